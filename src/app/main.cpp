@@ -1,0 +1,52 @@
+#include "app/CommandLine.h"
+#include "app/Windows.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool displayAvailable()
+{
+#if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
+    if (qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        return true;
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY");
+#else
+    return true;
+#endif
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    if (quillmark::app::isCommandLineMode(arguments)) {
+        // Command-line modes lay out text and paint pictures but open no window.
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication application(argc, argv);
+        return quillmark::app::runCommandLine(arguments);
+    }
+
+    if (!displayAvailable()) {
+        std::fputs("quillmark: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set),\n"
+                   "so the program's window cannot open. Run it from a desktop session, or under\n"
+                   "xvfb-run, or use a command-line mode:\n\n",
+                   stderr);
+        std::fputs(qPrintable(quillmark::app::commandLineUsage()), stderr);
+        return 2;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Quillmark Toolbox"));
+    QApplication::setApplicationName(QStringLiteral("Quillmark"));
+    return quillmark::app::runWindows(application);
+}

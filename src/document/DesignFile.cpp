@@ -1,0 +1,361 @@
+#include "document/DesignFile.h"
+
+#include "document/NewDesign.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace quillmark::document {
+
+namespace {
+
+// Texts and names larger than this are neither read nor skipped.
+constexpr std::int32_t kMaxTextPayload = 1024000;
+
+// Reads from a device and keeps count of what is left, so that no payload is ever allocated
+// beyond the bytes the file still holds.
+class BlockSource
+{
+public:
+    explicit BlockSource(QIODevice& device)
+        : m_device(device)
+    {
+        const qint64 size = device.size();
+        m_remaining = size >= 0 && !device.isSequential() ? size - device.pos() : -1;
+    }
+
+    enum class Status { Complete, Short, Failed };
+
+    // Reads exactly n bytes into out, or says why not. A short read consumes what was there.
+    Status read(char* out, qint64 n)
+    {
+        qint64 done = 0;
+        while (done < n) {
+            const qint64 got = m_device.read(out + done, n - done);
+            if (got < 0) {
+                m_errorText = m_device.errorString();
+                return Status::Failed;
+            }
+            if (got == 0)
+                break;
+            done += got;
+        }
+        if (m_remaining >= 0)
+            m_remaining -= done;
+        return done == n ? Status::Complete : Status::Short;
+    }
+
+    // A payload: when the file cannot hold it, the rest of the file is consumed and it is short.
+    Status readPayload(QByteArray& out, qint64 n)
+    {
+        if (m_remaining >= 0 && n > m_remaining) {
+            if (!m_device.seek(m_device.pos() + m_remaining)) {
+                m_errorText = m_device.errorString();
+                return Status::Failed;
+            }
+            m_remaining = 0;
+            return Status::Short;
+        }
+        if (m_remaining < 0 && n > (qint64(1) << 30))
+            return Status::Short;   // a stream of unknown length gets no gigabyte buffers
+        out.resize(n);
+        const Status status = read(out.data(), n);
+        if (status != Status::Complete)
+            out.clear();
+        return status;
+    }
+
+    const QString& errorText() const { return m_errorText; }
+
+private:
+    QIODevice& m_device;
+    qint64 m_remaining;
+    QString m_errorText;
+};
+
+std::u16string utf16FromBytes(const QByteArray& bytes)
+{
+    std::u16string text(static_cast<std::size_t>(bytes.size()) / 2, u'\0');
+    std::memcpy(text.data(), bytes.constData(), text.size() * 2);
+    return text;
+}
+
+void resetHistory(itemRec_t& r, std::int32_t& counter)
+{
+    r.item.historyState = 0;
+    r.item.replacesId = 0;
+    r.item.recordId = ++counter;
+}
+
+} // namespace
+
+ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOptions& options)
+{
+    ReadResult result;
+    const QString path = rawPath.trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        result.error = FileError{FileError::Kind::NotFound, path,
+                                 path.isEmpty() ? QStringLiteral("No file name was given.")
+                                                : QStringLiteral("The file does not exist.")};
+        return result;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = FileError{FileError::Kind::CannotRead, path, file.errorString()};
+        return result;
+    }
+    result = readDesign(file, target, options);
+    if (result.error)
+        result.error->path = path;
+    return result;
+}
+
+ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options)
+{
+    ReadResult result;
+    BlockSource source(device);
+    itemList_t design;
+    bool checkSignatures = true;
+    bool declined = false;
+    bool failed = false;
+    std::int32_t keepHistory = 0;
+    std::int32_t historyCounter = 0;
+    const double dpiX = options.metrics.dpiX;
+    const double dpiY = options.metrics.dpiY;
+    std::uint8_t block[kBlockSize];
+    QByteArray payload;
+
+    // Reads a payload of n bytes; false ends the whole read (short file or I/O error).
+    auto readPayload = [&](qint64 n) {
+        switch (source.readPayload(payload, n)) {
+        case BlockSource::Status::Complete: return true;
+        case BlockSource::Status::Short: return false;
+        case BlockSource::Status::Failed: failed = true; return false;
+        }
+        return false;
+    };
+
+    for (;;) {
+        const auto status = source.read(reinterpret_cast<char*>(block), kBlockSize);
+        if (status == BlockSource::Status::Failed) {
+            failed = true;
+            break;
+        }
+        if (status == BlockSource::Status::Short)
+            break;
+        itemRec_t* r = design.appendBlank();
+        r->assignBlock(block);
+        itemBlock_t& b = r->item;
+
+        if (checkSignatures && b.signature != kSignature) {
+            if (!options.acceptInvalidFile || !options.acceptInvalidFile()) {
+                declined = true;
+                break;
+            }
+            checkSignatures = false;
+            result.acceptedInvalid = true;
+        }
+
+        // A payload that runs past the end of the file is dropped, and so is the rest.
+        bool more = true;
+        const std::int32_t kindCode = b.kind;
+        if (kindCode == kind::kHeader) {
+            result.fileVersion = r->header.formatVersion;
+            keepHistory = r->header.keepHistory;
+            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload) {
+                if ((more = readPayload(b.payloadSize)))
+                    r->wideText = utf16FromBytes(payload);
+            }
+            double scaleX = r->header.scaleX;
+            double scaleY = r->header.scaleY;
+            unitScales(r->header.unitsMode, options.metrics, scaleX, scaleY);
+            r->header.scaleX = scaleX;
+            r->header.scaleY = scaleY;
+            recomputeCardRect(*r);
+        } else if (kindCode == kind::kText) {
+            deriveFromPageUnits(r, dpiX, dpiY);
+            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload) {
+                if ((more = readPayload(b.payloadSize)))
+                    r->wideText = utf16FromBytes(payload);
+            }
+            for (const std::int32_t size : {b.oldPayloadA, b.oldPayloadB})
+                if (more && size > 0 && size < kMaxTextPayload)
+                    more = readPayload(size);
+            b.oldPayloadA = 0;
+            b.oldPayloadB = 0;
+            if (!keepHistory)
+                resetHistory(*r, historyCounter);
+        } else if (kind::isPointDefined(kindCode)) {
+            deriveFromPageUnits(r, dpiX, dpiY);
+            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize))) {
+                const std::size_t n = static_cast<std::size_t>(b.payloadSize) / kSavedPointSize;
+                r->points.resize(n);
+                std::memcpy(r->points.data(), payload.constData(), n * kSavedPointSize);
+            }
+            if (!keepHistory)
+                resetHistory(*r, historyCounter);
+        } else if (kindCode == kind::kGrid) {
+            deriveFromPageUnits(r, dpiX, dpiY);
+            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize)) && b.payloadSize >= 8) {
+                const std::size_t n = static_cast<std::size_t>(b.payloadSize) / 8;
+                for (std::size_t i = 0; i < n; ++i) {
+                    std::int32_t entry[2];
+                    std::memcpy(entry, payload.constData() + i * 8, 8);
+                    if (entry[0] == 1)
+                        r->gridlinesX.push_back(verticalGridline(entry[1]));
+                    else if (entry[0] == 2)
+                        r->gridlinesY.push_back(horizontalGridline(entry[1]));
+                }
+            }
+            if (!keepHistory)
+                resetHistory(*r, historyCounter);
+        } else if (kindCode == kind::kPictureData) {
+            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize)))
+                r->pictureStream = payload;
+            if (more && b.length > 0 && b.length < kMaxTextPayload) {
+                if ((more = readPayload(b.length)))
+                    r->wideText = utf16FromBytes(payload);
+            }
+        } else {
+            deriveFromPageUnits(r, dpiX, dpiY);
+            if (!keepHistory)
+                resetHistory(*r, historyCounter);
+        }
+        payload = QByteArray();
+        if (!more)
+            break;
+    }
+
+    if (failed) {
+        result.error = FileError{FileError::Kind::CannotRead, {}, source.errorText()};
+        return result;
+    }
+    if (declined) {
+        result.error = FileError{FileError::Kind::Declined, {},
+                                 QStringLiteral("The file is not a valid Quillmark file.")};
+        return result;
+    }
+    design.invalidateCaches();
+    design.setModified(result.acceptedInvalid ? 1 : 0);
+    target.takeRecords(design);
+    return result;
+}
+
+namespace {
+
+bool isWritten(const itemList_t& design, const itemRec_t& r)
+{
+    const itemBlock_t& b = r.item;
+    if (b.recordClass == recordClass::kItem) {
+        if (b.hidden != 0 || b.kind == kind::kDeadCopy)
+            return false;
+        return b.kind != kind::kText || textLineCount(&r) > 0;
+    }
+    if (b.recordClass == recordClass::kPictureData)
+        return design.pictureInUse(r.picture.pictureKey);
+    return true;
+}
+
+QByteArray textBytes(const itemRec_t& r)
+{
+    const std::u16string text = getText(&r);
+    return QByteArray(reinterpret_cast<const char*>(text.data()),
+                      static_cast<qsizetype>(text.size() * 2));
+}
+
+// The first payload of a record as the file stores it.
+QByteArray firstPayload(const itemRec_t& r)
+{
+    const std::int32_t k = r.item.kind;
+    if (k == kind::kHeader || k == kind::kText)
+        return textBytes(r);
+    if (kind::isPointDefined(k))
+        return QByteArray(reinterpret_cast<const char*>(r.points.data()),
+                          static_cast<qsizetype>(r.points.size() * kSavedPointSize));
+    if (k == kind::kGrid) {
+        QByteArray bytes;
+        auto add = [&bytes](std::int32_t axis, std::int32_t position) {
+            const std::int32_t entry[2] = {axis, position};
+            bytes.append(reinterpret_cast<const char*>(entry), 8);
+        };
+        for (const gridNode_t& g : r.gridlinesX)
+            if (!g.deleted)
+                add(1, verticalPosition(g));
+        for (const gridNode_t& g : r.gridlinesY)
+            if (!g.deleted)
+                add(2, horizontalPosition(g));
+        return bytes;
+    }
+    if (k == kind::kPictureData)
+        return r.pictureStream ? *r.pictureStream : QByteArray();
+    return {};
+}
+
+} // namespace
+
+bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
+{
+    itemRec_t* header = design.header();
+    if (!header)
+        return false;
+    header->header.keepHistory = 0;
+    auto put = [&](const char* data, qint64 n) {
+        if (device.write(data, n) == n)
+            return true;
+        if (errorText)
+            *errorText = device.errorString();
+        return false;
+    };
+    for (itemRec_t& r : design) {
+        r.item.signature = kSignature;
+        if (&r == header)
+            r.header.formatVersion = kFormatVersion;
+        if (!isWritten(design, r))
+            continue;
+        const std::int32_t k = r.item.kind;
+        const bool hasPayload = k == kind::kHeader || k == kind::kText || k == kind::kGrid
+                                || k == kind::kPictureData || kind::isPointDefined(k);
+        QByteArray first;
+        if (hasPayload) {
+            first = firstPayload(r);
+            r.item.payloadSize = static_cast<std::int32_t>(first.size());
+        }
+        QByteArray second;
+        if (k == kind::kPictureData) {
+            second = textBytes(r);
+            r.item.length = static_cast<std::int32_t>(second.size());
+        }
+        if (!put(reinterpret_cast<const char*>(r.block), kBlockSize))
+            return false;
+        if (!first.isEmpty() && !put(first.constData(), first.size()))
+            return false;
+        if (!second.isEmpty() && !put(second.constData(), second.size()))
+            return false;
+    }
+    return true;
+}
+
+std::optional<FileError> writeDesign(itemList_t& design, const QString& path)
+{
+    if (!design.header())
+        return FileError{FileError::Kind::NoHeader, path,
+                         QStringLiteral("The design has no header record.")};
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return FileError{FileError::Kind::CannotWrite, path, file.errorString()};
+    QString errorText;
+    if (!writeDesign(design, file, &errorText)) {
+        file.cancelWriting();
+        return FileError{FileError::Kind::CannotWrite, path, errorText};
+    }
+    // Until commit() the old file stays as it was; a full disk costs this save, not the last one.
+    if (!file.commit())
+        return FileError{FileError::Kind::CannotWrite, path, file.errorString()};
+    design.setModified(0);
+    return std::nullopt;
+}
+
+} // namespace quillmark::document

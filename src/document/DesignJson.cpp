@@ -1,0 +1,159 @@
+#include "document/DesignJson.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstring>
+
+namespace quillmark::document {
+
+namespace {
+
+QJsonValue textValue(const itemRec_t& r)
+{
+    if (!r.wideText)
+        return QJsonValue::Null;
+    const std::u16string& t = *r.wideText;
+    return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
+}
+
+QJsonArray pointArray(const pointRec_t& p)
+{
+    return QJsonArray{p.x, p.y, p.refX, p.refY, p.inX, p.inY, p.outX, p.outY,
+                      p.startInX, p.startInY, p.startOutX, p.startOutY, p.flags[0], p.flags[1]};
+}
+
+} // namespace
+
+QByteArray dumpDesign(const itemList_t& design)
+{
+    // Written by hand, record by record: a QJsonDocument of a large design costs several
+    // times the file in memory.
+    QByteArray out = "{\"records\":[";
+    bool firstRecord = true;
+    for (const itemRec_t& r : design) {
+        QJsonObject o;
+        o.insert("recordClass", r.item.recordClass);
+        o.insert("kind", r.item.kind);
+        o.insert("block", QString::fromLatin1(
+                              QByteArray(reinterpret_cast<const char*>(r.block), kBlockSize).toHex()));
+        o.insert("text", textValue(r));
+        if (kind::isPointDefined(r.item.kind)) {
+            QJsonArray points;
+            for (const pointRec_t& p : r.points)
+                points.append(pointArray(p));
+            o.insert("points", points);
+        }
+        if (r.item.kind == kind::kGrid) {
+            QJsonArray vertical, horizontal;
+            for (const gridNode_t& g : r.gridlinesX)
+                if (!g.deleted)
+                    vertical.append(verticalPosition(g));
+            for (const gridNode_t& g : r.gridlinesY)
+                if (!g.deleted)
+                    horizontal.append(horizontalPosition(g));
+            o.insert("gridlines", QJsonObject{{"vertical", vertical}, {"horizontal", horizontal}});
+        }
+        if (r.item.kind == kind::kPictureData) {
+            const QByteArray bytes = r.pictureStream ? *r.pictureStream : QByteArray();
+            o.insert("picture",
+                     QJsonObject{{"size", static_cast<qint64>(bytes.size())},
+                                 {"sha256", QString::fromLatin1(
+                                                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
+                                                    .toHex())}});
+        }
+        if (!firstRecord)
+            out += ',';
+        firstRecord = false;
+        out += QJsonDocument(o).toJson(QJsonDocument::Compact);
+    }
+    out += "]}\n";
+    return out;
+}
+
+namespace {
+
+std::optional<QString> buildRecord(const QJsonObject& o, int index, itemList_t& design)
+{
+    const QString where = QStringLiteral("record %1: ").arg(index);
+    const QByteArray hex = o.value("block").toString().toLatin1();
+    const QByteArray block = QByteArray::fromHex(hex);
+    if (hex.size() != 2 * int(kBlockSize) || block.size() != int(kBlockSize))
+        return where + QStringLiteral("\"block\" must be %1 hexadecimal digits").arg(2 * kBlockSize);
+    itemRec_t* r = design.appendBlank();
+    r->assignBlock(reinterpret_cast<const std::uint8_t*>(block.constData()));
+
+    const QJsonValue text = o.value("text");
+    if (text.isString()) {
+        const QString s = text.toString();
+        setText(r, std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()),
+                                       static_cast<std::size_t>(s.size())));
+    } else if (!text.isNull() && !text.isUndefined()) {
+        return where + QStringLiteral("\"text\" must be a string or null");
+    }
+
+    if (o.contains("points")) {
+        const QJsonArray points = o.value("points").toArray();
+        for (const QJsonValue& pv : points) {
+            const QJsonArray a = pv.toArray();
+            if (a.size() != 14)
+                return where + QStringLiteral("each point needs 14 numbers");
+            pointRec_t p;
+            const auto at = [&a](int i) { return a.at(i).toInt(); };
+            p.x = at(0), p.y = at(1), p.refX = at(2), p.refY = at(3);
+            p.inX = at(4), p.inY = at(5), p.outX = at(6), p.outY = at(7);
+            p.startInX = at(8), p.startInY = at(9), p.startOutX = at(10), p.startOutY = at(11);
+            p.flags[0] = static_cast<std::uint8_t>(a.at(12).toInt());
+            p.flags[1] = static_cast<std::uint8_t>(a.at(13).toInt());
+            r->points.push_back(p);
+        }
+    }
+    if (o.contains("gridlines")) {
+        const QJsonObject g = o.value("gridlines").toObject();
+        for (const QJsonValue& v : g.value("vertical").toArray())
+            r->gridlinesX.push_back(verticalGridline(v.toInt()));
+        for (const QJsonValue& v : g.value("horizontal").toArray())
+            r->gridlinesY.push_back(horizontalGridline(v.toInt()));
+    }
+    if (o.contains("pictureBase64")) {
+        const auto decoded = QByteArray::fromBase64Encoding(o.value("pictureBase64").toString().toLatin1(),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return where + QStringLiteral("\"pictureBase64\" is not valid base64");
+        r->pictureStream = *decoded;
+    } else if (r->item.kind == kind::kPictureData && o.contains("picture")) {
+        return where + QStringLiteral("picture data needs its bytes as \"pictureBase64\"");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<QString> buildDesign(const QByteArray& json, itemList_t& design)
+{
+    QJsonParseError parseError;
+    const QJsonDocument doc = QJsonDocument::fromJson(json, &parseError);
+    if (doc.isNull())
+        return QStringLiteral("not valid JSON: %1 at offset %2")
+            .arg(parseError.errorString())
+            .arg(parseError.offset);
+    const QJsonValue records = doc.object().value("records");
+    if (!records.isArray())
+        return QStringLiteral("expected an object with a \"records\" array");
+    itemList_t built;
+    int index = 0;
+    for (const QJsonValue& v : records.toArray()) {
+        if (!v.isObject())
+            return QStringLiteral("record %1: not an object").arg(index);
+        if (auto error = buildRecord(v.toObject(), index, built))
+            return error;
+        ++index;
+    }
+    built.invalidateCaches();
+    design.takeRecords(built);
+    return std::nullopt;
+}
+
+} // namespace quillmark::document

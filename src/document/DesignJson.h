@@ -1,0 +1,21 @@
+#pragma once
+
+#include "document/itemList.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quillmark::document {
+
+// A design as JSON, for scripts and for inspecting files: every record with its block as hex,
+// its text, points, gridlines and picture. dumpDesign() gives the picture's size and SHA-256;
+// buildDesign() takes the picture's bytes as "pictureBase64".
+QByteArray dumpDesign(const itemList_t& design);
+
+// Builds records from JSON of the dump's shape into an empty list. Returns the reason when the
+// JSON does not describe a design.
+std::optional<QString> buildDesign(const QByteArray& json, itemList_t& design);
+
+} // namespace quillmark::document

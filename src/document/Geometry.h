@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace quillmark::document {
+
+// Doubles become integers by rounding to nearest with halves to even, as the floating-point
+// unit does by default. Values beyond int32 (or NaN, from a hostile file) saturate instead of
+// being undefined.
+std::int32_t roundToInt(double value);
+
+// Rounds to nearest, halves to even, without converting.
+double roundHalfEven(double value);
+
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b);
+
+// Direction from P to Q, counter-clockwise from +x with the screen's y axis pointing down,
+// in [0, 2π); exact on the axes.
+double direction(double px, double py, double qx, double qy);
+
+// Pixels per inch of the screen that designs are shown on. Read once; QUILLMARK_DPI ("96" or
+// "96x120") fixes it for tests and command-line use.
+struct ScreenMetrics
+{
+    double dpiX = 96.0;
+    double dpiY = 96.0;
+    double pixelsPerMmX() const { return dpiX / 25.4; }
+    double pixelsPerMmY() const { return dpiY / 25.4; }
+};
+
+const ScreenMetrics& screenMetrics();
+// Parses a QUILLMARK_DPI value; false when it is not one or two positive numbers.
+bool parseDpiOverride(const char* text, ScreenMetrics& out);
+
+} // namespace quillmark::document

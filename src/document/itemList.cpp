@@ -1,0 +1,400 @@
+#include "document/itemList.h"
+
+#include <QtGlobal>
+
+#include <limits>
+#include <unordered_set>
+#include <utility>
+
+namespace quillmark::document {
+
+namespace {
+
+constexpr std::int32_t kNone = itemList_t::kNoValue;
+
+std::int32_t fieldValue(const itemRec_t& r, int field)
+{
+    switch (field) {
+    case itemList_t::kRecordId: return r.item.recordId;
+    case itemList_t::kEditStep: return r.item.editStep;
+    case itemList_t::kStackOrder: return r.item.stackOrder;
+    default: return r.item.groupId;
+    }
+}
+
+std::int32_t onePlus(std::int32_t largest)
+{
+    if (largest == kNone)
+        return 1;
+    return largest == std::numeric_limits<std::int32_t>::max() ? largest : largest + 1;
+}
+
+} // namespace
+
+itemList_t::~itemList_t()
+{
+    clear();
+}
+
+itemList_t::itemList_t(itemList_t&& other) noexcept
+{
+    takeRecords(other);
+}
+
+itemList_t& itemList_t::operator=(itemList_t&& other) noexcept
+{
+    if (this != &other)
+        takeRecords(other);
+    return *this;
+}
+
+void itemList_t::link(itemRec_t* r)
+{
+    r->owner = this;
+    r->prev = last;
+    r->next = nullptr;
+    if (last)
+        last->next = r;
+    else
+        first = r;
+    last = r;
+    ++m_size;
+}
+
+itemRec_t* itemList_t::appendBlank()
+{
+    auto* r = new itemRec_t;
+    link(r);
+    if (m_maximaValid) {
+        // A zero-filled record is class 0 with zeros in every numbered field.
+        for (auto& m : m_max)
+            m = std::max(m, 0);
+    }
+    return r;
+}
+
+itemRec_t* itemList_t::append(std::int32_t kind)
+{
+    const std::int32_t id = nextRecordId();
+    itemRec_t* r = appendBlank();
+    setRecordDefaults(*r, kind);
+    r->setRecordId(id);
+    if (kind == kind::kHeader)
+        m_headerKnown = false;
+    else
+        setModified(1);
+    return r;
+}
+
+void itemList_t::remove(itemRec_t* r)
+{
+    if (!r || r->owner != this)
+        return;
+    if (r->prev)
+        r->prev->next = r->next;
+    else
+        first = r->next;
+    if (r->next)
+        r->next->prev = r->prev;
+    else
+        last = r->prev;
+    --m_size;
+    if (r == m_header)
+        m_headerKnown = false;
+    if (m_maximaValid && r->isClass0()) {
+        for (int f = 0; f < kFieldCount; ++f)
+            if (fieldValue(*r, f) == m_max[f])
+                m_maximaValid = false;
+    }
+    delete r;
+}
+
+void itemList_t::clear()
+{
+    itemRec_t* r = first;
+    while (r) {
+        itemRec_t* next = r->next;
+        delete r;
+        r = next;
+    }
+    first = last = nullptr;
+    m_size = 0;
+    m_maximaValid = true;
+    m_headerKnown = false;
+    for (auto& m : m_max)
+        m = kNone;
+}
+
+void itemList_t::takeRecords(itemList_t& other)
+{
+    clear();
+    first = std::exchange(other.first, nullptr);
+    last = std::exchange(other.last, nullptr);
+    m_size = std::exchange(other.m_size, 0);
+    for (itemRec_t* r = first; r; r = r->next)
+        r->owner = this;
+    invalidateCaches();
+    other.clear();
+}
+
+itemRec_t* itemList_t::findByKind(std::int32_t kind) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->item.kind == kind)
+            return r;
+    return nullptr;
+}
+
+itemRec_t* itemList_t::findLiveByKind(std::int32_t kind) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0() && r->item.kind == kind && r->item.hidden == 0)
+            return r;
+    return nullptr;
+}
+
+itemRec_t* itemList_t::findPictureData(std::int32_t key) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->item.kind == kind::kPictureData && r->picture.pictureKey == key)
+            return r;
+    return nullptr;
+}
+
+bool itemList_t::pictureDataPresent(const itemRec_t* record) const
+{
+    return record && record->item.kind == kind::kPictureData
+           && findPictureData(record->picture.pictureKey) != nullptr;
+}
+
+bool itemList_t::pictureInUse(std::int32_t key) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->item.kind == kind::kPictureClip && r->item.hidden == 0 && r->item.pictureKey == key)
+            return true;
+    return false;
+}
+
+int itemList_t::countPictureUses(std::int32_t key) const
+{
+    int n = 0;
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0() && r->item.pictureKey == key)
+            ++n;
+    return n;
+}
+
+itemRec_t* itemList_t::findByRecordId(std::int32_t id) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0() && r->item.recordId == id)
+            return r;
+    return nullptr;
+}
+
+itemRec_t* itemList_t::findByStackPosition(std::int32_t n) const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0() && r->item.hidden == 0 && r->item.stackOrder == n)
+            return r;
+    return nullptr;
+}
+
+itemRec_t* itemList_t::header() const
+{
+    if (!m_headerKnown) {
+        m_header = findByKind(kind::kHeader);
+        m_headerKnown = true;
+    }
+    return m_header;
+}
+
+itemRec_t* itemList_t::latestRecord() const
+{
+    itemRec_t* best = nullptr;
+    for (itemRec_t* r = first; r; r = r->next)
+        if (!best || r->item.recordId > best->item.recordId)
+            best = r;
+    return best;
+}
+
+void itemList_t::refreshMaxima() const
+{
+    for (auto& m : m_max)
+        m = kNone;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (!r->isClass0())
+            continue;
+        for (int f = 0; f < kFieldCount; ++f)
+            m_max[f] = std::max(m_max[f], fieldValue(*r, f));
+    }
+    m_maximaValid = true;
+}
+
+std::int32_t itemList_t::maximum(Field field) const
+{
+    if (!m_maximaValid)
+        refreshMaxima();
+    if (verifyCaches) {
+        const std::int32_t cached = m_max[field];
+        refreshMaxima();
+        Q_ASSERT_X(cached == m_max[field], "itemList_t",
+                   "a numbered field was assigned directly instead of through its setter");
+        (void)cached;
+    }
+    return m_max[field];
+}
+
+void itemList_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
+                                  std::int32_t newValue)
+{
+    if (!m_maximaValid || !r.isClass0() || field < 0 || field >= kFieldCount)
+        return;
+    if (newValue > m_max[field])
+        m_max[field] = newValue;
+    else if (oldValue == m_max[field] && newValue < oldValue)
+        m_maximaValid = false;
+}
+
+std::int32_t itemList_t::nextRecordId() const { return onePlus(maximum(kRecordId)); }
+std::int32_t itemList_t::nextEditStep() const { return onePlus(maximum(kEditStep)); }
+std::int32_t itemList_t::nextGroupId() const { return onePlus(maximum(kGroupId)); }
+
+std::int32_t itemList_t::topStackPosition() const
+{
+    const std::int32_t top = maximum(kStackOrder);
+    return top == kNone ? 0 : top;
+}
+
+std::int32_t itemList_t::nextLinePatternKind() const
+{
+    std::int32_t smallest = 0;
+    bool any = false;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (r->item.recordClass != recordClass::kLinePattern)
+            continue;
+        smallest = any ? std::min(smallest, r->item.kind) : r->item.kind;
+        any = true;
+    }
+    if (!any)
+        return -1;
+    return smallest == std::numeric_limits<std::int32_t>::min() ? smallest : smallest - 1;
+}
+
+void itemList_t::selectOnly(itemRec_t* record)
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        r->item.selected = 0;
+    if (record)
+        record->item.selected = 255;
+}
+
+void itemList_t::selectLast()
+{
+    itemRec_t* r = last;
+    while (r && !r->isClass0())
+        r = r->prev;
+    if (r && r->item.extending == 0 && r->item.hidden == 0)
+        selectOnly(r);
+}
+
+itemRec_t* itemList_t::firstSelected() const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (isSelected(r))
+            return r;
+    return nullptr;
+}
+
+itemRec_t* itemList_t::soleSelected() const
+{
+    itemRec_t* found = nullptr;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (!isSelected(r))
+            continue;
+        if (found)
+            return nullptr;
+        found = r;
+    }
+    return found;
+}
+
+itemRec_t* itemList_t::lastExtending() const
+{
+    for (itemRec_t* r = last; r; r = r->prev)
+        if (r->item.extending != 0)
+            return r;
+    return nullptr;
+}
+
+int itemList_t::selectionCount(bool countGroupsOnce)
+{
+    int n = 0;
+    if (!countGroupsOnce) {
+        for (itemRec_t* r = first; r; r = r->next)
+            if (isSelected(r))
+                ++n;
+        return n;
+    }
+    // Each group counts once; the `marked` bytes are left cleared, as every marking pass does.
+    std::unordered_set<std::int32_t> groupsSeen;
+    for (itemRec_t* r = first; r; r = r->next) {
+        r->item.marked = 0;
+        if (!isSelected(r))
+            continue;
+        if (r->item.groupId <= 0 || groupsSeen.insert(r->item.groupId).second)
+            ++n;
+    }
+    return n;
+}
+
+bool itemList_t::anyGroupedSelected() const
+{
+    for (itemRec_t* r = first; r; r = r->next)
+        if (isSelected(r) && r->item.groupId > 0)
+            return true;
+    return false;
+}
+
+bool itemList_t::sameKindSelection() const
+{
+    std::int32_t kindSeen = 0;
+    bool openSeen = false;
+    bool any = false;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (!isSelected(r) || r->item.kind == kind::kGroup)
+            continue;
+        const bool open = r->item.shapeState == 0;
+        if (!any) {
+            kindSeen = r->item.kind;
+            openSeen = open;
+            any = true;
+            continue;
+        }
+        if (r->item.kind != kindSeen)
+            return false;
+        if ((kindSeen == kind::kSpline || kindSeen == kind::kCurve) && open != openSeen)
+            return false;
+    }
+    return any;
+}
+
+int itemList_t::modified() const
+{
+    const itemRec_t* h = header();
+    return h ? h->header.modified : 0;
+}
+
+void itemList_t::setModified(int value)
+{
+    if (itemRec_t* h = header())
+        h->header.modified = static_cast<std::uint8_t>(value);
+}
+
+bool itemList_t::untouched() const
+{
+    const itemRec_t* h = header();
+    return h && h->header.modified == 0 && m_size <= 3;
+}
+
+} // namespace quillmark::document

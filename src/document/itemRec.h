@@ -1,0 +1,338 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quillmark::document {
+
+class itemList_t;
+
+static_assert(std::endian::native == std::endian::little,
+              "the persisted block is little-endian and is written as it lies in memory");
+
+// Kind codes. The range kPointKindFirst..kPointKindLast is what "has a point list" means
+// everywhere, including codes inside it that no tool produces.
+namespace kind {
+inline constexpr std::int32_t kText = 1000100;
+inline constexpr std::int32_t kLine = 1000200;
+inline constexpr std::int32_t kTriangle = 1000300;
+inline constexpr std::int32_t kSquare = 1000400;
+inline constexpr std::int32_t kRectangle = 1000500;
+inline constexpr std::int32_t kCircle = 1000600;
+inline constexpr std::int32_t kEllipse = 1000700;
+inline constexpr std::int32_t kPolygon = 1000800;
+inline constexpr std::int32_t kStar = 1000900;
+inline constexpr std::int32_t kPie = 1001000;
+inline constexpr std::int32_t kArc = 1001100;
+inline constexpr std::int32_t kSpline = 1001200;
+inline constexpr std::int32_t kCurve = 1001400;
+inline constexpr std::int32_t kPointKindFirst = 1000300;
+inline constexpr std::int32_t kPointKindLast = 1002000;
+inline constexpr std::int32_t kClipOutline = 1003000;      // also the first clip cache record
+inline constexpr std::int32_t kRoundClipOutline = 1003001;
+inline constexpr std::int32_t kClipCache = 1003100;
+inline constexpr std::int32_t kPictureClip = 1004000;
+inline constexpr std::int32_t kGroup = 1005000;
+inline constexpr std::int32_t kHeader = 2000000;
+inline constexpr std::int32_t kDeadCopy = 3000000;
+inline constexpr std::int32_t kGrid = 4000000;
+inline constexpr std::int32_t kPictureData = 5000000;
+
+constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
+// The items proper: selectable, movable, copyable and undoable.
+constexpr bool isItem(std::int32_t k) { return (k >= kText && k <= kPointKindLast) || k == kPictureClip; }
+} // namespace kind
+
+namespace recordClass {
+inline constexpr std::int32_t kItem = 0;
+inline constexpr std::int32_t kLinePattern = 3;
+inline constexpr std::int32_t kPictureData = 6;
+inline constexpr std::int32_t kHeader = 2000000;
+} // namespace recordClass
+
+inline constexpr std::uint32_t kSignature = 147483647;   // 0x08CA6BFF, in every block
+inline constexpr std::int32_t kFormatVersion = 164;
+inline constexpr std::size_t kBlockSize = 448;
+inline constexpr std::size_t kSavedPointSize = 56;
+inline constexpr char16_t kTextSeparator = 0x07EC;       // not U+2028
+inline constexpr std::size_t kMaxTextUnits = 1024000;    // every text scan stops here
+inline constexpr std::int32_t kWhite = 16777215;
+inline constexpr double kDefaultCurveTension = 0.27614237;
+
+// A Windows-style rectangle: right and bottom lie one past the last pixel.
+struct rect_t
+{
+    std::int32_t left = 0, top = 0, right = 0, bottom = 0;
+    friend bool operator==(const rect_t&, const rect_t&) = default;
+};
+
+#pragma pack(push, 1)
+
+// The 56 saved bytes of a vertex; written to files as they stand.
+struct pointRec_t
+{
+    std::int32_t x = 0, y = 0;
+    std::int32_t refX = 0, refY = 0;          // the anchor when the current change began
+    std::int32_t inX = 0, inY = 0;            // first control point (curves)
+    std::int32_t outX = 0, outY = 0;          // second control point
+    std::int32_t startInX = 0, startInY = 0, startOutX = 0, startOutY = 0;
+    std::uint8_t flags[2] = {0, 0};
+    std::uint8_t reserved[6] = {0, 0, 0, 0, 0, 0};
+};
+static_assert(sizeof(pointRec_t) == kSavedPointSize);
+
+// Fields at 0..115 are the same for every record; each view of the block repeats them so
+// that `rec.header.kind` and `rec.item.kind` both read naturally.
+#define QUILLMARK_BLOCK_HEAD                                                                        \
+    std::int32_t recordClass;                                                                       \
+    std::int32_t kind;                                                                              \
+    std::int32_t reserved8;                                                                         \
+    std::int32_t windowId;                                                                          \
+    std::int32_t x1, y1, x2, y2;                                                                    \
+    std::int32_t minX, maxX, minY, maxY;                                                            \
+    std::int32_t width;                                                                             \
+    std::int32_t height;                                                                            \
+    std::int32_t length;                                                                            \
+    std::uint32_t signature;                                                                        \
+    std::uint8_t selected;                                                                          \
+    std::uint8_t extending;                                                                         \
+    std::uint8_t hidden;                                                                            \
+    std::uint8_t marked;                                                                            \
+    std::int32_t stackOrder;                                                                        \
+    double fx1, fy1, fx2, fy2;                                                                      \
+    double angle;                                                                                   \
+    std::int32_t payloadSize;
+
+// The block as drawable items (and dead copies, groups, the grid record) see it.
+struct itemBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t reserved116;
+    std::int32_t lineColor;
+    std::int32_t lineWidthPx;
+    std::int32_t fontSize;
+    std::int32_t textColor;
+    std::int32_t textAngle;          // tenths of a degree
+    std::int32_t fontWeight;
+    std::uint8_t textOptions[4];     // italic, underline, strike-out, justification
+    std::uint8_t fontName[33];       // length byte, then up to 32 characters
+    std::int32_t charset;
+    std::int32_t textDirection;
+    std::int32_t reserved189;
+    std::int32_t reserved193;
+    double lineWeight;               // millimetres
+    double outlineWeight;            // millimetres
+    std::int32_t linePattern;
+    std::int32_t fill;
+    double directionLock;            // degrees, -1 any
+    std::int32_t historyState;
+    std::int32_t stackMove;
+    std::int32_t recordId;
+    std::int32_t editStep;
+    std::int32_t replacesId;
+    std::int32_t sides;
+    std::int32_t startX1, startY1, startX2, startY2;
+    std::int32_t reserved269;
+    std::int32_t shapeState;
+    double curveTension;
+    std::int32_t clipShape;
+    std::int32_t pictureKey;
+    std::int32_t srcLeft, srcTop, srcRight, srcBottom;
+    double clipScaleX;
+    double clipScaleY;
+    double clipRotation;
+    double clipRotationStart;
+    std::int32_t saturation, contrast, lightness;
+    std::int32_t reserved353[3];
+    std::int32_t clipParamA, clipParamB;
+    std::int32_t clipParamC;
+    double clipParamScale;
+    std::int32_t pictureWidth, pictureHeight;
+    std::int32_t groupId;
+    std::int32_t reserved397[2];
+    std::int32_t oldPayloadA, oldPayloadB;
+    std::uint8_t frameOn;
+    std::uint8_t shadowElevation;
+    std::uint8_t shadowFade;
+    std::uint8_t shadowLightness;
+    std::uint8_t plastic;
+    std::uint8_t reserved418[30];
+};
+
+// The document header's view.
+struct headerBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    double zoom;
+    std::int32_t unitsMode;          // 1 pixels, 2 millimetres, 3 inches
+    double scaleX;                   // canvas pixels per user unit
+    double scaleY;
+    std::int32_t angleSetting;
+    double originX, originY, cardWidth, cardHeight;   // user units
+    std::uint8_t modified;
+    double gridStepX;
+    double gridStepY;
+    std::uint8_t gridFlags[6];
+    std::int32_t pageSetupType;
+    std::int32_t orientation;
+    std::int32_t presetIndex;
+    double pageSetupValues[12];
+    std::int32_t rows;
+    std::int32_t columns;
+    std::uint8_t rowFold;
+    std::uint8_t columnFold;
+    std::uint8_t keepHistory;
+    std::uint8_t reserved322;
+    std::int32_t formatVersion;
+    std::uint8_t lightDirection;
+    std::uint8_t reserved328[120];
+};
+
+// A picture data record's view: where it differs from an item's.
+struct pictureDataBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    double pictureScale;
+    std::uint8_t itemFields124[161];
+    std::int32_t pictureType;        // 1 GIF, 2 BMP, 3 icon, 4 JPEG, 5 metafile
+    std::int32_t pictureKey;
+    std::uint8_t itemFields293[155];
+};
+
+// A custom line pattern's view (record class 3).
+struct linePatternBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    double segmentMm[12];            // drawn, skipped, drawn, ...
+    std::int32_t segmentCount;
+    std::uint8_t reserved216[232];
+};
+
+#undef QUILLMARK_BLOCK_HEAD
+#pragma pack(pop)
+
+static_assert(sizeof(itemBlock_t) == kBlockSize);
+static_assert(sizeof(headerBlock_t) == kBlockSize);
+static_assert(sizeof(pictureDataBlock_t) == kBlockSize);
+static_assert(sizeof(linePatternBlock_t) == kBlockSize);
+static_assert(offsetof(itemBlock_t, payloadSize) == 112);
+static_assert(offsetof(itemBlock_t, fontName) == 148);
+static_assert(offsetof(itemBlock_t, charset) == 181);
+static_assert(offsetof(itemBlock_t, lineWeight) == 197);
+static_assert(offsetof(itemBlock_t, linePattern) == 213);
+static_assert(offsetof(itemBlock_t, recordId) == 237);
+static_assert(offsetof(itemBlock_t, clipShape) == 285);
+static_assert(offsetof(itemBlock_t, clipParamScale) == 377);
+static_assert(offsetof(itemBlock_t, groupId) == 393);
+static_assert(offsetof(itemBlock_t, frameOn) == 413);
+static_assert(offsetof(headerBlock_t, modified) == 180);
+static_assert(offsetof(headerBlock_t, pageSetupType) == 203);
+static_assert(offsetof(headerBlock_t, pageSetupValues) == 215);
+static_assert(offsetof(headerBlock_t, rows) == 311);
+static_assert(offsetof(headerBlock_t, formatVersion) == 323);
+static_assert(offsetof(headerBlock_t, lightDirection) == 327);
+static_assert(offsetof(pictureDataBlock_t, pictureType) == 285);
+static_assert(offsetof(linePatternBlock_t, segmentCount) == 212);
+
+// A gridline, or a saved-under patch of a selection handle (the two share one shape).
+struct gridNode_t
+{
+    std::int32_t key = 0;                 // 0 for gridlines; the handle's role for patches
+    std::uint8_t deleted = 0;             // a deleted gridline is neither drawn nor saved
+    rect_t marker;                        // gridline: its anchor marker on the ruler
+    rect_t picture;                       // the marker picture, or the source in the saved bitmap
+    std::shared_ptr<void> object;         // patch pixels; null for gridlines
+};
+
+// Size of the ruler's anchor marker picture and the gap beside it; a gridline's position is
+// the centre of its marker.
+inline constexpr std::int32_t kMarkerSize = 7;
+inline constexpr std::int32_t kRulerGap = 4;
+gridNode_t verticalGridline(std::int32_t position);
+gridNode_t horizontalGridline(std::int32_t position);
+inline std::int32_t verticalPosition(const gridNode_t& g) { return g.marker.left + kMarkerSize / 2; }
+inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.top + kMarkerSize / 2; }
+
+// One record of a design. The in-memory part is never written; the block is written exactly as
+// it lies in memory. The four views of the block share its bytes: read a record with the view
+// of its kind.
+//
+// recordClass, recordId, editStep, stackOrder and groupId feed the list's cached maxima:
+// change them on a record that is in a list through the setters below, never by assignment.
+struct itemRec_t
+{
+    itemRec_t() noexcept;
+    ~itemRec_t();
+    itemRec_t(const itemRec_t&) = delete;
+    itemRec_t& operator=(const itemRec_t&) = delete;
+
+    itemRec_t* prev = nullptr;
+    itemRec_t* next = nullptr;
+    itemList_t* owner = nullptr;
+
+    std::optional<std::u16string> wideText;                 // absent: no text
+    std::vector<gridNode_t> bitmapCache;                    // saved pixels under the handles
+    std::vector<std::int32_t> historyTags;                  // page-history selection tags
+    std::vector<gridNode_t> gridlinesX;                     // grid record: vertical gridlines
+    std::vector<gridNode_t> gridlinesY;                     // grid record: horizontal gridlines
+    std::vector<pointRec_t> points;                         // point-defined kinds
+    std::optional<QByteArray> pictureStream;                // picture bytes, or a cache bitmap
+    std::vector<std::unique_ptr<itemRec_t>> subRecords;     // picture clip: its cache records
+
+    union {
+        itemBlock_t item;
+        headerBlock_t header;
+        pictureDataBlock_t picture;
+        linePatternBlock_t pattern;
+        std::uint8_t block[kBlockSize];
+    };
+
+    void setRecordClass(std::int32_t value);
+    void setRecordId(std::int32_t value);
+    void setEditStep(std::int32_t value);
+    void setStackOrder(std::int32_t value);
+    void setGroupId(std::int32_t value);
+    // Copies 448 bytes over the block (file reading, building from a description).
+    void assignBlock(const std::uint8_t* bytes);
+
+    bool isClass0() const { return item.recordClass == recordClass::kItem; }
+    bool isLive() const { return item.hidden == 0; }
+};
+
+// Sets every default of a new record of `kind` on a zero-filled block, except `recordId`,
+// which depends on the list.
+void setRecordDefaults(itemRec_t& record, std::int32_t kind);
+
+// Font name: a length byte followed by at most 32 Latin-1 characters.
+std::string fontName(const itemRec_t& record);
+void setFontName(itemRec_t& record, std::string_view name);
+
+// --- record operations ------------------------------------------------------------------------
+
+itemRec_t* createRecord(itemList_t* list, std::int32_t kind);
+itemRec_t* copyRecord(itemList_t* list, itemRec_t* source);
+// Derived fields after the defining points changed.
+void deriveFields(itemRec_t& record);
+void deriveFromPageUnits(itemRec_t* record, double dpiX, double dpiY);
+void deriveFromCanvasUnits(itemRec_t* record, double dpiX, double dpiY);
+
+int textCharacterCount(const itemRec_t* record);
+int textLineCount(const itemRec_t* record);
+std::u16string textLine(const itemRec_t* record, int i);   // 1-based
+void setText(itemRec_t* record, std::u16string_view text);
+std::u16string getText(const itemRec_t* record);
+
+itemRec_t* findRecord(const itemList_t* list, std::int32_t kind);
+itemRec_t* findLiveRecord(const itemList_t* list, std::int32_t kind);
+bool isSelected(const itemRec_t* record);
+
+} // namespace quillmark::document
