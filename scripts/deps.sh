@@ -11,6 +11,7 @@ packages=(
   clang libclang-rt-14-dev
   xvfb xauth xdotool
   fonts-liberation2 fontconfig
+  python3
 )
 
 missing=()

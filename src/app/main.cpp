@@ -9,6 +9,15 @@
 
 namespace {
 
+// The offscreen platform complains about a missing runtime folder it does not need; keep the
+// command line's stderr for messages that matter.
+void quietMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type == QtWarningMsg && message.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
+
 bool displayAvailable()
 {
 #if defined(Q_OS_LINUX) || defined(Q_OS_FREEBSD)
@@ -32,6 +41,7 @@ int main(int argc, char** argv)
         // Command-line modes lay out text and paint pictures but open no window.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        qInstallMessageHandler(quietMessages);
         QGuiApplication application(argc, argv);
         return quillmark::app::runCommandLine(arguments);
     }

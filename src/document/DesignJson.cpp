@@ -29,22 +29,26 @@ QJsonArray pointArray(const pointRec_t& p)
 
 QByteArray dumpDesign(const itemList_t& design)
 {
-    // Written by hand, record by record: a QJsonDocument of a large design costs several
-    // times the file in memory.
+    // Written by hand, record by record, keys in a fixed order: a QJsonDocument of a large
+    // design costs several times the file in memory, and sorts the keys.
     QByteArray out = "{\"records\":[";
     bool firstRecord = true;
+    auto json = [](const QJsonValue& v) {
+        const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
+        return wrapped.mid(1, wrapped.size() - 2);
+    };
     for (const itemRec_t& r : design) {
-        QJsonObject o;
-        o.insert("recordClass", r.item.recordClass);
-        o.insert("kind", r.item.kind);
-        o.insert("block", QString::fromLatin1(
-                              QByteArray(reinterpret_cast<const char*>(r.block), kBlockSize).toHex()));
-        o.insert("text", textValue(r));
+        out += firstRecord ? "{" : ",{";
+        firstRecord = false;
+        out += "\"recordClass\":" + QByteArray::number(r.item.recordClass);
+        out += ",\"kind\":" + QByteArray::number(r.item.kind);
+        out += ",\"block\":\"" + QByteArray(reinterpret_cast<const char*>(r.block), kBlockSize).toHex() + '"';
+        out += ",\"text\":" + json(textValue(r));
         if (kind::isPointDefined(r.item.kind)) {
             QJsonArray points;
             for (const pointRec_t& p : r.points)
                 points.append(pointArray(p));
-            o.insert("points", points);
+            out += ",\"points\":" + json(points);
         }
         if (r.item.kind == kind::kGrid) {
             QJsonArray vertical, horizontal;
@@ -54,20 +58,16 @@ QByteArray dumpDesign(const itemList_t& design)
             for (const gridNode_t& g : r.gridlinesY)
                 if (!g.deleted)
                     horizontal.append(horizontalPosition(g));
-            o.insert("gridlines", QJsonObject{{"vertical", vertical}, {"horizontal", horizontal}});
+            out += ",\"gridlines\":{\"vertical\":" + json(vertical) + ",\"horizontal\":" + json(horizontal) + '}';
         }
         if (r.item.kind == kind::kPictureData) {
             const QByteArray bytes = r.pictureStream ? *r.pictureStream : QByteArray();
-            o.insert("picture",
-                     QJsonObject{{"size", static_cast<qint64>(bytes.size())},
-                                 {"sha256", QString::fromLatin1(
-                                                QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)
-                                                    .toHex())}});
+            out += ",\"picture\":{\"size\":" + QByteArray::number(bytes.size()) + ",\"sha256\":\""
+                   + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";
+            // The bytes themselves too, so that a dump builds back into the same file.
+            out += ",\"pictureBase64\":\"" + bytes.toBase64() + '"';
         }
-        if (!firstRecord)
-            out += ',';
-        firstRecord = false;
-        out += QJsonDocument(o).toJson(QJsonDocument::Compact);
+        out += '}';
     }
     out += "]}\n";
     return out;

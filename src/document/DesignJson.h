@@ -10,8 +10,8 @@
 namespace quillmark::document {
 
 // A design as JSON, for scripts and for inspecting files: every record with its block as hex,
-// its text, points, gridlines and picture. dumpDesign() gives the picture's size and SHA-256;
-// buildDesign() takes the picture's bytes as "pictureBase64".
+// its text, points, gridlines and picture. dumpDesign() gives the picture's size and SHA-256,
+// and its bytes as "pictureBase64", which is what buildDesign() takes.
 QByteArray dumpDesign(const itemList_t& design);
 
 // Builds records from JSON of the dump's shape into an empty list. Returns the reason when the

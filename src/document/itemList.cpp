@@ -238,9 +238,8 @@ std::int32_t itemList_t::maximum(Field field) const
     if (verifyCaches) {
         const std::int32_t cached = m_max[field];
         refreshMaxima();
-        Q_ASSERT_X(cached == m_max[field], "itemList_t",
-                   "a numbered field was assigned directly instead of through its setter");
-        (void)cached;
+        if (cached != m_max[field])
+            qFatal("itemList_t: a numbered field was assigned directly instead of through its setter");
     }
     return m_max[field];
 }

@@ -1,0 +1,35 @@
+// The design-file reader on arbitrary bytes: answers Yes to the invalid-file question so that
+// every record kind is reached, then writes what it read and reads that back.
+#include "document/DesignFile.h"
+#include "document/DesignJson.h"
+
+#include <QBuffer>
+
+#include <cstdint>
+
+using namespace quillmark::document;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    itemList_t design;
+    ReadOptions options;
+    options.metrics = ScreenMetrics{96, 96};
+    options.acceptInvalidFile = [] { return true; };
+    if (!readDesign(buffer, design, options).ok())
+        return 0;
+    (void)design.nextRecordId();
+    (void)design.selectionCount(true);
+    (void)dumpDesign(design);
+    QByteArray written;
+    QBuffer out(&written);
+    out.open(QIODevice::WriteOnly);
+    writeDesign(design, out);
+    out.close();
+    out.open(QIODevice::ReadOnly);
+    itemList_t again;
+    readDesign(out, again, options);
+    return 0;
+}

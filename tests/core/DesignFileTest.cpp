@@ -1,0 +1,467 @@
+#include "document/DesignFile.h"
+#include "document/NewDesign.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+using namespace quillmark::document;
+
+namespace {
+
+const ScreenMetrics k96{96, 96};
+
+ReadOptions options96(std::function<bool()> ask = {})
+{
+    ReadOptions o;
+    o.metrics = k96;
+    o.acceptInvalidFile = std::move(ask);
+    return o;
+}
+
+// A design with one record of each kind that the file treats differently.
+void fillSampleDesign(itemList_t& design)
+{
+    buildNewDesign(design, 7, NewDesignSettings::factory(k96));
+    setText(design.header(), u"8.5\u07EC11");
+
+    itemRec_t* text = design.append(kind::kText);
+    text->item.x1 = 10; text->item.y1 = 20; text->item.x2 = 200; text->item.y2 = 20;
+    deriveFromCanvasUnits(text, 96, 96);
+    setText(text, u"First\u07ECSecond");
+
+    itemRec_t* triangle = design.append(kind::kTriangle);
+    for (int i = 0; i < 3; ++i) {
+        pointRec_t p;
+        p.x = p.refX = 10 * i;
+        p.y = p.refY = 5 + i;
+        p.flags[1] = static_cast<std::uint8_t>(i);
+        triangle->points.push_back(p);
+    }
+    triangle->item.minX = 0; triangle->item.maxX = 20;
+
+    itemRec_t* data = design.append(kind::kPictureData);
+    data->setRecordClass(recordClass::kPictureData);
+    data->picture.pictureKey = 99;
+    data->picture.pictureType = 4;
+    data->pictureStream = QByteArray("\xFF\xD8 not really a JPEG", 20);
+    setText(data, u"/home/me/Pictures/cat.jpg");
+
+    itemRec_t* clip = design.append(kind::kPictureClip);
+    clip->item.pictureKey = 99;
+    clip->item.x2 = 300; clip->item.y2 = 200;
+    deriveFromCanvasUnits(clip, 96, 96);
+
+    itemRec_t* pattern = design.append(design.nextLinePatternKind());
+    pattern->setRecordClass(recordClass::kLinePattern);
+    pattern->pattern.segmentCount = 2;
+    pattern->pattern.segmentMm[0] = 2.5;
+    pattern->pattern.segmentMm[1] = 1.0;
+
+    itemRec_t* line = design.append(kind::kLine);
+    line->item.x2 = 50; line->item.y2 = 50;
+    line->item.linePattern = pattern->item.kind;
+    deriveFromCanvasUnits(line, 96, 96);
+}
+
+QByteArray writeToBytes(itemList_t& design)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(writeDesign(design, buffer));
+    return bytes;
+}
+
+ReadResult readBytes(const QByteArray& bytes, itemList_t& design, const ReadOptions& options = options96())
+{
+    QByteArray copy = bytes;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    return readDesign(buffer, design, options);
+}
+
+QByteArray blockOf(const itemRec_t& r)
+{
+    return QByteArray(reinterpret_cast<const char*>(r.block), kBlockSize);
+}
+
+// A raw record for hand-made files: the block of a fresh record of `kind`, adjusted by `edit`.
+QByteArray rawBlock(std::int32_t k, const std::function<void(itemRec_t&)>& edit = {})
+{
+    itemRec_t r;
+    setRecordDefaults(r, k);
+    if (k == kind::kHeader) {
+        r.item.recordClass = recordClass::kHeader;
+        r.header.zoom = 1.0;
+        r.header.unitsMode = 1;
+        r.header.formatVersion = kFormatVersion;
+    }
+    if (edit)
+        edit(r);
+    return blockOf(r);
+}
+
+QByteArray utf16(const std::u16string& s)
+{
+    return QByteArray(reinterpret_cast<const char*>(s.data()), qsizetype(s.size() * 2));
+}
+
+int recordCount(const itemList_t& list) { return static_cast<int>(list.size()); }
+
+} // namespace
+
+TEST(DesignFile, EveryKindSurvivesARoundTrip)
+{
+    itemList_t design;
+    fillSampleDesign(design);
+    const QByteArray first = writeToBytes(design);
+
+    itemList_t read;
+    const ReadResult result = readBytes(first, read);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.fileVersion, 164);
+    EXPECT_FALSE(result.newerVersion());
+    ASSERT_EQ(read.size(), design.size());
+
+    for (itemRec_t *a = design.first, *b = read.first; a; a = a->next, b = b->next) {
+        SCOPED_TRACE(a->item.kind);
+        EXPECT_EQ(b->item.kind, a->item.kind);
+        EXPECT_EQ(b->item.x1, a->item.x1);
+        EXPECT_EQ(b->item.x2, a->item.x2);
+        EXPECT_EQ(getText(b), getText(a));
+        EXPECT_EQ(b->points.size(), a->points.size());
+        EXPECT_EQ(std::memcmp(b->points.data(), a->points.data(), a->points.size() * kSavedPointSize), 0);
+        EXPECT_EQ(b->gridlinesX.size(), a->gridlinesX.size());
+        EXPECT_EQ(b->gridlinesY.size(), a->gridlinesY.size());
+        EXPECT_EQ(b->pictureStream.value_or(QByteArray()), a->pictureStream.value_or(QByteArray()));
+    }
+    EXPECT_EQ(read.first->header.modified, 0);
+    EXPECT_EQ(read.last->item.linePattern, -1);
+
+    // What was read writes back to the same bytes: the file is a fixed point of read + write.
+    const QByteArray second = writeToBytes(read);
+    itemList_t again;
+    ASSERT_TRUE(readBytes(second, again).ok());
+    EXPECT_EQ(writeToBytes(again), second);
+}
+
+TEST(DesignFile, ANewDesignWritesHeaderAndGridWithTheirPayloads)
+{
+    itemList_t design;
+    buildNewDesign(design, 1, NewDesignSettings::factory(k96));
+    setText(design.header(), u"ab\u07ECc");
+    const QByteArray bytes = writeToBytes(design);
+    const std::size_t gridlines = design.last->gridlinesX.size() + design.last->gridlinesY.size();
+    EXPECT_EQ(std::size_t(bytes.size()), 448 + 8 + 448 + 8 * gridlines);
+    EXPECT_EQ(bytes.mid(448, 8), utf16(u"ab\u07ECc"));
+    EXPECT_EQ(bytes.mid(452, 2), QByteArray("\xEC\x07", 2));   // the separator, little-endian
+    std::int32_t firstEntry[2];
+    std::memcpy(firstEntry, bytes.constData() + 448 + 8 + 448, 8);
+    EXPECT_EQ(firstEntry[0], 1);
+    EXPECT_EQ(firstEntry[1], 19);
+    EXPECT_EQ(design.first->header.formatVersion, 164);
+    EXPECT_EQ(design.first->header.payloadSize, 8);
+}
+
+TEST(DesignFile, OnlyTheLiveStateIsWritten)
+{
+    itemList_t design;
+    fillSampleDesign(design);
+    itemRec_t* erased = design.append(kind::kCircle);
+    erased->item.hidden = 255;
+    design.append(kind::kDeadCopy);
+    itemRec_t* emptyText = design.append(kind::kText);
+    setText(emptyText, u"");
+    itemRec_t* clip = design.findByKind(kind::kPictureClip);
+
+    auto kinds = [](const QByteArray& bytes) {
+        itemList_t read;
+        readBytes(bytes, read);
+        std::vector<std::int32_t> out;
+        for (const itemRec_t& r : read)
+            out.push_back(r.item.kind);
+        return out;
+    };
+    auto written = kinds(writeToBytes(design));
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kCircle), 0);
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kDeadCopy), 0);
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kText), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kPictureData), 1);
+
+    // Undoing the erase brings the item back; erasing the only clip drops its picture too.
+    erased->item.hidden = 0;
+    clip->item.hidden = 255;
+    written = kinds(writeToBytes(design));
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kCircle), 1);
+    EXPECT_EQ(std::count(written.begin(), written.end(), kind::kPictureData), 0);
+    EXPECT_EQ(std::count(written.begin(), written.end(), -1), 1);   // custom patterns always
+
+    itemList_t noHeader;
+    noHeader.append(kind::kLine);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_FALSE(writeDesign(noHeader, buffer));
+    EXPECT_TRUE(out.isEmpty());
+}
+
+TEST(DesignFile, HistoryIsRenumberedUnlessTheFileKeepsIt)
+{
+    for (const std::uint8_t keep : {0, 1}) {
+        SCOPED_TRACE(int(keep));
+        QByteArray file = rawBlock(kind::kHeader, [keep](itemRec_t& r) { r.header.keepHistory = keep; });
+        for (const std::int32_t id : {40, 41}) {
+            file += rawBlock(kind::kLine, [id](itemRec_t& r) {
+                r.item.recordId = id;
+                r.item.historyState = 2;
+                r.item.replacesId = 5;
+                r.item.editStep = 9;
+                r.item.stackOrder = 3;
+                r.item.groupId = 4;
+                r.item.selected = 255;
+            });
+        }
+        itemList_t read;
+        ASSERT_TRUE(readBytes(file, read).ok());
+        const itemRec_t* a = read.first->next;
+        const itemRec_t* b = a->next;
+        EXPECT_EQ(a->item.recordId, keep ? 40 : 1);
+        EXPECT_EQ(b->item.recordId, keep ? 41 : 2);
+        EXPECT_EQ(a->item.historyState, keep ? 2 : 0);
+        EXPECT_EQ(a->item.replacesId, keep ? 5 : 0);
+        EXPECT_EQ(a->item.editStep, 9);
+        EXPECT_EQ(a->item.stackOrder, 3);
+        EXPECT_EQ(a->item.groupId, 4);
+        EXPECT_EQ(a->item.selected, 255);
+        EXPECT_EQ(read.nextRecordId(), keep ? 42 : 3);
+    }
+}
+
+TEST(DesignFile, CanvasUnitsFollowTheOpeningScreenWhilePointsStay)
+{
+    itemList_t design;
+    fillSampleDesign(design);
+    const QByteArray bytes = writeToBytes(design);
+    itemList_t at96, at120;
+    ASSERT_TRUE(readBytes(bytes, at96).ok());
+    ReadOptions wide = options96();
+    wide.metrics = ScreenMetrics{120, 120};
+    ASSERT_TRUE(readBytes(bytes, at120, wide).ok());
+    const itemRec_t* clip96 = at96.findByKind(kind::kPictureClip);
+    const itemRec_t* clip120 = at120.findByKind(kind::kPictureClip);
+    EXPECT_EQ(clip96->item.x2, 300);
+    EXPECT_EQ(clip120->item.x2, 240);   // 300 * 96 / 120
+    EXPECT_EQ(at120.findByKind(kind::kTriangle)->points[2].x, 20);
+    EXPECT_EQ(at120.first->header.unitsMode, 3);
+    EXPECT_EQ(at120.first->header.scaleX, 120.0);   // inches: the opening screen's dpi
+}
+
+TEST(DesignFile, OldTextPayloadsAreSkippedAndForgotten)
+{
+    const std::u16string text = u"Hello";
+    QByteArray file = rawBlock(kind::kHeader);
+    file += rawBlock(kind::kText, [&](itemRec_t& r) {
+        r.item.payloadSize = int(text.size() * 2);
+        r.item.oldPayloadA = 6;
+        r.item.oldPayloadB = 3;
+    });
+    file += utf16(text) + QByteArray("AAAAAA") + QByteArray("BBB");
+    file += rawBlock(kind::kLine);
+    itemList_t read;
+    ASSERT_TRUE(readBytes(file, read).ok());
+    ASSERT_EQ(recordCount(read), 3);
+    const itemRec_t* t = read.first->next;
+    EXPECT_EQ(getText(t), text);
+    EXPECT_EQ(t->item.oldPayloadA, 0);
+    EXPECT_EQ(t->item.oldPayloadB, 0);
+    EXPECT_EQ(read.last->item.kind, kind::kLine);
+}
+
+// Each failure of the reader, on a small hand-made file.
+TEST(DesignFile, ReaderFailures)
+{
+    const QByteArray header = rawBlock(kind::kHeader);
+    const QByteArray line = rawBlock(kind::kLine);
+    const QByteArray badLine = rawBlock(kind::kLine, [](itemRec_t& r) { r.item.signature = 1; });
+    const QByteArray badHeader = rawBlock(kind::kHeader, [](itemRec_t& r) { r.item.signature = 1; });
+
+    itemList_t target;
+    buildNewDesign(target, 3, NewDesignSettings::factory(k96));
+    const QByteArray before = writeToBytes(target);
+    auto targetUnchanged = [&] { EXPECT_EQ(writeToBytes(target), before); };
+
+    // Missing or empty path.
+    EXPECT_EQ(readDesign(QString(), target, options96()).error->kind, FileError::Kind::NotFound);
+    EXPECT_EQ(readDesign(QStringLiteral("  /no/such/file.qlmk  "), target, options96()).error->kind,
+              FileError::Kind::NotFound);
+    targetUnchanged();
+
+    // A wrong signature asks once; No leaves the open design as it was.
+    int asked = 0;
+    ReadResult r = readBytes(badHeader + badLine, target, options96([&] { ++asked; return false; }));
+    EXPECT_EQ(r.error->kind, FileError::Kind::Declined);
+    EXPECT_EQ(asked, 1);
+    targetUnchanged();
+    EXPECT_EQ(readBytes(badHeader, target, options96()).error->kind, FileError::Kind::Declined);
+
+    // Yes reads on without asking again, and the design counts as modified.
+    asked = 0;
+    itemList_t accepted;
+    r = readBytes(badHeader + badLine, accepted, options96([&] { ++asked; return true; }));
+    ASSERT_TRUE(r.ok());
+    EXPECT_TRUE(r.acceptedInvalid);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(recordCount(accepted), 2);
+    EXPECT_EQ(accepted.modified(), 1);
+
+    // Versions: only a newer one warns.
+    for (const auto& [version, newer] : {std::pair{165, true}, {164, false}, {100, false}, {0, false}}) {
+        itemList_t read;
+        r = readBytes(rawBlock(kind::kHeader, [v = version](itemRec_t& h) { h.header.formatVersion = v; }), read);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(r.newerVersion(), newer) << version;
+    }
+
+    // The file ends inside a block: the records before it form the design.
+    itemList_t cut;
+    ASSERT_TRUE(readBytes(header + line + line.left(100), cut).ok());
+    EXPECT_EQ(recordCount(cut), 2);
+
+    // The file ends inside a payload: the payload is not applied and reading stops.
+    const QByteArray triangle = rawBlock(kind::kTriangle, [](itemRec_t& t) { t.item.payloadSize = 3 * 56; });
+    itemList_t shortPayload;
+    ASSERT_TRUE(readBytes(header + triangle + QByteArray(100, '\0'), shortPayload).ok());
+    EXPECT_EQ(recordCount(shortPayload), 2);
+    EXPECT_TRUE(shortPayload.last->points.empty());
+
+    // A payload that claims far more than the file holds allocates nothing and applies nothing.
+    for (const std::int32_t k : {kind::kTriangle, kind::kGrid, kind::kPictureData}) {
+        itemList_t huge;
+        const QByteArray block = rawBlock(k, [](itemRec_t& t) { t.item.payloadSize = 0x7FFFFFFF; });
+        ASSERT_TRUE(readBytes(header + block + line, huge).ok());
+        EXPECT_EQ(recordCount(huge), 2) << k;
+        EXPECT_TRUE(huge.last->points.empty());
+        EXPECT_FALSE(huge.last->pictureStream);
+    }
+
+    // A text size outside 1..1023999 is neither read nor skipped: reading goes on right after
+    // the block, here at the line that follows.
+    for (const std::int32_t size : {0, -8, 1024000}) {
+        itemList_t odd;
+        const QByteArray text = rawBlock(kind::kText, [size](itemRec_t& t) { t.item.payloadSize = size; });
+        ASSERT_TRUE(readBytes(header + text + line, odd).ok());
+        EXPECT_EQ(recordCount(odd), 3) << size;
+        EXPECT_FALSE(odd.first->next->wideText);
+    }
+
+    // Grid entries with an unknown axis are skipped; a payload under 8 bytes gives no gridlines.
+    const std::int32_t entries[] = {1, 40, 3, 99, 2, 60};
+    const QByteArray grid = rawBlock(kind::kGrid, [](itemRec_t& g) { g.item.payloadSize = 24; });
+    itemList_t withGrid;
+    ASSERT_TRUE(readBytes(header + grid + QByteArray(reinterpret_cast<const char*>(entries), 24), withGrid).ok());
+    ASSERT_EQ(withGrid.last->gridlinesX.size(), 1u);
+    EXPECT_EQ(verticalPosition(withGrid.last->gridlinesX[0]), 40);
+    ASSERT_EQ(withGrid.last->gridlinesY.size(), 1u);
+    EXPECT_EQ(horizontalPosition(withGrid.last->gridlinesY[0]), 60);
+}
+
+namespace {
+
+// A device that fails after a number of bytes, as a disk or network share can.
+class FailingDevice : public QIODevice
+{
+public:
+    FailingDevice(QByteArray data, qint64 failAt) : m_data(std::move(data)), m_failAt(failAt) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        if (pos() >= m_failAt) {
+            setErrorString(QStringLiteral("I/O error 5"));
+            return -1;
+        }
+        const qint64 n = std::min({max, m_failAt - pos(), qint64(m_data.size()) - pos()});
+        std::memcpy(out, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_failAt;
+};
+
+} // namespace
+
+TEST(DesignFile, AReadErrorLeavesTheOpenDesignAlone)
+{
+    itemList_t target;
+    buildNewDesign(target, 3, NewDesignSettings::factory(k96));
+    const QByteArray before = writeToBytes(target);
+    itemList_t sample;
+    fillSampleDesign(sample);
+    FailingDevice device(writeToBytes(sample), 1000);
+    device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    const ReadResult r = readDesign(device, target, options96());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error->kind, FileError::Kind::CannotRead);
+    EXPECT_EQ(r.error->message, QStringLiteral("I/O error 5"));
+    EXPECT_EQ(writeToBytes(target), before);
+}
+
+TEST(DesignFile, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("card.qlmk"));
+
+    itemList_t design;
+    fillSampleDesign(design);
+    ASSERT_FALSE(writeDesign(design, path).has_value());
+    EXPECT_EQ(design.modified(), 0);
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QByteArray old = saved.readAll();
+    saved.close();
+
+    // Grow the design past a file-size limit so that the write fails half-way.
+    itemRec_t* big = design.findByKind(kind::kPictureData);
+    big->pictureStream = QByteArray(200000, 'x');
+    design.setModified(1);
+    rlimit original{};
+    getrlimit(RLIMIT_FSIZE, &original);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = original;
+    small.rlim_cur = 100000;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const auto error = writeDesign(design, path);
+    setrlimit(RLIMIT_FSIZE, &original);
+    std::signal(SIGXFSZ, previousHandler);
+
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind, FileError::Kind::CannotWrite);
+    EXPECT_FALSE(error->message.isEmpty());
+    EXPECT_EQ(design.modified(), 1);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), old);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);   // no temporary left behind
+
+    // A folder that cannot exist, and a design without a header.
+    EXPECT_EQ(writeDesign(design, path + QStringLiteral("/inside-a-file.qlmk"))->kind,
+              FileError::Kind::CannotWrite);
+    itemList_t headless;
+    headless.append(kind::kLine);
+    const QString never = dir.filePath(QStringLiteral("never.qlmk"));
+    EXPECT_EQ(writeDesign(headless, never)->kind, FileError::Kind::NoHeader);
+    EXPECT_FALSE(QFile::exists(never));
+}
