@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillmark::document {
@@ -15,17 +16,19 @@ namespace {
 // Texts and names larger than this are neither read nor skipped.
 constexpr std::int32_t kMaxTextPayload = 1024000;
 
-// Reads from a device and keeps count of what is left, so that no payload is ever allocated
-// beyond the bytes the file still holds.
+// Reads from a device through a buffer of its own (a call into the device per 448-byte block
+// costs more than the copy) and keeps count of what is left, so that no payload is ever
+// allocated beyond the bytes the file still holds.
 class BlockSource
 {
 public:
     explicit BlockSource(QIODevice& device)
-        : m_device(device)
+        : m_device(&device)
     {
         const qint64 size = device.size();
         m_remaining = size >= 0 && !device.isSequential() ? size - device.pos() : -1;
     }
+
 
     enum class Status { Complete, Short, Failed };
 
@@ -34,15 +37,17 @@ public:
     {
         qint64 done = 0;
         while (done < n) {
-            const qint64 got = m_device.read(out + done, n - done);
-            if (got < 0) {
-                m_errorText = m_device.errorString();
-                return Status::Failed;
-            }
-            if (got == 0)
+            if (m_at == m_filled && !refill())
                 break;
-            done += got;
+            if (m_failed)
+                return Status::Failed;
+            const qint64 chunk = std::min(n - done, m_filled - m_at);
+            std::memcpy(out + done, m_buffer.constData() + m_at, static_cast<std::size_t>(chunk));
+            m_at += chunk;
+            done += chunk;
         }
+        if (m_failed)
+            return Status::Failed;
         if (m_remaining >= 0)
             m_remaining -= done;
         return done == n ? Status::Complete : Status::Short;
@@ -52,11 +57,9 @@ public:
     Status readPayload(QByteArray& out, qint64 n)
     {
         if (m_remaining >= 0 && n > m_remaining) {
-            if (!m_device.seek(m_device.pos() + m_remaining)) {
-                m_errorText = m_device.errorString();
-                return Status::Failed;
-            }
             m_remaining = 0;
+            m_at = m_filled;
+            m_atEnd = true;
             return Status::Short;
         }
         if (m_remaining < 0 && n > (qint64(1) << 30))
@@ -71,10 +74,39 @@ public:
     const QString& errorText() const { return m_errorText; }
 
 private:
-    QIODevice& m_device;
+    bool refill()
+    {
+        if (m_atEnd)
+            return false;
+        if (m_buffer.isEmpty())
+            m_buffer.resize(kChunk);
+        const qint64 got = m_device->read(m_buffer.data(), kChunk);
+        m_at = 0;
+        m_filled = std::max<qint64>(got, 0);
+        if (got < 0) {
+            m_errorText = m_device->errorString();
+            m_failed = true;
+            return false;
+        }
+        if (got == 0) {
+            m_atEnd = true;
+            return false;
+        }
+        return true;
+    }
+
+    static constexpr qint64 kChunk = 1 << 20;
+    QIODevice* m_device = nullptr;
+    QByteArray m_buffer;
+    qint64 m_at = 0;
+    qint64 m_filled = 0;
     qint64 m_remaining;
+    bool m_atEnd = false;
+    bool m_failed = false;
     QString m_errorText;
 };
+
+ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options);
 
 std::u16string utf16FromBytes(const QByteArray& bytes)
 {
@@ -113,10 +145,11 @@ ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOpti
     return result;
 }
 
-ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options)
+namespace {
+
+ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options)
 {
     ReadResult result;
-    BlockSource source(device);
     itemList_t design;
     bool checkSignatures = true;
     bool declined = false;
@@ -125,7 +158,6 @@ ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& 
     std::int32_t historyCounter = 0;
     const double dpiX = options.metrics.dpiX;
     const double dpiY = options.metrics.dpiY;
-    std::uint8_t block[kBlockSize];
     QByteArray payload;
 
     // Reads a payload of n bytes; false ends the whole read (short file or I/O error).
@@ -139,15 +171,14 @@ ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& 
     };
 
     for (;;) {
-        const auto status = source.read(reinterpret_cast<char*>(block), kBlockSize);
-        if (status == BlockSource::Status::Failed) {
-            failed = true;
+        // The block is read straight into a new record; a short one is taken off again.
+        itemRec_t* r = design.appendBlank();
+        const auto status = source.read(reinterpret_cast<char*>(r->block), kBlockSize);
+        if (status != BlockSource::Status::Complete) {
+            failed = status == BlockSource::Status::Failed;
+            design.remove(r);
             break;
         }
-        if (status == BlockSource::Status::Short)
-            break;
-        itemRec_t* r = design.appendBlank();
-        r->assignBlock(block);
         itemBlock_t& b = r->item;
 
         if (checkSignatures && b.signature != kSignature) {
@@ -242,6 +273,14 @@ ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& 
     design.setModified(result.acceptedInvalid ? 1 : 0);
     target.takeRecords(design);
     return result;
+}
+
+} // namespace
+
+ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options)
+{
+    BlockSource source(device);
+    return readFrom(source, target, options);
 }
 
 namespace {

@@ -13,15 +13,9 @@ namespace quillmark::document {
 
 double roundHalfEven(double value)
 {
-    // std::nearbyint follows the current rounding mode, which is to-nearest-even unless
-    // somebody changed it; remainder-based rounding does not depend on that.
-    const double floor = std::floor(value);
-    const double diff = value - floor;
-    if (diff < 0.5)
-        return floor;
-    if (diff > 0.5)
-        return floor + 1.0;
-    return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+    // The floating-point unit rounds to nearest with halves to even unless somebody changed its
+    // mode; nobody in this program does.
+    return std::nearbyint(value);
 }
 
 std::int32_t roundToInt(double value)

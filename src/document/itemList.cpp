@@ -10,14 +10,14 @@ namespace quillmark::document {
 
 namespace {
 
-constexpr std::int32_t kNone = itemList_t::kNoValue;
+constexpr std::int32_t kNone = itemListState_t::kNoValue;
 
 std::int32_t fieldValue(const itemRec_t& r, int field)
 {
     switch (field) {
-    case itemList_t::kRecordId: return r.item.recordId;
-    case itemList_t::kEditStep: return r.item.editStep;
-    case itemList_t::kStackOrder: return r.item.stackOrder;
+    case itemListState_t::kRecordId: return r.item.recordId;
+    case itemListState_t::kEditStep: return r.item.editStep;
+    case itemListState_t::kStackOrder: return r.item.stackOrder;
     default: return r.item.groupId;
     }
 }
@@ -41,6 +41,26 @@ itemList_t::itemList_t(itemList_t&& other) noexcept
     takeRecords(other);
 }
 
+void itemListState_t::reset()
+{
+    maximaValid = true;
+    for (auto& m : max)
+        m = kNoValue;
+    header = nullptr;
+    headerKnown = false;
+}
+
+void itemListState_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
+                                       std::int32_t newValue)
+{
+    if (!maximaValid || !r.isClass0() || field < 0 || field >= kFieldCount)
+        return;
+    if (newValue > max[field])
+        max[field] = newValue;
+    else if (oldValue == max[field] && newValue < oldValue)
+        maximaValid = false;
+}
+
 itemList_t& itemList_t::operator=(itemList_t&& other) noexcept
 {
     if (this != &other)
@@ -50,7 +70,7 @@ itemList_t& itemList_t::operator=(itemList_t&& other) noexcept
 
 void itemList_t::link(itemRec_t* r)
 {
-    r->owner = this;
+    r->owner = m_state.get();
     r->prev = last;
     r->next = nullptr;
     if (last)
@@ -65,9 +85,9 @@ itemRec_t* itemList_t::appendBlank()
 {
     auto* r = new itemRec_t;
     link(r);
-    if (m_maximaValid) {
+    if (m_state->maximaValid) {
         // A zero-filled record is class 0 with zeros in every numbered field.
-        for (auto& m : m_max)
+        for (auto& m : m_state->max)
             m = std::max(m, 0);
     }
     return r;
@@ -80,7 +100,7 @@ itemRec_t* itemList_t::append(std::int32_t kind)
     setRecordDefaults(*r, kind);
     r->setRecordId(id);
     if (kind == kind::kHeader)
-        m_headerKnown = false;
+        m_state->headerKnown = false;
     else
         setModified(1);
     return r;
@@ -88,7 +108,7 @@ itemRec_t* itemList_t::append(std::int32_t kind)
 
 void itemList_t::remove(itemRec_t* r)
 {
-    if (!r || r->owner != this)
+    if (!r || r->owner != m_state.get())
         return;
     if (r->prev)
         r->prev->next = r->next;
@@ -99,12 +119,12 @@ void itemList_t::remove(itemRec_t* r)
     else
         last = r->prev;
     --m_size;
-    if (r == m_header)
-        m_headerKnown = false;
-    if (m_maximaValid && r->isClass0()) {
-        for (int f = 0; f < kFieldCount; ++f)
-            if (fieldValue(*r, f) == m_max[f])
-                m_maximaValid = false;
+    if (r == m_state->header)
+        m_state->headerKnown = false;
+    if (m_state->maximaValid && r->isClass0()) {
+        for (int f = 0; f < itemListState_t::kFieldCount; ++f)
+            if (fieldValue(*r, f) == m_state->max[f])
+                m_state->maximaValid = false;
     }
     delete r;
 }
@@ -119,22 +139,16 @@ void itemList_t::clear()
     }
     first = last = nullptr;
     m_size = 0;
-    m_maximaValid = true;
-    m_headerKnown = false;
-    for (auto& m : m_max)
-        m = kNone;
+    m_state->reset();
 }
 
 void itemList_t::takeRecords(itemList_t& other)
 {
     clear();
-    first = std::exchange(other.first, nullptr);
-    last = std::exchange(other.last, nullptr);
-    m_size = std::exchange(other.m_size, 0);
-    for (itemRec_t* r = first; r; r = r->next)
-        r->owner = this;
-    invalidateCaches();
-    other.clear();
+    std::swap(first, other.first);
+    std::swap(last, other.last);
+    std::swap(m_size, other.m_size);
+    std::swap(m_state, other.m_state);   // the records point at the state, not at the list
 }
 
 itemRec_t* itemList_t::findByKind(std::int32_t kind) const
@@ -202,11 +216,11 @@ itemRec_t* itemList_t::findByStackPosition(std::int32_t n) const
 
 itemRec_t* itemList_t::header() const
 {
-    if (!m_headerKnown) {
-        m_header = findByKind(kind::kHeader);
-        m_headerKnown = true;
+    if (!m_state->headerKnown) {
+        m_state->header = findByKind(kind::kHeader);
+        m_state->headerKnown = true;
     }
-    return m_header;
+    return m_state->header;
 }
 
 itemRec_t* itemList_t::latestRecord() const
@@ -220,48 +234,38 @@ itemRec_t* itemList_t::latestRecord() const
 
 void itemList_t::refreshMaxima() const
 {
-    for (auto& m : m_max)
+    itemListState_t& s = *m_state;
+    for (auto& m : s.max)
         m = kNone;
     for (itemRec_t* r = first; r; r = r->next) {
         if (!r->isClass0())
             continue;
-        for (int f = 0; f < kFieldCount; ++f)
-            m_max[f] = std::max(m_max[f], fieldValue(*r, f));
+        for (int f = 0; f < itemListState_t::kFieldCount; ++f)
+            s.max[f] = std::max(s.max[f], fieldValue(*r, f));
     }
-    m_maximaValid = true;
+    s.maximaValid = true;
 }
 
-std::int32_t itemList_t::maximum(Field field) const
+std::int32_t itemList_t::maximum(itemListState_t::Field field) const
 {
-    if (!m_maximaValid)
+    if (!m_state->maximaValid)
         refreshMaxima();
     if (verifyCaches) {
-        const std::int32_t cached = m_max[field];
+        const std::int32_t cached = m_state->max[field];
         refreshMaxima();
-        if (cached != m_max[field])
+        if (cached != m_state->max[field])
             qFatal("itemList_t: a numbered field was assigned directly instead of through its setter");
     }
-    return m_max[field];
+    return m_state->max[field];
 }
 
-void itemList_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
-                                  std::int32_t newValue)
-{
-    if (!m_maximaValid || !r.isClass0() || field < 0 || field >= kFieldCount)
-        return;
-    if (newValue > m_max[field])
-        m_max[field] = newValue;
-    else if (oldValue == m_max[field] && newValue < oldValue)
-        m_maximaValid = false;
-}
-
-std::int32_t itemList_t::nextRecordId() const { return onePlus(maximum(kRecordId)); }
-std::int32_t itemList_t::nextEditStep() const { return onePlus(maximum(kEditStep)); }
-std::int32_t itemList_t::nextGroupId() const { return onePlus(maximum(kGroupId)); }
+std::int32_t itemList_t::nextRecordId() const { return onePlus(maximum(itemListState_t::kRecordId)); }
+std::int32_t itemList_t::nextEditStep() const { return onePlus(maximum(itemListState_t::kEditStep)); }
+std::int32_t itemList_t::nextGroupId() const { return onePlus(maximum(itemListState_t::kGroupId)); }
 
 std::int32_t itemList_t::topStackPosition() const
 {
-    const std::int32_t top = maximum(kStackOrder);
+    const std::int32_t top = maximum(itemListState_t::kStackOrder);
     return top == kNone ? 0 : top;
 }
 

@@ -5,8 +5,28 @@
 #include <cstdint>
 #include <climits>
 #include <iterator>
+#include <memory>
 
 namespace quillmark::document {
+
+// What a list caches about its records. It lives on the heap and moves with the records, so that
+// handing a whole design from one list to another touches no record.
+struct itemListState_t
+{
+    static constexpr std::int32_t kNoValue = INT32_MIN;
+    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kFieldCount };
+
+    bool maximaValid = true;
+    std::int32_t max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue};
+    itemRec_t* header = nullptr;       // first record of kind header, when known
+    bool headerKnown = false;
+
+    void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
+                          std::int32_t newValue);
+    // After a record's block was overwritten wholesale.
+    void invalidateCaches() { maximaValid = false; headerKnown = false; }
+    void reset();
+};
 
 // The list a design lives in. Records are only ever appended: an edit hides the records it
 // changes and appends edited copies under a new step, so undo and redo just switch which
@@ -75,11 +95,8 @@ public:
     void setModified(int value);
     bool untouched() const;
 
-    // Called by the record setters and by anything that overwrites a whole block.
-    void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
-                          std::int32_t newValue);
-    // After a record's block was overwritten wholesale.
-    void invalidateCaches() { m_maximaValid = false; m_headerKnown = false; }
+    // After records were changed behind the setters' back.
+    void invalidateCaches() { m_state->invalidateCaches(); }
 
     // When on, every numbering query checks the cache against a full scan (tests turn it on).
     static inline bool verifyCaches = false;
@@ -102,19 +119,13 @@ public:
     iterator begin() const { return {first}; }
     iterator end() const { return {nullptr}; }
 
-    static constexpr std::int32_t kNoValue = INT32_MIN;
-    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kFieldCount };
-
 private:
     void link(itemRec_t* record);
     void refreshMaxima() const;
-    std::int32_t maximum(Field field) const;
+    std::int32_t maximum(itemListState_t::Field field) const;
 
     std::size_t m_size = 0;
-    mutable bool m_maximaValid = true;
-    mutable std::int32_t m_max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue};
-    mutable itemRec_t* m_header = nullptr;       // first record of kind header, when known
-    mutable bool m_headerKnown = false;
+    std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
 };
 
 } // namespace quillmark::document

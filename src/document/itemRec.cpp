@@ -49,7 +49,7 @@ void itemRec_t::setRecordId(std::int32_t value)
     const std::int32_t old = item.recordId;
     item.recordId = value;
     if (owner)
-        owner->noteValueChanged(*this, itemList_t::kRecordId, old, value);
+        owner->noteValueChanged(*this, itemListState_t::kRecordId, old, value);
 }
 
 void itemRec_t::setEditStep(std::int32_t value)
@@ -57,7 +57,7 @@ void itemRec_t::setEditStep(std::int32_t value)
     const std::int32_t old = item.editStep;
     item.editStep = value;
     if (owner)
-        owner->noteValueChanged(*this, itemList_t::kEditStep, old, value);
+        owner->noteValueChanged(*this, itemListState_t::kEditStep, old, value);
 }
 
 void itemRec_t::setStackOrder(std::int32_t value)
@@ -65,7 +65,7 @@ void itemRec_t::setStackOrder(std::int32_t value)
     const std::int32_t old = item.stackOrder;
     item.stackOrder = value;
     if (owner)
-        owner->noteValueChanged(*this, itemList_t::kStackOrder, old, value);
+        owner->noteValueChanged(*this, itemListState_t::kStackOrder, old, value);
 }
 
 void itemRec_t::setGroupId(std::int32_t value)
@@ -73,7 +73,7 @@ void itemRec_t::setGroupId(std::int32_t value)
     const std::int32_t old = item.groupId;
     item.groupId = value;
     if (owner)
-        owner->noteValueChanged(*this, itemList_t::kGroupId, old, value);
+        owner->noteValueChanged(*this, itemListState_t::kGroupId, old, value);
 }
 
 void itemRec_t::assignBlock(const std::uint8_t* bytes)
@@ -220,7 +220,8 @@ void deriveFields(itemRec_t& r)
     b.maxY = std::max(b.y1, b.y2);
     b.width = static_cast<std::int32_t>(std::abs(static_cast<std::int64_t>(b.x2) - b.x1));
     b.height = static_cast<std::int32_t>(std::abs(static_cast<std::int64_t>(b.y2) - b.y1));
-    b.length = roundToInt(std::hypot(static_cast<double>(b.width), static_cast<double>(b.height)));
+    const double w = b.width, h = b.height;   // squares of int32 values are exact enough here
+    b.length = roundToInt(std::sqrt(w * w + h * h));
     if (b.kind == kind::kText || b.kind == kind::kLine)
         b.angle = direction(b.x1, b.y1, b.x2, b.y2);
 }

@@ -15,6 +15,7 @@
 namespace quillmark::document {
 
 class itemList_t;
+struct itemListState_t;
 
 static_assert(std::endian::native == std::endian::little,
               "the persisted block is little-endian and is written as it lies in memory");
@@ -277,7 +278,7 @@ struct itemRec_t
 
     itemRec_t* prev = nullptr;
     itemRec_t* next = nullptr;
-    itemList_t* owner = nullptr;
+    itemListState_t* owner = nullptr;            // the caches of the list holding it
 
     std::optional<std::u16string> wideText;                 // absent: no text
     std::vector<gridNode_t> bitmapCache;                    // saved pixels under the handles
