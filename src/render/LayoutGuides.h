@@ -1,0 +1,26 @@
+#pragma once
+
+#include "document/itemRec.h"
+#include "render/Units.h"
+
+#include <QPoint>
+#include <QSize>
+
+#include <vector>
+
+namespace quillmark::render {
+
+struct GuideLine
+{
+    std::vector<QPoint> points;   // a polyline in bitmap pixels
+    bool dotted = false;
+    friend bool operator==(const GuideLine&, const GuideLine&) = default;
+};
+
+// The guide lines of a design's layout over a bitmap: margins, the sheet's right and bottom
+// edges, folds and the dividers between the cards or panels of a sheet. Positions are the
+// header's page-setup values in user units, measured from the card area's corner.
+std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& header, const CanvasMapping& mapping,
+                                        QSize bitmap);
+
+} // namespace quillmark::render

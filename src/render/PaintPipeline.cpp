@@ -1,0 +1,590 @@
+#include "render/PaintPipeline.h"
+
+#include "document/NewDesign.h"
+#include "document/itemList.h"
+#include "render/LayoutGuides.h"
+#include "render/Outline.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace quillmark::render {
+
+using document::itemRec_t;
+using document::rect_t;
+using document::roundToInt;
+namespace kind = document::kind;
+
+namespace {
+
+bool isLineOrShape(std::int32_t k)
+{
+    return k >= kind::kLine && k <= kind::kCurve;
+}
+
+bool touches(const rect_t& a, const rect_t& b)
+{
+    return a.left <= b.right && a.right >= b.left && a.top <= b.bottom && a.bottom >= b.top;
+}
+
+rect_t united(const rect_t& a, const rect_t& b)
+{
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
+}
+
+rect_t toRect(const QRect& r)
+{
+    return {r.left(), r.top(), r.right(), r.bottom()};
+}
+
+QRect toQRect(const rect_t& r)
+{
+    return QRect(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
+                 QPoint(std::max(r.left, r.right), std::max(r.top, r.bottom)));
+}
+
+std::uint8_t lightDirectionOf(const document::itemList_t& design)
+{
+    const itemRec_t* header = design.header();
+    const std::uint8_t light = header ? header->header.lightDirection : 0;
+    return light <= 3 ? light : 0;
+}
+
+// Grows a canvas rectangle, saturating instead of wrapping at the int32 limits.
+QRect grown(const QRect& r, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom)
+{
+    const auto c = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
+    return QRect(QPoint(c(std::int64_t(r.left()) - left), c(std::int64_t(r.top()) - top)),
+                 QPoint(c(std::int64_t(r.right()) + right), c(std::int64_t(r.bottom()) + bottom)));
+}
+
+} // namespace
+
+// --- shared between screen and output ----------------------------------------------------
+
+bool isPaintable(const itemRec_t& item)
+{
+    return item.isClass0() && item.item.hidden == 0 && item.item.extending == 0;
+}
+
+std::vector<itemRec_t*> paintOrder(const document::itemList_t& design)
+{
+    // One pass and a sort instead of a list scan per stacking position: positions come from
+    // files and may be sparse or huge.
+    std::vector<itemRec_t*> order;
+    for (itemRec_t& r : design)
+        if (r.isClass0() && r.item.hidden == 0 && r.item.stackOrder >= 1)
+            order.push_back(&r);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const itemRec_t* a, const itemRec_t* b) { return a->item.stackOrder < b->item.stackOrder; });
+    order.erase(std::unique(order.begin(), order.end(),
+                            [](const itemRec_t* a, const itemRec_t* b) { return a->item.stackOrder == b->item.stackOrder; }),
+                order.end());
+    return order;
+}
+
+void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOptions& options, ItemEffects* effects,
+               const PaintSettings& settings)
+{
+    const std::int32_t k = item.item.kind;
+    const bool shadow = options.shadows && hasShadow(item) && effects;
+    if (k == kind::kText) {
+        if (effects)
+            effects->drawText(target, item, options.shadows && hasShadow(item), options.level3D);
+        return;
+    }
+    if (isLineOrShape(k)) {
+        if (shadow)
+            effects->drawShadow(target, item);
+        if (options.level3D >= 1 && effects)
+            effects->draw3D(target, item, options.level3D);
+        else
+            target.rasteriser.draw(flatDrawing(item, target.context));
+        return;
+    }
+    if (k == kind::kPictureClip) {
+        switch (options.clips) {
+        case ClipMode::PlainOutline:
+            target.rasteriser.draw(clipOutline(item, target.context.mapping, Pen{1, settings.guideColor}));
+            break;
+        case ClipMode::SketchOutline:
+            target.rasteriser.draw(clipOutline(item, target.context.mapping,
+                                               Pen{1, settings.sketchClipPen, true, settings.sketchClipBrush}));
+            break;
+        case ClipMode::HiddenOutline:
+            target.rasteriser.draw(clipOutline(item, target.context.mapping,
+                                               Pen{1, settings.hiddenClipPen, true, settings.hiddenClipBrush}));
+            break;
+        case ClipMode::Picture:
+            if (shadow)
+                effects->drawShadow(target, item);
+            if (effects)
+                effects->drawClip(target, item);
+            break;
+        }
+    }
+    // Groups and every other kind draw nothing themselves.
+}
+
+// --- item patches and clip caches ----------------------------------------------------------
+
+document::gridNode_t makeItemPatch(std::int32_t role, const QImage& pixels, QRect destination, QRect source)
+{
+    document::gridNode_t node;
+    node.key = role;
+    node.marker = toRect(destination);
+    node.picture = toRect(source);
+    node.object = std::make_shared<QImage>(pixels);
+    return node;
+}
+
+void restoreItemPatches(QImage& canvas, itemRec_t& item)
+{
+    if (item.bitmapCache.empty() || canvas.isNull())
+        return;
+    QPainter painter(&canvas);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const document::gridNode_t& node : item.bitmapCache) {
+        if (!node.object || node.key == kPatchPlaceholder)
+            continue;
+        const auto* pixels = static_cast<const QImage*>(node.object.get());
+        painter.drawImage(toQRect(node.marker).topLeft(), *pixels, toQRect(node.picture));
+    }
+    painter.end();
+    discardItemPatches(item);
+}
+
+void discardItemPatches(itemRec_t& item)
+{
+    std::erase_if(item.bitmapCache, [](const document::gridNode_t& n) { return n.key != kPatchPlaceholder; });
+}
+
+void discardClipCaches(document::itemList_t& design)
+{
+    for (itemRec_t& r : design)
+        if (r.item.kind == kind::kPictureClip)
+            r.subRecords.clear();
+}
+
+// --- the pipeline ---------------------------------------------------------------------------
+
+struct PaintPipeline::Session
+{
+    QPainter painter;
+    PainterRasteriser rasteriser;
+    PaintTarget target;
+
+    explicit Session(PaintPipeline& p)
+        : painter(&p.canvas()),
+          rasteriser(painter),
+          target{p.canvas(), painter, rasteriser,
+                 DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), p.canvas().size())},
+                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design)}
+    {
+    }
+};
+
+PaintPipeline::PaintPipeline(document::itemList_t& design, CanvasView& view, const document::ScreenMetrics& metrics)
+    : m_design(design), m_view(view), m_metrics(metrics)
+{
+}
+
+CanvasMapping PaintPipeline::mapping() const
+{
+    return m_view.mapping(designZoom(&m_design));
+}
+
+rect_t PaintPipeline::itemBounds(const itemRec_t& item) const
+{
+    const document::itemBlock_t& b = item.item;
+    rect_t r{b.minX, b.minY, b.maxX, b.maxY};
+    if (b.kind == kind::kText)
+        return r;
+    const std::int32_t g = mmToPixels(b.lineWeight, m_metrics);
+    if (g > 1)
+        r = {document::saturatingAdd(r.left, -g), document::saturatingAdd(r.top, -g),
+             document::saturatingAdd(r.right, g), document::saturatingAdd(r.bottom, g)};
+    return r;
+}
+
+bool PaintPipeline::anyPaintableShadow() const
+{
+    for (const itemRec_t& r : m_design)
+        if (isPaintable(r) && hasShadow(r))
+            return true;
+    return false;
+}
+
+void PaintPipeline::startTimer(PaintTimer timer)
+{
+    if (m_host)
+        m_host->startTimer(timer);
+}
+
+void PaintPipeline::paintItem(itemRec_t& item, std::int32_t effect)
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    Session s(*this);
+    paintItem(s, item, effect);
+}
+
+void PaintPipeline::paintItem(Session& s, itemRec_t& item, std::int32_t effect)
+{
+    const bool full = effect == 0 && !m_quickPaint;
+    ItemPaintOptions options;
+    options.shadows = full && m_speed.showShadows;
+    options.level3D = full && m_speed.show3DEffects ? item.item.plastic : 0;
+    options.clips = m_quickPaint ? ClipMode::PlainOutline
+        : effect != 0            ? ClipMode::SketchOutline
+        : m_speed.showPictures   ? ClipMode::Picture
+                                 : ClipMode::HiddenOutline;
+    render::paintItem(s.target, item, options, m_effects, m_settings);
+}
+
+void PaintPipeline::eraseRegion(QRect canvasRect)
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    Session s(*this);
+    eraseRegion(s, canvasRect);
+}
+
+void PaintPipeline::eraseRegion(Session& s, QRect r)
+{
+    const QRect limit(0, 0, kMaxCanvasSide + 1, kMaxCanvasSide + 1);
+    const QRect area = r.normalized().intersected(limit);
+    if (area.isEmpty())
+        return;
+    s.painter.fillRect(area, QColor::fromRgb(rgbFromColorRef(m_settings.background)));
+    const itemRec_t* header = m_design.header();
+    if (!header)
+        return;
+    // The guides are drawn only where the background was renewed: elsewhere they would land on
+    // top of items that are not repainted.
+    s.painter.save();
+    s.painter.setClipRect(area);
+    for (const GuideLine& line : layoutGuideLines(header->header, s.target.context.mapping, canvas().size()))
+        s.rasteriser.draw(Primitive{Primitive::Form::Polyline, line.points, Pen{1, m_settings.guideColor, line.dotted, std::nullopt}, std::nullopt});
+    s.painter.restore();
+}
+
+std::vector<itemRec_t*> PaintPipeline::repaintRegion(rect_t unitsRect, RepaintMode mode)
+{
+    if (!m_design.header() || canvas().isNull())
+        return {};
+    Session s(*this);
+    return repaintRegion(s, unitsRect, mode);
+}
+
+std::vector<itemRec_t*> PaintPipeline::repaintRegion(Session& s, rect_t r, RepaintMode mode)
+{
+    if (m_host)
+        m_host->drawGridlines(s.target);
+    r = toRect(toQRect(r));
+    std::vector<itemRec_t*> painted;
+    for (itemRec_t* item : paintOrder(m_design)) {
+        if (!isPaintable(*item))
+            continue;
+        if (mode == RepaintMode::SkipSelected && item->item.selected != 0)
+            continue;
+        const rect_t bounds = itemBounds(*item);
+        if (!touches(bounds, r))
+            continue;
+        paintItem(s, *item, 0);
+        painted.push_back(item);
+        r = united(r, bounds);
+    }
+    return painted;
+}
+
+void PaintPipeline::fullRepaint(bool startPostPaint)
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    Session s(*this);
+    fullRepaint(s, startPostPaint);
+}
+
+void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
+{
+    const rect_t whole{0, 0, canvas().width() + 1, canvas().height() + 1};
+    eraseRegion(s, toQRect(whole));
+    if (m_host)
+        m_host->drawGridlines(s.target);
+    const rect_t units = s.target.context.mapping.fromCanvas(whole);
+    m_selectionPatch.valid = false;
+    repaintRegion(s, units, RepaintMode::All);
+    for (itemRec_t& r : m_design)
+        discardItemPatches(r);
+    if (m_host)
+        m_host->drawRulerGridMarks();
+    if (startPostPaint)
+        startTimer(PaintTimer::PostPaint);
+}
+
+void PaintPipeline::quickRepaint()
+{
+    if (!m_design.header())
+        return;
+    m_progressiveNext = 0;
+    m_quickPaint = true;
+    m_view.relayOut(m_design.header());
+    fullRepaint(false);
+    m_quickPaint = false;
+    startTimer(PaintTimer::ProgressivePaint);
+}
+
+void PaintPipeline::progressiveFullPaint()
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    m_progressiveNext = 1;
+    continueProgressivePaint();
+}
+
+bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
+{
+    if (m_progressiveNext <= 0)
+        return false;
+    if (!m_design.header() || canvas().isNull()) {
+        m_progressiveNext = 0;
+        return false;
+    }
+    // The order is taken afresh for every slice: edits made between slices are painted as they
+    // now stand, at the positions not yet reached.
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    Session s(*this);
+    const std::vector<itemRec_t*> order = paintOrder(m_design);
+    auto it = std::lower_bound(order.begin(), order.end(), m_progressiveNext,
+                               [](const itemRec_t* r, std::int64_t k) { return r->item.stackOrder < k; });
+    for (; it != order.end(); ++it) {
+        itemRec_t* item = *it;
+        m_progressiveNext = std::int64_t(item->item.stackOrder) + 1;
+        if (!isPaintable(*item))
+            continue;
+        paintItem(s, *item, 0);
+        if (std::chrono::steady_clock::now() >= deadline && it + 1 != order.end()) {
+            startTimer(PaintTimer::ProgressiveSlice);
+            return true;
+        }
+    }
+    m_progressiveNext = 0;
+    startTimer(PaintTimer::PostPaint);
+    return false;
+}
+
+void PaintPipeline::postPaintStep()
+{
+    if (!m_host || !m_design.header() || canvas().isNull())
+        return;
+    Session s(*this);
+    for (itemRec_t& r : m_design)
+        if (document::isSelected(&r) && r.item.kind != kind::kGroup)
+            m_host->drawSelectionMarks(s.target, r);
+    for (itemRec_t& r : m_design)
+        if (document::isSelected(&r) && r.item.kind == kind::kGroup)
+            m_host->drawSelectionMarks(s.target, r);
+}
+
+QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfWidth, std::int32_t handleHalfHeight)
+{
+    if (!m_design.header() || canvas().isNull())
+        return {};
+    const CanvasMapping map = mapping();
+    const double z = map.lengthScale();
+    const std::int64_t hw = std::max(1, handleHalfWidth);
+    const std::int64_t hh = std::max(1, handleHalfHeight);
+
+    QRect extent;
+    bool any = false;
+    for (itemRec_t& r : m_design) {
+        if (!document::isSelected(&r))
+            continue;
+        const document::itemBlock_t& b = r.item;
+        const QRect box(map.toCanvas(b.minX, b.minY), map.toCanvas(b.maxX, b.maxY));
+        QRect e;
+        if (b.kind == kind::kText || isLineOrShape(b.kind)) {
+            std::int64_t a;
+            if (b.kind == kind::kText)
+                a = m_effects ? roundToInt(m_effects->averageCharWidth(r, roundToInt(b.fontSize * z)) * std::max(z, 1.0)) : 0;
+            else
+                a = roundToInt(z * b.lineWidthPx);
+            const std::int64_t wx = std::max(a, hw), wy = std::max(a, hh);
+            e = grown(box, wx, wy, wx + 1, wy + 1);
+        } else if (b.kind == kind::kPictureClip) {
+            QRect base = box;
+            if (b.clipRotation != 0 && std::isfinite(b.clipRotation)) {
+                const QPoint p1 = map.toCanvas(b.x1, b.y1), p2 = map.toCanvas(b.x2, b.y2);
+                const QPoint centre(static_cast<int>((std::int64_t(p1.x()) + p2.x()) / 2),
+                                    static_cast<int>((std::int64_t(p1.y()) + p2.y()) / 2));
+                const std::int64_t half = std::int64_t(roundToInt(pointDistance(centre, p1))) + 1;
+                base = grown(QRect(centre, centre), half, half, half, half);
+            }
+            const std::int64_t round = b.clipShape == 2 ? 1 : 0;
+            e = grown(base, hw, hh, hw + round, hh + round);
+            if (b.frameOn) {
+                const std::int64_t f = std::int64_t(penWidth(z, b.lineWeight, m_metrics)) + 1;
+                e = grown(e, f, f, f, f);
+            }
+            if (hasShadow(r)) {
+                const std::int64_t s = roundToInt(z * shadowOffset(b.shadowElevation, 1.0, m_metrics) * shadowSpread(r));
+                e = grown(e, 0, 0, s, s);
+            }
+        } else {
+            e = grown(box, hw, hh, hw + 1, hh + 1);
+        }
+        extent = any ? extent.united(e) : e;
+        any = true;
+    }
+    if (!any)
+        return {};
+    if (anyPaintableShadow())
+        extent = QRect(QPoint(0, 0), canvas().size());
+
+    {
+        Session s(*this);
+        eraseRegion(s, extent);
+        repaintRegion(s, s.target.context.mapping.fromCanvas(toRect(extent)), RepaintMode::SkipSelected);
+    }
+    saveUnder(m_selectionPatch, extent);
+    if (redrawAsSketch) {
+        Session s(*this);
+        for (itemRec_t& r : m_design)
+            if (document::isSelected(&r))
+                paintItem(s, r, m_settings.sketchArgument);
+        if (m_host)
+            for (itemRec_t& r : m_design)
+                if (document::isSelected(&r) && r.item.kind == kind::kText)
+                    m_host->drawTextMarks(s.target, r);
+    }
+    return extent;
+}
+
+void PaintPipeline::finishSelectionEdit(QRect extent)
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    if (m_secondPatch.valid)
+        restore(m_secondPatch);
+    const CanvasMapping map = mapping();
+    QRect e = extent;
+    if (anyPaintableShadow()) {
+        e = QRect(QPoint(0, 0), canvas().size());
+    } else {
+        const rect_t units = map.fromCanvas(toRect(extent.normalized()));
+        rect_t grownUnits = units;
+        for (const itemRec_t& r : m_design)
+            if (isPaintable(r)) {
+                const rect_t bounds = itemBounds(r);
+                if (touches(bounds, units))
+                    grownUnits = united(grownUnits, bounds);
+            }
+        e = toQRect(map.toCanvas(grownUnits));
+    }
+    {
+        Session s(*this);
+        eraseRegion(s, e);
+        repaintRegion(s, map.fromCanvas(toRect(e)), RepaintMode::All);
+    }
+    m_selectionPatch.valid = false;
+    startTimer(PaintTimer::PostPaint);
+}
+
+void PaintPipeline::applySpeedOptions(const SpeedOptions& options)
+{
+    if (options == m_speed)
+        return;
+    if (options.show3DEffects != m_speed.show3DEffects)
+        discardClipCaches(m_design);
+    m_speed = options;
+    fullRepaint(true);
+}
+
+void PaintPipeline::saveUnder(SaveUnderPatch& patch, QRect canvasRect)
+{
+    QRect r = canvasRect.normalized();
+    if (r.width() > kMaxCanvasSide)
+        r = QRect(QPoint(std::max(r.left(), 0), r.top()), QPoint(std::min(r.right(), kMaxCanvasSide), r.bottom()));
+    if (r.height() > kMaxCanvasSide)
+        r = QRect(QPoint(r.left(), std::max(r.top(), 0)), QPoint(r.right(), std::min(r.bottom(), kMaxCanvasSide)));
+    // Only what lies on the bitmap can be saved and put back.
+    r = r.intersected(QRect(QPoint(0, 0), canvas().size()));
+    if (r.isEmpty()) {
+        patch.valid = false;
+        return;
+    }
+    patch.pixels = QImage(r.width() + 2, r.height() + 2, canvas().format());
+    patch.pixels.fill(Qt::white);
+    {
+        QPainter painter(&patch.pixels);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(QPoint(0, 0), canvas(), r);
+    }
+    patch.destination = r;
+    patch.source = QRect(QPoint(0, 0), r.size());
+    patch.valid = true;
+}
+
+void PaintPipeline::restore(SaveUnderPatch& patch)
+{
+    if (!patch.valid || canvas().isNull())
+        return;
+    QPainter painter(&canvas());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(patch.destination.topLeft(), patch.pixels, patch.source);
+    patch.valid = false;
+}
+
+void PaintPipeline::afterPlacement(bool repaint)
+{
+    if (!repaint)
+        return;
+    fullRepaint(false);
+    startTimer(PaintTimer::PostPaint);
+}
+
+void PaintPipeline::layOut(QSize client)
+{
+    afterPlacement(m_view.layOut(client, m_design.header()));
+}
+
+void PaintPipeline::scrollX(std::int32_t position)
+{
+    if (!m_design.header())
+        return;
+    if (m_host)
+        m_host->restoreRulerMarks();
+    afterPlacement(m_view.scrollX(position, m_design.header()));
+}
+
+void PaintPipeline::scrollY(std::int32_t position)
+{
+    if (!m_design.header())
+        return;
+    if (m_host)
+        m_host->restoreRulerMarks();
+    afterPlacement(m_view.scrollY(position, m_design.header()));
+}
+
+void PaintPipeline::applyZoom(double zoom)
+{
+    itemRec_t* header = m_design.header();
+    if (!header)
+        return;
+    for (itemRec_t& r : m_design)
+        restoreItemPatches(canvas(), r);
+    if (m_host)
+        m_host->restoreRulerMarks();
+    header->header.zoom = validZoom(zoom);
+    discardClipCaches(m_design);
+    document::recomputeCardRect(*header);
+    quickRepaint();
+    if (m_host)
+        m_host->redrawRulers();
+}
+
+} // namespace quillmark::render

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "document/itemRec.h"
+#include "render/CanvasView.h"
+#include "render/ItemEffects.h"
+#include "render/PaintHost.h"
+#include "render/PaintTarget.h"
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace quillmark::document {
+class itemList_t;
+}
+
+namespace quillmark::render {
+
+// The items in the order they are painted: for each stacking position from 1 up, the first
+// record in list order of record class 0, not hidden, at that position. Positions without one
+// are left out. Items being extended are included (print shows them, the screen skips them).
+std::vector<document::itemRec_t*> paintOrder(const document::itemList_t& design);
+bool isPaintable(const document::itemRec_t& item);
+
+// How a clip shows when it is not drawn in full.
+enum class ClipMode { Picture, PlainOutline, SketchOutline, HiddenOutline };
+
+// Application-wide colours of painting.
+struct PaintSettings
+{
+    std::int32_t background = 0xFFFFFF;
+    std::int32_t guideColor = 0xC0C0C0;             // silver
+    std::int32_t hiddenClipPen = 0x000000;
+    std::int32_t hiddenClipBrush = 0x00FFFF;        // yellow (red in the low byte)
+    std::int32_t sketchClipPen = 0x0000FF;          // red
+    std::int32_t sketchClipBrush = 0x00FFFF;
+    std::int32_t sketchArgument = 1;                // effect argument for lifted items
+};
+
+struct SpeedOptions
+{
+    bool showPictures = true;
+    bool showShadows = true;
+    bool show3DEffects = true;
+    friend bool operator==(const SpeedOptions&, const SpeedOptions&) = default;
+};
+
+// A rectangle of the canvas copied aside, to be put back after transient drawing.
+struct SaveUnderPatch
+{
+    bool valid = false;
+    QRect destination;     // on the canvas
+    QRect source;          // in `pixels`
+    QImage pixels;
+};
+
+enum class RepaintMode { All = 0, SkipSelected = 4 };
+
+// Paints one item with the rules that screen and output share: what the effect argument, the
+// quick-paint flag and the speed options leave of shadows, 3-D surface and pictures.
+struct ItemPaintOptions
+{
+    bool shadows = true;
+    std::int32_t level3D = 0;     // 0: flat
+    ClipMode clips = ClipMode::Picture;
+};
+void paintItem(PaintTarget& target, const document::itemRec_t& item, const ItemPaintOptions& options,
+               ItemEffects* effects, const PaintSettings& settings);
+
+// The paint pipeline of one document window's canvas: what a repaint draws and in which order,
+// partial repaints that grow as far as painted items reach, the progressive paint that adds the
+// expensive effects item by item, and lifting the selection off the canvas for an edit.
+//
+// The design, the canvas view, the host and the effects are borrowed and must outlive it.
+class PaintPipeline
+{
+public:
+    PaintPipeline(document::itemList_t& design, CanvasView& view,
+                  const document::ScreenMetrics& metrics = document::screenMetrics());
+
+    void setHost(PaintHost* host) { m_host = host; }
+    void setEffects(ItemEffects* effects) { m_effects = effects; }
+    PaintSettings& settings() { return m_settings; }
+    const SpeedOptions& speedOptions() const { return m_speed; }
+    bool quickPaint() const { return m_quickPaint; }
+    SaveUnderPatch& selectionPatch() { return m_selectionPatch; }
+    SaveUnderPatch& secondPatch() { return m_secondPatch; }
+
+    // --- the operations of a document window -----------------------------------------------
+
+    // Draws one item on the canvas; a non-zero effect argument draws it as a sketch.
+    void paintItem(document::itemRec_t& item, std::int32_t effect);
+    // Fills a canvas rectangle (pixels) with the background and draws the layout's guide lines.
+    void eraseRegion(QRect canvasRect);
+    // Paints every item whose bounds meet `unitsRect` (canvas units), growing the rectangle by
+    // each painted item so that later items overlapping it are painted too. Returns the items
+    // painted, in order.
+    std::vector<document::itemRec_t*> repaintRegion(document::rect_t unitsRect, RepaintMode mode);
+    void fullRepaint(bool startPostPaint);
+    // Full repaint without shadows, 3-D and pictures, then the progressive paint adds them.
+    void quickRepaint();
+    // Timer7: starts painting every item again with its effects, a slice at a time.
+    void progressiveFullPaint();
+    // Paints items until `budget` is spent; true while items remain (a ProgressiveSlice timer has
+    // been asked for). The order and the final picture are those of one uninterrupted pass.
+    bool continueProgressivePaint(std::chrono::milliseconds budget = std::chrono::milliseconds(15));
+    bool progressivePaintRunning() const { return m_progressiveNext > 0; }
+    // Timer3: the selection marks of selected items, groups last.
+    void postPaintStep();
+
+    // Takes the selected items off the canvas before an edit: erases and repaints the rest under
+    // their extent and keeps that background in the selection patch. Returns the extent (canvas
+    // pixels), which finishSelectionEdit takes back.
+    QRect liftSelection(bool redrawAsSketch, std::int32_t handleHalfWidth = 4, std::int32_t handleHalfHeight = 4);
+    // Repaints what an edit of the lifted selection touched.
+    void finishSelectionEdit(QRect extent);
+    void applySpeedOptions(const SpeedOptions& options);
+    void saveUnder(SaveUnderPatch& patch, QRect canvasRect);
+    void restore(SaveUnderPatch& patch);
+
+    // Stores a new zoom in the design and shows it: patches put back, caches dropped, the card
+    // rectangle recomputed, a quick repaint now and the full one on Timer7.
+    void applyZoom(double zoom);
+    // Lays the window out for its client size; repaints when the canvas moved or was rebuilt.
+    void layOut(QSize client);
+    void scrollX(std::int32_t position);
+    void scrollY(std::int32_t position);
+
+    // Helpers the editing layer shares.
+    CanvasMapping mapping() const;
+    // The item's bounds in canvas units as repaints see them.
+    document::rect_t itemBounds(const document::itemRec_t& item) const;
+
+private:
+    struct Session;
+    QImage& canvas() { return m_view.bitmap(); }
+    void eraseRegion(Session& s, QRect canvasRect);
+    std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
+    void fullRepaint(Session& s, bool startPostPaint);
+    void paintItem(Session& s, document::itemRec_t& item, std::int32_t effect);
+    void afterPlacement(bool repaint);
+    bool anyPaintableShadow() const;
+    void startTimer(PaintTimer timer);
+
+    document::itemList_t& m_design;
+    CanvasView& m_view;
+    document::ScreenMetrics m_metrics;
+    PaintHost* m_host = nullptr;
+    ItemEffects* m_effects = nullptr;
+    PaintSettings m_settings;
+    SpeedOptions m_speed;
+    bool m_quickPaint = false;
+    SaveUnderPatch m_selectionPatch;
+    SaveUnderPatch m_secondPatch;
+    std::int64_t m_progressiveNext = 0;     // next stacking position; 0 when not running
+};
+
+// Puts an item's handle patches back on the canvas in drawing order and frees them, keeping the
+// placeholders (key kPatchPlaceholder). Patch pixels are a QImage behind the node's object.
+inline constexpr std::int32_t kPatchPlaceholder = -999;
+void restoreItemPatches(QImage& canvas, document::itemRec_t& item);
+void discardItemPatches(document::itemRec_t& item);
+document::gridNode_t makeItemPatch(std::int32_t role, const QImage& pixels, QRect destination, QRect source);
+// Drops the cached renderings of every picture clip.
+void discardClipCaches(document::itemList_t& design);
+
+} // namespace quillmark::render

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "render/FlatDrawing.h"
+#include "render/Raster.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstdint>
+
+namespace quillmark::render {
+
+// A bitmap being painted: the canvas of a document window, or a sheet for print and export.
+// The painter is active on the image for the whole paint; a routine that works on scan lines
+// may read the image directly (QPainter draws straight into it) but must not keep a copy of it
+// while writing, or the write would detach from what the painter draws on.
+struct PaintTarget
+{
+    QImage& image;
+    QPainter& painter;
+    Rasteriser& rasteriser;
+    DrawContext context;
+    bool output = false;             // print and export: no caches, no speed options
+    bool show3DEffects = true;       // the speed option (clip frames follow it); always on in output
+    std::uint8_t lightDirection = 0; // 0..3 from the header; anything else reads as 0
+};
+
+} // namespace quillmark::render
