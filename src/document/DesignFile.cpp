@@ -111,7 +111,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
 std::u16string utf16FromBytes(const QByteArray& bytes)
 {
     std::u16string text(static_cast<std::size_t>(bytes.size()) / 2, u'\0');
-    std::memcpy(text.data(), bytes.constData(), text.size() * 2);
+    if (!text.empty())
+        std::memcpy(text.data(), bytes.constData(), text.size() * 2);
     return text;
 }
 
@@ -224,7 +225,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             if (b.payloadSize > 0 && (more = readPayload(b.payloadSize))) {
                 const std::size_t n = static_cast<std::size_t>(b.payloadSize) / kSavedPointSize;
                 r->points.resize(n);
-                std::memcpy(r->points.data(), payload.constData(), n * kSavedPointSize);
+                if (n > 0)
+                    std::memcpy(r->points.data(), payload.constData(), n * kSavedPointSize);
             }
             if (!keepHistory)
                 resetHistory(*r, historyCounter);

@@ -138,7 +138,8 @@ TEST(DesignFile, EveryKindSurvivesARoundTrip)
         EXPECT_EQ(b->item.x2, a->item.x2);
         EXPECT_EQ(getText(b), getText(a));
         EXPECT_EQ(b->points.size(), a->points.size());
-        EXPECT_EQ(std::memcmp(b->points.data(), a->points.data(), a->points.size() * kSavedPointSize), 0);
+        if (!a->points.empty())
+            EXPECT_EQ(std::memcmp(b->points.data(), a->points.data(), a->points.size() * kSavedPointSize), 0);
         EXPECT_EQ(b->gridlinesX.size(), a->gridlinesX.size());
         EXPECT_EQ(b->gridlinesY.size(), a->gridlinesY.size());
         EXPECT_EQ(b->pictureStream.value_or(QByteArray()), a->pictureStream.value_or(QByteArray()));
