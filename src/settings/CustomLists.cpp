@@ -283,6 +283,59 @@ bool validateSize(custDirectionRec_t& s)
     return true;
 }
 
+namespace {
+
+template<typename Record>
+bool markAccepted(Record& r, bool valid, bool edited)
+{
+    r.inUse = valid ? 1 : 0;
+    r.justCreated = valid && edited ? 1 : 0;
+    return valid;
+}
+
+} // namespace
+
+bool acceptEditedWeight(custThicknessRec_t& w, bool edited, const ScreenMetrics& metrics)
+{
+    w.name = w.name.trimmed();
+    w.valueText = w.valueText.trimmed();
+    if (w.valueText.contains(u'"')) {
+        w.valueText.remove(u'"');
+        w.units = units::kInches;
+    }
+    return markAccepted(w, validateWeight(w, metrics), edited);
+}
+
+bool acceptEditedPattern(custPatternRec_t& p, bool edited, const ScreenMetrics& metrics)
+{
+    p.name = p.name.trimmed();
+    for (QString& text : p.segmentTexts)
+        text = text.trimmed();
+    if (p.segmentTexts[0].contains(u'"')) {
+        p.segmentTexts[0].remove(u'"');
+        p.units = units::kInches;
+    }
+    return markAccepted(p, units::isValid(p.units) && validatePattern(p, metrics), edited);
+}
+
+bool acceptEditedAngle(custDirectionRec_t& a, bool edited)
+{
+    a.name = a.name.trimmed();
+    a.valueText = a.valueText.trimmed();
+    return markAccepted(a, validateAngle(a), edited);
+}
+
+bool acceptEditedSize(custDirectionRec_t& s, bool edited)
+{
+    s.name = s.name.trimmed();
+    s.valueText = s.valueText.trimmed();
+    const auto points = parseInteger(s.valueText);
+    const bool valid = points && std::abs(double(*points)) <= kMaxFontSizePt;
+    if (valid)
+        s.value = std::abs(double(*points));
+    return markAccepted(s, valid, edited);
+}
+
 bool loadCustomLists(CustomLists& lists, SettingsStore& store, const ScreenMetrics& metrics)
 {
     loadWeights(lists, store, metrics);

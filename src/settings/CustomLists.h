@@ -92,6 +92,15 @@ bool validateAngle(custDirectionRec_t& angle);
 // Size: points, as a positive number up to kMaxFontSizePt; the unit is ignored.
 bool validateSize(custDirectionRec_t& size);
 
+// Taking a slot as the customization dialogs leave it: name and value trimmed, the entry
+// validated, inUse set when it is valid and justCreated when it is the slot being edited.
+// A double-quote anywhere in a weight (in a pattern's first dash) means inches: the marks are
+// removed and the unit becomes inches. A size is a whole number of points; its sign is dropped.
+bool acceptEditedWeight(custThicknessRec_t& weight, bool edited, const document::ScreenMetrics& metrics);
+bool acceptEditedPattern(custPatternRec_t& pattern, bool edited, const document::ScreenMetrics& metrics);
+bool acceptEditedAngle(custDirectionRec_t& angle, bool edited);
+bool acceptEditedSize(custDirectionRec_t& size, bool edited);
+
 // Beyond this a size is a typing error, and would ask the text drawing for enormous fonts.
 inline constexpr double kMaxFontSizePt = 1638;
 
