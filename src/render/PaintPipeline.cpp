@@ -40,6 +40,14 @@ rect_t toRect(const QRect& r)
     return {r.left(), r.top(), r.right(), r.bottom()};
 }
 
+// Canvas rectangles come as two corners in either order. QRect::normalized() would move swapped
+// corners inwards by a pixel; this keeps both corner pixels.
+QRect corners(const QRect& r)
+{
+    return QRect(QPoint(std::min(r.left(), r.right()), std::min(r.top(), r.bottom())),
+                 QPoint(std::max(r.left(), r.right()), std::max(r.top(), r.bottom())));
+}
+
 QRect toQRect(const rect_t& r)
 {
     return QRect(QPoint(std::min(r.left, r.right), std::min(r.top, r.bottom)),
@@ -256,7 +264,7 @@ void PaintPipeline::eraseRegion(QRect canvasRect)
 void PaintPipeline::eraseRegion(Session& s, QRect r)
 {
     const QRect limit(0, 0, kMaxCanvasSide + 1, kMaxCanvasSide + 1);
-    const QRect area = r.normalized().intersected(limit);
+    const QRect area = corners(r).intersected(limit);
     if (area.isEmpty())
         return;
     s.painter.fillRect(area, QColor::fromRgb(rgbFromColorRef(m_settings.background)));
@@ -338,12 +346,12 @@ void PaintPipeline::quickRepaint()
     startTimer(PaintTimer::ProgressivePaint);
 }
 
-void PaintPipeline::progressiveFullPaint()
+void PaintPipeline::progressiveFullPaint(std::chrono::milliseconds budget)
 {
     if (!m_design.header() || canvas().isNull())
         return;
     m_progressiveNext = 1;
-    continueProgressivePaint();
+    continueProgressivePaint(budget);
 }
 
 bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
@@ -475,7 +483,7 @@ void PaintPipeline::finishSelectionEdit(QRect extent)
     if (anyPaintableShadow()) {
         e = QRect(QPoint(0, 0), canvas().size());
     } else {
-        const rect_t units = map.fromCanvas(toRect(extent.normalized()));
+        const rect_t units = map.fromCanvas(toRect(corners(extent)));
         rect_t grownUnits = units;
         for (const itemRec_t& r : m_design)
             if (isPaintable(r)) {
@@ -506,7 +514,7 @@ void PaintPipeline::applySpeedOptions(const SpeedOptions& options)
 
 void PaintPipeline::saveUnder(SaveUnderPatch& patch, QRect canvasRect)
 {
-    QRect r = canvasRect.normalized();
+    QRect r = corners(canvasRect);
     if (r.width() > kMaxCanvasSide)
         r = QRect(QPoint(std::max(r.left(), 0), r.top()), QPoint(std::min(r.right(), kMaxCanvasSide), r.bottom()));
     if (r.height() > kMaxCanvasSide)

@@ -61,6 +61,9 @@ struct SaveUnderPatch
 
 enum class RepaintMode { All = 0, SkipSelected = 4 };
 
+// How long one slice of the progressive paint may hold the window before input is handled.
+inline constexpr std::chrono::milliseconds kProgressiveSlice{15};
+
 // Paints one item with the rules that screen and output share: what the effect argument, the
 // quick-paint flag and the speed options leave of shadows, 3-D surface and pictures.
 struct ItemPaintOptions
@@ -105,10 +108,10 @@ public:
     // Full repaint without shadows, 3-D and pictures, then the progressive paint adds them.
     void quickRepaint();
     // Timer7: starts painting every item again with its effects, a slice at a time.
-    void progressiveFullPaint();
+    void progressiveFullPaint(std::chrono::milliseconds budget = kProgressiveSlice);
     // Paints items until `budget` is spent; true while items remain (a ProgressiveSlice timer has
     // been asked for). The order and the final picture are those of one uninterrupted pass.
-    bool continueProgressivePaint(std::chrono::milliseconds budget = std::chrono::milliseconds(15));
+    bool continueProgressivePaint(std::chrono::milliseconds budget = kProgressiveSlice);
     bool progressivePaintRunning() const { return m_progressiveNext > 0; }
     // Timer3: the selection marks of selected items, groups last.
     void postPaintStep();

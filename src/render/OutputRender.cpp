@@ -1,0 +1,55 @@
+#include "render/OutputRender.h"
+
+#include "document/itemList.h"
+
+#include <QPainter>
+
+namespace quillmark::render {
+
+namespace {
+
+void render(QImage& output, const document::itemList_t& design, const OutputScale& scale, ItemEffects* effects,
+            const document::ScreenMetrics& metrics, const document::itemRec_t* only)
+{
+    if (output.isNull())
+        return;
+    QPainter painter(&output);
+    PainterRasteriser rasteriser(painter);
+    const document::itemRec_t* header = design.header();
+    const std::uint8_t light = header && header->header.lightDirection <= 3 ? header->header.lightDirection : 0;
+    PaintTarget target{output, painter, rasteriser,
+                       DrawContext{CanvasMapping::output(scale.sx, scale.sy, scale.offset.x(), scale.offset.y()),
+                                   metrics, &design, QRect(QPoint(0, 0), output.size())},
+                       true, true, light};
+    const PaintSettings settings;
+    const auto draw = [&](const document::itemRec_t& item) {
+        ItemPaintOptions options;
+        options.shadows = true;
+        options.level3D = item.item.plastic;
+        options.clips = ClipMode::Picture;
+        paintItem(target, item, options, effects, settings);
+    };
+    if (only) {
+        if (only->isClass0() && only->item.hidden == 0)
+            draw(*only);
+        return;
+    }
+    for (const document::itemRec_t* item : paintOrder(design))
+        draw(*item);
+}
+
+} // namespace
+
+void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
+                     const OutputScale& scale, ItemEffects* effects, const document::ScreenMetrics& metrics)
+{
+    render(output, design, scale, effects, metrics, &item);
+}
+
+void renderDesignForOutput(QImage& output, const document::itemList_t& design, const OutputScale& scale,
+                           ItemEffects* effects, const document::ScreenMetrics& metrics)
+{
+    render(output, design, scale, effects, metrics, nullptr);
+}
+
+} // namespace quillmark::render

@@ -1,0 +1,263 @@
+#include "render/Resample.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace quillmark::render {
+
+std::optional<ResampleFilter> resampleFilterFromCode(std::int32_t code)
+{
+    if (code < 0 || code > 6)
+        return std::nullopt;
+    return static_cast<ResampleFilter>(code);
+}
+
+double filterSupport(ResampleFilter filter)
+{
+    switch (filter) {
+    case ResampleFilter::Box: return 0.5;
+    case ResampleFilter::Triangle: return 1.0;
+    case ResampleFilter::Hermite: return 1.0;
+    case ResampleFilter::Bell: return 1.5;
+    case ResampleFilter::BSpline: return 2.0;
+    case ResampleFilter::Lanczos3: return 3.0;
+    case ResampleFilter::Mitchell: return 2.0;
+    }
+    return 1.0;
+}
+
+namespace {
+
+double sinc(double x)
+{
+    if (x == 0)
+        return 1.0;
+    x *= std::numbers::pi;
+    return std::sin(x) / x;
+}
+
+} // namespace
+
+double filterValue(ResampleFilter filter, double t)
+{
+    const double a = std::abs(t);
+    switch (filter) {
+    case ResampleFilter::Box:
+        return t > -0.5 && t <= 0.5 ? 1.0 : 0.0;
+    case ResampleFilter::Triangle:
+        return a < 1.0 ? 1.0 - a : 0.0;
+    case ResampleFilter::Hermite:
+        return a < 1.0 ? (2.0 * a - 3.0) * a * a + 1.0 : 0.0;
+    case ResampleFilter::Bell:
+        if (a < 0.5)
+            return 0.75 - a * a;
+        if (a < 1.5) {
+            const double d = a - 1.5;
+            return 0.5 * d * d;
+        }
+        return 0.0;
+    case ResampleFilter::BSpline:
+        if (a < 1.0)
+            return 0.5 * a * a * a - a * a + 2.0 / 3.0;
+        if (a < 2.0) {
+            const double d = 2.0 - a;
+            return d * d * d / 6.0;
+        }
+        return 0.0;
+    case ResampleFilter::Lanczos3:
+        return a < 3.0 ? sinc(a) * sinc(a / 3.0) : 0.0;
+    case ResampleFilter::Mitchell: {
+        constexpr double B = 1.0 / 3.0, C = 1.0 / 3.0;
+        if (a < 1.0)
+            return ((12 - 9 * B - 6 * C) * a * a * a + (-18 + 12 * B + 6 * C) * a * a + (6 - 2 * B)) / 6.0;
+        if (a < 2.0)
+            return ((-B - 6 * C) * a * a * a + (6 * B + 30 * C) * a * a + (-12 * B - 48 * C) * a + (8 * B + 24 * C)) / 6.0;
+        return 0.0;
+    }
+    }
+    return 0.0;
+}
+
+AxisWeights axisWeights(std::int32_t sourceSize, std::int32_t destinationSize, ResampleFilter filter)
+{
+    AxisWeights w;
+    if (sourceSize < 2 || destinationSize < 2)
+        return w;
+    const double scale = double(destinationSize - 1) / double(sourceSize - 1);
+    const double support = filterSupport(filter);
+    // Shrinking widens the filter over the source so that every source pixel contributes.
+    const double stretch = scale < 1.0 ? 1.0 / scale : 1.0;
+    const double reach = support * stretch;
+    const std::size_t n = static_cast<std::size_t>(destinationSize);
+    w.first.resize(n);
+    w.count.resize(n);
+    w.offset.resize(n);
+    std::vector<double> taps;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double centre = double(i) / scale;
+        const auto lo = static_cast<std::int32_t>(std::ceil(centre - reach));
+        const auto hi = static_cast<std::int32_t>(std::floor(centre + reach));
+        // Source pixels beyond the edges repeat the edge pixel, so their weights fold onto it.
+        const std::int32_t first = std::clamp(lo, 0, sourceSize - 1);
+        const std::int32_t last = std::clamp(hi, 0, sourceSize - 1);
+        taps.assign(static_cast<std::size_t>(last - first + 1), 0.0);
+        double sum = 0;
+        for (std::int32_t j = lo; j <= hi; ++j) {
+            const double v = filterValue(filter, (centre - j) / stretch);
+            taps[static_cast<std::size_t>(std::clamp(j, first, last) - first)] += v;
+            sum += v;
+        }
+        if (sum == 0) {
+            // A box narrower than the pixel grid can miss every sample: take the nearest one.
+            std::fill(taps.begin(), taps.end(), 0.0);
+            const auto nearest = std::clamp(static_cast<std::int32_t>(std::lround(centre)), first, last);
+            taps[static_cast<std::size_t>(nearest - first)] = 1.0;
+            sum = 1.0;
+        }
+        w.first[i] = first;
+        w.count[i] = static_cast<std::int32_t>(taps.size());
+        w.offset[i] = w.weights.size();
+        std::int32_t fixedSum = 0;
+        std::size_t largest = w.fixed.size();
+        for (double t : taps) {
+            const double normal = t / sum;
+            const auto f = static_cast<std::int32_t>(std::lround(normal * AxisWeights::kWeightOne));
+            if (largest == w.fixed.size() || std::abs(f) > std::abs(w.fixed[largest]))
+                largest = w.fixed.size();
+            w.weights.push_back(normal);
+            w.fixed.push_back(f);
+            fixedSum += f;
+        }
+        // Integer weights that sum to exactly one keep a flat picture flat.
+        w.fixed[largest] += AxisWeights::kWeightOne - fixedSum;
+    }
+    return w;
+}
+
+namespace {
+
+constexpr std::int32_t kRound = AxisWeights::kWeightOne / 2;
+
+inline std::uint8_t clampByte(std::int32_t v)
+{
+    v = (v + kRound) >> AxisWeights::kWeightBits;
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Rows [rowBegin, rowEnd) of the horizontal pass: source row y into work row y.
+void horizontalRows(const QImage& src, QImage& work, const AxisWeights& w, int rowBegin, int rowEnd)
+{
+    const int width = work.width();
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const std::uint8_t* in = src.constScanLine(y);
+        std::uint8_t* out = work.scanLine(y);
+        for (int x = 0; x < width; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x);
+            const std::int32_t* f = w.fixed.data() + w.offset[i];
+            const std::uint8_t* p = in + 4 * std::size_t(w.first[i]);
+            std::int32_t b = 0, g = 0, r = 0, a = 0;
+            for (std::int32_t k = 0, n = w.count[i]; k < n; ++k, p += 4) {
+                b += f[k] * p[0];
+                g += f[k] * p[1];
+                r += f[k] * p[2];
+                a += f[k] * p[3];
+            }
+            out[4 * x] = clampByte(b);
+            out[4 * x + 1] = clampByte(g);
+            out[4 * x + 2] = clampByte(r);
+            out[4 * x + 3] = clampByte(a);
+        }
+    }
+}
+
+// Rows [rowBegin, rowEnd) of the vertical pass. Whole rows are accumulated at a time, which
+// walks memory in order and leaves the inner loop free of gathers.
+void verticalRows(const QImage& work, QImage& dst, const AxisWeights& w, int rowBegin, int rowEnd)
+{
+    const std::size_t bytes = std::size_t(dst.width()) * 4;
+    std::vector<std::int32_t> acc(bytes);
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const std::size_t i = static_cast<std::size_t>(y);
+        const std::int32_t* f = w.fixed.data() + w.offset[i];
+        std::fill(acc.begin(), acc.end(), kRound);
+        for (std::int32_t k = 0, n = w.count[i]; k < n; ++k) {
+            const std::uint8_t* row = work.constScanLine(w.first[i] + k);
+            const std::int32_t weight = f[k];
+            std::int32_t* a = acc.data();
+            for (std::size_t x = 0; x < bytes; ++x)
+                a[x] += weight * row[x];
+        }
+        std::uint8_t* out = dst.scanLine(y);
+        for (std::size_t x = 0; x < bytes; ++x) {
+            const std::int32_t v = acc[x] >> AxisWeights::kWeightBits;
+            out[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+    }
+}
+
+// Runs rows [0, rows) of a pass on every core when the pass is large enough to pay for threads.
+template <typename Pass>
+void parallelRows(int rows, std::int64_t work, Pass pass)
+{
+    constexpr std::int64_t kWorthAThread = 1 << 18;   // multiply-adds
+    const unsigned cores = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    const int parts = work < kWorthAThread ? 1 : static_cast<int>(std::min<std::int64_t>(cores, rows));
+    if (parts <= 1) {
+        pass(0, rows);
+        return;
+    }
+    std::vector<std::thread> threads;
+    for (int t = 1; t < parts; ++t)
+        threads.emplace_back(pass, rows * t / parts, rows * (t + 1) / parts);
+    pass(0, rows / parts);
+    for (std::thread& thread : threads)
+        thread.join();
+}
+
+bool isDirectFormat(QImage::Format f)
+{
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 || f == QImage::Format_ARGB32_Premultiplied;
+}
+
+} // namespace
+
+bool resample(const QImage& source, QImage& destination, ResampleFilter filter)
+{
+    if (source.isNull() || destination.isNull())
+        return false;
+    if (source.width() <= 1 || source.height() <= 1 || destination.width() <= 1 || destination.height() <= 1)
+        return false;
+    const QImage src = isDirectFormat(source.format()) ? source : source.convertToFormat(QImage::Format_RGB32);
+    const bool direct = isDirectFormat(destination.format());
+    QImage converted;
+    if (!direct)
+        converted = QImage(destination.size(), QImage::Format_RGB32);
+    QImage& dst = direct ? destination : converted;
+    if (dst.isNull())
+        return false;
+
+    const AxisWeights across = axisWeights(src.width(), dst.width(), filter);
+    const AxisWeights down = axisWeights(src.height(), dst.height(), filter);
+    QImage work(dst.width(), src.height(), src.format());
+    if (work.isNull())
+        return false;
+    parallelRows(src.height(), std::int64_t(across.fixed.size()) * src.height() * 4,
+                 [&](int from, int to) { horizontalRows(src, work, across, from, to); });
+    parallelRows(dst.height(), std::int64_t(down.fixed.size()) * dst.width() * 4,
+                 [&](int from, int to) { verticalRows(work, dst, down, from, to); });
+    if (!direct)
+        destination = converted.convertToFormat(destination.format());
+    return true;
+}
+
+QImage resampled(const QImage& source, QSize size, ResampleFilter filter)
+{
+    QImage out(size, isDirectFormat(source.format()) ? source.format() : QImage::Format_RGB32);
+    if (!resample(source, out, filter))
+        return source;
+    return out.format() == source.format() ? out : out.convertToFormat(source.format());
+}
+
+} // namespace quillmark::render

@@ -1,0 +1,441 @@
+#include "render/LayoutGuides.h"
+#include "render/OutputRender.h"
+#include "render/PaintPipeline.h"
+
+#include "RenderFixtures.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using namespace quillmark;
+using namespace quillmark::render;
+using document::itemRec_t;
+using quillmark::testing::addBox;
+using quillmark::testing::colorAt;
+using quillmark::testing::rgbOf;
+
+namespace {
+
+constexpr std::int32_t kRed = 0x0000FF;
+constexpr std::int32_t kGreen = 0x00FF00;
+constexpr std::int32_t kBlue = 0xFF0000;
+constexpr QRgb kWhite = 0xFFFFFF;
+
+// Notes what the pipeline asks of the parts that are drawn elsewhere, item by stacking position.
+struct Recorder : PaintHost, ItemEffects
+{
+    std::vector<std::string> calls;
+
+    static std::string tag(const itemRec_t& r) { return std::to_string(r.item.stackOrder); }
+    void drawText(PaintTarget&, const itemRec_t& t, bool shadow, std::int32_t level) override
+    {
+        calls.push_back("text " + tag(t) + (shadow ? " shadow" : "") + " level " + std::to_string(level));
+    }
+    void drawShadow(PaintTarget&, const itemRec_t& r) override { calls.push_back("shadow " + tag(r)); }
+    void draw3D(PaintTarget&, const itemRec_t& r, std::int32_t level) override
+    {
+        calls.push_back("3d " + tag(r) + " " + std::to_string(level));
+    }
+    void drawClip(PaintTarget&, const itemRec_t& r) override { calls.push_back("clip " + tag(r)); }
+    std::int32_t averageCharWidth(const itemRec_t&, std::int32_t) override { return 6; }
+
+    void drawGridlines(PaintTarget&) override { calls.push_back("gridlines"); }
+    void drawSelectionMarks(PaintTarget&, itemRec_t& r) override { calls.push_back("marks " + tag(r)); }
+    void startTimer(PaintTimer t) override
+    {
+        calls.push_back(t == PaintTimer::PostPaint ? "Timer3" : t == PaintTimer::ProgressivePaint ? "Timer7" : "slice");
+    }
+    std::vector<std::string> take() { return std::exchange(calls, {}); }
+};
+
+class PaintPipelineTest : public ::testing::Test
+{
+protected:
+    document::itemList_t design;
+    CanvasView view;
+    Recorder recorder;
+    std::unique_ptr<PaintPipeline> pipeline;
+
+    void SetUp() override
+    {
+        quillmark::testing::buildPixelDesign(design, 400, 300);
+        pipeline = std::make_unique<PaintPipeline>(design, view, quillmark::testing::kScreen96);
+        pipeline->setHost(&recorder);
+        pipeline->setEffects(&recorder);
+        pipeline->layOut(QSize(600, 500));
+        recorder.take();
+    }
+
+    const QImage& canvas() const { return view.bitmap(); }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            canvas().save(QStringLiteral("%1.png").arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+};
+
+} // namespace
+
+TEST_F(PaintPipelineTest, PaintOrderIsStackingOrderWithTheFirstRecordPerPosition)
+{
+    itemRec_t* third = addBox(design, 0, 0, 10, 10, 3, kRed);
+    itemRec_t* first = addBox(design, 0, 0, 10, 10, 1, kRed);
+    itemRec_t* second = addBox(design, 0, 0, 10, 10, 2, kRed);
+    addBox(design, 0, 0, 10, 10, 2, kGreen);                 // same position, later in the list
+    itemRec_t* hidden = addBox(design, 0, 0, 10, 10, 4, kRed);
+    hidden->item.hidden = 1;
+    itemRec_t* hiddenFive = addBox(design, 0, 0, 10, 10, 5, kRed);
+    hiddenFive->item.hidden = 1;
+    itemRec_t* five = addBox(design, 0, 0, 10, 10, 5, kRed);  // the first live one of its position
+    itemRec_t* extending = addBox(design, 0, 0, 10, 10, 7, kRed);
+    extending->item.extending = 1;
+
+    EXPECT_EQ(paintOrder(design), (std::vector<itemRec_t*>{first, second, third, five, extending}));
+    EXPECT_FALSE(isPaintable(*extending));
+
+    // On the canvas the later stacking position covers the earlier one, whatever the list order.
+    document::itemList_t pair;
+    quillmark::testing::buildPixelDesign(pair, 100, 100);
+    addBox(pair, 10, 10, 60, 60, 2, kRed);
+    addBox(pair, 40, 40, 90, 90, 1, kGreen);
+    CanvasView pairView;
+    PaintPipeline p(pair, pairView, quillmark::testing::kScreen96);
+    p.layOut(QSize(300, 300));
+    EXPECT_EQ(colorAt(pairView.bitmap(), 50, 50), rgbOf(kRed));
+    EXPECT_EQ(colorAt(pairView.bitmap(), 80, 80), rgbOf(kGreen));
+}
+
+TEST_F(PaintPipelineTest, RepaintRegionGrowsOnlyForwardsInPaintOrder)
+{
+    itemRec_t* early = addBox(design, 150, 10, 190, 40, 1, kBlue);   // meets only the grown part
+    itemRec_t* painted = addBox(design, 50, 50, 120, 120, 2, kRed);
+    itemRec_t* late = addBox(design, 110, 30, 180, 60, 3, kGreen);   // outside the first rectangle
+    const std::vector<itemRec_t*> result = pipeline->repaintRegion({40, 40, 60, 60}, RepaintMode::All);
+    EXPECT_EQ(result, (std::vector<itemRec_t*>{painted, late}));
+    (void)early;
+
+    // Mode 4 leaves the selection out, and what it would have reached.
+    painted->item.selected = 1;
+    EXPECT_TRUE(pipeline->repaintRegion({40, 40, 60, 60}, RepaintMode::SkipSelected).empty());
+    // Hidden and extending items are never shown on screen.
+    painted->item.selected = 0;
+    painted->item.extending = 1;
+    EXPECT_TRUE(pipeline->repaintRegion({40, 40, 60, 60}, RepaintMode::All).empty());
+}
+
+TEST_F(PaintPipelineTest, FullRepaintErasesDrawsGridThenItemsAndDropsPatches)
+{
+    itemRec_t* box = addBox(design, 20, 20, 60, 60, 1, kRed);
+    box->bitmapCache.push_back(makeItemPatch(3, QImage(9, 9, kCanvasFormat), QRect(0, 0, 9, 9), QRect(0, 0, 9, 9)));
+    box->bitmapCache.push_back(makeItemPatch(kPatchPlaceholder, QImage(), QRect(), QRect()));
+    pipeline->selectionPatch().valid = true;
+    pipeline->fullRepaint(true);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "Timer3"}));
+    EXPECT_EQ(colorAt(canvas(), 40, 40), rgbOf(kRed));
+    EXPECT_EQ(colorAt(canvas(), 100, 100), kWhite);
+    ASSERT_EQ(box->bitmapCache.size(), 1u);
+    EXPECT_EQ(box->bitmapCache[0].key, kPatchPlaceholder);
+    EXPECT_FALSE(pipeline->selectionPatch().valid);
+}
+
+TEST_F(PaintPipelineTest, EffectsFollowTheEffectArgumentQuickPaintAndSpeedOptions)
+{
+    itemRec_t* box = addBox(design, 20, 20, 60, 60, 1, kRed);
+    box->item.plastic = 127;
+    box->item.shadowElevation = 85;
+    pipeline->paintItem(*box, 0);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"shadow 1", "3d 1 127"}));
+    pipeline->paintItem(*box, 1);                                    // sketch: flat, no shadow
+    EXPECT_TRUE(recorder.take().empty());
+
+    pipeline->applySpeedOptions({true, false, true});
+    recorder.take();
+    pipeline->paintItem(*box, 0);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"3d 1 127"}));
+    pipeline->applySpeedOptions({true, false, false});
+    recorder.take();
+    pipeline->paintItem(*box, 0);
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_EQ(colorAt(canvas(), 40, 40), rgbOf(kRed));               // drawn flat instead
+
+    // Print keeps every shadow and every 3-D surface whatever the screen shows.
+    QImage sheet(200, 200, kCanvasFormat);
+    sheet.fill(Qt::white);
+    renderDesignForOutput(sheet, design, OutputScale{2, 2, {}}, &recorder, quillmark::testing::kScreen96);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"shadow 1", "3d 1 127"}));
+
+    // Text goes to the text drawing, with its shadow decided here.
+    itemRec_t* text = design.append(document::kind::kText);
+    text->setStackOrder(2);
+    text->item.shadowElevation = 10;
+    pipeline->applySpeedOptions({true, true, true});
+    recorder.take();
+    pipeline->paintItem(*text, 0);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"text 2 shadow level 0"}));
+}
+
+TEST_F(PaintPipelineTest, ClipsShowAsOutlinesWhenNotDrawnInFull)
+{
+    itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->setStackOrder(1);
+    clip->item.clipShape = 2;
+    clip->item.minX = 50;
+    clip->item.minY = 50;
+    clip->item.maxX = 150;
+    clip->item.maxY = 150;
+    clip->item.shadowElevation = 85;
+    clip->item.shadowLightness = 100;
+    const auto count = [&](QRgb color) {
+        int n = 0;
+        for (int y = 40; y < 160; ++y)
+            for (int x = 40; x < 160; ++x)
+                n += colorAt(canvas(), x, y) == color;
+        return n;
+    };
+
+    pipeline->paintItem(*clip, 0);
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"shadow 1", "clip 1"}));
+
+    // Show pictures off: a dotted ellipse, black with yellow gaps, and no shadow.
+    pipeline->applySpeedOptions({false, true, true});
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "Timer3"}));
+    EXPECT_GT(count(0x000000), 50);
+    EXPECT_GT(count(0xFFFF00), 50);
+    EXPECT_EQ(colorAt(canvas(), 100, 100), kWhite);
+    EXPECT_EQ(colorAt(canvas(), 52, 52), kWhite);                    // round, not the box
+
+    // Sketch: red dots over yellow.
+    pipeline->eraseRegion(QRect(0, 0, 400, 300));
+    pipeline->paintItem(*clip, 1);
+    EXPECT_GT(count(0xFF0000), 50);
+    EXPECT_TRUE(recorder.take().empty());
+}
+
+TEST_F(PaintPipelineTest, QuickRepaintThenProgressivePaintAddsTheEffectsInOrder)
+{
+    for (int k = 1; k <= 4; ++k) {
+        itemRec_t* box = addBox(design, 10 * k, 10, 10 * k + 30, 40, k, kRed);
+        box->item.plastic = 50;
+    }
+    pipeline->quickRepaint();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "Timer7"}));
+    EXPECT_EQ(colorAt(canvas(), 30, 30), rgbOf(kRed));               // flat for now
+
+    pipeline->progressiveFullPaint();
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"3d 1 50", "3d 2 50", "3d 3 50", "3d 4 50", "Timer3"}));
+    EXPECT_FALSE(pipeline->progressivePaintRunning());
+
+    // One item per slice: the window gets its input handled in between, and an item appended
+    // meanwhile is painted in its place.
+    pipeline->quickRepaint();
+    recorder.take();
+    pipeline->progressiveFullPaint(std::chrono::milliseconds(0));
+    pipeline->continueProgressivePaint(std::chrono::milliseconds(0));
+    EXPECT_TRUE(pipeline->progressivePaintRunning());
+    addBox(design, 100, 100, 120, 120, 5, kGreen)->item.plastic = 50;
+    while (pipeline->continueProgressivePaint(std::chrono::milliseconds(0))) {
+    }
+    const std::vector<std::string> calls = recorder.take();
+    std::vector<std::string> painted;
+    for (const std::string& c : calls)
+        if (c.rfind("3d", 0) == 0)
+            painted.push_back(c);
+    EXPECT_EQ(painted, (std::vector<std::string>{"3d 1 50", "3d 2 50", "3d 3 50", "3d 4 50", "3d 5 50"}));
+    EXPECT_EQ(calls.back(), "Timer3");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("slice")), 4);
+}
+
+TEST_F(PaintPipelineTest, LiftAndFinishTakeTheSelectionOffAndPutItBack)
+{
+    addBox(design, 10, 10, 50, 50, 1, kRed);
+    itemRec_t* moving = addBox(design, 30, 30, 80, 80, 2, kGreen);
+    moving->item.selected = 1;
+    pipeline->fullRepaint(false);
+    ASSERT_EQ(colorAt(canvas(), 40, 40), rgbOf(kGreen));
+    recorder.take();
+
+    const QRect extent = pipeline->liftSelection(true);
+    EXPECT_EQ(extent, QRect(QPoint(30 - 4, 30 - 4), QPoint(80 + 5, 80 + 5)));   // lineWidthPx 1 < handles
+    EXPECT_TRUE(pipeline->selectionPatch().valid);
+    EXPECT_EQ(pipeline->selectionPatch().destination, extent);
+    // The patch holds the canvas without the selection: the item beneath shows where it was.
+    EXPECT_EQ(colorAt(pipeline->selectionPatch().pixels, 40 - 26, 40 - 26), rgbOf(kRed));
+    EXPECT_EQ(colorAt(pipeline->selectionPatch().pixels, 70 - 26, 70 - 26), kWhite);
+
+    for (document::pointRec_t& p : moving->points)
+        p.x += 200;
+    quillmark::testing::fitBox(*moving);
+    pipeline->finishSelectionEdit(extent);
+    EXPECT_EQ(colorAt(canvas(), 70, 70), kWhite);
+    EXPECT_EQ(colorAt(canvas(), 40, 40), rgbOf(kRed));
+    EXPECT_FALSE(pipeline->selectionPatch().valid);
+    EXPECT_EQ(recorder.take().back(), "Timer3");
+    // The item's new place lay outside the lifted extent; a full repaint shows it there.
+    pipeline->fullRepaint(false);
+    EXPECT_EQ(colorAt(canvas(), 270, 70), rgbOf(kGreen));
+
+    // With a shadow anywhere, the whole bitmap is lifted.
+    addBox(design, 300, 200, 310, 210, 3, kBlue)->item.shadowElevation = 20;
+    EXPECT_EQ(pipeline->liftSelection(false), QRect(QPoint(0, 0), canvas().size()));
+}
+
+TEST_F(PaintPipelineTest, SaveUnderPutsTheCanvasBack)
+{
+    addBox(design, 20, 20, 60, 60, 1, kRed);
+    pipeline->fullRepaint(false);
+    const QImage before = canvas().copy();
+    SaveUnderPatch& patch = pipeline->secondPatch();
+    pipeline->saveUnder(patch, QRect(QPoint(50, 50), QPoint(10, 10)));   // corners either way round
+    ASSERT_TRUE(patch.valid);
+    EXPECT_EQ(patch.destination, QRect(QPoint(10, 10), QPoint(50, 50)));
+    EXPECT_EQ(patch.pixels.size(), QSize(43, 43));
+    {
+        QPainter painter(&view.bitmap());
+        painter.fillRect(0, 0, 100, 100, Qt::blue);
+    }
+    pipeline->restore(patch);
+    EXPECT_FALSE(patch.valid);
+    EXPECT_EQ(canvas().copy(10, 10, 41, 41), before.copy(10, 10, 41, 41));
+    EXPECT_NE(colorAt(canvas(), 5, 5), colorAt(before, 5, 5));          // outside was not saved
+
+    // A rectangle wider than the bitmap is held to it.
+    pipeline->saveUnder(patch, QRect(-5000, 0, 20000, 10));
+    EXPECT_EQ(patch.destination, QRect(0, 0, 400, 10));
+}
+
+TEST_F(PaintPipelineTest, SpeedOptionsDropClipCachesOnlyForThe3DOption)
+{
+    itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->setStackOrder(1);
+    const auto cache = [&] { clip->subRecords.push_back(std::make_unique<itemRec_t>()); };
+    cache();
+    pipeline->applySpeedOptions({true, false, true});
+    EXPECT_EQ(clip->subRecords.size(), 1u);
+    pipeline->applySpeedOptions({true, false, false});
+    EXPECT_TRUE(clip->subRecords.empty());
+    cache();
+    recorder.take();
+    pipeline->applySpeedOptions({true, false, false});                 // nothing changed: nothing done
+    EXPECT_TRUE(recorder.take().empty());
+    EXPECT_EQ(clip->subRecords.size(), 1u);
+}
+
+TEST_F(PaintPipelineTest, ApplyZoomRescalesTheCardAndRepaintsQuicklyFirst)
+{
+    itemRec_t* box = addBox(design, 20, 20, 60, 60, 1, kRed);
+    box->item.plastic = 30;
+    itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->subRecords.push_back(std::make_unique<itemRec_t>());
+    pipeline->fullRepaint(false);
+    QImage marks(5, 5, kCanvasFormat);
+    marks.fill(Qt::blue);
+    box->bitmapCache.push_back(makeItemPatch(1, marks, QRect(200, 200, 5, 5), QRect(0, 0, 5, 5)));
+    recorder.take();
+
+    pipeline->applyZoom(2.0);
+    EXPECT_EQ(design.header()->header.zoom, 2.0);
+    EXPECT_EQ(design.header()->header.width, 800);
+    EXPECT_EQ(canvas().size(), QSize(800, 600));
+    EXPECT_TRUE(clip->subRecords.empty());
+    EXPECT_TRUE(box->bitmapCache.empty());
+    EXPECT_EQ(colorAt(canvas(), 100, 100), rgbOf(kRed));             // (50, 50) at 200 %
+    const std::vector<std::string> calls = recorder.take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("3d 1 30")), 0);   // quick: flat
+    EXPECT_EQ(calls.back(), "Timer7");
+}
+
+TEST_F(PaintPipelineTest, OutputMapsByTheScalePairAndOffset)
+{
+    addBox(design, 10, 10, 20, 20, 1, kRed);
+    itemRec_t* extending = addBox(design, 30, 10, 40, 20, 2, kGreen);
+    extending->item.extending = 1;
+    QImage sheet(200, 200, kCanvasFormat);
+    sheet.fill(Qt::white);
+    renderDesignForOutput(sheet, design, OutputScale{2.0, 3.0, {5, 7}}, nullptr, quillmark::testing::kScreen96);
+    EXPECT_EQ(colorAt(sheet, 5 + 30, 7 + 45), rgbOf(kRed));            // centre (15, 15)
+    EXPECT_EQ(colorAt(sheet, 5 + 19, 7 + 29), kWhite);
+    EXPECT_EQ(colorAt(sheet, 5 + 70, 7 + 45), rgbOf(kGreen));          // items in edit are printed
+}
+
+// --- guide lines of the layouts -------------------------------------------------------------------
+
+namespace {
+
+document::headerBlock_t brochureHeader(int columns, int rows)
+{
+    document::itemList_t design;
+    quillmark::testing::buildPixelDesign(design, 400, 300);
+    document::headerBlock_t h = design.header()->header;
+    h.pageSetupType = 10;
+    const double values[] = {400, 300, 100, 80, 20, 10, 20, 10};
+    std::copy(std::begin(values), std::end(values), h.pageSetupValues);
+    h.columns = columns;
+    h.rows = rows;
+    h.columnFold = 1;
+    h.rowFold = 1;
+    return h;
+}
+
+} // namespace
+
+TEST(LayoutGuides, SheetOfCardsHasMarginsEdgesAndDividers)
+{
+    const CanvasMapping m = CanvasMapping::screen(1.0, 0, 0);
+    using G = std::vector<GuideLine>;
+    const G margins{{{{20, 10}, {380, 10}}, true}, {{{380, 10}, {380, 290}}, true},
+                    {{{380, 290}, {20, 290}}, true}, {{{20, 290}, {20, 10}}, true}};
+    const GuideLine edges{{{400, 0}, {400, 300}, {0, 300}}, false};
+
+    G expected = margins;
+    expected.push_back(edges);
+    expected.push_back({{{120, 0}, {120, 300}}, true});
+    expected.push_back({{{220, 0}, {220, 300}}, true});
+    expected.push_back({{{0, 90}, {400, 90}}, true});
+    EXPECT_EQ(layoutGuideLines(brochureHeader(3, 2), m, QSize(400, 300)), expected);
+
+    // One column, one row: no dividers at all.
+    expected = margins;
+    expected.push_back(edges);
+    EXPECT_EQ(layoutGuideLines(brochureHeader(1, 1), m, QSize(400, 300)), expected);
+
+    // A damaged count costs no more than the bitmap can show.
+    EXPECT_LE(layoutGuideLines(brochureHeader(2000000000, 1), m, QSize(400, 300)).size(), 10u);
+}
+
+TEST(LayoutGuides, FoldedCardAndMarginSidesAtTheCanvasEdge)
+{
+    const CanvasMapping m = CanvasMapping::screen(1.0, 0, 0);
+    document::headerBlock_t h = brochureHeader(2, 2);
+    h.pageSetupType = -2;                       // readers take the absolute value
+    h.rowFold = 0;
+    EXPECT_EQ(layoutGuideLines(h, m, QSize(400, 300)),
+              (std::vector<GuideLine>{{{{200, 0}, {200, 80}, {0, 80}}, false}, {{{100, 0}, {100, 80}}, true}}));
+
+    h.pageSetupType = 1;
+    h.pageSetupValues[4] = 0;                   // left and top margins on the canvas edge
+    h.pageSetupValues[5] = 0;
+    const std::vector<GuideLine> lines = layoutGuideLines(h, m, QSize(400, 300));
+    ASSERT_EQ(lines.size(), 3u);                // right and bottom sides, then the sheet edges
+    EXPECT_EQ(lines[0], (GuideLine{{{380, 0}, {380, 290}}, true}));
+}
+
+TEST_F(PaintPipelineTest, EraseDrawsGuidesOnlyInsideTheErasedRectangle)
+{
+    design.header()->header = brochureHeader(3, 2);
+    document::recomputeCardRect(*design.header());
+    addBox(design, 100, 100, 140, 140, 1, kRed);
+    pipeline->fullRepaint(false);
+    int silver = 0;                                                  // dotted divider at x = 120
+    for (int y = 0; y < 100; ++y)
+        silver += colorAt(canvas(), 120, y) == 0xC0C0C0u;
+    EXPECT_GT(silver, 30);
+    EXPECT_EQ(colorAt(canvas(), 120, 120), rgbOf(kRed));             // the item covers it
+
+    pipeline->eraseRegion(QRect(QPoint(0, 0), QPoint(60, 60)));
+    EXPECT_EQ(colorAt(canvas(), 120, 120), rgbOf(kRed));             // no guide drawn over it
+    EXPECT_EQ(colorAt(canvas(), 40, 40), kWhite);
+}

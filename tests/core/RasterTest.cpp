@@ -1,0 +1,138 @@
+#include "render/CanvasView.h"
+#include "render/FlatDrawing.h"
+#include "render/Raster.h"
+
+#include "RenderFixtures.h"
+
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+using namespace quillmark;
+using namespace quillmark::render;
+using quillmark::testing::colorAt;
+using quillmark::testing::kScreen96;
+using quillmark::testing::rgbOf;
+
+namespace {
+
+constexpr std::int32_t kRed = 0x0000FF;     // red in the low byte
+constexpr std::int32_t kGreen = 0x00FF00;
+constexpr QRgb kWhite = 0xFFFFFF;
+
+// Draws one item flat on a white canvas at a zoom and writes the picture beside the build when a
+// test fails, so that it can be looked at.
+class RasterTest : public ::testing::Test
+{
+protected:
+    document::itemList_t design;
+    QImage canvas{200, 200, kCanvasFormat};
+
+    void SetUp() override { quillmark::testing::buildPixelDesign(design, 200, 200); }
+
+    void draw(const document::itemRec_t& item, double zoom = 1.0)
+    {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        PainterRasteriser rasteriser(painter);
+        rasteriser.draw(flatDrawing(item, DrawContext{CanvasMapping::screen(zoom, 0, 0), kScreen96, &design, QRect(0, 0, 200, 200)}));
+    }
+
+    int count(QRgb color) const
+    {
+        int n = 0;
+        for (int y = 0; y < canvas.height(); ++y)
+            for (int x = 0; x < canvas.width(); ++x)
+                n += colorAt(canvas, x, y) == color;
+        return n;
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure())
+            canvas.save(QStringLiteral("%1.png").arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+};
+
+} // namespace
+
+TEST_F(RasterTest, FillRuleDecidesTheInterior)
+{
+    document::itemRec_t* box = quillmark::testing::addShape(design, document::kind::kRectangle,
+                                                            {{20, 20}, {120, 20}, {120, 120}, {20, 120}}, 1, kRed, -2);
+    draw(*box);
+    EXPECT_EQ(colorAt(canvas, 70, 70), rgbOf(kRed));          // Solid: filled in the line colour
+
+    box->item.fill = -1;
+    draw(*box);
+    EXPECT_EQ(colorAt(canvas, 70, 70), kWhite);               // Clear: the interior is left alone
+    EXPECT_EQ(colorAt(canvas, 20, 70), rgbOf(kRed));
+    EXPECT_EQ(colorAt(canvas, 120, 70), rgbOf(kRed));
+
+    box->item.fill = kGreen;
+    draw(*box);
+    EXPECT_EQ(colorAt(canvas, 70, 70), rgbOf(kGreen));
+    EXPECT_EQ(colorAt(canvas, 70, 20), rgbOf(kRed));
+}
+
+TEST_F(RasterTest, PenWidthZeroStillDrawsOnePixel)
+{
+    document::itemRec_t* circle = quillmark::testing::addShape(design, document::kind::kCircle,
+                                                               {{400, 400}, {500, 400}}, 1, kRed, -1);
+    circle->item.lineWeight = 0.1;
+    ASSERT_EQ(shapePenWidth(*circle, DrawContext{CanvasMapping::screen(0.25, 0, 0), kScreen96}), 0);
+    draw(*circle, 0.25);                                     // radius 25 around (100, 100)
+    EXPECT_GT(count(rgbOf(kRed)), 120);                      // about 2π · 25 pixels
+    EXPECT_LT(count(rgbOf(kRed)), 220);                      // and only the outline
+    EXPECT_EQ(colorAt(canvas, 100, 100), kWhite);
+}
+
+TEST_F(RasterTest, ThinLineIsOnePixelPolyline)
+{
+    document::itemRec_t* line = quillmark::testing::addLine(design, 10, 20, 60, 20, 1, kRed);
+    draw(*line);
+    for (int x = 11; x < 60; ++x) {
+        EXPECT_EQ(colorAt(canvas, x, 20), rgbOf(kRed)) << x;
+        EXPECT_EQ(colorAt(canvas, x, 19), kWhite) << x;
+        EXPECT_EQ(colorAt(canvas, x, 21), kWhite) << x;
+    }
+    // Dotted at a weight of 1 pixel per unit: every other run of pixels is left out.
+    line->item.linePattern = 1;
+    line->item.lineWeight = 0.26;
+    draw(*line);
+    EXPECT_LT(count(rgbOf(kRed)), 40);
+    EXPECT_GT(count(rgbOf(kRed)), 15);
+}
+
+TEST_F(RasterTest, ClearLineWithBandIsAHollowBox)
+{
+    document::itemRec_t* line = quillmark::testing::addLine(design, 20, 100, 180, 100, 1, kRed);
+    line->item.lineWidthPx = 20;
+    line->item.lineWeight = 5.3;       // pen width 20
+    line->item.outlineWeight = 0.8;    // band 3
+    line->item.fill = -1;
+    draw(*line);
+    EXPECT_EQ(colorAt(canvas, 100, 100), kWhite);            // hollow
+    EXPECT_EQ(colorAt(canvas, 100, 91), rgbOf(kRed));        // upper band
+    EXPECT_EQ(colorAt(canvas, 100, 108), rgbOf(kRed));       // lower band
+    EXPECT_EQ(colorAt(canvas, 21, 100), rgbOf(kRed));        // the ends too
+    EXPECT_EQ(colorAt(canvas, 178, 100), rgbOf(kRed));
+    EXPECT_EQ(colorAt(canvas, 100, 80), kWhite);             // nothing outside
+
+    line->item.fill = kGreen;
+    draw(*line);
+    EXPECT_EQ(colorAt(canvas, 100, 100), rgbOf(kGreen));
+}
+
+TEST_F(RasterTest, BezierEllipseAndClosedCurveFillByTheRule)
+{
+    document::itemRec_t* ellipse = quillmark::testing::addShape(design, document::kind::kEllipse,
+                                                                {{100, 100}, {170, 100}, {100, 60}}, 1, kRed, kGreen);
+    draw(*ellipse);
+    EXPECT_EQ(colorAt(canvas, 100, 100), rgbOf(kGreen));
+    EXPECT_EQ(colorAt(canvas, 100, 50), kWhite);             // outside the 40-pixel semi-axis
+    ellipse->item.fill = -1;
+    draw(*ellipse);
+    EXPECT_EQ(colorAt(canvas, 100, 100), kWhite);
+    EXPECT_GT(count(rgbOf(kRed)), 200);
+}
