@@ -205,9 +205,10 @@ QString readDibHeader(QByteArrayView info, DibHeader& header, DibColours colours
             return QStringLiteral("the bitmap declares %1 colours, more than %2 bits can index and more than the file holds")
                 .arg(declared)
                 .arg(bits);
-        entries = std::min(declared, maxEntries);
-        if (!in.has(tableOffset, entries * entryBytes))
-            return QStringLiteral("the bitmap's colour table of %1 entries is cut short").arg(entries);
+        // A table cut short by the pixel offset keeps the entries that are there; indices past
+        // them are black.
+        const std::uint64_t available = (in.size() - std::min(in.size(), tableOffset)) / entryBytes;
+        entries = std::min({declared, maxEntries, available});
     }
     header.palette.reserve(std::size_t(entries));
     for (std::uint64_t i = 0; i < entries; ++i) {

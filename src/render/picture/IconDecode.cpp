@@ -27,7 +27,7 @@ DecodedPicture decodeIconBitmap(QByteArrayView data, const PictureLimits& limits
     DibHeader header;
     if (QString error = readDibHeader(data, header); !error.isEmpty())
         return DecodedPicture{{}, error, PictureFormat::Icon};
-    if (header.compression == 4 || header.compression == 5 || header.topDown)
+    if ((header.compression != 0 && header.compression != 3 && header.compression != 6) || header.topDown)
         return DecodedPicture{{}, QStringLiteral("an icon bitmap must be an uncompressed bottom-up DIB"), PictureFormat::Icon};
     if (header.height >= 2)
         header.height /= 2;
