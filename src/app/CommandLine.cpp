@@ -2,9 +2,11 @@
 
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
+#include "render/picture/PictureDecode.h"
 #include "document/NewDesign.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -135,6 +137,32 @@ int newMode(const Arguments& a)
     return write(design, outPath);
 }
 
+// The picture's type and the size the program's own decoders give it, or why they cannot.
+int identifyMode(const Arguments& a)
+{
+    using namespace quillmark::render::picture;
+    const QString path = a.value("--identify");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    if (file.size() > (qint64(1) << 30))
+        return fail(QStringLiteral("%1: a picture file of more than 1 GiB is not read").arg(path));
+    const QByteArray bytes = file.readAll();
+    // The content decides; a file it does not name goes by its extension, so that the decoder
+    // says what is wrong with it.
+    std::int32_t type = pictureTypeOf(detectPictureFormat(bytes));
+    if (type == 0)
+        type = pictureTypeForExtension(QFileInfo(path).suffix());
+    if (type == 0)
+        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF or WMF)").arg(path));
+    const DecodedPicture picture = decodePicture(type, bytes);
+    if (!picture.ok())
+        return fail(QStringLiteral("%1: %2").arg(path, picture.error));
+    QTextStream(stdout) << formatName(picture.format) << ' ' << picture.image.width() << 'x' << picture.image.height()
+                        << Qt::endl;
+    return 0;
+}
+
 struct Mode
 {
     QString word;
@@ -147,11 +175,12 @@ const std::vector<Mode>& modes()
         {"--dump", dumpMode},
         {"--build", buildMode},
         {"--new", newMode},
+        {"--identify", identifyMode},
     };
     return all;
 }
 
-const QStringList kValueOptions = {"--dump", "--build", "-o"};
+const QStringList kValueOptions = {"--dump", "--build", "-o", "--identify"};
 
 } // namespace
 
@@ -171,6 +200,7 @@ QString commandLineUsage()
         "  quillmark --dump FILE.qlmk [--accept-invalid]   print the design as JSON\n"
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
+        "  quillmark --identify PICTURE                     print a picture's type and decoded size\n"
         "Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
 }
 
