@@ -4,6 +4,8 @@
 #include "document/DesignJson.h"
 #include "render/picture/PictureDecode.h"
 #include "document/NewDesign.h"
+#include "output/NewDesignSetup.h"
+#include "settings/TParams.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -132,8 +134,10 @@ int newMode(const Arguments& a)
     const QString outPath = a.value("-o");
     if (outPath.isEmpty())
         return fail(QStringLiteral("--new needs -o OUT.qlmk"), 2);
+    // The design a first run of the program makes: factory settings, whose remembered design
+    // type brings its page setup. The user's own settings are for the windows, not for scripts.
     itemList_t design;
-    buildNewDesign(design, 0, NewDesignSettings::factory(screenMetrics()));
+    buildNewDesign(design, 0, output::newDesignSettings(settings::TParams(screenMetrics())));
     return write(design, outPath);
 }
 
