@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace quillmark::render {
+
+// A half-open pixel rectangle in 64-bit coordinates. Effect areas are grown from item sizes that
+// a damaged file can make astronomic; they are worked out here without overflow and only become
+// a QRect once cut to something a bitmap can hold.
+struct Span
+{
+    std::int64_t left = 0, top = 0, right = 0, bottom = 0;   // right and bottom exclusive
+
+    // The pixels from one corner to the other, both included, in either order.
+    static Span corners(QPoint a, QPoint b)
+    {
+        return {std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::int64_t(std::max(a.x(), b.x())) + 1,
+                std::int64_t(std::max(a.y(), b.y())) + 1};
+    }
+    static Span of(const QRect& r) { return {r.left(), r.top(), std::int64_t(r.left()) + r.width(), std::int64_t(r.top()) + r.height()}; }
+
+    std::int64_t width() const { return right - left; }
+    std::int64_t height() const { return bottom - top; }
+    bool isEmpty() const { return right <= left || bottom <= top; }
+    Span widened(std::int64_t m) const { return {left - m, top - m, right + m, bottom + m}; }
+    Span moved(std::int64_t dx, std::int64_t dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    Span intersected(const Span& o) const
+    {
+        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
+    }
+
+    // Held within ±2^29, far beyond any bitmap, so that QRect arithmetic cannot overflow; empty
+    // spans give an empty QRect.
+    QRect clamped() const
+    {
+        static constexpr std::int64_t kLimit = std::int64_t(1) << 29;
+        const auto c = [](std::int64_t v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
+        if (isEmpty())
+            return {};
+        return QRect(QPoint(c(left), c(top)), QPoint(c(right) - 1, c(bottom) - 1));
+    }
+};
+
+} // namespace quillmark::render
