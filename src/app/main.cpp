@@ -2,6 +2,7 @@
 #include "app/Windows.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -37,6 +38,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
 
+    if (arguments.contains(QStringLiteral("--list-windows"))) {
+        // Asks the running program, over its local socket, which designs it has open.
+        QCoreApplication application(argc, argv);
+        return quillmark::app::listRunningWindows();
+    }
+
     if (quillmark::app::isCommandLineMode(arguments)) {
         // Command-line modes lay out text and paint pictures but open no window.
         if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -58,5 +65,11 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quillmark Toolbox"));
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
-    return quillmark::app::runWindows(application);
+    // What is left after Qt took its own options are the files to open. "-open" is what older
+    // file associations put before the path.
+    QStringList paths;
+    for (const QString& arg : QApplication::arguments().mid(1))
+        if (arg != QLatin1String("-open") && !arg.startsWith(QLatin1String("--")))
+            paths << arg;
+    return quillmark::app::runWindows(application, paths);
 }

@@ -1,0 +1,19 @@
+#include "app/Accessible.h"
+
+#include <QWidget>
+
+namespace quillmark::app {
+
+void nameControl(QWidget* widget, const QString& name)
+{
+    widget->setObjectName(name);
+    widget->setAccessibleDescription(name);
+}
+
+void nameControl(QWidget* widget, const QString& name, const QString& accessibleName)
+{
+    nameControl(widget, name);
+    widget->setAccessibleName(accessibleName);
+}
+
+} // namespace quillmark::app

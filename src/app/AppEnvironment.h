@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace quillmark::settings {
+class SettingsStore;
+}
+
+namespace quillmark::app {
+
+// What the main window takes from outside: where the settings live, how the file type is
+// registered and how the program ends. Tests give a store in a temporary folder and stand-ins
+// for the other two.
+struct AppEnvironment
+{
+    settings::SettingsStore* store = nullptr;          // required; outlives the main window
+    // The number of the last failed registration step, 0 when all succeeded.
+    std::function<std::int32_t()> registerFileType;
+    std::function<void()> quit;
+};
+
+} // namespace quillmark::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+class QKeyEvent;
+
+namespace quillmark::app {
+
+class TSandbox;
+
+// What a document window asks of the main window about its own life.
+class DocumentHost
+{
+public:
+    virtual ~DocumentHost() = default;
+
+    // The window's close box or File > Close: asks about unsaved changes. False keeps it open.
+    virtual bool documentMayClose(TSandbox& window) = 0;
+    // The window is being destroyed; its design is going with it.
+    virtual void documentDestroyed(TSandbox* window, std::int32_t windowId) = 0;
+};
+
+} // namespace quillmark::app

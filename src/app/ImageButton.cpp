@@ -1,0 +1,122 @@
+#include "app/ImageButton.h"
+
+#include "app/Accessible.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <qdrawutil.h>
+
+namespace quillmark::app {
+
+ImageButton::ImageButton(const QString& name, const QString& hint, const QPixmap& picture, QWidget* parent)
+    : QWidget(parent), m_picture(picture), m_hint(hint)
+{
+    nameControl(this, name, hint);
+    setToolTip(hint);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+ImageButton::ImageButton(const QString& name, const QString& caption, QWidget* parent)
+    : QWidget(parent), m_caption(caption)
+{
+    nameControl(this, name, caption);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ImageButton::setCaption(const QString& caption)
+{
+    m_caption = caption;
+    setAccessibleName(caption);
+    update();
+}
+
+void ImageButton::setPicture(const QPixmap& picture)
+{
+    m_picture = picture;
+    update();
+}
+
+void ImageButton::setPressedLook(bool pressed)
+{
+    if (m_pressedLook == pressed)
+        return;
+    m_pressedLook = pressed;
+    update();
+}
+
+void ImageButton::setRaised(bool raised)
+{
+    if (m_raised == raised)
+        return;
+    m_raised = raised;
+    update();
+}
+
+QSize ImageButton::sizeHint() const
+{
+    if (m_picture.isNull())
+        return {100, fontMetrics().height() + 10};
+    return m_picture.deviceIndependentSize().toSize() + QSize(6, 6);
+}
+
+void ImageButton::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRect r = rect();
+    const bool sunken = m_pressedLook || (m_down && m_raised);
+    if (sunken || m_raised) {
+        if (sunken)
+            p.fillRect(r.adjusted(1, 1, -1, -1), palette().color(QPalette::Midlight));
+        else if (m_picture.isNull())
+            p.fillRect(r.adjusted(1, 1, -1, -1), palette().color(QPalette::Light));
+        qDrawShadePanel(&p, r, palette(), sunken, 1);
+    }
+    const int shift = sunken ? 1 : 0;
+    if (!m_picture.isNull()) {
+        const QSize size = m_picture.deviceIndependentSize().toSize();
+        p.drawPixmap(QPoint((width() - size.width()) / 2 + shift, (height() - size.height()) / 2 + shift), m_picture);
+    } else {
+        QFont f = font();
+        f.setUnderline(m_raised);
+        p.setFont(f);
+        p.setPen(palette().color(m_raised ? QPalette::Link : QPalette::WindowText));
+        p.drawText(r.adjusted(6 + shift, shift, -4, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, m_caption);
+    }
+}
+
+void ImageButton::enterEvent(QEnterEvent*)
+{
+    setRaised(true);
+    emit raisedByPointer();
+}
+
+void ImageButton::leaveEvent(QEvent*)
+{
+    m_down = false;
+    setRaised(false);
+}
+
+void ImageButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    m_down = true;
+    setRaised(true);
+    update();
+}
+
+void ImageButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return;
+    const bool wasDown = m_down;
+    m_down = false;
+    update();
+    if (wasDown && rect().contains(event->position().toPoint()))
+        emit clicked();
+}
+
+} // namespace quillmark::app

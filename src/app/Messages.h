@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace quillmark::app {
+
+// The program's title, which every message box carries.
+inline const QString kProgramTitle = QStringLiteral("Quillmark Greeting Cards");
+
+enum class MessageKind { Warning, Confirmation, Error, Information };
+
+// Every question and message of the program goes through here: a modal QMessageBox with the
+// given text and buttons. Returns the button chosen (Cancel, or the only button, when the box
+// was closed otherwise).
+QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const QString& text,
+                                        QMessageBox::StandardButtons buttons);
+
+// Tests answer the boxes: the responder is given the box, built as it would be shown, and
+// returns the button to press instead of showing it. An empty responder restores the real one.
+using MessageResponder = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
+void setMessageResponder(MessageResponder responder);
+
+} // namespace quillmark::app

@@ -1,0 +1,74 @@
+#pragma once
+
+#include "panels/PanelFactories.h"
+
+#include <QString>
+
+#include <bitset>
+#include <cstdint>
+#include <vector>
+
+namespace quillmark::app {
+
+// Page codes select the panel of the main window's left column and the tool of the document
+// windows: 20 pointer, 59 mixed selection, 98/99 line, 100..199 shape tools, 200..299 selected
+// shapes, 300..303 text, 401 picture clip, 1024..1080 hint pages.
+namespace page {
+inline constexpr int kPointer = 20;
+inline constexpr int kMixed = 59;
+inline constexpr int kLineTool = 98;
+inline constexpr int kSelectedLine = 99;
+inline constexpr int kTriangleTool = 100;
+inline constexpr int kPolygonTool = 199;
+inline constexpr int kTextTool = 300;
+inline constexpr int kSelectedText = 301;
+inline constexpr int kInsertPicture = 400;
+inline constexpr int kSelectedClip = 401;
+inline constexpr int kFirstHint = 1024;
+inline constexpr int kLastHint = 1080;
+} // namespace page
+
+using panels::PanelKind;
+PanelKind panelOfPage(int page);
+
+bool isHintPage(int page);
+// Pages that stand for a tool: the line tool, the shape tools, the text tool.
+bool isToolPage(int page);
+// Pages that describe selected items: going back to one selects those items again.
+bool isItemPage(int page);
+// Pages that the Back/Forward history keeps.
+bool isRecordedPage(int page);
+// Showing the panel of these pages also starts the new-design timer.
+bool startsNewDesignTimer(int page);
+// The tool a new design starts with when this page is chosen while no design is open, or 0.
+int toolForNewDesign(int page);
+
+// The 53 next actions offered below the left-column panel.
+inline constexpr int kNextActionCount = 53;
+using NextActionSet = std::bitset<kNextActionCount + 1>;   // bit n is action n; bit 0 unused
+
+// What the next-action set of some pages depends on.
+struct NextActionContext
+{
+    bool activeHasSelection = false;        // the active design has a selected item
+    bool firstSelectedIsText = false;       // ... and the first one is a text
+};
+NextActionSet nextActionsOfPage(int page, const NextActionContext& context);
+// The first `count` members in ascending order: the ones that get a button.
+std::vector<int> visibleNextActions(const NextActionSet& set, int count = 4);
+QString nextActionCaption(int action);
+
+// What choosing a next action does: optionally select the design's last item, then run a command
+// now (or deferred, through the 100 ms timer), or join or split first.
+struct NextActionTarget
+{
+    enum class Kind { Command, Deferred, Join, Split };
+    Kind kind = Kind::Command;
+    int command = 0;
+    bool selectLast = false;      // when nothing is selected afterwards, the pointer page instead
+    int hintSwitch = 0;           // 1..42: `command` is a hint page shown only while it is on...
+    int commandWhenHintOff = 0;   // ... and this runs instead when it is off
+};
+NextActionTarget nextActionTarget(int action);
+
+} // namespace quillmark::app

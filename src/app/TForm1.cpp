@@ -1,0 +1,1375 @@
+#include "app/TForm1.h"
+
+#include "app/Accessible.h"
+#include "app/FileDialogs.h"
+#include "app/HostWindow.h"
+#include "app/ImageButton.h"
+#include "app/KeyRouter.h"
+#include "app/Messages.h"
+#include "app/NextActionPanel.h"
+#include "app/RecentFiles.h"
+#include "app/TInstall.h"
+#include "app/TProcs.h"
+#include "app/TSandbox.h"
+#include "document/DesignFile.h"
+#include "document/Identifiers.h"
+#include "output/NewDesignSetup.h"
+#include "panels/FineTunePanel.h"
+#include "panels/HostedPanel.h"
+#include "render/PaintPipeline.h"
+#include "render/Zoom.h"
+#include "settings/DropDownLists.h"
+#include "settings/StoredSettings.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <cmath>
+
+namespace quillmark::app {
+
+using namespace quillmark::document;
+using panels::HostId;
+
+namespace {
+
+// Intervals of the main window's one-shot timers.
+constexpr int kDeferredMs = 100;        // Timer1
+constexpr int kNewDesignMs = 500;       // Timer2
+constexpr int kPlainLookMs = 5000;      // Timer3
+constexpr int kLastClosedMs = 200;      // Timer4
+constexpr int kFontListMs = 200;        // Timer5
+constexpr int kFirstTimeSetupMs = 1000; // Timer6
+constexpr int kLightDirectionMs = 200;  // Timer7
+constexpr int kActivationMs = 200;      // page follows a newly active window's tool
+
+constexpr int kCustomShadowsCode = 63;
+
+const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
+
+// The Insert menu in its order, with the page codes its entries run.
+struct InsertEntry
+{
+    const char* caption;
+    int code;
+};
+constexpr InsertEntry kInsertMenu[] = {
+    {"&Picture", 400}, {"&Text", 300}, {"&Line", 98}, {"&Arc", 108}, {"Sp&line", 109},
+    {"C&urve", 111}, {"T&riangle", 100}, {"&Square", 101}, {"R&ectangle", 102}, {"&Circle", 103},
+    {"P&ie", 107}, {"Elli&pse", 104}, {"Pol&ygon", 199}, {"St&ar", 105}, {"S&olid", 110},
+    {"&Oblong", 112},
+};
+
+// Tool-strip buttons that switch to a page.
+const std::map<int, int> kPageOfButton = {
+    {9, 20}, {17, 98}, {18, 300}, {21, 100}, {22, 101}, {23, 102}, {24, 103}, {25, 104},
+    {26, 199}, {28, 108}, {29, 109}, {30, 111}, {31, 107}, {32, 105}, {33, 110}, {34, 112},
+};
+
+QTimer* oneShot(QObject* parent, const char* name, int ms)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    return t;
+}
+
+QString menuText(const QString& title)
+{
+    QString escaped = title;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void clearSelection(itemList_t& design)
+{
+    for (itemRec_t& r : design)
+        if (r.isClass0())
+            r.item.selected = 0;
+}
+
+bool carriesTag(const itemRec_t& r, std::int32_t tag)
+{
+    return std::find(r.historyTags.begin(), r.historyTags.end(), tag) != r.historyTags.end();
+}
+
+// Items that going back can select again: live items of the item kinds and clip outlines.
+bool reselectable(const itemRec_t& r)
+{
+    return r.isClass0() && r.isLive() && (kind::isItem(r.item.kind) || r.item.kind == kind::kClipOutline);
+}
+
+} // namespace
+
+TForm1::TForm1(AppEnvironment environment, QWidget* parent)
+    : QMainWindow(parent), m_env(std::move(environment))
+{
+    Q_ASSERT(m_env.store);
+    nameControl(this, QStringLiteral("TForm1"));
+
+    // 1. Keyboard routing and the caption.
+    m_keyRouter = new KeyRouter([this](QWindow* w, QKeyEvent& e) { return routeKey(w, e); }, this);
+    qApp->installEventFilter(m_keyRouter);
+    setWindowTitle(kProgramTitle);
+
+    // 2. The locale's separators.
+    const QLocale locale;
+    m_decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().front();
+    m_thousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().front();
+
+    // 3-5. Menus, the tool strip and the settings, the Reopen submenu.
+    settings::loadSettings(m_params, *m_env.store);
+    settings::loadCustomLists(m_params, *m_env.store);
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    buildLeftColumn(central);
+    buildMenus();
+    buildTimers();
+    rebuildReopenMenu();
+
+    // 6. Font and colours; nothing to undo yet.
+    QFont uiFont = font();
+    uiFont.setFamily(QStringLiteral("Verdana"));
+    uiFont.setPointSize(8);
+    setFont(uiFont);
+    m_actions["editUndo"]->setEnabled(false);
+    m_actions["editRedo"]->setEnabled(false);
+
+    // 7. Grid None and Anchors Both, page 20 with the Back label hidden.
+    m_actions["gridNone"]->setChecked(true);
+    m_actions["anchorsBoth"]->setChecked(true);
+    m_actions["snapNone"]->setChecked(true);
+    switchPage(page::kPointer, false, true);
+    m_nextActionPanel->showBackLabel(false);
+    enableFileCommands(false);
+    checkWindowEntry();
+
+    // The host windows.
+    m_hostX = new TFormX(*this, this);
+    m_hostY = new TFormY(*this, this);
+    connect(m_hostX, &HostWindow::hostHidden, this, &TForm1::hostHidden);
+    connect(m_hostY, &HostWindow::hostHidden, this, &TForm1::hostHidden);
+    auto& hosted = panels::panelFactories().hosted;
+    hosted[kFirstTimeSetupCode] = [](panels::ShellServices& shell, const panels::HostedPanelRequest&, QWidget* parent) {
+        auto& form = dynamic_cast<TForm1&>(shell);
+        return new TInstall([&form](std::int32_t unit) { form.completeFirstTimeSetup(unit); }, parent);
+    };
+
+    // 8-10. The new design or the first-time setup, the font lists, a failed registration again.
+    if (m_params.setupdone)
+        Timer2->start();
+    else
+        Timer6->start();
+    Timer5->start();
+    if (m_params.ddeins > 0 && m_env.registerFileType)
+        settings::storeRegistrationResult(m_params, *m_env.store, m_env.registerFileType());
+
+    resize(936, 637 + menuBar()->sizeHint().height());
+    if (QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+TForm1::~TForm1()
+{
+    m_destroying = true;
+    qApp->removeEventFilter(m_keyRouter);
+    // The hosted panels and the left column's panels talk to this window: free them first.
+    delete m_hostX;
+    delete m_hostY;
+    m_hostX = m_hostY = nullptr;
+    delete m_panel;
+    if (m_toolbox != m_panel)
+        delete m_toolbox;
+    m_panel = m_toolbox = nullptr;
+
+    settings::saveCustomLists(m_params, *m_env.store);
+    settings::saveSettings(m_params, *m_env.store);
+
+    for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
+        if (auto* window = qobject_cast<TSandbox*>(sub->widget()))
+            window->closeWithoutQuestions();
+        delete sub;
+    }
+}
+
+// --- construction -------------------------------------------------------------------------------
+
+void TForm1::buildLeftColumn(QWidget* central)
+{
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Splitter3 = new QSplitter(Qt::Vertical, central);
+    nameControl(Splitter3, QStringLiteral("Splitter3"));
+    Splitter3->setChildrenCollapsible(false);
+    layout->addWidget(Splitter3);
+
+    Panel5 = new QWidget(Splitter3);
+    nameControl(Panel5, QStringLiteral("Panel5"));
+    Panel5->setMinimumHeight(24);
+    Panel5->setMaximumHeight(30);
+    auto* stripLayout = new QHBoxLayout(Panel5);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    m_procs = new TProcs(Panel5);
+    stripLayout->addWidget(m_procs);
+    connect(m_procs, &TProcs::buttonClicked, this, [this](int n) {
+        const auto page = kPageOfButton.find(n);
+        if (page != kPageOfButton.end()) {
+            switchPage(page->second, false, true);
+            return;
+        }
+        TSandbox* active = m_active;
+        switch (n) {
+        case 1: newDesign(); break;
+        case 2: openWithDialog(); break;
+        case 3:
+            if (active)
+                save(*active);
+            break;
+        case 6:
+        case 7: switchPage(page::kPointer, false, true); break;
+        case 8:
+            if (active) {
+                clearSelection(active->design());
+                active->repaintDesign();
+            }
+            switchPage(page::kPointer, false, true);
+            break;
+        case TProcs::kZoomOut: setZoom(render::zoomOut(m_zoom)); break;
+        case TProcs::kZoomIn: setZoom(render::zoomIn(m_zoom)); break;
+        case 27: deferCommand(page::kPointer); break;
+        case 36: deferCommand(page::kPointer); break;
+        default: break;   // export, print, clipboard, stacking, grid and snap come with their parts
+        }
+    });
+    connect(m_procs, &TProcs::zoomChosen, this, &TForm1::setZoom);
+
+    Splitter2 = new QSplitter(Qt::Horizontal, Splitter3);
+    nameControl(Splitter2, QStringLiteral("Splitter2"));
+    Splitter2->setChildrenCollapsible(false);
+    auto* leftColumn = new QWidget(Splitter2);
+    auto* leftLayout = new QVBoxLayout(leftColumn);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(0);
+    Panel3 = new QWidget(leftColumn);
+    nameControl(Panel3, QStringLiteral("Panel3"));
+    auto* panelLayout = new QVBoxLayout(Panel3);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(Panel3, 1);
+    m_nextActionPanel = new NextActionPanel(leftColumn);
+    leftLayout->addWidget(m_nextActionPanel);
+    leftColumn->setMinimumWidth(120);
+    connect(m_nextActionPanel, &NextActionPanel::actionChosen, this, [this](int action) {
+        const auto& shown = m_nextActionPanel->shownActions();
+        const auto at = std::find(shown.begin(), shown.end(), action);
+        if (at != shown.end())
+            chooseNextAction(int(at - shown.begin()));
+    });
+    connect(m_nextActionPanel, &NextActionPanel::backChosen, this, &TForm1::goBack);
+    connect(m_nextActionPanel, &NextActionPanel::forwardChosen, this, &TForm1::goForward);
+    connect(m_nextActionPanel, &NextActionPanel::buttonRaised, this, &TForm1::restartPlainLookTimer);
+
+    m_mdi = new QMdiArea(Splitter2);
+    nameControl(m_mdi, QStringLiteral("MDIClient"));
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    connect(m_mdi, &QMdiArea::subWindowActivated, this, &TForm1::subWindowActivated);
+    Splitter2->setStretchFactor(0, 0);
+    Splitter2->setStretchFactor(1, 1);
+    Splitter2->setSizes({150, 786});
+    Splitter3->setStretchFactor(0, 0);
+    Splitter3->setStretchFactor(1, 1);
+
+    // The status bar carries no text.
+    statusBar()->setObjectName(QStringLiteral("StatusBar1"));
+    statusBar()->setFixedHeight(19);
+    statusBar()->setSizeGripEnabled(true);
+}
+
+void TForm1::buildMenus()
+{
+    const auto add = [this](QMenu* menu, const char* name, const QString& caption,
+                            QList<QKeySequence> keys = {}) {
+        QAction* a = menu->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        if (!keys.isEmpty())
+            a->setShortcuts(keys);
+        m_actions[a->objectName()] = a;
+        return a;
+    };
+    // The program's own shortcuts first, then the platform's usual ones for the same command.
+    const auto keys = [](QKeySequence own, QKeySequence::StandardKey standard) {
+        QList<QKeySequence> all{own};
+        for (const QKeySequence& k : QKeySequence::keyBindings(standard))
+            if (!all.contains(k))
+                all << k;
+        return all;
+    };
+
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    connect(add(file, "fileNew", QStringLiteral("&New"), {QKeySequence(Qt::CTRL | Qt::Key_N)}),
+            &QAction::triggered, this, &TForm1::newDesign);
+    connect(add(file, "fileOpen", QStringLiteral("&Open..."), {QKeySequence(Qt::CTRL | Qt::Key_O)}),
+            &QAction::triggered, this, &TForm1::openWithDialog);
+    m_reopenMenu = file->addMenu(QStringLiteral("&Reopen"));
+    m_reopenMenu->setObjectName(QStringLiteral("fileReopen"));
+    for (int i = 0; i < settings::kReopenCount; ++i) {
+        QAction* a = m_reopenMenu->addAction(QString());
+        a->setObjectName(QStringLiteral("reopen%1").arg(i + 1));
+        connect(a, &QAction::triggered, this, [this, i] { reopen(i + 1); });
+        m_reopenActions.push_back(a);
+    }
+    m_reopenMenu->addSeparator();
+    m_clearRecent = m_reopenMenu->addAction(QStringLiteral("Clear..."));
+    m_clearRecent->setObjectName(QStringLiteral("reopenClear"));
+    connect(m_clearRecent, &QAction::triggered, this, &TForm1::clearRecentFilesAsked);
+
+    connect(add(file, "fileSave", QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}),
+            &QAction::triggered, this, [this] {
+                if (m_active)
+                    save(*m_active);
+            });
+    connect(add(file, "fileSaveAs", QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
+        if (m_active)
+            saveAs(*m_active);
+    });
+    connect(add(file, "fileClose", QStringLiteral("&Close")), &QAction::triggered, this, [this] {
+        if (m_active)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(m_active->parentWidget()))
+                sub->close();
+    });
+    file->addSeparator();
+    QMenu* pageSetup = file->addMenu(QStringLiteral("Pa&ge Setup"));
+    pageSetup->setObjectName(QStringLiteral("filePageSetup"));
+    connect(add(pageSetup, "pageSetupCurrent", QStringLiteral("Current File")), &QAction::triggered, this, [this] {
+        if (m_active)
+            showHost(HostId::X, 54, 0, m_active->title());
+    });
+    pageSetup->addSeparator()->setObjectName(QStringLiteral("pageSetupSeparator"));
+    connect(add(pageSetup, "pageSetupNew", QStringLiteral("New Files")), &QAction::triggered, this,
+            [this] { showHost(HostId::X, 54, 0, QStringLiteral("New Files")); });
+    QMenu* gridSnap = file->addMenu(QStringLiteral("Gri&d and Snap"));
+    gridSnap->setObjectName(QStringLiteral("fileGridSnap"));
+    connect(add(gridSnap, "gridSnapCurrent", QStringLiteral("Current File")), &QAction::triggered, this, [this] {
+        if (m_active)
+            showHost(HostId::X, 26, 0, m_active->title());
+    });
+    gridSnap->addSeparator()->setObjectName(QStringLiteral("gridSnapSeparator"));
+    connect(add(gridSnap, "gridSnapNew", QStringLiteral("New Files")), &QAction::triggered, this,
+            [this] { showHost(HostId::X, 27, 0, QString()); });
+    file->addSeparator();
+    add(file, "filePrintPreview", QStringLiteral("Print Pre&view"));
+    add(file, "filePrint", QStringLiteral("&Print..."), {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    QMenu* exportMenu = file->addMenu(QStringLiteral("&Export"));
+    exportMenu->setObjectName(QStringLiteral("fileExport"));
+    m_actions["fileExport"] = exportMenu->menuAction();
+    add(exportMenu, "exportExact", QStringLiteral("Exact"));
+    add(exportMenu, "exportSmooth", QStringLiteral("Smooth"));
+    file->addSeparator();
+    connect(add(file, "fileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
+
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    insert->setObjectName(QStringLiteral("Insert1"));
+    buildInsertMenu(insert);
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    edit->setObjectName(QStringLiteral("Edit1"));
+    add(edit, "editUndo", QStringLiteral("&Undo"), keys(QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo));
+    add(edit, "editRedo", QStringLiteral("&Redo"),
+        keys(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), QKeySequence::Redo));
+    add(edit, "editClearUndo", QStringLiteral("C&lear Undo and Redo"));
+    edit->addSeparator();
+    add(edit, "editCut", QStringLiteral("Cu&t"), keys(QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence::Cut));
+    add(edit, "editCopy", QStringLiteral("&Copy"), keys(QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence::Copy));
+    add(edit, "editPaste", QStringLiteral("&Paste"), keys(QKeySequence(Qt::SHIFT | Qt::Key_Insert), QKeySequence::Paste));
+    edit->addSeparator();
+    add(edit, "editJoin", QStringLiteral("&Join Items"));
+    add(edit, "editSplit", QStringLiteral("&Split Group"));
+
+    QMenu* zoom = menuBar()->addMenu(QStringLiteral("&Zoom"));
+    zoom->setObjectName(QStringLiteral("Zoom1"));
+    m_zoomGroup = new QActionGroup(this);
+    for (int level = 0; level < int(render::kZoomPercents.size()); ++level) {
+        const int percent = render::kZoomPercents[level];
+        QAction* a = zoom->addAction(QStringLiteral("%1%").arg(percent));
+        a->setObjectName(QStringLiteral("zoom%1").arg(percent));
+        a->setCheckable(true);
+        m_zoomGroup->addAction(a);
+        m_zoomActions.push_back(a);
+        m_actions[a->objectName()] = a;
+        connect(a, &QAction::triggered, this, [this, level] { setZoom(render::zoomOfLevel(level)); });
+    }
+    // A zoom between the levels (from the slider) leaves every level unchecked.
+    m_zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    m_zoomActions[render::checkedZoomLevel(1.0)]->setChecked(true);
+
+    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("Tools1"));
+    const auto radioMenu = [&](QMenu* parentMenu, const QString& caption, const char* prefix) {
+        QMenu* menu = parentMenu->addMenu(caption);
+        menu->setObjectName(QString::fromLatin1(prefix));
+        auto* group = new QActionGroup(menu);
+        for (const char* which : {"None", "Horizontal", "Vertical", "Both"}) {
+            const QByteArray name = QByteArray(prefix) + which;
+            QAction* a = add(menu, name.constData(), QString::fromLatin1(which));
+            a->setCheckable(true);
+            group->addAction(a);
+        }
+        return menu;
+    };
+    QMenu* grid = radioMenu(tools, QStringLiteral("&Grid"), "grid");
+    grid->addSeparator();
+    add(grid, "gridCustomize", QStringLiteral("Customize..."));
+    QMenu* reset = grid->addMenu(QStringLiteral("Reset"));
+    reset->setObjectName(QStringLiteral("gridReset"));
+    add(reset, "resetHorizontal", QStringLiteral("Horizontal"));
+    add(reset, "resetVertical", QStringLiteral("Vertical"));
+    add(reset, "resetBoth", QStringLiteral("Both"));
+    radioMenu(grid, QStringLiteral("Anchors"), "anchors");
+    radioMenu(tools, QStringLiteral("&Snap"), "snap");
+    connect(add(tools, "toolsSpeed", QStringLiteral("S&peed")), &QAction::triggered, this, [this] {
+        if (m_active)
+            showHost(HostId::Y, 64, 0, m_active->title());
+    });
+
+    QMenu* customize = menuBar()->addMenu(QStringLiteral("&Customize"));
+    customize->setObjectName(QStringLiteral("Customize1"));
+    add(customize, "customizeColors", QStringLiteral("&Colors..."));
+    const struct { const char* name; const char* caption; HostId host; int code; } kCustomize[] = {
+        {"customizeWeights", "Line &Weights...", HostId::Y, 9},
+        {"customizePatterns", "Line &Patterns...", HostId::X, 10},
+        {"customizeAlignments", "&Alignments...", HostId::X, 11},
+        {"customizeFontSizes", "&Font sizes...", HostId::X, 41},
+        {"customizeTextAngles", "&Text angles...", HostId::X, 40},
+        {"customizeShadows", "&Shadows...", HostId::Y, kCustomShadowsCode},
+    };
+    for (const auto& c : kCustomize) {
+        const HostId host = c.host;
+        const int code = c.code;
+        connect(add(customize, c.name, QString::fromLatin1(c.caption)), &QAction::triggered, this,
+                [this, host, code] { showHost(host, code, 0, QString()); });
+    }
+
+    m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
+    m_windowMenu->setObjectName(QStringLiteral("Window1"));
+    m_windowGroup = new QActionGroup(this);
+    m_windowMenu->menuAction()->setVisible(false);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    QMenu* hints = help->addMenu(QStringLiteral("&Hints"));
+    hints->setObjectName(QStringLiteral("helpHints"));
+    QAction* showAll = add(hints, "hintsShowAll", QStringLiteral("Show All"));
+    QAction* showNone = add(hints, "hintsShowNone", QStringLiteral("Show None"));
+    showAll->setCheckable(true);
+    showNone->setCheckable(true);
+    const auto showHintChecks = [this, showAll, showNone] {
+        const auto& h = m_params.hints;
+        showAll->setChecked(std::all_of(h.begin(), h.end(), [](bool on) { return on; }));
+        showNone->setChecked(std::none_of(h.begin(), h.end(), [](bool on) { return on; }));
+    };
+    connect(help, &QMenu::aboutToShow, this, showHintChecks);
+    connect(hints, &QMenu::aboutToShow, this, showHintChecks);
+    connect(showAll, &QAction::triggered, this, [this, showHintChecks] {
+        m_params.hints.fill(true);
+        showHintChecks();
+    });
+    connect(showNone, &QAction::triggered, this, [this, showHintChecks] {
+        m_params.hints.fill(false);
+        showHintChecks();
+    });
+}
+
+void TForm1::buildInsertMenu(QMenu* menu)
+{
+    for (const InsertEntry& entry : kInsertMenu) {
+        QAction* a = menu->addAction(QString::fromLatin1(entry.caption));
+        QString name = QString::fromLatin1(entry.caption).remove(QLatin1Char('&'));
+        a->setObjectName(QStringLiteral("insert") + name);
+        m_actions[a->objectName()] = a;
+        const int code = entry.code;
+        connect(a, &QAction::triggered, this, [this, code] { runCommand(code); });
+    }
+}
+
+void TForm1::buildTimers()
+{
+    Timer1 = oneShot(this, "Timer1", kDeferredMs);
+    Timer2 = oneShot(this, "Timer2", kNewDesignMs);
+    Timer3 = oneShot(this, "Timer3", kPlainLookMs);
+    Timer4 = oneShot(this, "Timer4", kLastClosedMs);
+    Timer5 = oneShot(this, "Timer5", kFontListMs);
+    Timer6 = oneShot(this, "Timer6", kFirstTimeSetupMs);
+    Timer7 = oneShot(this, "Timer7", kLightDirectionMs);
+    m_activationTimer = oneShot(this, "activationTimer", kActivationMs);
+    connect(Timer1, &QTimer::timeout, this, &TForm1::timer1Fired);
+    connect(Timer2, &QTimer::timeout, this, &TForm1::timer2Fired);
+    connect(Timer3, &QTimer::timeout, this, [this] {
+        m_procs->flattenButtons();
+        m_nextActionPanel->flattenButtons();
+    });
+    connect(Timer4, &QTimer::timeout, this, &TForm1::timer4Fired);
+    connect(Timer5, &QTimer::timeout, this, [this] { m_fontFamilies = QFontDatabase::families(); });
+    connect(Timer6, &QTimer::timeout, this, &TForm1::timer6Fired);
+    connect(Timer7, &QTimer::timeout, this, &TForm1::timer7Fired);
+    connect(m_activationTimer, &QTimer::timeout, this, [this] {
+        if (m_active && (m_active->tool() == page::kLineTool || m_active->tool() == page::kTextTool))
+            switchPage(m_active->tool(), false, false);
+    });
+}
+
+// --- services for the panels --------------------------------------------------------------------
+
+itemList_t* TForm1::activeDesign() { return m_active ? &m_active->design() : nullptr; }
+
+void TForm1::repaintActiveDesign()
+{
+    if (m_active)
+        m_active->repaintDesign();
+}
+
+void TForm1::deferCommand(int code)
+{
+    m_deferred = code;
+    Timer1->start();
+}
+
+void TForm1::restartPlainLookTimer() { Timer3->start(); }
+
+void TForm1::showHost(HostId host, int code, int value, const QString& text)
+{
+    HostWindow* window = host == HostId::X ? m_hostX : m_hostY;
+    if (window)
+        window->showCode({code, value, text});
+}
+
+// --- pages ----------------------------------------------------------------------------------------
+
+void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
+{
+    if (onlyIfChanged && code == m_page)
+        return;
+    if (m_switching)
+        return;
+    m_switching = true;
+
+    // 2. The history.
+    if (record) {
+        historyEntry_t entry = snapshotEntry(code);
+        if (m_history.wouldRecord(entry)) {
+            if (m_active) {
+                entry.selectionTag = drawIdentifier(0, nullptr);
+                for (itemRec_t& r : m_active->design())
+                    if (r.isClass0() && isSelected(&r))
+                        r.historyTags.push_back(entry.selectionTag);
+            }
+            m_history.append(entry);
+        }
+    }
+
+    // 4-5. The panel of the page. The pointer panel is only hidden, never freed.
+    if (isHintPage(code) && !isHintPage(m_page))
+        m_pageBeforeHint = m_page;
+    const panels::PanelKind kind = panelOfPage(code);
+    if (m_panel) {
+        m_panel->hide();
+        if (m_panel != m_toolbox)
+            m_panel->deleteLater();
+        m_panel = nullptr;
+    }
+    if (kind == panels::PanelKind::Toolbox && m_toolbox) {
+        m_panel = m_toolbox;
+    } else {
+        m_panel = panels::createFineTunePanel(kind, *this, Panel3);
+        if (m_panel) {
+            Panel3->layout()->addWidget(m_panel);
+            if (kind == panels::PanelKind::Toolbox)
+                m_toolbox = m_panel;
+        }
+    }
+    m_panelKind = kind;
+    m_page = code;
+    if (m_panel) {
+        m_panel->showPage(code);
+        m_panel->show();
+    }
+
+    NextActionContext context;
+    if (m_active) {
+        const itemRec_t* first = m_active->design().firstSelected();
+        context.activeHasSelection = first != nullptr;
+        context.firstSelectedIsText = first && first->item.kind == kind::kText;
+    }
+    m_nextActions = nextActionsOfPage(code, context);
+    m_nextActionPanel->showActions(m_nextActions);
+
+    if (isToolPage(code) || code == page::kPointer) {
+        if (m_active)
+            m_active->selectTool(code);
+        m_procs->showCurrentTool(code);
+    }
+    if (startsNewDesignTimer(code)) {
+        if (sandboxes().isEmpty()) {
+            // The design the timer opens starts with this tool.
+            if (const int tool = toolForNewDesign(code))
+                m_toolForNextDesign = tool;
+        }
+        Timer2->start();
+    }
+
+    // 3, 6. Arrows, and what depends on the selection.
+    updateArrows();
+    showSelectionState();
+    m_switching = false;
+}
+
+void TForm1::runCommand(int code)
+{
+    switch (code) {
+    case 43: switchPage(m_pageBeforeHint, false, true); break;
+    case page::kSelectedText:
+        switchPage(m_active && m_active->design().firstSelected() ? page::kSelectedText : page::kPointer, false, true);
+        break;
+    case page::kInsertPicture:
+        // The picture insertion itself starts here once the clip editor is part of the program.
+        switchPage(page::kPointer, false, true);
+        break;
+    case 503:
+    case 510:
+        showHost(HostId::X, code, 0, QString());
+        break;
+    case 1061: switchPage(109, true, false); break;
+    case 1064: switchPage(110, true, false); break;
+    case 1070: switchPage(111, true, false); break;
+    case 1073: switchPage(112, true, false); break;
+    default: switchPage(code, false, true); break;
+    }
+}
+
+void TForm1::chooseNextAction(int k)
+{
+    const auto& shown = m_nextActionPanel->shownActions();
+    if (k < 0 || k >= int(shown.size()))
+        return;
+    const NextActionTarget target = nextActionTarget(shown[k]);
+    using Kind = NextActionTarget::Kind;
+    if (target.kind == Kind::Deferred) {
+        deferCommand(target.command);
+        return;
+    }
+    if (target.kind == Kind::Join || target.kind == Kind::Split) {
+        // Joining and splitting come with the group operations; the page follows already.
+        switchPage(target.command, false, true);
+        return;
+    }
+    int command = target.command;
+    if (target.selectLast) {
+        if (m_active) {
+            m_active->design().selectLast();
+            m_active->repaintDesign();
+            m_active->restartSelectionTimer();
+        }
+        if (!m_active || !m_active->design().firstSelected()) {
+            switchPage(page::kPointer, false, true);
+            return;
+        }
+    }
+    if (target.hintSwitch > 0 && !m_params.hints[target.hintSwitch - 1])
+        command = target.commandWhenHintOff;
+    runCommand(command);
+}
+
+historyEntry_t TForm1::snapshotEntry(int page) const
+{
+    historyEntry_t e;
+    e.page = page;
+    if (m_active)
+        e.windowId = m_active->windowId();
+    const settings::TParams& p = m_params;
+    e.line = {p.lineColor, p.lineWidth, p.lineWidthTab, p.linePattern, p.linePatternTab,
+              p.lineDirection, p.lineDirectionTab, p.lineFill, p.lineOutline, p.lineOutlineTab};
+    e.shape = {p.polycolor, p.polywidth, p.polytab, p.polyfill};
+    e.text = {p.tcolor, p.tsize, p.tsizetab, p.tbold, p.toptions, p.tfont.left(32),
+              p.tcharset, p.tangle, p.tangletab, p.tdir};
+    return e;
+}
+
+void TForm1::restoreSnapshot(const historyEntry_t& e)
+{
+    settings::TParams& p = m_params;
+    // A list entry that is no longer there (a custom weight deleted since) is not restored.
+    const auto listed = [&p](settings::ListKind kind, int index, double value) {
+        settings::CustomLists lists = p.custom;   // filling a list may clear its marks
+        const settings::DropDownList list = settings::fillList(kind, lists, index);
+        return index >= 0 && index < list.size() && !list.entries[index].customize
+            && std::abs(settings::valueOf(list, index) - value) < 1e-9;
+    };
+    if (e.page == page::kLineTool) {
+        p.lineColor = e.line.color;
+        p.lineFill = e.line.fill;
+        if (listed(settings::ListKind::LineWeight, e.line.weightTab, e.line.weight)) {
+            p.lineWidth = e.line.weight;
+            p.lineWidthTab = e.line.weightTab;
+        }
+        if (listed(settings::ListKind::OutlineWeight, e.line.outlineTab, e.line.outlineWeight)) {
+            p.lineOutline = e.line.outlineWeight;
+            p.lineOutlineTab = e.line.outlineTab;
+        }
+        settings::CustomLists lists = p.custom;
+        const settings::DropDownList patterns = settings::fillList(settings::ListKind::LinePattern, lists, e.line.pattern);
+        if (e.line.pattern >= 0 && e.line.pattern < patterns.size()
+            && patterns.entries[e.line.pattern].slot == e.line.patternTab) {
+            p.linePattern = e.line.pattern;
+            p.linePatternTab = e.line.patternTab;
+        }
+        if (listed(settings::ListKind::LineDirection, e.line.directionTab, e.line.directionLock)) {
+            p.lineDirection = e.line.directionLock;
+            p.lineDirectionTab = e.line.directionTab;
+        }
+    } else if (e.page >= 100 && e.page <= 199) {
+        p.polycolor = e.shape.color;
+        p.polyfill = e.shape.fill;
+        if (listed(settings::ListKind::LineWeight, e.shape.weightTab, e.shape.weight)) {
+            p.polywidth = e.shape.weight;
+            p.polytab = e.shape.weightTab;
+        }
+    } else if (e.page == page::kTextTool) {
+        p.tcolor = e.text.color;
+        p.tbold = e.text.weight;
+        p.toptions = e.text.options;
+        p.tfont = e.text.fontName;
+        p.tcharset = e.text.charset;
+        p.tdir = e.text.direction;
+        if (listed(settings::ListKind::FontSize, e.text.sizeTab, e.text.size)) {
+            p.tsize = e.text.size;
+            p.tsizetab = e.text.sizeTab;
+        }
+        const double angleDegrees = e.text.angle < 0 ? -1.0 : e.text.angle / 10.0;
+        if (listed(settings::ListKind::TextAngle, e.text.angleTab, angleDegrees)) {
+            p.tangle = e.text.angle;
+            p.tangletab = e.text.angleTab;
+        }
+    }
+}
+
+bool TForm1::entryReachable(const historyEntry_t& e) const
+{
+    if (!isItemPage(e.page))
+        return true;
+    const TSandbox* window = sandboxById(e.windowId);
+    if (!window || e.selectionTag < 0)
+        return false;
+    for (const itemRec_t& r : window->design())
+        if (reselectable(r) && carriesTag(r, e.selectionTag))
+            return true;
+    return false;
+}
+
+void TForm1::updateArrows()
+{
+    const auto reachable = [this](const historyEntry_t& e) { return entryReachable(e); };
+    const bool back = m_history.canGoBack(reachable);
+    m_nextActionPanel->showArrows(back, m_history.canGoForward(reachable));
+    m_nextActionPanel->showBackLabel(back);
+}
+
+void TForm1::moveInHistory(bool forward)
+{
+    const auto reachable = [this](const historyEntry_t& e) { return entryReachable(e); };
+    const auto entry = forward ? m_history.forward(reachable) : m_history.back(reachable);
+    if (!entry) {
+        if (!forward)
+            switchPage(page::kPointer, false, false);
+        return;
+    }
+    if (isItemPage(entry->page)) {
+        if (TSandbox* window = sandboxById(entry->windowId)) {
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                m_mdi->setActiveSubWindow(sub);
+            activateSandbox(window);
+            for (itemRec_t& r : window->design())
+                if (r.isClass0())
+                    r.item.selected = reselectable(r) && carriesTag(r, entry->selectionTag) ? 255 : 0;
+            window->repaintDesign();
+            window->restartSelectionTimer();
+        }
+    } else if (isToolPage(entry->page)) {
+        restoreSnapshot(*entry);
+    }
+    switchPage(entry->page, false, false);
+}
+
+void TForm1::goBack() { moveInHistory(false); }
+void TForm1::goForward() { moveInHistory(true); }
+
+void TForm1::showSelectionState()
+{
+    TProcs::SelectionState s;
+    if (m_active) {
+        itemList_t& design = m_active->design();
+        s.anySelected = design.firstSelected() != nullptr;
+        s.twoOrMoreUnits = s.anySelected && design.selectionCount(true) >= 2;
+        s.groupedSelected = s.anySelected && design.anyGroupedSelected();
+    }
+    m_procs->showSelectionButtons(s);
+    m_actions["editCut"]->setEnabled(s.anySelected);
+    m_actions["editCopy"]->setEnabled(s.anySelected);
+}
+
+// --- zoom -------------------------------------------------------------------------------------------
+
+void TForm1::setZoom(double zoom)
+{
+    showZoom(zoom);
+    if (m_active)
+        m_active->applyZoom(m_zoom);
+}
+
+void TForm1::showZoom(double zoom)
+{
+    m_zoom = render::validZoom(zoom);
+    const int level = render::checkedZoomLevel(m_zoom);
+    for (int i = 0; i < int(m_zoomActions.size()); ++i)
+        m_zoomActions[i]->setChecked(i == level);
+    m_procs->showZoom(m_zoom);
+}
+
+// --- designs ------------------------------------------------------------------------------------------
+
+QList<TSandbox*> TForm1::sandboxes() const
+{
+    QList<TSandbox*> list;
+    for (QMdiSubWindow* sub : m_mdi->subWindowList(QMdiArea::CreationOrder))
+        if (auto* window = qobject_cast<TSandbox*>(sub->widget()); window && !window->isClosing())
+            list << window;
+    return list;
+}
+
+QStringList TForm1::windowTitles() const
+{
+    QStringList titles;
+    for (const TSandbox* window : sandboxes())
+        titles << window->title();
+    return titles;
+}
+
+TSandbox* TForm1::sandboxById(std::int32_t windowId) const
+{
+    for (TSandbox* window : sandboxes())
+        if (window->windowId() == windowId)
+            return window;
+    return nullptr;
+}
+
+TSandbox* TForm1::createSandbox()
+{
+    auto* window = new TSandbox(*this);
+    QMdiSubWindow* sub = m_mdi->addSubWindow(window);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowIcon(windowIcon());
+    const QSize area = m_mdi->viewport()->size();
+    sub->resize(std::max(420, area.width() * 9 / 10), std::max(320, area.height() * 9 / 10));
+    return window;
+}
+
+TSandbox* TForm1::openPath(const QString& path)
+{
+    const QList<TSandbox*> open = sandboxes();
+    const std::int32_t id = drawIdentifier(0, [&open](std::int32_t v) {
+        return std::any_of(open.begin(), open.end(), [v](const TSandbox* w) { return w->windowId() == v; });
+    });
+
+    // An untouched new design in the only window gives way to the file.
+    TSandbox* window = nullptr;
+    if (open.size() == 1 && open.front()->design().untouched() && !path.isEmpty()) {
+        window = open.front();
+        removeWindowEntry(window->windowId());
+    } else {
+        window = createSandbox();
+    }
+    window->startDesign(path, id, output::newDesignSettings(m_params));
+    const auto untitled = [this, window] {
+        window->setFileName(QString());
+        window->setUntitledNumber(QString::number(++m_untitledCounter));
+    };
+
+    bool loaded = false;
+    bool newerVersion = false;
+    const bool picture = kPictureExtensions.contains(QFileInfo(path).suffix().toLower());
+    if (picture) {
+        untitled();
+        m_lastPicture = path;
+    } else if (!path.isEmpty()) {
+        ReadOptions options;
+        options.acceptInvalidFile = [this] {
+            return showMessage(this, MessageKind::Confirmation, QString::fromLatin1(kInvalidFileQuestion),
+                               QMessageBox::Yes | QMessageBox::No)
+                == QMessageBox::Yes;
+        };
+        const ReadResult result = readDesign(path, window->design(), options);
+        if (result.ok()) {
+            window->designLoaded(id);
+            loaded = true;
+            newerVersion = result.newerVersion();
+        } else {
+            // A missing file or a declined one opens nothing; a failed read says why.
+            if (result.error->kind == FileError::Kind::CannotRead)
+                showMessage(this, MessageKind::Error,
+                            QStringLiteral("Cannot read the file %1.\n%2").arg(path, result.error->message),
+                            QMessageBox::Ok);
+            untitled();
+        }
+    } else {
+        untitled();
+        window->selectTool(m_toolForNextDesign);
+    }
+
+    window->refreshTitle();
+    showWindowEntry(*window);
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    sub->show();
+    m_mdi->setActiveSubWindow(sub);
+    window->markSetUp();
+    activateSandbox(window);
+    if (loaded)
+        showZoom(window->zoom());
+    enableFileCommands(true);
+    window->paintProgressively();
+    if (newerVersion)
+        showMessage(this, MessageKind::Warning, QString::fromLatin1(kNewerVersionWarning), QMessageBox::Ok);
+    if (picture)
+        showHost(HostId::X, kInsertPictureCode, 0, path);
+    return window;
+}
+
+void TForm1::newDesign() { openPath(QString()); }
+
+void TForm1::openWithDialog()
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = QStringLiteral("Open");
+    request.folder = m_params.docdir;
+    request.fileName = m_lastOpenedFile;
+    request.defaultSuffix = QStringLiteral("qlmk");
+    request.filters = designFileFilters();
+    request.selectedFilter = 1;
+    const auto chosen = runFileDialog(this, request);
+    if (!chosen)
+        return;
+    m_params.docdir = QFileInfo(*chosen).absolutePath();
+    addRecent(*chosen);
+    m_lastOpenedFile = *chosen;
+    openPath(*chosen);
+}
+
+void TForm1::openRequest(const QString& path)
+{
+    if (!m_params.setupdone) {
+        m_pendingRequests << path;
+        return;
+    }
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile())
+        return;
+    const QString full = QDir::cleanPath(info.absoluteFilePath());
+    m_params.docdir = info.absolutePath();
+    addRecent(full);
+    m_lastOpenedFile = full;
+    openPath(full);
+}
+
+void TForm1::reopen(int entry)
+{
+    if (entry < 1 || entry > settings::kReopenCount)
+        return;
+    const QString path = m_params.reopen[entry - 1].trimmed();
+    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+        showMessage(this, MessageKind::Warning, QStringLiteral("Cannot find the file."), QMessageBox::Cancel);
+        return;
+    }
+    openPath(path);
+}
+
+void TForm1::clearRecentFilesAsked()
+{
+    if (showMessage(this, MessageKind::Confirmation, QStringLiteral("Clear the list of recently used files?"),
+                    QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    clearRecentFiles(m_params.reopen);
+    rebuildReopenMenu();
+}
+
+void TForm1::addRecent(const QString& path)
+{
+    addRecentFile(m_params.reopen, path);
+    rebuildReopenMenu();
+}
+
+void TForm1::rebuildReopenMenu()
+{
+    for (int i = 0; i < int(m_reopenActions.size()); ++i) {
+        const QString entry = m_params.reopen[i].trimmed();
+        m_reopenActions[i]->setText(menuText(displayName(entry)));
+        m_reopenActions[i]->setToolTip(entry);
+        m_reopenActions[i]->setVisible(!entry.isEmpty());
+    }
+    m_reopenMenu->setEnabled(!recentFilesEmpty(m_params.reopen));
+}
+
+bool TForm1::writeTo(TSandbox& window, const QString& path)
+{
+    if (const auto error = writeDesign(window.design(), path)) {
+        // The old file is as it was and the design stays modified.
+        showMessage(this, MessageKind::Error,
+                    QStringLiteral("Cannot save the file %1.\n%2").arg(path, error->message), QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+bool TForm1::save(TSandbox& window, bool fromQuestion)
+{
+    const QString name = window.fileName().trimmed();
+    const bool saved = !name.isEmpty() && QFileInfo(name).isFile() ? writeTo(window, name)
+                                                                   : saveAs(window, fromQuestion);
+    window.refreshTitle();
+    showWindowEntry(window);
+    checkWindowEntry();
+    return saved;
+}
+
+bool TForm1::saveAs(TSandbox& window, bool fromQuestion)
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.title = QStringLiteral("Save As");
+    request.folder = m_params.docdir;
+    // From a close or exit question an untitled design suggests the title it shows.
+    request.fileName = fromQuestion && window.fileName().trimmed().isEmpty()
+        ? window.title()
+        : QFileInfo(window.fileName().trimmed()).fileName();
+    request.defaultSuffix = QStringLiteral("qlmk");
+    request.filters = designFileFilters();
+    request.selectedFilter = 1;
+    const auto chosen = runFileDialog(this, request);
+    if (!chosen)
+        return false;
+    m_params.docdir = QFileInfo(*chosen).absolutePath();
+    if (QFileInfo::exists(*chosen)
+        && showMessage(this, MessageKind::Confirmation, QStringLiteral("Replace the existing file?"),
+                       QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+        return false;   // the design keeps its own name, so a later Save cannot hit that file
+    if (!writeTo(window, *chosen))
+        return false;
+    window.setFileName(*chosen);
+    addRecent(*chosen);
+    window.refreshTitle();
+    showWindowEntry(window);
+    checkWindowEntry();
+    return true;
+}
+
+bool TForm1::documentMayClose(TSandbox& window)
+{
+    bool mayClose = true;
+    if (window.design().modified()) {
+        const QString name = window.fileName().trimmed();
+        const QString question = name.isEmpty()
+            ? QStringLiteral("Do you want to save the file?")
+            : QStringLiteral("Do you want to save changes to %1?").arg(displayName(name));
+        const auto answer = showMessage(this, MessageKind::Confirmation, question,
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer == QMessageBox::Yes)
+            mayClose = save(window, true);
+        else
+            mayClose = answer == QMessageBox::No;
+    }
+    if (!window.fileName().trimmed().isEmpty())
+        addRecent(window.fileName().trimmed());
+    return mayClose;
+}
+
+void TForm1::documentDestroyed(TSandbox* window, std::int32_t windowId)
+{
+    if (m_destroying)
+        return;
+    removeWindowEntry(windowId);
+    if (m_active == window)
+        m_active = nullptr;
+    Timer4->start();
+    // Another window takes over once this one is gone.
+    QTimer::singleShot(0, this, [this] {
+        if (m_active || m_destroying)
+            return;
+        QMdiSubWindow* sub = m_mdi->currentSubWindow();
+        auto* next = sub ? qobject_cast<TSandbox*>(sub->widget()) : nullptr;
+        if (!next || next->isClosing()) {
+            const QList<TSandbox*> rest = sandboxes();
+            next = rest.isEmpty() ? nullptr : rest.back();
+        }
+        if (next)
+            activateSandbox(next);
+    });
+}
+
+void TForm1::subWindowActivated(QMdiSubWindow* sub)
+{
+    // Nothing active means the program's focus went to another of its windows (a host window,
+    // a dialog): the active design stays the one the user last worked on.
+    if (!sub)
+        return;
+    if (auto* window = qobject_cast<TSandbox*>(sub->widget()); window && !window->isClosing())
+        activateSandbox(window);
+}
+
+void TForm1::activateSandbox(TSandbox* window)
+{
+    if (!window || window == m_active)
+        return;
+    if (m_active)
+        m_toolForNextDesign = m_active->tool();
+    m_active = window;
+    if (window->isSetUp()) {
+        showZoom(window->zoom());
+        if (const itemRec_t* header = window->design().header())
+            showGridMenus(header->header.gridFlags);
+        m_activationTimer->start();
+    }
+    checkWindowEntry();
+    showSelectionState();
+}
+
+void TForm1::showWindowEntry(TSandbox& window)
+{
+    const std::int32_t id = window.windowId();
+    QAction* entry = nullptr;
+    for (QAction* a : m_windowMenu->actions())
+        if (a->data().toInt() == id)
+            entry = a;
+    if (!entry) {
+        entry = m_windowMenu->addAction(QString());
+        entry->setObjectName(QStringLiteral("window%1").arg(id));
+        entry->setData(id);
+        entry->setCheckable(true);
+        m_windowGroup->addAction(entry);
+        connect(entry, &QAction::triggered, this, [this, id] {
+            if (TSandbox* w = sandboxById(id)) {
+                if (auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                    m_mdi->setActiveSubWindow(sub);
+                activateSandbox(w);
+            }
+        });
+    }
+    entry->setText(menuText(window.title()));
+    m_windowMenu->menuAction()->setVisible(true);
+}
+
+void TForm1::removeWindowEntry(std::int32_t windowId)
+{
+    for (QAction* a : m_windowMenu->actions()) {
+        if (a->data().toInt() == windowId) {
+            m_windowGroup->removeAction(a);
+            m_windowMenu->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    m_windowMenu->menuAction()->setVisible(!m_windowMenu->actions().isEmpty());
+}
+
+void TForm1::checkWindowEntry()
+{
+    const bool any = m_active != nullptr;
+    const std::int32_t id = any ? m_active->windowId() : -1;
+    for (QAction* a : m_windowMenu->actions())
+        a->setChecked(any && a->data().toInt() == id);
+    const QString title = any ? menuText(m_active->title()) : QString();
+    for (const char* name : {"pageSetupCurrent", "gridSnapCurrent"}) {
+        m_actions[name]->setText(title);
+        m_actions[name]->setVisible(any);
+    }
+    for (QAction* separator : findChildren<QAction*>())
+        if (separator->objectName() == QLatin1String("pageSetupSeparator")
+            || separator->objectName() == QLatin1String("gridSnapSeparator"))
+            separator->setVisible(any);
+}
+
+void TForm1::showGridMenus(const std::uint8_t (&flags)[6])
+{
+    // Header order: horizontal gridlines, anchors, snap, then vertical gridlines, anchors, snap.
+    const auto pick = [this](const char* prefix, bool horizontal, bool vertical) {
+        const char* which = horizontal && vertical ? "Both" : horizontal ? "Horizontal" : vertical ? "Vertical" : "None";
+        m_actions[QString::fromLatin1(prefix) + QString::fromLatin1(which)]->setChecked(true);
+    };
+    pick("grid", flags[0], flags[3]);
+    pick("anchors", flags[1], flags[4]);
+    pick("snap", flags[2], flags[5]);
+    m_procs->setToggled(TProcs::kGridlines, flags[0] || flags[3]);
+    m_procs->setToggled(TProcs::kSnap, flags[2] || flags[5]);
+}
+
+void TForm1::enableFileCommands(bool enabled)
+{
+    for (const char* name : {"fileSave", "fileSaveAs", "fileClose", "filePrint", "filePrintPreview",
+                             "fileExport", "editClearUndo"})
+        m_actions[name]->setEnabled(enabled);
+}
+
+bool TForm1::routeKey(QWindow* window, QKeyEvent& event)
+{
+    if (m_hostX && m_hostX->isVisible() && m_hostX->panel()) {
+        const int code = m_hostX->code();
+        if (code == kInsertPictureCode || code == 503 || code == 510)
+            return m_hostX->panel()->routeKey(event);
+    }
+    if (window != windowHandle() || !m_active)
+        return false;
+    return m_active->routeKey(event);
+}
+
+// --- timers ----------------------------------------------------------------------------------------
+
+void TForm1::timer1Fired()
+{
+    const int code = m_deferred;
+    m_deferred = 0;
+    if (code)
+        runCommand(code);
+}
+
+void TForm1::timer2Fired()
+{
+    const QStringList pending = std::exchange(m_pendingRequests, {});
+    for (const QString& path : pending)
+        openRequest(path);
+    if (sandboxes().isEmpty())
+        newDesign();
+}
+
+void TForm1::timer4Fired()
+{
+    if (!sandboxes().isEmpty())
+        return;
+    m_actions["editUndo"]->setEnabled(false);
+    m_actions["editRedo"]->setEnabled(false);
+    setZoom(1.0);
+    switchPage(page::kPointer, false, true);
+    checkWindowEntry();
+    const auto flags = settings::gridFlagsFromSetting(m_params.defaults.grid);
+    m_procs->setToggled(TProcs::kGridlines, flags[0] || flags[3]);
+    m_procs->setToggled(TProcs::kSnap, flags[2] || flags[5]);
+    enableFileCommands(false);
+}
+
+void TForm1::timer6Fired() { showHost(HostId::X, kFirstTimeSetupCode, 0, QString()); }
+
+void TForm1::timer7Fired()
+{
+    const std::int32_t light = m_params.lgtdir;
+    if (light < 0 || light > 3)
+        return;
+    for (TSandbox* window : sandboxes()) {
+        itemRec_t* header = window->design().header();
+        if (!header || header->header.lightDirection == light)
+            continue;
+        header->header.lightDirection = static_cast<std::uint8_t>(light);
+        render::discardClipCaches(window->design());
+        window->repaintDesign();
+    }
+}
+
+void TForm1::completeFirstTimeSetup(std::int32_t unitCode)
+{
+    m_params.setApplicationUnits(unitCode);
+    const bool unitStored = settings::storeFirstTimeSetup(m_params, *m_env.store, unitCode);
+    m_params.setupdone = 1;
+    const std::int32_t registration = m_env.registerFileType ? m_env.registerFileType() : 0;
+    settings::storeRegistrationResult(m_params, *m_env.store, registration ? registration : (unitStored ? 0 : 1));
+}
+
+void TForm1::hostHidden(int code, bool completed)
+{
+    if (m_panel)
+        m_panel->reloadLists();
+    if (code == kFirstTimeSetupCode) {
+        if (completed) {
+            Timer2->start();
+        } else if (!m_params.setupdone && m_env.quit) {
+            m_exiting = true;
+            m_env.quit();
+        }
+    }
+    if (code == kCustomShadowsCode && completed)
+        Timer7->start();
+}
+
+// --- shutdown ---------------------------------------------------------------------------------------
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    if (m_destroying || m_exiting) {
+        event->accept();
+        return;
+    }
+    exitAsked(event);
+}
+
+void TForm1::exitAsked(QCloseEvent* event)
+{
+    const auto firstModified = [this]() -> TSandbox* {
+        for (TSandbox* window : sandboxes())
+            if (window->design().modified())
+                return window;
+        return nullptr;
+    };
+    if (firstModified()) {
+        const auto answer = showMessage(
+            this, MessageKind::Warning,
+            QStringLiteral("One or more files were modified, but the changes have not been saved.\n"
+                           "Do you want to save the files?"),
+            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        if (answer != QMessageBox::Yes && answer != QMessageBox::No) {
+            event->ignore();
+            return;
+        }
+        if (answer == QMessageBox::Yes) {
+            while (TSandbox* window = firstModified()) {
+                auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+                m_mdi->setActiveSubWindow(sub);
+                activateSandbox(window);
+                if (!save(*window, true)) {
+                    event->ignore();
+                    return;
+                }
+                sub->close();
+            }
+        }
+    }
+    m_exiting = true;
+    event->accept();
+    for (HostWindow* host : {m_hostX, m_hostY})
+        if (host)
+            host->hide();
+    if (m_env.quit)
+        m_env.quit();
+}
+
+} // namespace quillmark::app

@@ -1,0 +1,214 @@
+#pragma once
+
+#include "app/AppEnvironment.h"
+#include "app/DocumentHost.h"
+#include "app/PageCodes.h"
+#include "app/PageHistory.h"
+#include "app/TSandbox.h"
+#include "panels/ShellServices.h"
+#include "settings/TParams.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+
+class QAction;
+class QActionGroup;
+class QKeyEvent;
+class QMdiArea;
+class QMdiSubWindow;
+class QMenu;
+class QSplitter;
+class QTimer;
+class QWindow;
+
+namespace quillmark::panels {
+class FineTunePanel;
+}
+
+namespace quillmark::app {
+
+class HostWindow;
+class KeyRouter;
+class NextActionPanel;
+class TProcs;
+
+// The main window: a multiple-document frame whose children are the document windows. It owns
+// the menus, the tool strip, the left column with the panel of the current page and the
+// next-action area, the settings and the two host windows, and it decides what every command
+// reaches.
+class TForm1 : public QMainWindow, public panels::ShellServices, public DocumentHost
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(AppEnvironment environment, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // --- panels::ShellServices -------------------------------------------------------------
+    settings::TParams& params() override { return m_params; }
+    document::itemList_t* activeDesign() override;
+    void repaintActiveDesign() override;
+    void deferCommand(int code) override;
+    void restartPlainLookTimer() override;
+    void showHost(panels::HostId host, int code, int value, const QString& text) override;
+
+    // --- pages ---------------------------------------------------------------------------------
+    void switchPage(int code, bool onlyIfChanged, bool record);
+    void runCommand(int code);
+    void goBack();
+    void goForward();
+    // The next-action button in position k (0..3) was chosen.
+    void chooseNextAction(int k);
+    int currentPage() const { return m_page; }
+    const NextActionSet& nextActions() const { return m_nextActions; }
+    const PageHistory& history() const { return m_history; }
+
+    // --- zoom ----------------------------------------------------------------------------------
+    // Sets the program's zoom, shows it on the menu, slider and label, applies it to the active
+    // design.
+    void setZoom(double zoom);
+    // The same without applying it: the menu check, slider and label follow a design's zoom.
+    void showZoom(double zoom);
+    double currentZoom() const { return m_zoom; }
+
+    // --- designs -------------------------------------------------------------------------------
+    // Opens a design file, a picture (as a new design with the picture insertion) or, for an
+    // empty path, a new design. Returns the window it is in.
+    TSandbox* openPath(const QString& path);
+    void newDesign();
+    void openWithDialog();
+    void reopen(int entry);          // 1..16
+    void clearRecentFilesAsked();
+    // Saves the active design (or `window`). `fromQuestion`: started by a close or exit question.
+    bool save(TSandbox& window, bool fromQuestion = false);
+    bool saveAs(TSandbox& window, bool fromQuestion = false);
+    // A path handed over by the desktop (another start of the program): opened as by File ▸
+    // Open when it names an existing file, otherwise ignored.
+    void openRequest(const QString& path);
+
+    TSandbox* activeSandbox() const { return m_active; }
+    QList<TSandbox*> sandboxes() const;          // in window order
+    QStringList windowTitles() const;
+    int toolForNextDesign() const { return m_toolForNextDesign; }
+    QString lastOpenedFile() const { return m_lastOpenedFile; }
+    QString lastPicture() const { return m_lastPicture; }
+    QMdiArea* mdiArea() const { return m_mdi; }
+    TProcs* toolStrip() const { return m_procs; }
+    NextActionPanel* nextActionPanel() const { return m_nextActionPanel; }
+    HostWindow* hostX() const { return m_hostX; }
+    HostWindow* hostY() const { return m_hostY; }
+    QMenu* reopenMenu() const { return m_reopenMenu; }
+    QMenu* windowMenu() const { return m_windowMenu; }
+    panels::FineTunePanel* hostedPanel() const { return m_panel; }
+    // Offers a key to the picture editor while it is open, else (when the key arrived at the
+    // main window) to the active document window.
+    bool routeKey(QWindow* window, QKeyEvent& event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // DocumentHost
+    bool documentMayClose(TSandbox& window) override;
+    void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
+
+    void buildMenus();
+    void buildInsertMenu(QMenu* menu);
+    void buildLeftColumn(QWidget* central);
+    void buildTimers();
+    void rebuildReopenMenu();
+    void addRecent(const QString& path);
+
+    TSandbox* createSandbox();
+    void activateSandbox(TSandbox* window);
+    void subWindowActivated(QMdiSubWindow* window);
+    void showWindowEntry(TSandbox& window);
+    void removeWindowEntry(std::int32_t windowId);
+    void checkWindowEntry();
+    void showGridMenus(const std::uint8_t (&flags)[6]);
+    void enableFileCommands(bool enabled);
+    void showSelectionState();
+    bool writeTo(TSandbox& window, const QString& path);
+    void exitAsked(QCloseEvent* event);
+    TSandbox* sandboxById(std::int32_t windowId) const;
+
+    historyEntry_t snapshotEntry(int page) const;
+    void restoreSnapshot(const historyEntry_t& entry);
+    bool entryReachable(const historyEntry_t& entry) const;
+    void updateArrows();
+    void moveInHistory(bool forward);
+
+    void timer1Fired();
+    void timer2Fired();
+    void timer4Fired();
+    void timer6Fired();
+    void timer7Fired();
+    void completeFirstTimeSetup(std::int32_t unitCode);
+    void hostHidden(int code, bool completed);
+
+    AppEnvironment m_env;
+    settings::TParams m_params;
+
+    // Layout.
+    QWidget* Panel5 = nullptr;
+    QSplitter* Splitter3 = nullptr;
+    QWidget* Panel3 = nullptr;
+    QSplitter* Splitter2 = nullptr;
+    NextActionPanel* m_nextActionPanel = nullptr;
+    QMdiArea* m_mdi = nullptr;
+    TProcs* m_procs = nullptr;
+    HostWindow* m_hostX = nullptr;
+    HostWindow* m_hostY = nullptr;
+    KeyRouter* m_keyRouter = nullptr;
+
+    // Menus.
+    std::map<QString, QAction*> m_actions;      // by object name
+    QMenu* m_reopenMenu = nullptr;
+    QMenu* m_windowMenu = nullptr;
+    QActionGroup* m_windowGroup = nullptr;
+    QActionGroup* m_zoomGroup = nullptr;
+    std::vector<QAction*> m_zoomActions;
+    std::vector<QAction*> m_reopenActions;
+    QAction* m_clearRecent = nullptr;
+
+    // Timers.
+    QTimer* Timer1 = nullptr;
+    QTimer* Timer2 = nullptr;
+    QTimer* Timer3 = nullptr;
+    QTimer* Timer4 = nullptr;
+    QTimer* Timer5 = nullptr;
+    QTimer* Timer6 = nullptr;
+    QTimer* Timer7 = nullptr;
+    QTimer* m_activationTimer = nullptr;
+
+    // Pages.
+    int m_page = page::kPointer;
+    int m_deferred = 0;
+    int m_pageBeforeHint = page::kPointer;
+    NextActionSet m_nextActions;
+    PageHistory m_history;
+    panels::FineTunePanel* m_panel = nullptr;
+    panels::PanelKind m_panelKind = panels::PanelKind::None;
+    panels::FineTunePanel* m_toolbox = nullptr;   // the pointer panel is hidden, never freed
+    bool m_switching = false;
+
+    // Designs.
+    QPointer<TSandbox> m_active;
+    double m_zoom = 1.0;
+    int m_untitledCounter = 0;
+    int m_toolForNextDesign = page::kPointer;
+    QString m_lastOpenedFile;
+    QString m_lastPicture;
+    QStringList m_pendingRequests;               // open requests before the program was ready
+    QChar m_decimalSeparator;
+    QChar m_thousandSeparator;
+    QStringList m_fontFamilies;
+    bool m_destroying = false;
+    bool m_exiting = false;
+};
+
+} // namespace quillmark::app

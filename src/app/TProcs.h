@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+#include <map>
+
+class QLabel;
+class QSlider;
+class QTimer;
+
+namespace quillmark::app {
+
+class ImageButton;
+
+// The tool strip along the main window's top edge: the buttons with their hints, the zoom
+// buttons, slider and label. It reports what was chosen; the main window decides what it does.
+class TProcs : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The strip's buttons by number: 1..36, where 10 and 11 are the zoom buttons.
+    static constexpr int kZoomOut = 10;
+    static constexpr int kZoomIn = 11;
+    static constexpr int kGridlines = 19;
+    static constexpr int kSnap = 20;
+
+    explicit TProcs(QWidget* parent);
+
+    ImageButton* button(int number) const;
+    // Shows the zoom on the slider and label without running the slider's own handlers.
+    void showZoom(double zoom);
+    // Draws the button of the tool of a page code pressed (none for other pages).
+    void showCurrentTool(int page);
+    // The buttons that act on a selection or on the clipboard appear only while they can act.
+    struct SelectionState
+    {
+        bool anySelected = false;
+        bool clipboardHasItem = false;
+        bool twoOrMoreUnits = false;
+        bool groupedSelected = false;
+    };
+    void showSelectionButtons(const SelectionState& state);
+    void setToggled(int number, bool on);
+    // Every button back to its flat picture.
+    void flattenButtons();
+
+    QSlider* slider() const { return TrackBar1; }
+    QLabel* zoomLabel() const { return Label3; }
+
+signals:
+    void buttonClicked(int number);
+    // The slider was released at a position that asks for this zoom.
+    void zoomChosen(double zoom);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::map<int, ImageButton*> m_buttons;
+    QSlider* TrackBar1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QTimer* m_flatTimer = nullptr;
+    bool m_showingZoom = false;
+};
+
+} // namespace quillmark::app

@@ -1,0 +1,299 @@
+#include "app/TSandbox.h"
+
+#include "app/Accessible.h"
+#include "app/CanvasImage.h"
+#include "app/DocumentHost.h"
+#include "app/PageCodes.h"
+#include "app/RecentFiles.h"
+#include "render/Units.h"
+
+#include <QCloseEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace quillmark::app {
+
+using namespace quillmark::document;
+
+namespace {
+
+constexpr int kPostPaintMs = 100;
+constexpr int kProgressivePaintMs = 100;
+constexpr int kScrollStep = 20;
+
+QWidget* panel(QWidget* parent, const QString& name, const QColor& colour)
+{
+    auto* w = new QWidget(parent);
+    nameControl(w, name);
+    w->setAutoFillBackground(true);
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, colour);
+    w->setPalette(p);
+    return w;
+}
+
+QTimer* oneShot(QObject* parent, const QString& name, int ms)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(name);
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    return t;
+}
+
+} // namespace
+
+TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
+    : QWidget(parent), m_host(host), m_pipeline(m_design, m_view)
+{
+    nameControl(this, QStringLiteral("TSandbox"));
+    m_pipeline.setHost(this);
+
+    const QColor workspace(128, 128, 128);
+    base0 = panel(this, QStringLiteral("base0"), workspace);
+    corner1 = panel(base0, QStringLiteral("corner1"), QColor(236, 236, 230));
+    rulerX = new RulerStrip(Qt::Horizontal, base0);
+    nameControl(rulerX, QStringLiteral("rulerX"), QStringLiteral("Horizontal ruler"));
+    rulerY = new RulerStrip(Qt::Vertical, base0);
+    nameControl(rulerY, QStringLiteral("rulerY"), QStringLiteral("Vertical ruler"));
+    Panel0 = panel(base0, QStringLiteral("Panel0"), workspace);
+    Panel2 = new QWidget(Panel0);
+    nameControl(Panel2, QStringLiteral("Panel2"));
+    Image1 = new CanvasImage(m_view, Panel2);
+    nameControl(Image1, QStringLiteral("Image1"), QStringLiteral("Canvas"));
+    ScrollBarX = new QScrollBar(Qt::Horizontal, base0);
+    nameControl(ScrollBarX, QStringLiteral("ScrollBarX"));
+    ScrollBarY = new QScrollBar(Qt::Vertical, base0);
+    nameControl(ScrollBarY, QStringLiteral("ScrollBarY"));
+    for (QScrollBar* bar : {ScrollBarX, ScrollBarY}) {
+        bar->setSingleStep(kScrollStep);
+        bar->hide();
+    }
+    Panel1 = panel(base0, QStringLiteral("Panel1"), palette().color(QPalette::Window));
+    Panel1->hide();
+    connect(ScrollBarX, &QScrollBar::valueChanged, this, &TSandbox::scrolledX);
+    connect(ScrollBarY, &QScrollBar::valueChanged, this, &TSandbox::scrolledY);
+
+    Timer3 = oneShot(this, QStringLiteral("Timer3"), kPostPaintMs);
+    Timer7 = oneShot(this, QStringLiteral("Timer7"), kProgressivePaintMs);
+    m_sliceTimer = oneShot(this, QStringLiteral("sliceTimer"), 0);
+    connect(Timer3, &QTimer::timeout, this, [this] {
+        m_pipeline.postPaintStep();
+        canvasChanged();
+    });
+    connect(Timer7, &QTimer::timeout, this, [this] {
+        m_pipeline.progressiveFullPaint();
+        canvasChanged();
+    });
+    connect(m_sliceTimer, &QTimer::timeout, this, [this] {
+        m_pipeline.continueProgressivePaint();
+        canvasChanged();
+    });
+}
+
+TSandbox::~TSandbox()
+{
+    m_closing = true;
+    m_pipeline.setHost(nullptr);
+    m_host.documentDestroyed(this, windowId());
+}
+
+std::int32_t TSandbox::windowId() const
+{
+    const itemRec_t* header = m_design.header();
+    return header ? header->header.windowId : -1;
+}
+
+double TSandbox::zoom() const { return render::designZoom(&m_design); }
+
+void TSandbox::startDesign(const QString& path, std::int32_t windowId, const NewDesignSettings& settings)
+{
+    for (QTimer* t : {Timer3, Timer7, m_sliceTimer})
+        t->stop();
+    m_fileName.clear();
+    m_untitledNumber.clear();
+    m_setUp = false;
+    m_pipeline.selectionPatch().valid = false;
+    m_pipeline.secondPatch().valid = false;
+    m_view = render::CanvasView();
+    m_design.clear();
+    m_fileName = path;
+    buildNewDesign(m_design, windowId, settings);
+}
+
+void TSandbox::designLoaded(std::int32_t windowId)
+{
+    itemRec_t* header = m_design.header();
+    if (!header)
+        return;
+    for (itemRec_t& r : m_design)
+        if (r.isClass0())
+            r.item.selected = 0;
+    header->header.windowId = windowId;
+    header->header.reserved322 = 0;
+    header->header.zoom = render::validZoom(header->header.zoom);
+    recomputeCardRect(*header);
+    m_tool = page::kPointer;
+}
+
+QString TSandbox::title() const
+{
+    const QString name = displayName(m_fileName);
+    return name.isEmpty() ? QStringLiteral("Untitled ") + m_untitledNumber : name;
+}
+
+void TSandbox::refreshTitle() { setWindowTitle(title()); }
+
+void TSandbox::selectTool(int page) { m_tool = page; }
+
+void TSandbox::applyZoom(double zoom)
+{
+    if (!m_design.header())
+        return;
+    m_pipeline.applyZoom(zoom);
+    placeControls();
+    canvasChanged();
+}
+
+void TSandbox::paintProgressively()
+{
+    if (!m_design.header() || m_closing)
+        return;
+    layOut();
+    m_pipeline.quickRepaint();
+    placeControls();
+    canvasChanged();
+}
+
+void TSandbox::repaintDesign()
+{
+    if (!m_design.header() || m_closing)
+        return;
+    m_pipeline.fullRepaint(true);
+    canvasChanged();
+}
+
+void TSandbox::restartSelectionTimer() { Timer3->start(); }
+
+bool TSandbox::routeKey(QKeyEvent& /*event*/)
+{
+    // The editing layer takes its keys here (tools, caret, arrow moves); until then none is used.
+    return false;
+}
+
+void TSandbox::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    base0->setGeometry(rect());
+    layOut();
+}
+
+void TSandbox::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    base0->setGeometry(rect());
+    layOut();
+}
+
+void TSandbox::closeEvent(QCloseEvent* event)
+{
+    if (m_noQuestions) {
+        m_closing = true;
+        event->accept();
+        return;
+    }
+    m_closing = true;
+    if (!m_host.documentMayClose(*this)) {
+        m_closing = false;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TSandbox::startTimer(render::PaintTimer timer)
+{
+    switch (timer) {
+    case render::PaintTimer::PostPaint: Timer3->start(); break;
+    case render::PaintTimer::ProgressivePaint: Timer7->start(); break;
+    case render::PaintTimer::ProgressiveSlice: m_sliceTimer->start(); break;
+    }
+}
+
+void TSandbox::redrawRulers()
+{
+    rulerX->update();
+    rulerY->update();
+}
+
+void TSandbox::layOut()
+{
+    // Skipped while closing and while a layout is already running (resizing a child re-enters).
+    if (m_closing || m_layingOut || !m_design.header() || base0->size().isEmpty())
+        return;
+    m_layingOut = true;
+    m_pipeline.layOut(base0->size());
+    placeControls();
+    canvasChanged();
+    m_layingOut = false;
+}
+
+void TSandbox::placeControls()
+{
+    const itemRec_t* header = m_design.header();
+    if (!header)
+        return;
+    const render::WindowLayout& l = m_view.layout();
+    corner1->setGeometry(l.corner);
+    rulerX->setGeometry(l.rulerX);
+    rulerY->setGeometry(l.rulerY);
+    Panel0->setGeometry(l.viewport);
+
+    const QPoint scroll = m_view.scrollPosition();
+    const auto placeBar = [](QScrollBar* bar, const render::ScrollBarLayout& b, int position) {
+        const QSignalBlocker block(bar);
+        bar->setVisible(b.visible);
+        if (!b.visible)
+            return;
+        bar->setGeometry(b.geometry);
+        bar->setRange(0, std::max(0, b.maximum));
+        bar->setPageStep(std::max(1, b.largeStep));
+        bar->setValue(position);
+    };
+    placeBar(ScrollBarX, l.scrollX, scroll.x());
+    placeBar(ScrollBarY, l.scrollY, scroll.y());
+    Panel1->setVisible(l.fillerVisible);
+    if (l.fillerVisible)
+        Panel1->setGeometry(l.filler);
+
+    const QRect holder = m_view.canvasPanel();
+    Panel2->setGeometry(holder);
+    Image1->setGeometry(QRect(QPoint(0, 0), holder.size()));
+
+    const double z = render::designZoom(&m_design);
+    const QPoint zero = m_view.viewOffset();
+    rulerX->setScale(header->header.scaleX * z, header->header.unitsMode, zero.x(), header->header.width);
+    rulerY->setScale(header->header.scaleY * z, header->header.unitsMode, zero.y(), header->header.height);
+}
+
+void TSandbox::scrolledX(int position)
+{
+    if (m_closing)
+        return;
+    m_pipeline.scrollX(position);
+    placeControls();
+    canvasChanged();
+}
+
+void TSandbox::scrolledY(int position)
+{
+    if (m_closing)
+        return;
+    m_pipeline.scrollY(position);
+    placeControls();
+    canvasChanged();
+}
+
+void TSandbox::canvasChanged() { Image1->update(); }
+
+} // namespace quillmark::app

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "document/NewDesign.h"
+#include "document/itemList.h"
+#include "render/CanvasView.h"
+#include "render/PaintHost.h"
+#include "render/PaintPipeline.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+class QKeyEvent;
+class QScrollBar;
+class QTimer;
+
+namespace quillmark::app {
+
+class CanvasImage;
+class DocumentHost;
+class RulerStrip;
+
+// A document window: one design with its canvas, rulers and scroll bars, inside the main
+// window's multiple-document area. The design lives exactly as long as the window.
+//
+// The canvas is one bitmap of at most 1600 × 1600 pixels that the paint pipeline draws into;
+// for a larger design it is moved over the design as the user scrolls (render::CanvasView).
+class TSandbox : public QWidget, private render::PaintHost
+{
+    Q_OBJECT
+
+public:
+    TSandbox(DocumentHost& host, QWidget* parent = nullptr);
+    ~TSandbox() override;
+
+    document::itemList_t& design() { return m_design; }
+    const document::itemList_t& design() const { return m_design; }
+    std::int32_t windowId() const;
+    double zoom() const;
+
+    // Clears the file name and the canvas state, keeps `path` as the file name and builds a new
+    // design with this window identifier in the window's list.
+    void startDesign(const QString& path, std::int32_t windowId, const document::NewDesignSettings& settings);
+    // After a design file was read into the list: everything derived from the header again.
+    void designLoaded(std::int32_t windowId);
+
+    QString fileName() const { return m_fileName; }
+    void setFileName(const QString& path) { m_fileName = path; }
+    QString untitledNumber() const { return m_untitledNumber; }
+    void setUntitledNumber(const QString& number) { m_untitledNumber = number; }
+    // The file name without folder and extension, or "Untitled" and the untitled number.
+    QString title() const;
+    void refreshTitle();
+
+    int tool() const { return m_tool; }
+    void selectTool(int page);
+    bool isSetUp() const { return m_setUp; }
+    void markSetUp() { m_setUp = true; }
+    bool isClosing() const { return m_closing; }
+    // Destroying the main window closes every document window without a question.
+    void closeWithoutQuestions() { m_noQuestions = true; }
+
+    // Stores the zoom in the design and shows it: a quick paint now, the full one shortly.
+    void applyZoom(double zoom);
+    // Quick paint now, then the items one by one with their effects.
+    void paintProgressively();
+    void repaintDesign();
+    // Draws the selection marks again shortly (after the selection changed).
+    void restartSelectionTimer();
+    // Keys the application routes here first; true when the window used the key.
+    bool routeKey(QKeyEvent& event);
+
+    render::CanvasView& view() { return m_view; }
+    render::PaintPipeline& pipeline() { return m_pipeline; }
+    CanvasImage* canvas() const { return Image1; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // render::PaintHost
+    void startTimer(render::PaintTimer timer) override;
+    void redrawRulers() override;
+
+    void layOut();
+    void placeControls();
+    void scrolledX(int position);
+    void scrolledY(int position);
+    void canvasChanged();
+
+    DocumentHost& m_host;
+    document::itemList_t m_design;
+    render::CanvasView m_view;
+    render::PaintPipeline m_pipeline;
+    QString m_fileName;
+    QString m_untitledNumber;
+    int m_tool = 20;
+    bool m_setUp = false;
+    bool m_closing = false;
+    bool m_noQuestions = false;
+    bool m_layingOut = false;
+
+    QWidget* base0 = nullptr;
+    QWidget* corner1 = nullptr;
+    RulerStrip* rulerX = nullptr;
+    RulerStrip* rulerY = nullptr;
+    QWidget* Panel0 = nullptr;
+    QWidget* Panel2 = nullptr;
+    CanvasImage* Image1 = nullptr;
+    QScrollBar* ScrollBarX = nullptr;
+    QScrollBar* ScrollBarY = nullptr;
+    QWidget* Panel1 = nullptr;
+    QTimer* Timer3 = nullptr;          // 100 ms: selection marks after a paint
+    QTimer* Timer7 = nullptr;          // 100 ms: the progressive paint with effects
+    QTimer* m_sliceTimer = nullptr;    // the next slice of the progressive paint
+};
+
+} // namespace quillmark::app
