@@ -1,0 +1,73 @@
+#include "render/clip/ClipPicture.h"
+
+#include "document/itemList.h"
+#include "render/clip/ClipBitmap.h"
+#include "render/picture/PictureDecode.h"
+
+#include <numbers>
+
+namespace quillmark::render::clip {
+
+using document::itemRec_t;
+
+const itemRec_t* pictureRecordOf(const itemRec_t& clip, const document::itemList_t& design)
+{
+    for (const itemRec_t& r : design)
+        if (r.item.kind == document::kind::kPictureData && r.picture.pictureKey == clip.item.pictureKey &&
+            r.pictureStream)
+            return &r;
+    return nullptr;
+}
+
+QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn)
+{
+    std::int32_t a = signA < 0 ? -1 : 1;
+    std::int32_t b = signB < 0 ? -1 : 1;
+    if (quarterTurn == 90 || quarterTurn == 270) {
+        const QImage even = evenSized(picture);
+        QImage turned(even.height(), even.width(), QImage::Format_RGB32);
+        if (turned.isNull())
+            return {};
+        turned.fill(Qt::white);
+        rotateInto(even, turned, a * b * quarterTurn * std::numbers::pi / 180.0);
+        picture = std::move(turned);
+    } else if (quarterTurn == 180) {
+        a = -a;
+        b = -b;
+    }
+    mirrorAndFlip(picture, a, b);
+    return picture;
+}
+
+ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t& design, std::int32_t scale)
+{
+    ClipPicture result;
+    const itemRec_t* data = pictureRecordOf(clip, design);
+    if (!data) {
+        result.error = QStringLiteral("The picture of this clip (key %1) is not in the design.").arg(clip.item.pictureKey);
+        return result;
+    }
+    const std::int32_t type = data->picture.pictureType;
+    picture::DecodeOptions options;
+    if (type == std::int32_t(picture::PictureType::Jpeg))
+        options.decodeScale = scale >= 8 ? 3 : scale >= 4 ? 2 : scale >= 2 ? 1 : 0;
+    picture::DecodedPicture decoded = picture::decodePicture(type, QByteArrayView(*data->pictureStream), options);
+    if (!decoded.ok()) {
+        result.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(decoded.error);
+        return result;
+    }
+    if (decoded.image.width() <= 1 || decoded.image.height() <= 1) {
+        result.error = QStringLiteral("The picture of this clip is too small to show (%1 x %2 pixels).")
+                           .arg(decoded.image.width())
+                           .arg(decoded.image.height());
+        return result;
+    }
+    result.scale = 1 << options.decodeScale;
+    result.image = orientPicture(std::move(decoded.image), clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC);
+    toRgb32(result.image);
+    if (result.image.isNull())
+        result.error = QStringLiteral("There is not enough memory to prepare the picture of this clip.");
+    return result;
+}
+
+} // namespace quillmark::render::clip

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "document/itemRec.h"
+
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+
+namespace quillmark::document {
+class itemList_t;
+}
+
+namespace quillmark::render::clip {
+
+// The picture data record (kind 5000000) that holds a clip's picture: the one with the clip's
+// `pictureKey` and a stream. Null when there is none.
+const document::itemRec_t* pictureRecordOf(const document::itemRec_t& clip, const document::itemList_t& design);
+
+// A clip's source picture, decoded and turned the way the clip editor oriented it, or why it
+// cannot be had. The reason is plain text for the message the picture-insertion window shows.
+struct ClipPicture
+{
+    QImage image;                 // Format_RGB32; null on failure
+    QString error;
+    std::int32_t scale = 1;       // 1, 2, 4 or 8: the picture was decoded at 1/scale of its size
+    bool ok() const { return !image.isNull(); }
+};
+
+// Decodes the clip's picture. `scale` 2, 4 or 8 asks a JPEG picture for a reduced decode (the
+// cheap DCT scales); other types always decode at full size and report scale 1.
+ClipPicture decodeClipPicture(const document::itemRec_t& clip, const document::itemList_t& design,
+                              std::int32_t scale = 1);
+
+// The orientation the clip editor gave the picture: signs a and b (1 or -1: mirror along x and
+// along y) and a quarter turn q of 0, 90, 180 or 270 degrees. A quarter turn of 90 or 270 first
+// makes both sides even (dropping the last column or row) and turns by a · b · q degrees; 180
+// negates both signs; then the picture is mirrored and flipped by the signs.
+QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn);
+
+} // namespace quillmark::render::clip
