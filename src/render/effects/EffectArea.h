@@ -1,5 +1,8 @@
 #pragma once
 
+#include "document/Geometry.h"
+#include "render/Primitive.h"
+
 #include <QPoint>
 #include <QRect>
 
@@ -44,5 +47,13 @@ struct Span
         return QRect(QPoint(c(left), c(top)), QPoint(c(right) - 1, c(bottom) - 1));
     }
 };
+
+// Moves a primitive by whole pixels, which leaves its aliased coverage as it is. The points
+// themselves move rather than the painter, so that any rasteriser draws the same pixels.
+inline void moveBy(Primitive& p, QPoint delta)
+{
+    for (QPoint& q : p.points)
+        q = QPoint(document::saturatingAdd(q.x(), delta.x()), document::saturatingAdd(q.y(), delta.y()));
+}
 
 } // namespace quillmark::render

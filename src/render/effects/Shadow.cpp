@@ -46,8 +46,6 @@ void drawSilhouette(ShadowMask& mask, const Drawing& drawing, QPoint shift)
 {
     QPainter painter(&mask.image);
     PainterRasteriser rasteriser(painter);
-    // A whole-pixel translation leaves the aliased coverage of every primitive as it is.
-    painter.translate(shift - mask.origin);
     const std::int32_t ink = colorRef(0, 0, mask.ink.blue());
     for (Primitive p : drawing) {
         p.pen.color = ink;
@@ -55,6 +53,7 @@ void drawSilhouette(ShadowMask& mask, const Drawing& drawing, QPoint shift)
         p.pen.gapColor.reset();
         if (p.brush)
             p.brush = ink;
+        moveBy(p, shift - mask.origin);
         rasteriser.draw(p);
     }
 }

@@ -80,7 +80,6 @@ void drawIntoMask(SurfaceMask& mask, const Drawing& drawing, bool bandsAreOutlin
 {
     QPainter painter(&mask.image);
     PainterRasteriser rasteriser(painter);
-    painter.translate(-mask.origin);
     const std::int32_t outline = colorRef(255, 0, 0), interior = colorRef(0, 255, 0);
     bool first = true;
     for (Primitive p : drawing) {
@@ -89,6 +88,7 @@ void drawIntoMask(SurfaceMask& mask, const Drawing& drawing, bool bandsAreOutlin
         p.pen.gapColor.reset();
         if (p.brush)
             p.brush = bandsAreOutline && !first ? outline : interior;
+        moveBy(p, -mask.origin);
         rasteriser.draw(p);
         first = false;
     }
