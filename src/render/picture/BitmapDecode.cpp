@@ -373,6 +373,19 @@ DecodedPicture decodeEmbeddedPng(QByteArrayView bytes, const PictureLimits& limi
     result.error = checkPictureSize(bigEndian(16), bigEndian(20), limits);
     if (!result.error.isEmpty())
         return result;
+    // libpng allocates a chunk's declared length before reading it; a chunk that claims more
+    // bytes than the stream holds is refused here, so that nothing beyond the stream's own size
+    // is ever asked for.
+    for (std::uint64_t at = 8; in.has(at, 8);) {
+        const std::uint64_t length = bigEndian(at);
+        if (length > 0x7FFFFFFF || !in.has(at + 8, length + 4)) {
+            result.error = QStringLiteral("PNG chunk at byte %1 claims %2 bytes, more than the stream holds").arg(at).arg(length);
+            return result;
+        }
+        if (in.view(at + 4, 4) == "IEND")
+            break;
+        at += 12 + length;
+    }
     QByteArray copy = bytes.toByteArray();
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);

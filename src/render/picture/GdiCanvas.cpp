@@ -280,7 +280,7 @@ QPen GdiCanvas::devicePen() const
     const double width = pen.width * deviceScale();
     QPen out{QColor(pen.colour)};
     const bool thin = pen.width <= 0 || !(width >= 1.5);
-    out.setWidthF(thin ? 1.0 : std::min(width, kCoordinateLimit));
+    out.setWidthF(thin ? 1.0 : std::min(width, 32767.0)); // QPen refuses 32768 and more
     out.setCapStyle(thin ? Qt::FlatCap : pen.cap);
     out.setJoinStyle(pen.join);
     // Old-style pens wider than a pixel are drawn solid, whatever their style.
@@ -836,10 +836,22 @@ QRegion GdiCanvas::deviceRect(const QRectF& logical) const
 
 QRegion GdiCanvas::regionFromRects(const std::vector<QRectF>& rects, bool deviceUnits) const
 {
-    QRegion region;
+    // Joined pairwise, level by level: adding rectangles one at a time to a growing region
+    // costs the square of their number, which a region of many thousands makes minutes.
+    std::vector<QRegion> parts;
+    parts.reserve(rects.size());
     for (const QRectF& r : rects)
-        region += deviceUnits ? QRegion(safeAligned(m_deviceToImage.mapRect(r.normalized()))) : deviceRect(r);
-    return region;
+        parts.push_back(deviceUnits ? QRegion(safeAligned(m_deviceToImage.mapRect(r.normalized()))) : deviceRect(r));
+    while (parts.size() > 1) {
+        std::vector<QRegion> joined;
+        joined.reserve(parts.size() / 2 + 1);
+        for (std::size_t i = 0; i + 1 < parts.size(); i += 2)
+            joined.push_back(parts[i].united(parts[i + 1]));
+        if (parts.size() % 2)
+            joined.push_back(parts.back());
+        parts.swap(joined);
+    }
+    return parts.empty() ? QRegion() : parts.front();
 }
 
 void GdiCanvas::fillRegion(const QRegion& region, const GdiBrush& brush)
