@@ -249,6 +249,20 @@ TEST_F(ShadowTest, TextLineShadowDrawsTheSilhouetteMoved)
     EXPECT_EQ(colorAt(image, 45, 85), kWhite);
 }
 
+TEST_F(ShadowTest, ShadowCoversTheOutlineEvenWhereTheStoredBoxFallsShort)
+{
+    // A pentagon of radius 40 around (100, 100) whose stored box holds only its two defining
+    // points (x 100..100): its left corner near (62, 88) still casts its shadow at (74, 100).
+    document::itemRec_t* r = quillmark::testing::addShape(design, document::kind::kPolygon, {{100, 100}, {100, 60}}, 1);
+    r->item.shadowElevation = 85;
+    r->item.shadowLightness = 0;
+    EffectCanvas canvas(design);
+    drawItemShadow(*canvas.target, *r);
+    const QImage& image = canvas.done();
+    EXPECT_EQ(colorAt(image, 74, 100), 0u);
+    keepOnFailure(image, QStringLiteral("shadow-stale-box"));
+}
+
 TEST_F(ShadowTest, AstronomicItemsCostNoMoreThanTheCanvas)
 {
     document::itemRec_t* r = quillmark::testing::addShape(

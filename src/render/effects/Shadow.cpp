@@ -70,19 +70,26 @@ void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item,
     const CanvasMapping& mapping = context.mapping;
     const std::int64_t pen = item.item.kind == kind::kLine ? lineWidth(mapping.lengthScale(), item.item.lineWidthPx)
                                                            : shapePenWidth(item, context);
+    const std::int64_t m = std::int64_t(roundToInt(2.0 * g.offset * g.spread)) + 2 * pen;
+    // Only dashes whose shadow can fall on the target are drawn.
+    DrawContext shadowed = context;
+    shadowed.visible = Span::of(target.image.rect())
+                           .moved(-g.shift.x(), -g.shift.y())
+                           .widened(std::min<std::int64_t>(fadeReach(g), 1 << 20))
+                           .clamped();
+    const Drawing drawing = flatDrawing(item, shadowed);
+
     Span box = Span::corners(mapping.toCanvas(item.item.minX, item.item.minY),
                              mapping.toCanvas(item.item.maxX, item.item.maxY));
     box.right = std::max(box.right, box.left + 10);
     box.bottom = std::max(box.bottom, box.top + 10);
-    const std::int64_t m = std::int64_t(roundToInt(2.0 * g.offset * g.spread)) + 2 * pen;
+    // A stored box that misses part of the outline (a damaged file) must not cut the shadow off;
+    // the pens are inside the margin already.
+    box = box.united(pointExtent(drawing));
     ShadowMask mask = makeShadowMask(target, box.widened(m).clamped(), g);
     if (mask.isNull())
         return;
-
-    // Only dashes whose shadow can fall on the mask are drawn into it.
-    DrawContext shadowed = context;
-    shadowed.visible = QRect(mask.origin - g.shift, mask.image.size());
-    drawSilhouette(mask, flatDrawing(item, shadowed), g.shift);
+    drawSilhouette(mask, drawing, g.shift);
     castShadow(target, mask, g);
 }
 

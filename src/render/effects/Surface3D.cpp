@@ -57,24 +57,6 @@ std::optional<SurfaceMask> makeSurfaceMask(const QImage& target, const Span& are
     return mask;
 }
 
-Span drawingArea(const Drawing& drawing)
-{
-    std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN, pen = 1;
-    for (const Primitive& p : drawing) {
-        for (const QPoint& q : p.points) {
-            left = std::min<std::int64_t>(left, q.x());
-            top = std::min<std::int64_t>(top, q.y());
-            right = std::max<std::int64_t>(right, q.x());
-            bottom = std::max<std::int64_t>(bottom, q.y());
-        }
-        pen = std::max<std::int64_t>(pen, p.pen.width);
-    }
-    if (left > right)
-        return {};
-    // Round pens reach half their width beyond the points; a pixel more covers the rounding.
-    return Span{left, top, right + 1, bottom + 1}.widened(pen / 2 + 2);
-}
-
 // `bandsAreOutline`: a line's edge bands are filled in the line colour and shade with it.
 void drawIntoMask(SurfaceMask& mask, const Drawing& drawing, bool bandsAreOutline = false)
 {
@@ -193,7 +175,7 @@ std::optional<std::int32_t> interiorColour(const document::itemRec_t& item)
 void drawDome(PaintTarget& target, const document::itemRec_t& item, const Drawing& drawing, const Dome& dome,
               std::int32_t level)
 {
-    auto mask = makeSurfaceMask(target.image, drawingArea(drawing));
+    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
@@ -252,7 +234,7 @@ void drawLine3D(PaintTarget& target, const document::itemRec_t& item, std::int32
             target.rasteriser.draw(flat);
             continue;
         }
-        auto mask = makeSurfaceMask(target.image, drawingArea(flat));
+        auto mask = makeSurfaceMask(target.image, drawingExtent(flat));
         if (!mask)
             continue;
         drawIntoMask(*mask, flat, true);
@@ -284,7 +266,7 @@ void drawBox3D(PaintTarget& target, const document::itemRec_t& item, const Drawi
     const double turn = std::fmod(pointDirection(p[1], p[2]) - theta + 2 * kPi, 2 * kPi);
     if (turn > 0 && turn < kPi)
         theta = pointDirection(p[1], p[0]);
-    auto mask = makeSurfaceMask(target.image, drawingArea(drawing));
+    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
@@ -331,7 +313,7 @@ void drawEllipse3D(PaintTarget& target, const document::itemRec_t& item, const D
     const double phi = pointDirection(p[0], p[1]);
     const double axisX = std::cos(phi), axisY = -std::sin(phi);
 
-    auto mask = makeSurfaceMask(target.image, drawingArea(drawing));
+    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
