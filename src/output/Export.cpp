@@ -1,0 +1,233 @@
+#include "output/Export.h"
+
+#include "document/itemList.h"
+#include "document/itemRec.h"
+#include "output/PictureFiles.h"
+#include "render/Resample.h"
+#include "settings/Codes.h"
+
+#include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quillmark::output {
+
+using document::roundToInt;
+
+namespace {
+
+ExportError error(ExportError::Kind kind, const QString& path, const QString& message)
+{
+    return ExportError{kind, path, message};
+}
+
+QString tooLarge(QSize size)
+{
+    return QStringLiteral("the picture would be %1 x %2 pixels, more than can be exported at once; "
+                          "choose a lower resolution")
+        .arg(size.width())
+        .arg(size.height());
+}
+
+bool withinPictureLimits(QSize size)
+{
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxSheetSide &&
+           size.height() <= kMaxSheetSide && std::int64_t(size.width()) * size.height() <= kMaxPicturePixels;
+}
+
+QString fileErrorText(const QSaveFile& file)
+{
+    return file.errorString().isEmpty() ? QStringLiteral("cannot write the file") : file.errorString();
+}
+
+} // namespace
+
+ExportFormat exportFormatFor(const QString& path)
+{
+    const QString suffix = QFileInfo(path.trimmed()).suffix().trimmed().toLower();
+    if (suffix == QLatin1String("bmp"))
+        return ExportFormat::Bitmap;
+    if (suffix == QLatin1String("ico"))
+        return ExportFormat::Icon;
+    if (suffix == QLatin1String("png"))
+        return ExportFormat::Png;
+    if (suffix == QLatin1String("pdf"))
+        return ExportFormat::Pdf;
+    return ExportFormat::Jpeg;
+}
+
+QSize exportPictureSize(const document::itemRec_t& header, std::optional<double> dpi,
+                        const document::ScreenMetrics& metrics)
+{
+    const double dpiX = dpi.value_or(metrics.dpiX);
+    const double dpiY = dpi.value_or(metrics.dpiY);
+    const document::headerBlock_t& h = header.header;
+    const std::int64_t type = std::llabs(std::int64_t(h.pageSetupType));
+    if (type <= settings::designType::kCount && designFamily(static_cast<std::int32_t>(type)) == DesignFamily::Image &&
+        h.unitsMode == settings::units::kPixels) {
+        // A web picture is exactly as many pixels as it was designed with.
+        const double w = h.pageSetupValues[settings::pageValue::kPaperWidth];
+        const double ht = h.pageSetupValues[settings::pageValue::kPaperHeight];
+        return QSize(std::max(1, roundToInt(w * dpiX / metrics.dpiX)), std::max(1, roundToInt(ht * dpiY / metrics.dpiY)));
+    }
+    const DeviceSize device = previewDeviceSize(&header, metrics);
+    const double deviceDpiX = std::max(device.dpiX, 1.0);
+    const double deviceDpiY = std::max(device.dpiY, 1.0);
+    return QSize(std::max(1, roundToInt(device.width / deviceDpiX * dpiX)),
+                 std::max(1, roundToInt(device.height / deviceDpiY * dpiY)));
+}
+
+QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem)
+{
+    const auto failed = [problem](const QString& why) {
+        if (problem)
+            *problem = why;
+        return QImage();
+    };
+    const document::itemRec_t* header = design.header();
+    if (!header)
+        return failed(QStringLiteral("the design has no header record"));
+    if (options.sheetDpi && !(*options.sheetDpi >= 1.0 && *options.sheetDpi <= 4800.0))
+        return failed(QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+
+    const SheetDevice device = exportDevice(*header, options.sheetDpi, options.metrics);
+    const QSize size = exportPictureSize(*header, options.sheetDpi, options.metrics);
+    if (!withinPictureLimits(device.printable))
+        return failed(tooLarge(device.printable));
+    if (!withinPictureLimits(size))
+        return failed(tooLarge(size));
+
+    SheetRenderer renderer(design, layoutSheet(*header, device, options.metrics), QString(), options.effects,
+                           options.metrics);
+    if (!renderer.layout().problem.isEmpty())
+        return failed(renderer.layout().problem);
+    QImage sheet = renderer.render();
+    if (sheet.isNull())
+        return failed(QStringLiteral("not enough memory for a picture of %1 x %2 pixels")
+                          .arg(device.printable.width())
+                          .arg(device.printable.height()));
+    if (sheet.size() == size)
+        return sheet;
+    QImage picture(size, sheet.format());
+    if (picture.isNull())
+        return failed(QStringLiteral("not enough memory for a picture of %1 x %2 pixels").arg(size.width()).arg(size.height()));
+    // The filter needs two pixels a side; a sliver of a picture is simply scaled.
+    if (!render::resample(sheet, picture, render::ResampleFilter::Triangle))
+        picture = sheet.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    return picture;
+}
+
+std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
+                                        const ExportOptions& options)
+{
+    if (!design.header())
+        return error(ExportError::Kind::NoHeader, path, QStringLiteral("the design has no header record"));
+    const ExportFormat format = exportFormatFor(path);
+    if (format == ExportFormat::Pdf) {
+        PdfSheetOptions pdf;
+        pdf.dpi = options.sheetDpi.value_or(kDefaultPdfDpi);
+        pdf.title = QFileInfo(path).completeBaseName();
+        pdf.effects = options.effects;
+        pdf.metrics = options.metrics;
+        pdf.progress = options.progress;
+        return printToPdf(design, path, pdf);
+    }
+
+    QString problem;
+    const QImage picture = exportPicture(design, options, &problem);
+    if (picture.isNull())
+        return error(ExportError::Kind::CannotDraw, path, problem);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
+    QString writeError;
+    bool written = false;
+    switch (format) {
+    case ExportFormat::Bitmap: written = writeBmp(picture, file, &writeError); break;
+    case ExportFormat::Icon: written = writeIcon(picture, file, &writeError); break;
+    case ExportFormat::Png: written = writePng(picture, file, &writeError); break;
+    default: written = writeJpeg(picture, file, &writeError); break;
+    }
+    // Until commit() an existing file stays as it was.
+    if (!written) {
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotWrite, path, writeError);
+    }
+    if (!file.commit())
+        return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
+    return std::nullopt;
+}
+
+std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
+                                      const PdfSheetOptions& options)
+{
+    const document::itemRec_t* header = design.header();
+    if (!header)
+        return error(ExportError::Kind::NoHeader, path, QStringLiteral("the design has no header record"));
+    if (!(options.dpi >= 1.0 && options.dpi <= 4800.0))
+        return error(ExportError::Kind::CannotDraw, path,
+                     QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+    if (options.copies < 1)
+        return error(ExportError::Kind::CannotDraw, path, QStringLiteral("the number of copies must be at least 1"));
+    const std::optional<QPageLayout> page = paperPageLayout(*header, options.metrics);
+    if (!page)
+        return error(ExportError::Kind::CannotDraw, path,
+                     QStringLiteral("the design's paper size cannot be a page (it must be above 0 and at most 200 inches)"));
+
+    const std::int32_t dpi = roundToInt(options.dpi);
+    const SheetDevice device = SheetDevice::page(*page, dpi);
+    SheetRenderer renderer(design, layoutSheet(*header, device, options.metrics), options.selection, options.effects,
+                           options.metrics);
+    if (!renderer.layout().problem.isEmpty())
+        return error(ExportError::Kind::CannotDraw, path, renderer.layout().problem);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
+    PaintOutcome outcome = PaintOutcome::Done;
+    {
+        QPdfWriter writer(&file);
+        writer.setResolution(dpi);
+        writer.setPageLayout(*page);
+        writer.setTitle(options.title);
+        writer.setCreator(QStringLiteral("Quillmark"));
+        QPainter painter;
+        if (!painter.begin(&writer)) {
+            file.cancelWriting();
+            return error(ExportError::Kind::CannotWrite, path, QStringLiteral("cannot start the PDF document"));
+        }
+        for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
+            if (copy > 0)
+                writer.newPage();
+            SheetProgress progress;
+            if (options.progress)
+                progress = [&, copy](std::int32_t done, std::int32_t total) {
+                    return options.progress(copy * total + done, options.copies * total);
+                };
+            outcome = paintSheet(painter, renderer, progress);
+        }
+        painter.end();
+    }
+    switch (outcome) {
+    case PaintOutcome::Done: break;
+    case PaintOutcome::Cancelled:
+        file.cancelWriting();
+        return error(ExportError::Kind::Cancelled, path, QStringLiteral("cancelled"));
+    case PaintOutcome::OutOfMemory:
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotDraw, path, QStringLiteral("not enough memory for a band of the sheet"));
+    case PaintOutcome::CannotDraw:
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotDraw, path, renderer.layout().problem);
+    }
+    if (!file.commit())
+        return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
+    return std::nullopt;
+}
+
+} // namespace quillmark::output

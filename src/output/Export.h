@@ -1,0 +1,90 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "output/SheetRenderer.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace quillmark::document {
+class itemList_t;
+struct itemRec_t;
+} // namespace quillmark::document
+namespace quillmark::render {
+class ItemEffects;
+}
+
+namespace quillmark::output {
+
+// The file formats of an exported design, chosen by the file name's extension (trimmed, any
+// case): .bmp, .ico, .png and .pdf; anything else, no extension included, is JPEG.
+enum class ExportFormat { Jpeg, Bitmap, Icon, Png, Pdf };
+ExportFormat exportFormatFor(const QString& path);
+
+struct ExportError
+{
+    enum class Kind {
+        NoHeader,       // the design has no header record
+        CannotDraw,     // the sheet cannot be drawn: too large, a damaged layout, no memory
+        CannotWrite,    // creating, writing or replacing the file failed
+        Cancelled,      // the progress callback said stop; the old file is untouched
+    };
+    Kind kind;
+    QString path;
+    QString message;
+};
+
+// The resolution a PDF is drawn at unless asked otherwise: a Letter sheet is 2550 x 3300 pixels,
+// drawn in bands.
+inline constexpr double kDefaultPdfDpi = 300.0;
+// Whole pictures (every format but PDF) are held in memory at once: at most this many pixels,
+// 512 MiB as 32-bit pixels, which a 600 dpi sheet of any common paper stays well within.
+inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 27;
+
+struct ExportOptions
+{
+    // Pictures are drawn at the screen's resolution unless set; PDF at kDefaultPdfDpi.
+    std::optional<double> sheetDpi;
+    render::ItemEffects* effects = nullptr;
+    document::ScreenMetrics metrics = document::screenMetrics();
+    SheetProgress progress;                 // PDF only: between bands and tiles
+};
+
+// The exported picture's size: the sheet's physical size at the resolution (a Digital Images
+// design in pixels: its own pixel size, scaled by resolution over screen resolution).
+QSize exportPictureSize(const document::itemRec_t& header, std::optional<double> dpi = std::nullopt,
+                        const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// The picture that export writes: the sheet with every card, resampled with the triangle filter
+// to exportPictureSize. A null image with `problem` set when it cannot be drawn.
+QImage exportPicture(const document::itemList_t& design, const ExportOptions& options = {},
+                     QString* problem = nullptr);
+
+// Writes the design to `path` in the format its extension names. The file is replaced only when
+// the new one was written completely.
+std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
+                                        const ExportOptions& options = {});
+
+// What printing to a PDF file needs besides the design.
+struct PdfSheetOptions
+{
+    double dpi = kDefaultPdfDpi;
+    std::int32_t copies = 1;                // one page per copy
+    QString selection;                      // the print selection, one character per card
+    QString title;                          // the document's title
+    render::ItemEffects* effects = nullptr;
+    document::ScreenMetrics metrics = document::screenMetrics();
+    SheetProgress progress;
+};
+
+// Prints the design to a PDF file as a printer without unprintable margins would: a page of the
+// design's paper size, the sheet drawn at `dpi` and sent in tiles. Replaces `path` only when the
+// whole file was written.
+std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
+                                      const PdfSheetOptions& options);
+
+} // namespace quillmark::output

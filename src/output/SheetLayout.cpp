@@ -1,0 +1,295 @@
+#include "output/SheetLayout.h"
+
+#include "document/itemRec.h"
+#include "settings/Codes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace quillmark::output {
+
+using document::roundToInt;
+namespace units = settings::units;
+
+namespace {
+
+constexpr double kMmPerInch = 25.4;
+constexpr double kPreviewDpi = 200.0;
+// More cards than any sheet holds; a layout beyond it comes from a damaged file.
+constexpr std::int64_t kMaxCards = 10000;
+// Keeps device pixel numbers far from the int32 edge, so sums of a few of them cannot overflow.
+constexpr std::int32_t kPixelLimit = 1 << 24;
+
+std::int32_t px(double value)
+{
+    return std::clamp(roundToInt(value), -kPixelLimit, kPixelLimit);
+}
+
+std::int32_t designTypeOf(const document::headerBlock_t& h)
+{
+    const std::int64_t t = h.pageSetupType;
+    return static_cast<std::int32_t>(std::min<std::int64_t>(std::llabs(t), 1000));
+}
+
+// Page value `index` as the header keeps it: rows and columns (8, 9) are integers of their own,
+// so the numbers after them sit two places earlier.
+double pageValue(const document::headerBlock_t& h, int index)
+{
+    return h.pageSetupValues[index < settings::pageValue::kRows ? index : index - 2];
+}
+
+double paperWidth(const document::headerBlock_t& h) { return pageValue(h, settings::pageValue::kPaperWidth); }
+double paperHeight(const document::headerBlock_t& h) { return pageValue(h, settings::pageValue::kPaperHeight); }
+
+// A length of the design's unit in inches; pixels count at the screen's resolution of that axis.
+double inches(double value, std::int32_t unit, double screenDpi)
+{
+    switch (unit) {
+    case units::kPixels: return value / screenDpi;
+    case units::kMillimeters: return value / kMmPerInch;
+    default: return value;
+    }
+}
+
+std::int32_t clampSide(std::int32_t side, std::int32_t low, std::int32_t high)
+{
+    return std::clamp(side, low, high);
+}
+
+} // namespace
+
+SheetDevice SheetDevice::picture(double dpiX, double dpiY, std::int32_t width, std::int32_t height)
+{
+    SheetDevice d;
+    d.dpiX = dpiX;
+    d.dpiY = dpiY;
+    d.sheetWidth = width;
+    d.sheetHeight = height;
+    d.printable = QSize(width, height);
+    return d;
+}
+
+SheetDevice SheetDevice::page(const QPageLayout& layout, std::int32_t dpi)
+{
+    const QRect full = layout.fullRectPixels(dpi);
+    const QRect printable = layout.paintRectPixels(dpi);
+    SheetDevice d;
+    d.dpiX = d.dpiY = dpi;
+    d.offsetX = printable.left() - full.left();
+    d.offsetY = printable.top() - full.top();
+    d.sheetWidth = full.width();
+    d.sheetHeight = full.height();
+    // The printable area as the printer reports it, which need not be centred on the page.
+    d.printable = printable.size();
+    return d;
+}
+
+DeviceSize previewDeviceSize(const document::itemRec_t* header, const document::ScreenMetrics& metrics)
+{
+    DeviceSize d;
+    if (!header)
+        return d;
+    const document::headerBlock_t& h = header->header;
+    const double w = paperWidth(h);
+    const double ht = paperHeight(h);
+    switch (h.unitsMode) {
+    case units::kPixels:
+        d.dpiX = metrics.dpiX;
+        d.dpiY = metrics.dpiY;
+        d.width = roundToInt(w);
+        d.height = roundToInt(ht);
+        break;
+    case units::kMillimeters:
+        d.width = roundToInt(w / kMmPerInch * kPreviewDpi);
+        d.height = roundToInt(ht / kMmPerInch * kPreviewDpi);
+        break;
+    default:
+        d.width = roundToInt(w * kPreviewDpi);
+        d.height = roundToInt(ht * kPreviewDpi);
+        // A paper too small to show (or not a number) is shown as a Letter sheet.
+        if (!(w >= 2.0) || !(ht >= 2.0)) {
+            const bool landscape = h.orientation == settings::orientation::kLandscape;
+            d.width = landscape ? 3300 : 2550;
+            d.height = landscape ? 2550 : 3300;
+        }
+        break;
+    }
+    d.width = clampSide(d.width, 10, 32000);
+    d.height = clampSide(d.height, 10, 32000);
+    return d;
+}
+
+SheetDevice previewDevice(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
+{
+    const DeviceSize p = previewDeviceSize(&header, metrics);
+    const int f = header.header.unitsMode == units::kPixels ? 2 : 1;
+    return SheetDevice::picture(p.dpiX * f, p.dpiY * f, p.width * f, p.height * f);
+}
+
+SheetDevice exportDevice(const document::itemRec_t& header, std::optional<double> dpi,
+                         const document::ScreenMetrics& metrics)
+{
+    const document::headerBlock_t& h = header.header;
+    const double dpiX = dpi.value_or(metrics.dpiX);
+    const double dpiY = dpi.value_or(metrics.dpiY);
+    const double w = inches(paperWidth(h), h.unitsMode, metrics.dpiX);
+    const double ht = inches(paperHeight(h), h.unitsMode, metrics.dpiY);
+    // At the screen's resolution a pixel design is exactly its own size.
+    const std::int32_t width = h.unitsMode == units::kPixels && !dpi ? roundToInt(paperWidth(h)) : px(w * dpiX);
+    const std::int32_t height = h.unitsMode == units::kPixels && !dpi ? roundToInt(paperHeight(h)) : px(ht * dpiY);
+    return SheetDevice::picture(dpiX, dpiY, std::max(width, 1), std::max(height, 1));
+}
+
+std::optional<QSizeF> paperSizeInches(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
+{
+    const document::headerBlock_t& h = header.header;
+    const double w = inches(paperWidth(h), h.unitsMode, metrics.dpiX);
+    const double ht = inches(paperHeight(h), h.unitsMode, metrics.dpiY);
+    if (!(w > 0) || !(ht > 0) || !std::isfinite(w) || !std::isfinite(ht))
+        return std::nullopt;
+    return QSizeF(w, ht);
+}
+
+std::optional<QPageLayout> paperPageLayout(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
+{
+    const std::optional<QSizeF> paper = paperSizeInches(header, metrics);
+    // A page beyond 200 inches is more than PDF readers open.
+    if (!paper || paper->width() > 200 || paper->height() > 200)
+        return std::nullopt;
+    const bool landscape = paper->width() > paper->height();
+    const QSizeF portrait = landscape ? paper->transposed() : *paper;
+    const QPageSize size(portrait, QPageSize::Inch, QString(), QPageSize::FuzzyMatch);
+    return QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+QRect SheetLayout::cardSource() const
+{
+    return QRect(originX - bleedX, originY - bleedY, cardPxW + 2 * bleedX, cardPxH + 2 * bleedY);
+}
+
+QPoint SheetLayout::cardShift(std::int32_t row, std::int32_t column) const
+{
+    const std::int64_t x = std::int64_t(column - 1) * (cardPxW + gapPxX);
+    const std::int64_t y = std::int64_t(row - 1) * (cardPxH + gapPxY);
+    return QPoint(static_cast<int>(std::clamp<std::int64_t>(x, -kPixelLimit, kPixelLimit)),
+                  static_cast<int>(std::clamp<std::int64_t>(y, -kPixelLimit, kPixelLimit)));
+}
+
+CardGrid cardGrid(const document::headerBlock_t& h)
+{
+    using namespace settings::pageValue;
+    CardGrid g;
+    g.cardsAcross = h.columns;
+    g.cardsDown = h.rows;
+    g.cardWidth = pageValue(h, kCellWidth);
+    g.cardHeight = pageValue(h, kCellHeight);
+    // The canvas of a folded design holds both panels, so a folded card is always two cells;
+    // only the count along the fold needs more than one row or column to halve.
+    if (h.columnFold) {
+        g.cardWidth *= 2;
+        if (h.columns > 1)
+            g.cardsAcross = h.columns / 2;
+    }
+    if (h.rowFold) {
+        g.cardHeight *= 2;
+        if (h.rows > 1)
+            g.cardsDown = h.rows / 2;
+    }
+    return g;
+}
+
+SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
+                        const document::ScreenMetrics& metrics)
+{
+    using namespace settings::pageValue;
+    const document::headerBlock_t& h = header.header;
+    SheetLayout l;
+    l.family = designFamily(designTypeOf(h));
+    l.picture = device.printable;
+    l.deviceScaleX = device.dpiX / metrics.dpiX;
+    l.deviceScaleY = device.dpiY / metrics.dpiY;
+
+    const auto inX = [&](double v) { return inches(v, h.unitsMode, metrics.dpiX); };
+    const auto inY = [&](double v) { return inches(v, h.unitsMode, metrics.dpiY); };
+    const CardGrid grid = cardGrid(h);
+    l.cardPxW = px(device.dpiX * inX(grid.cardWidth));
+    l.cardPxH = px(device.dpiY * inY(grid.cardHeight));
+    l.gapPxX = px(device.dpiX * inX(pageValue(h, kColumnGap)));
+    l.gapPxY = px(device.dpiY * inY(pageValue(h, kRowGap)));
+
+    switch (l.family) {
+    case DesignFamily::Card:
+        l.cardsAcross = grid.cardsAcross;
+        l.cardsDown = grid.cardsDown;
+        l.originX = px(device.dpiX * inX(pageValue(h, kMarginLeft))) - device.offsetX;
+        l.originY = px(device.dpiY * inY(pageValue(h, kMarginTop))) - device.offsetY;
+        l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
+        l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
+        break;
+    case DesignFamily::Image:
+        break;
+    default:
+        // The design's top-left corner is the paper's: the printer's margin cuts it off.
+        l.originX = -device.offsetX;
+        l.originY = -device.offsetY;
+        break;
+    }
+
+    if (l.picture.width() < 1 || l.picture.height() < 1)
+        l.problem = QStringLiteral("the sheet is empty (%1 x %2 pixels)").arg(l.picture.width()).arg(l.picture.height());
+    else if (l.picture.width() > kMaxSheetSide || l.picture.height() > kMaxSheetSide)
+        l.problem = QStringLiteral("the sheet is too large (%1 x %2 pixels; at most %3 on a side)")
+                        .arg(l.picture.width())
+                        .arg(l.picture.height())
+                        .arg(kMaxSheetSide);
+    if (l.problem.isEmpty() && l.copiesCards()) {
+        // Only cards that start on the sheet are drawn; count those.
+        const auto onSheet = [](std::int64_t count, std::int64_t start, std::int64_t step, std::int64_t extent) {
+            if (count <= 1)
+                return std::int64_t(1);
+            if (step <= 0)
+                return count;
+            const std::int64_t reach = start < extent ? (extent - 1 - start) / step + 1 : 1;
+            return std::clamp<std::int64_t>(reach, 1, count);
+        };
+        const QRect source = l.cardSource();
+        const std::int64_t across = onSheet(l.cardsAcross, source.left(), l.cardPxW + l.gapPxX, l.picture.width());
+        const std::int64_t down = onSheet(l.cardsDown, source.top(), l.cardPxH + l.gapPxY, l.picture.height());
+        if (((l.cardsAcross > 1 && l.cardPxW + l.gapPxX <= 0) || (l.cardsDown > 1 && l.cardPxH + l.gapPxY <= 0)))
+            l.problem = QStringLiteral("the cards of the layout do not follow each other (card plus gap is not positive)");
+        else if (across * down > kMaxCards)
+            l.problem = QStringLiteral("the layout has more cards than a sheet can hold (%1 x %2)").arg(across).arg(down);
+    }
+    return l;
+}
+
+bool isMultiCardLayout(const document::itemRec_t* header)
+{
+    if (!header || designFamily(designTypeOf(header->header)) != DesignFamily::Card)
+        return false;
+    const CardGrid g = cardGrid(header->header);
+    return g.cardsDown > 1 || g.cardsAcross > 1;
+}
+
+bool isCardSelected(std::int32_t row, std::int32_t column, const QString& selection, std::int32_t cardsAcross)
+{
+    const std::int64_t index = std::int64_t(column) + std::int64_t(cardsAcross) * (row - 1);
+    if (index < 1 || selection.size() < index)
+        return true;
+    return selection.at(static_cast<qsizetype>(index - 1)) != QLatin1Char('x');
+}
+
+std::vector<QRect> sheetTiles(QSize picture, std::int32_t tileSize)
+{
+    std::vector<QRect> tiles;
+    if (picture.isEmpty() || tileSize < 1)
+        return tiles;
+    for (int x = 0; x < picture.width(); x += tileSize)
+        for (int y = 0; y < picture.height(); y += tileSize)
+            tiles.emplace_back(QPoint(x, y), QPoint(std::min(x + tileSize, picture.width()) - 1,
+                                                    std::min(y + tileSize, picture.height()) - 1));
+    return tiles;
+}
+
+} // namespace quillmark::output

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "output/PageSetup.h"
+
+#include <QPageLayout>
+#include <QRect>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmark::document {
+struct itemRec_t;
+struct headerBlock_t;
+} // namespace quillmark::document
+
+namespace quillmark::output {
+
+// What a sheet is drawn for: the printer, the preview picture or the export picture.
+enum class SheetTarget { Printer = 0, Preview = 1, Export = 2 };
+
+// A device as the printer (or a picture) reports it, in device pixels.
+struct SheetDevice
+{
+    double dpiX = 96.0;
+    double dpiY = 96.0;
+    std::int32_t offsetX = 0;           // printable area from the physical paper corner
+    std::int32_t offsetY = 0;
+    std::int32_t sheetWidth = 0;        // the physical page
+    std::int32_t sheetHeight = 0;
+    QSize printable;                    // the picture that is drawn: the printable area
+
+    // A picture: no unprintable margin, the whole sheet is drawn.
+    static SheetDevice picture(double dpiX, double dpiY, std::int32_t width, std::int32_t height);
+    // A paged device (a printer, a PDF writer) with this page layout at `dpi`.
+    static SheetDevice page(const QPageLayout& layout, std::int32_t dpi);
+};
+
+// A sheet side beyond this is refused before anything is allocated. At 1200 dpi it is still 27
+// inches, and a band of 512 rows of it stays near 64 MiB.
+inline constexpr std::int32_t kMaxSheetSide = 32767;
+
+struct DeviceSize
+{
+    double dpiX = 200.0;
+    double dpiY = 200.0;
+    std::int32_t width = 1600;
+    std::int32_t height = 1600;
+    friend bool operator==(const DeviceSize&, const DeviceSize&) = default;
+};
+
+// The device of the print preview: 200 dpi for paper, the screen for pixel designs; each side
+// 10..32000. Without a header, 200 dpi and 1600 x 1600.
+DeviceSize previewDeviceSize(const document::itemRec_t* header,
+                             const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// The preview picture's device: previewDeviceSize, doubled in every value for pixel designs.
+SheetDevice previewDevice(const document::itemRec_t& header,
+                          const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// The export picture's device at `dpi` (the screen's when unset): the paper at that resolution.
+// A design in pixels is as many device pixels as it has pixels at the screen's resolution.
+SheetDevice exportDevice(const document::itemRec_t& header, std::optional<double> dpi = std::nullopt,
+                         const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// The paper of a design, in inches; empty when its size is not a positive number.
+std::optional<QSizeF> paperSizeInches(const document::itemRec_t& header,
+                                      const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// A page of the design's paper without margins (a standard size when the paper is one, within
+// a point), turned to landscape when the paper is wider than high; empty as paperSizeInches.
+std::optional<QPageLayout> paperPageLayout(const document::itemRec_t& header,
+                                           const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// Where everything goes on one sheet picture, in device pixels.
+struct SheetLayout
+{
+    DesignFamily family = DesignFamily::Sheet;
+    QSize picture;                      // the printable area
+    double deviceScaleX = 1.0;          // device resolution over screen resolution
+    double deviceScaleY = 1.0;
+    std::int32_t originX = 0;           // where the card area's top-left corner lands
+    std::int32_t originY = 0;
+    std::int32_t cardPxW = 0;
+    std::int32_t cardPxH = 0;
+    std::int32_t gapPxX = 0;
+    std::int32_t gapPxY = 0;
+    std::int32_t bleedX = 0;            // band around the first card copied with it
+    std::int32_t bleedY = 0;
+    std::int32_t cardsAcross = 1;
+    std::int32_t cardsDown = 1;
+    QString problem;                    // why this sheet cannot be drawn; empty when it can
+
+    bool copiesCards() const { return family == DesignFamily::Card; }
+    // The first card with its bleed band (not clipped to the picture).
+    QRect cardSource() const;
+    // How far card (row, column), both from 1, lies from the first card.
+    QPoint cardShift(std::int32_t row, std::int32_t column) const;
+};
+
+// The printed card counts and card size of a design in its own unit: a fold makes one card of
+// two cells and halves the count along it.
+struct CardGrid
+{
+    std::int32_t cardsAcross = 1;
+    std::int32_t cardsDown = 1;
+    double cardWidth = 0;               // in the design's unit
+    double cardHeight = 0;
+};
+CardGrid cardGrid(const document::headerBlock_t& header);
+
+SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
+                        const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// The Print command asks for a print selection first when this is true: a card design with more
+// than one card on the sheet.
+bool isMultiCardLayout(const document::itemRec_t* header);
+
+// Card (row, column), both from 1, is printed unless its character of the selection is "x";
+// a selection too short to reach it prints it.
+bool isCardSelected(std::int32_t row, std::int32_t column, const QString& selection, std::int32_t cardsAcross);
+
+// The tiles a picture goes to the printer in: columns from the left in the outer loop, rows from
+// the top in the inner one, the last column and row cut to the picture.
+std::vector<QRect> sheetTiles(QSize picture, std::int32_t tileSize = 512);
+
+} // namespace quillmark::output
