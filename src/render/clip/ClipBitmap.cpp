@@ -20,6 +20,13 @@ inline int clampByte(std::int64_t v)
     return static_cast<int>(std::clamp<std::int64_t>(v, 0, 255));
 }
 
+// Round half to even, as roundToInt does, for values that are known to be small and finite:
+// inline, because it runs twice for every pixel of a turned bitmap.
+inline std::int64_t roundEven(double v)
+{
+    return static_cast<std::int64_t>(std::nearbyint(v));
+}
+
 } // namespace
 
 void toRgb32(QImage& bitmap)
@@ -54,10 +61,10 @@ void adjustColors(QImage& bitmap, std::int32_t saturation, std::int32_t contrast
         for (int x = 0; x < bitmap.width(); ++x) {
             int r = qRed(row[x]), g = qGreen(row[x]), b = qBlue(row[x]);
             if (saturation != 0) {
-                const int grey = (std::max({r, g, b}) + std::min({r, g, b})) >> 1;
-                r = clampByte(r + push[r - grey + 255]);
-                g = clampByte(g + push[g - grey + 255]);
-                b = clampByte(b + push[b - grey + 255]);
+                const int grey = (std::max(r, std::max(g, b)) + std::min(r, std::min(g, b))) >> 1;
+                r = std::clamp(r + push[r - grey + 255], 0, 255);
+                g = std::clamp(g + push[g - grey + 255], 0, 255);
+                b = std::clamp(b + push[b - grey + 255], 0, 255);
             }
             row[x] = qRgb(tone[r], tone[g], tone[b]);
         }
@@ -98,8 +105,8 @@ void rotateInto(const QImage& sourceImage, QImage& destination, double angle)
         auto* out = reinterpret_cast<QRgb*>(destination.scanLine(static_cast<int>(j)));
         for (std::int64_t i = 0; i < w2; ++i) {
             const double hh = static_cast<double>(2 * (i - baseX) + 1);
-            const std::int64_t m = (std::int64_t(roundToInt(cosA * hh - sinE)) - 1) / 2;
-            const std::int64_t n = (std::int64_t(roundToInt(sinA * hh + cosE)) - 1) / 2;
+            const std::int64_t m = (roundEven(cosA * hh - sinE) - 1) / 2;
+            const std::int64_t n = (roundEven(sinA * hh + cosE) - 1) / 2;
             const std::int64_t sx = w / 2 + m, sy = h / 2 + n;
             if (sx >= 0 && sx < w && sy >= 0 && sy < h)
                 out[i] = reinterpret_cast<const QRgb*>(source->constScanLine(static_cast<int>(sy)))[sx];
