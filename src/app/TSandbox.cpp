@@ -5,7 +5,9 @@
 #include "app/DocumentHost.h"
 #include "app/PageCodes.h"
 #include "app/RecentFiles.h"
+#include "render/StandardEffects.h"
 #include "render/Units.h"
+#include "render/text/TextLayout.h"
 
 #include <QCloseEvent>
 #include <QScrollBar>
@@ -48,6 +50,7 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
 {
     nameControl(this, QStringLiteral("TSandbox"));
     m_pipeline.setHost(this);
+    m_pipeline.setEffects(&render::standardEffects());
 
     const QColor workspace(128, 128, 128);
     base0 = panel(this, QStringLiteral("base0"), workspace);
@@ -126,9 +129,13 @@ void TSandbox::designLoaded(std::int32_t windowId)
     itemRec_t* header = m_design.header();
     if (!header)
         return;
-    for (itemRec_t& r : m_design)
+    for (itemRec_t& r : m_design) {
         if (r.isClass0())
             r.item.selected = 0;
+        // Files keep a text's baseline; its box depends on the fonts of this desktop.
+        if (r.item.kind == document::kind::kText)
+            render::text::computeTextBox(r);
+    }
     header->header.windowId = windowId;
     header->header.reserved322 = 0;
     header->header.zoom = render::validZoom(header->header.zoom);
