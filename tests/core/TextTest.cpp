@@ -392,3 +392,49 @@ TEST_F(TextTest, FontListHoldsInstalledOutlineFontsSortedAndFindsSubstitutes)
     EXPECT_EQ(fontListName(QStringLiteral("  Nimbus Sans [UKWN]")), QStringLiteral("Nimbus Sans"));
     EXPECT_EQ(fontListName(QStringLiteral("A Family Name Far Longer Than Thirty-Two")).size(), 32);
 }
+
+TEST_F(TextTest, ShadowAndSurfaceOfALineFollowItsGlyphs)
+{
+    setText(u"H");
+    text->item.fontSize = 36;
+    setBaseline(20, 80, 200, 80);
+    const auto paint = [&](bool shadow, int level) {
+        QImage canvas(160, 120, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        render::PainterRasteriser rasteriser(painter);
+        render::PaintTarget target{canvas, painter, rasteriser,
+                                   render::DrawContext{render::CanvasMapping::screen(1, 0, 0), kScreen96, &design, canvas.rect()},
+                                   false, true, 0};
+        render::standardEffects().drawText(target, *text, shadow, level);
+        painter.end();
+        return canvas;
+    };
+    const QImage flat = paint(false, 0);
+    int stem = -1;   // the first column of the left stem
+    for (int x = 0; x < flat.width() && stem < 0; ++x)
+        if (qGray(flat.pixel(x, 70)) < 64)
+            stem = x;
+    ASSERT_GE(stem, 20);
+
+    // Elevation 85 lifts the text 10 pixels; the light from the top left throws the shadow
+    // right and down: below the baseline, where the glyph has no ink, the stem's shadow shows.
+    text->item.shadowElevation = 85;
+    text->item.shadowFade = 0;
+    text->item.shadowLightness = 0;
+    const QImage shadowed = paint(true, 0);
+    EXPECT_EQ(flat.pixel(stem + 2, 85), 0xFFFFFFFFu);
+    EXPECT_LT(qGray(shadowed.pixel(stem + 12, 85)), 32);
+    EXPECT_EQ(shadowed.pixel(stem + 2, 85), 0xFFFFFFFFu);
+    EXPECT_EQ(shadowed.pixel(stem - 2, 70), 0xFFFFFFFFu);
+
+    // With a 3-D level the same glyphs are shaded: ink where the flat text has ink, none where
+    // it has none.
+    const QImage round = paint(false, 127);
+    EXPECT_NE(round, flat);
+    for (int y = 0; y < flat.height(); ++y)
+        for (int x = 0; x < flat.width(); ++x)
+            if (flat.pixel(x, y) == 0xFFFFFFFFu)
+                ASSERT_EQ(round.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+    EXPECT_NE(round.pixel(stem + 1, 70), 0xFFFFFFFFu);
+}
