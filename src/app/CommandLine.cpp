@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/OutputModes.h"
+
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
 #include "render/picture/PictureDecode.h"
@@ -180,11 +182,13 @@ const std::vector<Mode>& modes()
         {"--build", buildMode},
         {"--new", newMode},
         {"--identify", identifyMode},
+        {"--export", [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values); }},
+        {"--print", [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values); }},
     };
     return all;
 }
 
-const QStringList kValueOptions = {"--dump", "--build", "-o", "--identify"};
+const QStringList kValueOptions = QStringList{"--dump", "--build", "-o", "--identify"} + outputValueOptions();
 
 } // namespace
 
@@ -204,8 +208,9 @@ QString commandLineUsage()
         "  quillmark --dump FILE.qlmk [--accept-invalid]   print the design as JSON\n"
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
-        "  quillmark --identify PICTURE                     print a picture's type and decoded size\n"
-        "Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
+        "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
+        + outputModesUsage()
+        + QStringLiteral("Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
 }
 
 int runCommandLine(const QStringList& arguments)

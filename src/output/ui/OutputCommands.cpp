@@ -1,0 +1,136 @@
+#include "output/ui/OutputCommands.h"
+
+#include "document/itemList.h"
+#include "output/Export.h"
+#include "output/ui/SheetPrinter.h"
+#include "render/StandardEffects.h"
+#include "settings/TParams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
+
+#include <memory>
+
+namespace quillmark::output::ui {
+
+namespace {
+
+const QStringList kExportFilters = {
+    QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"),
+    QStringLiteral("Bitmaps (*.bmp)"),
+    QStringLiteral("PNG Images (*.png)"),
+    QStringLiteral("PDF Documents (*.pdf)"),
+};
+
+// Print and export draw with the program's own text, pictures, shadows and 3-D surface.
+render::ItemEffects* outputEffects()
+{
+    return &render::standardEffects();
+}
+
+// A progress dialog that appears only when the work takes longer than a moment, and lets the
+// window repaint and take the Cancel click between tiles.
+class Progress
+{
+public:
+    Progress(QWidget* parent, const QString& label)
+        : m_dialog(std::make_unique<QProgressDialog>(label, QObject::tr("Cancel"), 0, 1, parent))
+    {
+        m_dialog->setWindowModality(Qt::WindowModal);
+        m_dialog->setMinimumDuration(400);
+        m_dialog->setAutoClose(false);
+        m_dialog->setAutoReset(false);
+        m_dialog->setValue(0);
+    }
+
+    SheetProgress callback()
+    {
+        return [this](std::int32_t done, std::int32_t total) {
+            m_dialog->setMaximum(std::max(total, 1));
+            m_dialog->setValue(std::min(done, total));
+            QCoreApplication::processEvents();
+            return !m_dialog->wasCanceled();
+        };
+    }
+
+private:
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
+bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection)
+{
+    if (!design.header())
+        return false;
+    QPrinter printer(QPrinter::HighResolution);
+    choosePaper(printer, design);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(QObject::tr("Print"));
+    if (dialog.exec() != QDialog::Accepted || printer.copyCount() < 1)
+        return false;
+    printer.setDocName(title);
+
+    std::optional<PrintError> error;
+    {
+        Progress progress(parent, QObject::tr("Printing %1...").arg(title));
+        error = printSheet(printer, design, selection, outputEffects(), progress.callback());
+    }
+    if (error && !error->cancelled)
+        QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
+    return !error;
+}
+
+bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path)
+{
+    ExportOptions options;
+    options.effects = outputEffects();
+    std::optional<ExportError> error;
+    {
+        Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));
+        options.progress = progress.callback();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        error = output::exportDesign(design, path, options);
+        QApplication::restoreOverrideCursor();
+    }
+    if (error && error->kind != ExportError::Kind::Cancelled)
+        QMessageBox::critical(parent, QObject::tr("Export"),
+                              QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
+    return !error;
+}
+
+bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params)
+{
+    if (!design.header())
+        return false;
+    QFileDialog dialog(parent, QObject::tr("Export"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("jpg"));
+    dialog.setNameFilters(kExportFilters);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    const int filterIndex = params.expndx == 1 || params.expndx == 2 ? params.expndx : 1;
+    dialog.selectNameFilter(kExportFilters.at(filterIndex - 1));
+    if (!params.expdir.isEmpty() && QFileInfo(params.expdir).isDir())
+        dialog.setDirectory(params.expdir);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const QString path = dialog.selectedFiles().constFirst();
+    params.expdir = QFileInfo(path).absolutePath();
+    const int chosen = static_cast<int>(kExportFilters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (chosen == 1 || chosen == 2)
+        params.expndx = chosen;
+    if (QFileInfo::exists(path) &&
+        QMessageBox::question(parent, QObject::tr("Export"), QObject::tr("Replace the existing file?"),
+                              QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return false;
+    return exportDesignTo(parent, design, path);
+}
+
+} // namespace quillmark::output::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace quillmark::document {
+class itemList_t;
+}
+namespace quillmark::settings {
+struct TParams;
+}
+
+namespace quillmark::output::ui {
+
+// The Print command of a document window, once the print selection is known (a multi-card
+// design asks for it first: see output::isMultiCardLayout). Shows the print dialog, of which
+// the copy count is used, asks the printer for the design's paper, then prints with a progress
+// dialog that can be cancelled between tiles; the window stays responsive meanwhile. Errors are
+// shown in a message box. True when the sheet went to the printer.
+bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection);
+
+// Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the `expndx`
+// filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
+// the picture or PDF of every card with progress for the slow formats. True when written.
+bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
+
+// Export to a known path with progress and error messages, for callers with a name already.
+bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path);
+
+} // namespace quillmark::output::ui

@@ -1,0 +1,128 @@
+#include "output/ui/SheetPrinter.h"
+
+#include "document/itemList.h"
+#include "output/Export.h"
+#include "output/SheetLayout.h"
+
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+
+#include <cmath>
+
+namespace quillmark::output::ui {
+
+namespace {
+
+PrintError failure(const QString& message)
+{
+    return PrintError{message, false};
+}
+
+} // namespace
+
+void choosePaper(QPrinter& printer, const document::itemList_t& design, const document::ScreenMetrics& metrics)
+{
+    const document::itemRec_t* header = design.header();
+    if (!header)
+        return;
+    if (const std::optional<QPageLayout> page = paperPageLayout(*header, metrics)) {
+        printer.setPageSize(page->pageSize());
+        printer.setPageOrientation(page->orientation());
+    }
+}
+
+std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
+                                     render::ItemEffects* effects, const SheetProgress& progress,
+                                     const document::ScreenMetrics& metrics)
+{
+    const document::itemRec_t* header = design.header();
+    if (!header)
+        return failure(QStringLiteral("the design has no header record"));
+
+    // The painter's origin is the printable area's corner, one unit one device pixel.
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    SheetDevice device;
+    device.dpiX = device.dpiY = printer.resolution();
+    device.offsetX = static_cast<std::int32_t>(std::lround(printable.left() - paper.left()));
+    device.offsetY = static_cast<std::int32_t>(std::lround(printable.top() - paper.top()));
+    device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
+    device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
+    device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
+    SheetRenderer renderer(design, layoutSheet(*header, device, metrics), selection, effects, metrics);
+    if (!renderer.layout().problem.isEmpty())
+        return failure(renderer.layout().problem);
+
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
+    const PaintOutcome outcome = paintSheet(painter, renderer, progress);
+    if (outcome != PaintOutcome::Done)
+        printer.abort();
+    painter.end();
+    switch (outcome) {
+    case PaintOutcome::Done: return std::nullopt;
+    case PaintOutcome::Cancelled: return PrintError{QStringLiteral("cancelled"), true};
+    case PaintOutcome::OutOfMemory: return failure(QStringLiteral("not enough memory for a band of the sheet"));
+    case PaintOutcome::CannotDraw: return failure(renderer.layout().problem);
+    }
+    return std::nullopt;
+}
+
+QStringList printerNames()
+{
+    return QPrinterInfo::availablePrinterNames();
+}
+
+std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request)
+{
+    if (request.copies < 1)
+        return failure(QStringLiteral("the number of copies must be at least 1"));
+    if (request.sheetDpi && !(*request.sheetDpi >= 1.0 && *request.sheetDpi <= 4800.0))
+        return failure(QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+
+    if (request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+        PdfSheetOptions pdf;
+        pdf.dpi = request.sheetDpi.value_or(kDefaultPdfDpi);
+        pdf.copies = request.copies;
+        pdf.selection = request.selection;
+        pdf.title = request.title;
+        pdf.effects = request.effects;
+        pdf.metrics = request.metrics;
+        if (const std::optional<ExportError> e = printToPdf(design, request.printer, pdf))
+            return failure(QStringLiteral("%1: %2").arg(e->path, e->message));
+        return std::nullopt;
+    }
+
+    const QStringList names = printerNames();
+    if (names.isEmpty())
+        return failure(QStringLiteral("no printers are set up on this system (give --printer FILE.pdf to print to a file)"));
+    QString name = request.printer;
+    if (name.isEmpty()) {
+        name = QPrinterInfo::defaultPrinterName();
+        if (name.isEmpty())
+            return failure(QStringLiteral("there is no default printer; choose one with --printer NAME (%1)")
+                               .arg(names.join(QLatin1String(", "))));
+    } else if (!names.contains(name)) {
+        return failure(QStringLiteral("unknown printer \"%1\"; the printers are: %2").arg(name, names.join(QLatin1String(", "))));
+    }
+
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(name);
+    if (!printer.isValid())
+        return failure(QStringLiteral("the printer \"%1\" cannot be used").arg(name));
+    if (request.sheetDpi)
+        printer.setResolution(static_cast<int>(std::lround(*request.sheetDpi)));
+    printer.setCopyCount(request.copies);
+    printer.setDocName(request.title);
+    printer.setFullPage(false);
+    choosePaper(printer, design, request.metrics);
+    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics))
+        return e;
+    if (printer.printerState() == QPrinter::Error)
+        return failure(QStringLiteral("the printer \"%1\" reported an error").arg(name));
+    return std::nullopt;
+}
+
+} // namespace quillmark::output::ui

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "output/SheetRenderer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class QPrinter;
+
+namespace quillmark::document {
+class itemList_t;
+}
+namespace quillmark::render {
+class ItemEffects;
+}
+
+namespace quillmark::output::ui {
+
+// Why a print did not happen; `cancelled` when the user stopped it (nothing to report).
+struct PrintError
+{
+    QString message;
+    bool cancelled = false;
+};
+
+// Prints the design's sheet on a printer that is set up (name, copies, resolution, page): the
+// device numbers come from the printer (resolution, printable area, physical page), the sheet
+// is drawn in bands and sent in tiles. A cancelled job is aborted at the printer.
+std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
+                                     render::ItemEffects* effects, const SheetProgress& progress = {},
+                                     const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// Asks the printer for the design's paper (the printer may offer a matching size of its own).
+void choosePaper(QPrinter& printer, const document::itemList_t& design,
+                 const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// What printing without a window needs: the printer's name (empty for the default printer) or a
+// file name ending in .pdf, the copies and the resolution (the printer's own when unset; 300 dpi
+// for a PDF file).
+struct PrintRequest
+{
+    QString printer;
+    std::int32_t copies = 1;
+    QString selection;
+    std::optional<double> sheetDpi;
+    QString title;
+    render::ItemEffects* effects = nullptr;
+    document::ScreenMetrics metrics = document::screenMetrics();
+};
+std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);
+
+// The printers the system offers, for messages.
+QStringList printerNames();
+
+} // namespace quillmark::output::ui
