@@ -62,8 +62,9 @@ bool runTool(const QString& tool, const QStringList& arguments)
     if (program.isEmpty())
         return true;
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Their chatter (about folders outside the user's) is not ours to show.
     process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.start(program, arguments);
     if (!process.waitForFinished(20000)) {
         process.kill();

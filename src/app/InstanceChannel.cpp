@@ -62,17 +62,19 @@ InstanceChannel::~InstanceChannel() = default;
 
 bool InstanceChannel::listen()
 {
+    // Someone answers: that instance stays the one. Ask first, because listening with
+    // user-only access puts the new socket in place of an existing one instead of failing.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(m_name);
+        if (probe.waitForConnected(500))
+            return false;
+    }
+    // No one answers: whatever is left under the name is from a program that ended badly.
+    QLocalServer::removeServer(m_name);
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &InstanceChannel::acceptConnection);
-    if (m_server->listen(m_name))
-        return true;
-    // Someone answers: that instance stays the one. No one does: a stale socket, replace it.
-    QLocalSocket probe;
-    probe.connectToServer(m_name);
-    if (probe.waitForConnected(500))
-        return false;
-    QLocalServer::removeServer(m_name);
     return m_server->listen(m_name);
 }
 

@@ -923,7 +923,14 @@ TSandbox* TForm1::openPath(const QString& path)
                 == QMessageBox::Yes;
         };
         const ReadResult result = readDesign(path, window->design(), options);
-        if (result.ok()) {
+        if (result.ok() && !window->design().header()) {
+            // Blocks without the header record (a file cut short at its start) are no design
+            // the window could show or save.
+            showMessage(this, MessageKind::Error,
+                        QStringLiteral("Cannot read the file %1.\nIt holds no design.").arg(path), QMessageBox::Ok);
+            window->startDesign(QString(), id, output::newDesignSettings(m_params));
+            untitled();
+        } else if (result.ok()) {
             window->designLoaded(id);
             loaded = true;
             newerVersion = result.newerVersion();
@@ -943,9 +950,9 @@ TSandbox* TForm1::openPath(const QString& path)
     window->refreshTitle();
     showWindowEntry(*window);
     auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    window->markSetUp();
     sub->show();
     m_mdi->setActiveSubWindow(sub);
-    window->markSetUp();
     activateSandbox(window);
     if (loaded)
         showZoom(window->zoom());

@@ -1,0 +1,478 @@
+// Opening, saving and closing designs: the window reuse rule, the dialogs, the recent files, the
+// close and exit questions.
+#include "ShellFixture.h"
+
+#include "app/PageCodes.h"
+#include "app/RecentFiles.h"
+#include "app/TProcs.h"
+#include "document/DesignFile.h"
+#include "document/itemRec.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QTimer>
+
+namespace quillmark::test {
+
+using app::TSandbox;
+using Button = QMessageBox::StandardButton;
+
+namespace {
+
+int lineCount(const document::itemList_t& design)
+{
+    int n = 0;
+    for (const auto& r : design)
+        if (r.isClass0() && r.isLive() && r.item.kind == document::kind::kLine)
+            ++n;
+    return n;
+}
+
+int linesInFile(const QString& path)
+{
+    document::itemList_t design;
+    if (!document::readDesign(path, design).ok())
+        return -1;
+    return lineCount(design);
+}
+
+void closeWindow(TSandbox* window) { window->parentWidget()->close(); }
+
+} // namespace
+
+TEST_F(ShellTest, AFileTakesTheOnlyUntouchedWindowOtherwiseANewOne)
+{
+    writeDesignFile(path("first.qlmk"), 2);
+    writeDesignFile(path("second.qlmk"), 1);
+    writeDesignFile(path("third.qlmk"), 3);
+    start();
+    TSandbox* untouched = form->sandboxes().front();
+
+    form->openRequest(path("first.qlmk"));
+    ASSERT_EQ(form->sandboxes().size(), 1);
+    EXPECT_EQ(form->sandboxes().front(), untouched);
+    EXPECT_EQ(untouched->title(), QStringLiteral("first"));
+    EXPECT_EQ(lineCount(untouched->design()), 2);
+    EXPECT_FALSE(untouched->design().modified());
+    EXPECT_EQ(untouched->tool(), app::page::kPointer);
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("first")});
+
+    // Two windows open: a third comes.
+    form->newDesign();
+    ASSERT_EQ(form->sandboxes().size(), 2);
+    form->openRequest(path("second.qlmk"));
+    EXPECT_EQ(form->windowTitles(),
+              (QStringList{QStringLiteral("first"), QStringLiteral("Untitled 2"), QStringLiteral("second")}));
+    EXPECT_EQ(form->windowMenu()->actions().size(), 3);
+
+    // The only window, but not untouched: a second one.
+    for (TSandbox* w : form->sandboxes().mid(1))
+        closeWindow(w);
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().size() == 1; }));
+    touchDesign(*form->sandboxes().front());
+    form->openRequest(path("third.qlmk"));
+    EXPECT_EQ(form->sandboxes().size(), 2);
+
+    // An open request for a path that does not exist is ignored.
+    form->openRequest(path("missing.qlmk"));
+    EXPECT_EQ(form->sandboxes().size(), 2);
+}
+
+TEST_F(ShellTest, OpenDialogStartsInTheLastFolderAndRemembersTheFile)
+{
+    writeDesignFile(path("card.qlmk"), 1);
+    start();
+    DialogAnswers dialogs;
+    dialogs.add(path("card.qlmk"));
+    dialogs.add(std::nullopt);
+    action("fileOpen")->trigger();
+    form->openWithDialog();   // cancelled: nothing happens
+
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    const auto& first = dialogs.shown()[0];
+    EXPECT_EQ(first.title, QStringLiteral("Open"));
+    EXPECT_FALSE(first.saving);
+    EXPECT_EQ(first.directory, QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(first.defaultSuffix, QStringLiteral("qlmk"));
+    ASSERT_EQ(first.filters.size(), 2);
+    EXPECT_EQ(first.selectedFilter, first.filters[1]);
+    EXPECT_TRUE(first.filters[1].contains(QStringLiteral("*.qlmk")));
+    // The second time the name box holds the file chosen the first time.
+    EXPECT_EQ(QFileInfo(dialogs.shown()[1].fileName).fileName(), QStringLiteral("card.qlmk"));
+
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("card")});
+    EXPECT_EQ(recentFiles(), QStringList{path("card.qlmk")});
+    EXPECT_EQ(form->lastOpenedFile(), path("card.qlmk"));
+}
+
+TEST_F(ShellTest, ReopenShowsNamesHidesEmptyEntriesAndReportsMissingFiles)
+{
+    writeDesignFile(path("kept.qlmk"), 1);
+    store.setValue(settings::storeKey::kSettings, QStringLiteral("reopen1"), path("gone.qlmk"));
+    store.setValue(settings::storeKey::kSettings, QStringLiteral("reopen2"), QStringLiteral("  ") + path("kept.qlmk") + QStringLiteral(" "));
+    start();
+    EXPECT_TRUE(form->reopenMenu()->isEnabled());
+    EXPECT_EQ(action("reopen1")->text(), QStringLiteral("gone"));
+    EXPECT_EQ(action("reopen2")->text(), QStringLiteral("kept"));
+    EXPECT_TRUE(action("reopen2")->isVisible());
+    EXPECT_FALSE(action("reopen3")->isVisible());
+
+    const QStringList before = recentFiles();
+    {
+        MessageAnswers answers{Button::Cancel};
+        action("reopen1")->trigger();
+        ASSERT_EQ(answers.shown().size(), 1u);
+        EXPECT_EQ(answers.shown()[0].text, QStringLiteral("Cannot find the file."));
+        EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(answers.shown()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Cancel));
+    }
+    EXPECT_EQ(recentFiles(), before);
+    EXPECT_EQ(form->sandboxes().size(), 1);
+
+    action("reopen2")->trigger();
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("kept")});
+
+    {
+        MessageAnswers answers{Button::No, Button::Yes};
+        action("reopenClear")->trigger();
+        EXPECT_EQ(recentFiles(), before);
+        action("reopenClear")->trigger();
+        EXPECT_EQ(answers.texts().value(1), QStringLiteral("Clear the list of recently used files?"));
+        EXPECT_EQ(answers.shown()[1].icon, QMessageBox::Question);
+    }
+    EXPECT_TRUE(recentFiles().isEmpty());
+    EXPECT_FALSE(form->reopenMenu()->isEnabled());
+}
+
+TEST_F(ShellTest, OpeningTheSamePathInTwoCasesLeavesOneRecentEntry)
+{
+    writeDesignFile(path("Card.qlmk"));
+    start();
+    DialogAnswers dialogs;
+    dialogs.add(path("Card.qlmk"));
+    form->openWithDialog();
+    app::addRecentFile(form->params().reopen, path("other.qlmk"));
+    app::addRecentFile(form->params().reopen, path("CARD.qlmk"));
+    EXPECT_EQ(recentFiles(), (QStringList{path("CARD.qlmk"), path("other.qlmk")}));
+}
+
+// --- closing ---------------------------------------------------------------------------------------
+
+class CloseTest : public ShellTest
+{
+protected:
+    // A window showing a saved design that was then changed.
+    TSandbox* modifiedFile(const QString& name)
+    {
+        writeDesignFile(path(name), 1);
+        form->openRequest(path(name));
+        TSandbox* w = form->activeSandbox();
+        touchDesign(*w);
+        return w;
+    }
+};
+
+TEST_F(CloseTest, ModifiedFileAsksAndEachAnswerDoesWhatItSays)
+{
+    start();
+    TSandbox* w = modifiedFile("card.qlmk");
+    const QByteArray original = fileBytes(path("card.qlmk"));
+    app::clearRecentFiles(form->params().reopen);
+
+    {   // Cancel: the window stays, and the file still goes to the top of the recent files.
+        MessageAnswers answers{Button::Cancel};
+        closeWindow(w);
+        ASSERT_EQ(answers.texts(), QStringList{QStringLiteral("Do you want to save changes to card?")});
+        EXPECT_EQ(answers.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    }
+    EXPECT_EQ(form->sandboxes().size(), 1);
+    EXPECT_FALSE(w->isClosing());
+    EXPECT_EQ(recentFiles(), QStringList{path("card.qlmk")});
+
+    {   // Yes: saved to its file, then closed.
+        MessageAnswers answers{Button::Yes};
+        closeWindow(w);
+    }
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    EXPECT_NE(fileBytes(path("card.qlmk")), original);
+    EXPECT_EQ(linesInFile(path("card.qlmk")), 2);
+
+    // No: closed, the file as it was.
+    TSandbox* again = modifiedFile("other.qlmk");
+    const QByteArray other = fileBytes(path("other.qlmk"));
+    {
+        MessageAnswers answers{Button::No};
+        closeWindow(again);
+    }
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    EXPECT_EQ(fileBytes(path("other.qlmk")), other);
+}
+
+TEST_F(CloseTest, UntitledDesignSuggestsItsTitleAndACancelledSaveKeepsItOpen)
+{
+    start();
+    TSandbox* w = form->sandboxes().front();
+    touchDesign(*w);
+    DialogAnswers dialogs;
+    dialogs.add(std::nullopt);
+    dialogs.add(path("named.qlmk"));
+    {
+        MessageAnswers answers{Button::Yes, Button::Yes};
+        closeWindow(w);
+        ASSERT_EQ(answers.texts().value(0), QStringLiteral("Do you want to save the file?"));
+        EXPECT_EQ(form->sandboxes().size(), 1);
+        EXPECT_TRUE(w->design().modified());
+        closeWindow(w);
+    }
+    ASSERT_EQ(dialogs.shown().size(), 2u);
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Save As"));
+    EXPECT_TRUE(dialogs.shown()[0].saving);
+    EXPECT_EQ(QFileInfo(dialogs.shown()[0].fileName).completeBaseName(), QStringLiteral("Untitled 1"));
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    EXPECT_EQ(linesInFile(path("named.qlmk")), 1);
+    EXPECT_EQ(recentFiles().value(0), path("named.qlmk"));
+}
+
+TEST_F(CloseTest, UnmodifiedFileClosesWithoutAQuestionAndGoesToTheTopOfTheRecentFiles)
+{
+    writeDesignFile(path("plain.qlmk"));
+    start();
+    form->openRequest(path("plain.qlmk"));
+    app::addRecentFile(form->params().reopen, path("later.qlmk"));
+    MessageAnswers none;
+    closeWindow(form->activeSandbox());
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    EXPECT_EQ(recentFiles().value(0), path("plain.qlmk"));
+}
+
+TEST_F(CloseTest, ClosingTheLastWindowResetsZoomAndDisablesTheFileCommands)
+{
+    start();
+    form->setZoom(2.0);
+    form->switchPage(101, false, true);
+    closeWindow(form->sandboxes().front());
+    ASSERT_TRUE(waitUntil([this] { return form->currentZoom() == 1.0; }, 1000));
+    EXPECT_FALSE(action("fileSave")->isEnabled());
+    EXPECT_FALSE(action("fileSaveAs")->isEnabled());
+    EXPECT_FALSE(action("fileClose")->isEnabled());
+    EXPECT_FALSE(action("filePrint")->isEnabled());
+    EXPECT_EQ(form->currentPage(), app::page::kPointer);
+    EXPECT_TRUE(action("zoom100")->isChecked());
+    EXPECT_EQ(form->toolStrip()->zoomLabel()->text(), QStringLiteral("100%"));
+    EXPECT_FALSE(action("pageSetupCurrent")->isVisible());
+    EXPECT_FALSE(form->windowMenu()->menuAction()->isVisible());
+}
+
+// --- exit ---------------------------------------------------------------------------------------------
+
+TEST_F(CloseTest, ExitWithNothingModifiedEndsWithoutAQuestion)
+{
+    start();
+    MessageAnswers none;
+    action("fileExit")->trigger();
+    EXPECT_EQ(quits, 1);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(CloseTest, ExitSavesInWindowOrderAndStopsAtACancelledSave)
+{
+    start();
+    TSandbox* named = modifiedFile("named.qlmk");
+    form->newDesign();
+    TSandbox* untitled = form->activeSandbox();
+    touchDesign(*untitled);
+    ASSERT_EQ(form->sandboxes().size(), 2);   // the untouched start-up design gave way to the file
+
+    DialogAnswers dialogs;
+    dialogs.add(std::nullopt);
+    {
+        MessageAnswers answers{Button::Yes};
+        EXPECT_FALSE(form->close());
+        ASSERT_EQ(answers.texts().value(0),
+                  QStringLiteral("One or more files were modified, but the changes have not been saved.\n"
+                                 "Do you want to save the files?"));
+        EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+    }
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(linesInFile(path("named.qlmk")), 2);
+    ASSERT_TRUE(waitUntil([&] { return form->sandboxes() == QList<TSandbox*>{untitled}; }));
+    EXPECT_EQ(QFileInfo(dialogs.shown().at(0).fileName).completeBaseName(), untitled->title());
+    (void)named;
+}
+
+TEST_F(CloseTest, ExitCancelKeepsEverythingAndNoLeavesTheFilesAlone)
+{
+    start();
+    modifiedFile("one.qlmk");
+    const QByteArray bytes = fileBytes(path("one.qlmk"));
+    {
+        MessageAnswers answers{Button::Cancel};
+        EXPECT_FALSE(form->close());
+    }
+    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(form->sandboxes().size(), 1);
+    {
+        MessageAnswers answers{Button::No};
+        EXPECT_TRUE(form->close());
+    }
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(fileBytes(path("one.qlmk")), bytes);
+    // Destroying the main window afterwards asks nothing more.
+    MessageAnswers none;
+    stop();
+}
+
+TEST_F(CloseTest, TheRealQuestionBoxCanBeAnswered)
+{
+    // No responder: the question is a real modal box, answered here as a user would.
+    start();
+    touchDesign(*form->sandboxes().front());
+    QString seen;
+    QTimer::singleShot(100, [&seen] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        seen = box->text();
+        box->button(QMessageBox::Cancel)->click();
+    });
+    closeWindow(form->sandboxes().front());
+    EXPECT_EQ(seen, QStringLiteral("Do you want to save the file?"));
+    EXPECT_EQ(form->sandboxes().size(), 1);
+}
+
+// --- saving ------------------------------------------------------------------------------------------
+
+TEST_F(ShellTest, SaveAsOntoAnExistingFileAsksFirst)
+{
+    writeDesignFile(path("taken.qlmk"), 3);
+    const QByteArray taken = fileBytes(path("taken.qlmk"));
+    start();
+    TSandbox* w = form->sandboxes().front();
+    touchDesign(*w);
+    DialogAnswers dialogs;
+    dialogs.add(path("taken.qlmk"));
+    dialogs.add(path("taken.qlmk"));
+    {
+        MessageAnswers answers{Button::No, Button::Yes};
+        action("fileSaveAs")->trigger();
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("Replace the existing file?")});
+        EXPECT_EQ(answers.shown()[0].buttons, QMessageBox::Yes | QMessageBox::No);
+        // No: nothing written, and the design does not take that name (a later Save would
+        // overwrite the file the user just declined to replace).
+        EXPECT_EQ(fileBytes(path("taken.qlmk")), taken);
+        EXPECT_TRUE(w->fileName().isEmpty());
+        EXPECT_TRUE(w->design().modified());
+
+        action("fileSaveAs")->trigger();
+    }
+    EXPECT_EQ(linesInFile(path("taken.qlmk")), 1);
+    EXPECT_EQ(w->fileName(), path("taken.qlmk"));
+    EXPECT_EQ(w->title(), QStringLiteral("taken"));
+    EXPECT_FALSE(w->design().modified());
+    EXPECT_EQ(recentFiles().value(0), path("taken.qlmk"));
+    EXPECT_EQ(form->windowMenu()->actions().value(0)->text(), QStringLiteral("taken"));
+    EXPECT_EQ(action("pageSetupCurrent")->text(), QStringLiteral("taken"));
+
+    // Save now goes straight to the file.
+    touchDesign(*w);
+    action("fileSave")->trigger();
+    EXPECT_EQ(linesInFile(path("taken.qlmk")), 2);
+}
+
+TEST_F(ShellTest, AFailedSaveSaysWhyAndKeepsTheDesignModified)
+{
+    start();
+    TSandbox* w = form->sandboxes().front();
+    touchDesign(*w);
+    DialogAnswers dialogs;
+    dialogs.add(path("no/such/folder/card.qlmk"));
+    MessageAnswers answers{Button::Ok};
+    EXPECT_FALSE(form->save(*w));
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Critical);
+    EXPECT_TRUE(answers.shown()[0].text.contains(path("no/such/folder/card.qlmk")));
+    EXPECT_TRUE(w->design().modified());
+    EXPECT_TRUE(w->fileName().isEmpty());
+    EXPECT_TRUE(recentFiles().isEmpty());
+}
+
+// --- files that are not plain designs ----------------------------------------------------------------
+
+TEST_F(ShellTest, APictureFileBecomesAnUntitledDesignWithThePictureInsertion)
+{
+    FakeHostCode insertion(app::kInsertPictureCode);
+    QFile picture(path("Holiday.JPG"));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write("\xFF\xD8\xFF\xE0 not really a picture");
+    picture.close();
+    start();
+    form->openRequest(path("Holiday.JPG"));
+    ASSERT_EQ(form->sandboxes().size(), 1);
+    TSandbox* w = form->activeSandbox();
+    EXPECT_TRUE(w->fileName().isEmpty());
+    EXPECT_EQ(w->title(), QStringLiteral("Untitled 2"));
+    EXPECT_EQ(form->lastPicture(), path("Holiday.JPG"));
+    ASSERT_EQ(insertion.requests.size(), 1u);
+    EXPECT_EQ(insertion.requests[0].text, path("Holiday.JPG"));
+    EXPECT_EQ(form->hostX()->windowTitle(), QStringLiteral("Holiday"));
+    EXPECT_EQ(form->hostX()->code(), app::kInsertPictureCode);
+}
+
+TEST_F(ShellTest, AForeignFileIsOpenedOnlyWhenTheUserSaysSo)
+{
+    QFile foreign(path("notes.qlmk"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write(QByteArray(2 * 448, 'x'));
+    foreign.close();
+    start();
+    {
+        MessageAnswers answers{Button::No};
+        form->openRequest(path("notes.qlmk"));
+        EXPECT_EQ(answers.texts().value(0), QString::fromLatin1(document::kInvalidFileQuestion));
+    }
+    ASSERT_EQ(form->sandboxes().size(), 1);
+    EXPECT_TRUE(form->activeSandbox()->fileName().isEmpty());
+    EXPECT_TRUE(form->activeSandbox()->title().startsWith(QStringLiteral("Untitled")));
+}
+
+TEST_F(ShellTest, ANewerFileOpensWithAWarning)
+{
+    writeDesignFile(path("future.qlmk"), 1);
+    QFile file(path("future.qlmk"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const std::int32_t newer = document::kFormatVersion + 1;
+    bytes.replace(offsetof(document::headerBlock_t, formatVersion), 4, reinterpret_cast<const char*>(&newer), 4);
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    start();
+    MessageAnswers answers{Button::Ok};
+    form->openRequest(path("future.qlmk"));
+    EXPECT_EQ(answers.texts().value(0), QString::fromLatin1(document::kNewerVersionWarning));
+    EXPECT_EQ(form->activeSandbox()->title(), QStringLiteral("future"));
+}
+
+TEST_F(ShellTest, AFileWithoutItsHeaderSaysWhyAndOpensNothing)
+{
+    writeDesignFile(path("short.qlmk"), 4);
+    QByteArray bytes = fileBytes(path("short.qlmk"));
+    QFile file(path("short.qlmk"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes.left(10));
+    file.close();
+    start();
+    form->newDesign();
+    MessageAnswers answers{Button::Ok};
+    form->openRequest(path("short.qlmk"));
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(form->activeSandbox()->title(), QStringLiteral("Untitled 3"));
+    ASSERT_NE(form->activeSandbox()->design().header(), nullptr);
+    EXPECT_EQ(lineCount(form->activeSandbox()->design()), 0);
+}
+
+} // namespace quillmark::test
