@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool
   fonts-liberation2 fontconfig
   python3
+  cups printer-driver-cups-pdf poppler-utils
 )
 
 missing=()

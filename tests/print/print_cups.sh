@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Printing through a real print server: starts a cupsd of its own (its own folders, listening on
+# loopback and a socket in a temporary folder), adds a PDF-writing queue, prints a business-card
+# design by the queue's name with a print selection and checks the PDF that comes out against
+# the exported picture of the design. Exits 77 (skipped) when the server or the queue's driver
+# is not installed, or when the server cannot start here.
+set -euo pipefail
+quillmark=$1
+here=$(cd "$(dirname "$0")" && pwd)
+skip() { echo "SKIPPED: $*"; exit 77; }
+fail() { echo "FAIL: $*" >&2; [ -f "$work/log/error_log" ] && tail -n 40 "$work/log/error_log" >&2; exit 1; }
+
+cupsd=$(command -v cupsd || echo /usr/sbin/cupsd)
+[ -x "$cupsd" ] || skip "cupsd is not installed"
+[ -x /usr/lib/cups/backend/cups-pdf ] || skip "the cups-pdf backend is not installed"
+ppd=
+for candidate in /usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd /usr/share/cups/model/CUPS-PDF_opt.ppd; do
+  [ -f "$candidate" ] && ppd=$candidate && break
+done
+[ -n "$ppd" ] || skip "the cups-pdf driver description is not installed"
+[ "$(id -u)" -eq 0 ] || skip "the cups-pdf backend only runs for a server started as root"
+command -v pdftoppm >/dev/null || skip "pdftoppm is not installed"
+
+queue="quillmark-test-$$"
+work=$(mktemp -d)
+# The backend reads its settings for a queue from the system's folder, by the queue's name.
+instance_conf="/etc/cups/cups-pdf-$queue.conf"
+cleanup() {
+  [ -n "${cupsd_pid:-}" ] && kill "$cupsd_pid" 2>/dev/null && wait "$cupsd_pid" 2>/dev/null
+  rm -f "$instance_conf"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+chmod 755 "$work"
+mkdir -p "$work"/{conf,spool,spool/tmp,cache,state,log,out,pdfspool}
+chmod 1777 "$work/out" "$work/pdfspool"
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+
+cat > "$work/conf/cupsd.conf" <<CONF
+Listen 127.0.0.1:$port
+Listen $work/cups.sock
+LogLevel info
+Browsing No
+WebInterface No
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow from 127.0.0.1
+  Allow from @LOCAL
+</Location>
+<Location /admin>
+  Order allow,deny
+  Allow from 127.0.0.1
+  Allow from @LOCAL
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$work/conf/cups-files.conf" <<CONF
+ServerRoot $work/conf
+RequestRoot $work/spool
+TempDir $work/spool/tmp
+CacheDir $work/cache
+StateDir $work/state
+AccessLog $work/log/access_log
+ErrorLog $work/log/error_log
+PageLog $work/log/page_log
+SystemGroup root
+CONF
+cat > "$instance_conf" <<CONF
+Out $work/out
+Spool $work/pdfspool
+Log $work/log
+AnonDirName $work/out
+UserUMask 0000
+AnonUMask 0000
+CONF
+
+"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" &
+cupsd_pid=$!
+export CUPS_SERVER="$work/cups.sock"
+for _ in $(seq 50); do
+  [ -S "$work/cups.sock" ] && lpstat -r >/dev/null 2>&1 && break
+  kill -0 "$cupsd_pid" 2>/dev/null || skip "cupsd did not start: $(tail -n 5 "$work/log/error_log" 2>/dev/null)"
+  sleep 0.2
+done
+lpstat -r >/dev/null 2>&1 || skip "cupsd does not answer"
+lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o PageSize=Letter \
+  || fail "cannot add the queue"
+lpstat -p "$queue" >/dev/null || fail "the queue is not there"
+
+cd "$work"
+export QUILLMARK_DPI=96
+"$quillmark" --new -o new.qlmk
+"$quillmark" --dump new.qlmk > new.json
+python3 "$here/make_design.py" new.json > cards.json
+"$quillmark" --build cards.json -o cards.qlmk
+
+# The queue is asked for by name, at 150 dpi to keep the comparison quick.
+"$quillmark" --print cards.qlmk --printer "$queue" --cards "x  x" --dpi-sheet 150 || fail "printing failed"
+for _ in $(seq 150); do
+  printed=$(find "$work/out" -name '*.pdf' | head -n 1)
+  [ -n "$printed" ] && ! lpstat -o "$queue" 2>/dev/null | grep -q . && break
+  sleep 0.2
+done
+[ -n "${printed:-}" ] || fail "no PDF came out of the queue"
+pdfinfo "$printed" | grep -q 'Page size: *612 x 792 pts' || fail "the page is not Letter: $(pdfinfo "$printed" | grep 'Page size')"
+pdftoppm -r 150 -f 1 -l 1 "$printed" page
+"$quillmark" --export sheet.bmp cards.qlmk --dpi-sheet 150
+python3 "$here/compare.py" page-1.ppm sheet.bmp 112,75,525,300 637,375,525,300 || fail "the printed cards are not where they belong"
+
+# A printer that does not exist is an error with the names of those that do.
+if "$quillmark" --print cards.qlmk --printer no-such-queue 2> err.txt; then fail "an unknown printer was accepted"; fi
+grep -q "$queue" err.txt || fail "the message does not name the printers: $(cat err.txt)"
+echo "print_cups: all checks passed"
