@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace quillmark::render {
 
@@ -230,18 +232,154 @@ ShadowMask makeShadowMask(const PaintTarget& target, QRect area, const ShadowGeo
     return mask;
 }
 
+namespace {
+
+inline std::uint8_t clampWeighted(std::int32_t v)
+{
+    v = (v + AxisWeights::kWeightOne / 2) >> AxisWeights::kWeightBits;
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+bool isBlank(const std::uint8_t* row, int width)
+{
+    for (int x = 0; x < width; ++x)
+        if (row[x] != 255)
+            return false;
+    return true;
+}
+
+// The separable two-pass resampling of the shared resampler on one 8-bit channel: the same
+// filter weights, a horizontal pass into a work plane, then a vertical pass over whole rows. A
+// blank (all 255) row stays blank, since the integer weights sum to exactly one; those rows are
+// filled instead of filtered, which is most of a soft shadow's margin.
+void resamplePlane(const QImage& source, QImage& destination)
+{
+    const int sw = source.width(), sh = source.height(), dw = destination.width(), dh = destination.height();
+    const AxisWeights across = axisWeights(sw, dw, ResampleFilter::BSpline);
+    const AxisWeights down = axisWeights(sh, dh, ResampleFilter::BSpline);
+    QImage work(dw, sh, QImage::Format_Grayscale8);
+    if (work.isNull())
+        return;
+    std::vector<bool> blank(static_cast<std::size_t>(sh));
+    for (int y = 0; y < sh; ++y) {
+        const std::uint8_t* in = source.constScanLine(y);
+        std::uint8_t* out = work.scanLine(y);
+        blank[std::size_t(y)] = isBlank(in, sw);
+        if (blank[std::size_t(y)]) {
+            std::memset(out, 255, std::size_t(dw));
+            continue;
+        }
+        for (int x = 0; x < dw; ++x) {
+            const std::size_t i = static_cast<std::size_t>(x);
+            const std::int32_t* f = across.fixed.data() + across.offset[i];
+            const std::uint8_t* p = in + across.first[i];
+            std::int32_t sum = 0;
+            for (std::int32_t k = 0, n = across.count[i]; k < n; ++k)
+                sum += f[k] * p[k];
+            out[x] = clampWeighted(sum);
+        }
+    }
+    std::vector<std::int32_t> acc(static_cast<std::size_t>(dw));
+    for (int y = 0; y < dh; ++y) {
+        const std::size_t i = static_cast<std::size_t>(y);
+        const std::int32_t* f = down.fixed.data() + down.offset[i];
+        const std::int32_t first = down.first[i], n = down.count[i];
+        std::uint8_t* out = destination.scanLine(y);
+        bool allBlank = true;
+        for (std::int32_t k = 0; k < n && allBlank; ++k)
+            allBlank = blank[std::size_t(first + k)];
+        if (allBlank) {
+            std::memset(out, 255, std::size_t(dw));
+            continue;
+        }
+        std::fill(acc.begin(), acc.end(), 0);
+        for (std::int32_t k = 0; k < n; ++k) {
+            const std::uint8_t* in = work.constScanLine(first + k);
+            const std::int32_t weight = f[k];
+            std::int32_t* a = acc.data();
+            for (int x = 0; x < dw; ++x)
+                a[x] += weight * in[x];
+        }
+        for (int x = 0; x < dw; ++x)
+            out[x] = clampWeighted(acc[static_cast<std::size_t>(x)]);
+    }
+}
+
+// Cuts a drawn mask to where the silhouette lies, grown by `reachX` and `reachY` for the fade,
+// and keeps only its blue bytes. A mask with nothing drawn becomes null.
+bool cutToInk(ShadowMask& mask, std::int64_t reachX, std::int64_t reachY)
+{
+    const int width = mask.image.width(), height = mask.image.height();
+    int left = width, right = -1, top = height, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(mask.image.constScanLine(y));
+        int first = 0;
+        while (first < width && qBlue(row[first]) == 255)
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (qBlue(row[last]) == 255)
+            --last;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (right < 0) {
+        mask.image = QImage();
+        return false;
+    }
+    const Span grown{left - reachX, top - reachY, right + 1 + reachX, bottom + 1 + reachY};
+    const QRect cut = grown.intersected(Span{0, 0, width, height}).clamped();
+    QImage plane(cut.size(), QImage::Format_Grayscale8);
+    if (plane.isNull()) {
+        mask.image = QImage();
+        return false;
+    }
+    for (int y = 0; y < cut.height(); ++y) {
+        const QRgb* in = reinterpret_cast<const QRgb*>(mask.image.constScanLine(cut.top() + y)) + cut.left();
+        std::uint8_t* out = plane.scanLine(y);
+        for (int x = 0; x < cut.width(); ++x)
+            out[x] = static_cast<std::uint8_t>(qBlue(in[x]));
+    }
+    mask.image = std::move(plane);
+    mask.origin += cut.topLeft();
+    return true;
+}
+
+} // namespace
+
 void fadeShadowMask(ShadowMask& mask, const ShadowGeometry& geometry)
 {
     if (mask.isNull())
         return;
     const double k = fadeFactor(geometry);
-    const std::int64_t w = std::llround(k * mask.nominal.width()), h = std::llround(k * mask.nominal.height());
-    if (!(w < mask.nominal.width() && h < mask.nominal.height()))
+    const std::int64_t nominalW = mask.nominal.width(), nominalH = mask.nominal.height();
+    const std::int64_t w = std::llround(k * double(nominalW)), h = std::llround(k * double(nominalH));
+    if (!(w < nominalW && h < nominalH)) {
+        cutToInk(mask, 0, 0);
         return;
-    // A mask cut to the target shrinks by the same factor, so its edge softens as the whole would.
-    const QSize small(std::max(roundToInt(k * mask.image.width()), 6), std::max(roundToInt(k * mask.image.height()), 6));
-    const QImage shrunk = resampled(mask.image, small, ResampleFilter::BSpline);
-    resample(shrunk, mask.image, ResampleFilter::BSpline);
+    }
+    // The whole mask would shrink to max(W', 6) × max(H', 6). Whatever part of it is worked on
+    // (cut to the target, cut to where the silhouette lies) shrinks by the same ratio, so the
+    // edge softens as the whole one would; beyond four shrunk pixels of the silhouette the fade
+    // leaves the mask white.
+    const double ratioX = double(std::max<std::int64_t>(w, 6)) / double(nominalW);
+    const double ratioY = double(std::max<std::int64_t>(h, 6)) / double(nominalH);
+    const auto reach = [](double ratio) { return std::min<std::int64_t>(std::llround(std::ceil(4.0 / ratio)) + 4, 1 << 20); };
+    if (!cutToInk(mask, reach(ratioX), reach(ratioY)))
+        return;
+    const int width = mask.image.width(), height = mask.image.height();
+    const QSize small(std::max(roundToInt(ratioX * width), 2), std::max(roundToInt(ratioY * height), 2));
+    // Resampling needs two pixels each way on both sides.
+    if (width < 2 || height < 2)
+        return;
+    QImage shrunk(small, QImage::Format_Grayscale8);
+    if (shrunk.isNull())
+        return;
+    resamplePlane(mask.image, shrunk);
+    resamplePlane(shrunk, mask.image);
 }
 
 void darkenUnderMask(QImage& target, const ShadowMask& mask)
@@ -251,12 +389,16 @@ void darkenUnderMask(QImage& target, const ShadowMask& mask)
     const QRect over = QRect(mask.origin, mask.image.size()).intersected(target.rect());
     if (over.isEmpty())
         return;
+    // The mask is either as drawn (the blue byte of each pixel) or as faded (one byte a pixel).
+    const bool plane = mask.image.format() == QImage::Format_Grayscale8;
+    // In Format_RGB32 the first byte of a pixel is its blue.
+    const int step = plane ? 1 : 4;
     for (int y = over.top(); y <= over.bottom(); ++y) {
-        const QRgb* m = reinterpret_cast<const QRgb*>(mask.image.constScanLine(y - mask.origin.y())) + (over.left() - mask.origin.x());
+        const std::uint8_t* m = mask.image.constScanLine(y - mask.origin.y()) + step * (over.left() - mask.origin.x());
         // Format_RGB32: bytes blue, green, red, unused; the painter draws into these same bytes.
         std::uint8_t* px = target.scanLine(y) + 4 * std::size_t(over.left());
-        for (int x = 0, n = over.width(); x < n; ++x, px += 4) {
-            const unsigned keep = qBlue(m[x]);
+        for (int x = 0, n = over.width(); x < n; ++x, px += 4, m += step) {
+            const unsigned keep = *m;
             if (keep == 255)
                 continue;
             // c + round((b − 255) · c / 255): (255 − b) · c / 255 never ends in one half.

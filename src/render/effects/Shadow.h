@@ -36,7 +36,8 @@ ShadowGeometry shadowGeometry(const PaintTarget& target, const document::itemRec
 // how the fade resamples.
 struct ShadowMask
 {
-    QImage image;                     // Format_RGB32
+    QImage image;                     // Format_RGB32 while drawn into; one byte a pixel
+                                      // (Format_Grayscale8) once faded
     QPoint origin;                    // target position of the image's top-left pixel
     QSize nominal;
     QColor ink;                       // red and green 0, blue the lightness
@@ -48,7 +49,8 @@ struct ShadowMask
 // A mask over `area` (target pixels). Null when nothing of it can reach the target.
 ShadowMask makeShadowMask(const PaintTarget& target, QRect area, const ShadowGeometry& geometry);
 // Softens the mask's edge by shrinking it and enlarging it back with the cubic B-spline filter;
-// the cost does not grow with the fade.
+// the cost does not grow with the fade. Leaves only the part of the mask the shadow can darken,
+// one byte a pixel (null when nothing was drawn into it).
 void fadeShadowMask(ShadowMask& mask, const ShadowGeometry& geometry);
 // Darkens the target under every mask pixel whose blue value b is below 255: each channel c
 // becomes c · b / 255, rounded.
