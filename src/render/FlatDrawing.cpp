@@ -194,11 +194,53 @@ void drawCurve(Drawing& out, const document::itemRec_t& item, const DrawContext&
     out.push_back({Primitive::Form::Bezier, std::move(seq), Pen{pen, color}, std::nullopt});
 }
 
+// Whether a shape that stays within `radius` of `centre` can reach the visible bitmap. Arcs,
+// polygons, stars and ellipses cost a sine and a cosine per vertex; at 300 % most of a design
+// lies off the bitmap, and this keeps them from being computed at all.
+bool outOfSight(const DrawContext& context, QPoint centre, double radius, std::int32_t pen)
+{
+    if (!context.visible || !(radius < 1e12))
+        return false;
+    const double reach = radius + pen + 2;
+    const QRect& v = *context.visible;
+    return centre.x() + reach < v.left() || centre.x() - reach > v.right() + 1 || centre.y() + reach < v.top()
+        || centre.y() - reach > v.bottom() + 1;
+}
+
+bool circleFamilyOutOfSight(const document::itemRec_t& item, const DrawContext& context)
+{
+    if (!context.visible)
+        return false;
+    const std::vector<QPoint> pts = mappedAnchors(item, context.mapping);
+    if (pts.size() < 2)
+        return false;
+    double radius = 0;
+    for (std::size_t i = 1; i < pts.size() && i < 3; ++i)
+        radius = std::max(radius, pointDistance(pts[0], pts[i]));
+    // The Bézier handles of an ellipse reach a little beyond its axes.
+    if (item.item.kind == kind::kEllipse)
+        radius *= 1.5;
+    return outOfSight(context, pts[0], radius, shapePenWidth(item, context));
+}
+
 } // namespace
 
 Drawing flatDrawing(const document::itemRec_t& item, const DrawContext& context)
 {
     Drawing out;
+    switch (item.item.kind) {
+    case kind::kCircle:
+    case kind::kEllipse:
+    case kind::kPolygon:
+    case kind::kStar:
+    case kind::kPie:
+    case kind::kArc:
+        if (circleFamilyOutOfSight(item, context))
+            return out;
+        break;
+    default:
+        break;
+    }
     switch (item.item.kind) {
     case kind::kLine: drawLine(out, item, context); break;
     case kind::kTriangle:

@@ -16,9 +16,27 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 constexpr double kAxisTolerance = 0.0001;
 
+// roundToInt with the common case inline: the drawing routines round millions of coordinates.
+inline std::int32_t roundPx(double v)
+{
+    if (!(v > -2147483647.0 && v < 2147483647.0))
+        return roundToInt(v);   // beyond the range, and not a number
+    const auto t = static_cast<double>(static_cast<std::int64_t>(v));
+    const double f = t > v ? t - 1 : t;
+    const double d = v - f;
+    const double r = d < 0.5 ? f : d > 0.5 ? f + 1 : (std::fmod(f, 2.0) == 0 ? f : f + 1);
+    return static_cast<std::int32_t>(r);
+}
+
+inline std::int32_t addPx(std::int32_t a, std::int32_t b)
+{
+    const std::int64_t sum = std::int64_t(a) + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 QPoint offsetRounded(QPoint p, double dx, double dy)
 {
-    return {document::saturatingAdd(p.x(), roundToInt(dx)), document::saturatingAdd(p.y(), roundToInt(dy))};
+    return {addPx(p.x(), roundPx(dx)), addPx(p.y(), roundPx(dy))};
 }
 
 std::int64_t patternTotal(const DashPattern& pattern)
@@ -42,8 +60,7 @@ double pointDistance(QPoint p, QPoint q)
 
 QPoint pointAt(QPoint c, double r, double theta)
 {
-    return {document::saturatingAdd(c.x(), roundToInt(r * std::cos(theta))),
-            document::saturatingAdd(c.y(), -std::max(roundToInt(r * std::sin(theta)), -INT32_MAX))};
+    return {addPx(c.x(), roundPx(r * std::cos(theta))), addPx(c.y(), -std::max(roundPx(r * std::sin(theta)), -INT32_MAX))};
 }
 
 double pointDirection(QPoint from, QPoint to)

@@ -99,6 +99,14 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
 {
     const std::int32_t k = item.item.kind;
     const bool shadow = options.shadows && hasShadow(item) && effects;
+    // Whatever the effects draw leaves the painter's pen and brush unknown to the rasteriser.
+    struct Forget
+    {
+        Rasteriser& r;
+        bool used = false;
+        ~Forget() { if (used) r.forget(); }
+    } forget{target.rasteriser};
+    forget.used = effects != nullptr;
     if (k == kind::kText) {
         if (effects)
             effects->drawText(target, item, options.shadows && hasShadow(item), options.level3D);
@@ -278,6 +286,7 @@ void PaintPipeline::eraseRegion(Session& s, QRect r)
     for (const GuideLine& line : layoutGuideLines(header->header, s.target.context.mapping, canvas().size()))
         s.rasteriser.draw(Primitive{Primitive::Form::Polyline, line.points, Pen{1, m_settings.guideColor, line.dotted, std::nullopt}, std::nullopt});
     s.painter.restore();
+    s.rasteriser.forget();
 }
 
 std::vector<itemRec_t*> PaintPipeline::repaintRegion(rect_t unitsRect, RepaintMode mode)
@@ -290,8 +299,10 @@ std::vector<itemRec_t*> PaintPipeline::repaintRegion(rect_t unitsRect, RepaintMo
 
 std::vector<itemRec_t*> PaintPipeline::repaintRegion(Session& s, rect_t r, RepaintMode mode)
 {
-    if (m_host)
+    if (m_host) {
         m_host->drawGridlines(s.target);
+        s.rasteriser.forget();
+    }
     r = toRect(toQRect(r));
     std::vector<itemRec_t*> painted;
     for (itemRec_t* item : paintOrder(m_design)) {
@@ -321,8 +332,10 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
 {
     const rect_t whole{0, 0, canvas().width() + 1, canvas().height() + 1};
     eraseRegion(s, toQRect(whole));
-    if (m_host)
+    if (m_host) {
         m_host->drawGridlines(s.target);
+        s.rasteriser.forget();
+    }
     const rect_t units = s.target.context.mapping.fromCanvas(whole);
     m_selectionPatch.valid = false;
     repaintRegion(s, units, RepaintMode::All);
@@ -390,6 +403,7 @@ void PaintPipeline::postPaintStep()
     if (!m_host || !m_design.header() || canvas().isNull())
         return;
     Session s(*this);
+    // The marks are the host's: the session's rasteriser is not used after them.
     for (itemRec_t& r : m_design)
         if (document::isSelected(&r) && r.item.kind != kind::kGroup)
             m_host->drawSelectionMarks(s.target, r);
@@ -466,8 +480,10 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
                 paintItem(s, r, m_settings.sketchArgument);
         if (m_host)
             for (itemRec_t& r : m_design)
-                if (document::isSelected(&r) && r.item.kind == kind::kText)
+                if (document::isSelected(&r) && r.item.kind == kind::kText) {
                     m_host->drawTextMarks(s.target, r);
+                    s.rasteriser.forget();
+                }
     }
     return extent;
 }

@@ -2,6 +2,11 @@
 
 #include "render/Primitive.h"
 
+#include <QSize>
+
+#include <cstdint>
+#include <optional>
+
 class QPainter;
 
 namespace quillmark::render {
@@ -12,6 +17,8 @@ class Rasteriser
 public:
     virtual ~Rasteriser() = default;
     virtual void draw(const Primitive& primitive) = 0;
+    // Someone else drew on the same painter: whatever pen and brush it holds are unknown.
+    virtual void forget() {}
     void draw(const Drawing& drawing)
     {
         for (const Primitive& p : drawing)
@@ -19,9 +26,13 @@ public:
     }
 };
 
-// QPainter on a QImage, aliased: every pixel is either the pen, the brush or left alone, as on the
-// bitmaps the designs were always drawn on. Polygons fill by the odd-even rule; pens wider than
-// one pixel have round ends and joins.
+// Aliased drawing on a QImage: every pixel is the pen, the brush or left alone, as on the bitmaps
+// the designs were always drawn on. Polygons fill by the odd-even rule (Qt's fill); outlines on a
+// 32-bit image are written straight into it the platform's way: one-pixel lines without their
+// last pixel, wider pens with round ends and joins. Dotted pens, a painter that clips or
+// transforms, and other pixel layouts go through QPainter entirely. The painter's pen and brush
+// belong to the rasteriser while it lives: whoever draws on the same painter in between must
+// call forget() afterwards.
 class PainterRasteriser : public Rasteriser
 {
 public:
@@ -29,9 +40,24 @@ public:
     explicit PainterRasteriser(QPainter& painter);
     using Rasteriser::draw;
     void draw(const Primitive& primitive) override;
+    void forget() override { m_pen.reset(); m_brushKnown = false; }
 
 private:
+    bool offTarget(const Primitive& p) const;
+    void drawWithQt(const Primitive& p);
+    void usePen(const Pen& pen);
+    void useBrush(std::optional<std::int32_t> brush);
+    void useFill();
+
     QPainter& m_painter;
+    QSize m_target;
+    // What the painter holds, so that runs of primitives in one pen skip Qt's pen set-up.
+    std::optional<Pen> m_pen;
+    std::optional<std::int32_t> m_brush;
+    bool m_brushKnown = false;
+    // The 32-bit image under the painter; null when it draws on anything else.
+    uchar* m_direct = nullptr;
+    qsizetype m_stride = 0;
 };
 
 } // namespace quillmark::render

@@ -87,15 +87,25 @@ TEST_F(RasterTest, PenWidthZeroStillDrawsOnePixel)
     EXPECT_EQ(colorAt(canvas, 100, 100), kWhite);
 }
 
-TEST_F(RasterTest, ThinLineIsOnePixelPolyline)
+TEST_F(RasterTest, ThinLineIsOnePixelPolylineWithoutItsLastPixel)
 {
     document::itemRec_t* line = quillmark::testing::addLine(design, 10, 20, 60, 20, 1, kRed);
     draw(*line);
-    for (int x = 11; x < 60; ++x) {
+    for (int x = 10; x < 60; ++x) {
         EXPECT_EQ(colorAt(canvas, x, 20), rgbOf(kRed)) << x;
         EXPECT_EQ(colorAt(canvas, x, 19), kWhite) << x;
         EXPECT_EQ(colorAt(canvas, x, 21), kWhite) << x;
     }
+    EXPECT_EQ(colorAt(canvas, 60, 20), kWhite);
+    EXPECT_EQ(count(rgbOf(kRed)), 50);
+
+    // A Dot line whose unit rounds to 0 at 25 %: dashes of one pixel and gaps of one pixel.
+    document::itemRec_t* dots = quillmark::testing::addLine(design, 0, 400, 200, 400, 2, kRed);
+    dots->item.linePattern = 1;
+    dots->item.lineWeight = 0.26;
+    draw(*dots, 0.25);
+    for (int x = 0; x < 50; ++x)
+        EXPECT_EQ(colorAt(canvas, x, 100), x % 2 == 0 ? rgbOf(kRed) : kWhite) << x;
     // Dotted at a weight of 1 pixel per unit: every other run of pixels is left out.
     line->item.linePattern = 1;
     line->item.lineWeight = 0.26;
@@ -122,6 +132,30 @@ TEST_F(RasterTest, ClearLineWithBandIsAHollowBox)
     line->item.fill = kGreen;
     draw(*line);
     EXPECT_EQ(colorAt(canvas, 100, 100), rgbOf(kGreen));
+}
+
+TEST_F(RasterTest, WidePensHaveRoundJoinsAndEnds)
+{
+    document::itemRec_t* box = quillmark::testing::addShape(design, document::kind::kSquare,
+                                                            {{40, 40}, {140, 40}, {140, 140}, {40, 140}}, 1, kRed, -1);
+    box->item.lineWeight = 2.65;                             // 10 pixels at 96 dpi
+    draw(*box);
+    EXPECT_EQ(colorAt(canvas, 90, 40), rgbOf(kRed));         // on the outline
+    EXPECT_EQ(colorAt(canvas, 90, 36), rgbOf(kRed));         // half the width out
+    EXPECT_EQ(colorAt(canvas, 90, 33), kWhite);
+    EXPECT_EQ(colorAt(canvas, 36, 40), rgbOf(kRed));
+    EXPECT_EQ(colorAt(canvas, 36, 36), kWhite);              // a mitred corner would fill this
+    EXPECT_EQ(colorAt(canvas, 90, 90), kWhite);              // Clear inside
+
+    // An open path ends in half discs.
+    box->item.kind = document::kind::kSpline;
+    box->item.shapeState = 0;
+    box->points.pop_back();
+    draw(*box);
+    EXPECT_EQ(colorAt(canvas, 40, 36), rgbOf(kRed));         // beyond the start along its axis
+    EXPECT_EQ(colorAt(canvas, 36, 36), kWhite);
+    EXPECT_EQ(colorAt(canvas, 140, 144), rgbOf(kRed));
+    EXPECT_EQ(colorAt(canvas, 40, 140), kWhite);             // the fourth side is gone
 }
 
 TEST_F(RasterTest, BezierEllipseAndClosedCurveFillByTheRule)
