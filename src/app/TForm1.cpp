@@ -11,6 +11,7 @@
 #include "app/TInstall.h"
 #include "app/TProcs.h"
 #include "app/TSandbox.h"
+#include "app/ToolPictures.h"
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
 #include "output/NewDesignSetup.h"
@@ -125,6 +126,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_keyRouter = new KeyRouter([this](QWindow* w, QKeyEvent& e) { return routeKey(w, e); }, this);
     qApp->installEventFilter(m_keyRouter);
     setWindowTitle(kProgramTitle);
+    setWindowIcon(programIcon());
 
     // 2. The locale's separators.
     const QLocale locale;

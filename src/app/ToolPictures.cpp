@@ -295,4 +295,35 @@ QPixmap arrowPicture(bool forward, bool coloured, qreal devicePixelRatio)
     return pixmap;
 }
 
+QIcon programIcon()
+{
+    QIcon icon;
+    for (int side : {16, 24, 32, 48, 64}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(side / 64.0, side / 64.0);
+        p.setPen(QPen(QColor(58, 74, 107), 2));
+        p.setBrush(Qt::white);
+        p.drawRoundedRect(QRectF(8, 6, 40, 52), 2, 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(232, 179, 58));
+        p.drawEllipse(QPointF(38, 22), 6, 6);
+        p.setBrush(QColor(106, 163, 111));
+        p.drawPolygon(QPolygonF({QPointF(12, 48), QPointF(20, 36), QPointF(26, 44), QPointF(32, 38), QPointF(44, 52),
+                                 QPointF(12, 52)}));
+        QPainterPath quill(QPointF(58, 4));
+        quill.cubicTo(QPointF(46, 10), QPointF(38, 22), QPointF(34, 34));
+        quill.lineTo(QPointF(37, 35));
+        quill.cubicTo(QPointF(41, 24), QPointF(50, 14), QPointF(58, 4));
+        p.setPen(QPen(QColor(75, 36, 102), 1));
+        p.setBrush(QColor(122, 63, 157));
+        p.drawPath(quill);
+        p.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
 } // namespace quillmark::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QPixmap>
 
 namespace quillmark::app {
@@ -11,5 +12,8 @@ QPixmap toolPicture(int button, qreal devicePixelRatio = 1.0);
 
 // The Back and Forward arrows, in colour or grey.
 QPixmap arrowPicture(bool forward, bool coloured, qreal devicePixelRatio = 1.0);
+
+// The program's own icon (as data/quillmark.svg draws it), for its windows.
+QIcon programIcon();
 
 } // namespace quillmark::app

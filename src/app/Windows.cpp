@@ -4,6 +4,7 @@
 #include "app/InstanceChannel.h"
 #include "app/Messages.h"
 #include "app/TForm1.h"
+#include "app/ToolPictures.h"
 #include "settings/QSettingsStore.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ int runWindows(QApplication& application, const QStringList& paths)
         return 0;   // the running program opens them
 
     QApplication::setApplicationDisplayName(kProgramTitle);
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quillmark/quillmark.svg")));
+    QApplication::setWindowIcon(programIcon());
     QApplication::setDesktopFileName(QStringLiteral("quillmark"));
 
     settings::QSettingsStore store;

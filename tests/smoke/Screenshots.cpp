@@ -1,0 +1,72 @@
+// Pictures of the program for the documentation: the main window with the sample card at 100 %
+// and at 300 %. Run under Xvfb: xvfb-run -s "-screen 0 1280x900x24" quillmark_screenshots DIR
+#include "SampleDesign.h"
+
+#include "app/TForm1.h"
+#include "app/TSandbox.h"
+#include "settings/MemorySettingsStore.h"
+#include "settings/SettingsStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextStream>
+
+using namespace quillmark;
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        qputenv(name, home.filePath(QString::fromLatin1(name)).toLocal8Bit());
+    QApplication application(argc, argv);
+    if (argc < 2) {
+        QTextStream(stderr) << "usage: quillmark_screenshots OUTPUT_FOLDER\n";
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    QDir().mkpath(out.path());
+
+    settings::MemorySettingsStore store;
+    store.setValue(settings::storeKey::kSettings, QStringLiteral("setupdone"), 1);
+    app::AppEnvironment environment;
+    environment.store = &store;
+    app::TForm1 form(environment);
+    form.setGeometry(40, 30, 1200, 840);
+    form.show();
+    QTest::qWait(700);   // the start-up design
+
+    const QString card = home.filePath(QStringLiteral("Birthday card.qlmk"));
+    test::writeSampleCard(card);
+    form.openRequest(card);
+    app::TSandbox* window = form.activeSandbox();
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    sub->setGeometry(QRect(QPoint(0, 0), form.mdiArea()->viewport()->size()));
+    form.switchPage(1024, false, true);   // a line was drawn: the next actions show
+    QTest::qWait(1500);
+
+    const auto shoot = [&](const QString& name) {
+        const QPixmap picture = form.screen()->grabWindow(form.winId());
+        const QString path = out.filePath(name);
+        if (!picture.save(path))
+            QTextStream(stderr) << "cannot write " << path << '\n';
+        else
+            QTextStream(stdout) << path << '\n';
+    };
+    shoot(QStringLiteral("main-window-100.png"));
+
+    form.setZoom(3.0);
+    auto* barX = window->findChild<QScrollBar*>(QStringLiteral("ScrollBarX"));
+    auto* barY = window->findChild<QScrollBar*>(QStringLiteral("ScrollBarY"));
+    barX->setValue(1400);
+    barY->setValue(250);
+    QTest::qWait(1500);
+    shoot(QStringLiteral("main-window-300.png"));
+    form.close();
+    return 0;
+}
