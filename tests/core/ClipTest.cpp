@@ -416,7 +416,7 @@ TEST_F(ClipDrawTest, DegenerateOrFailingClipsDrawNothingAndSayWhy)
     EXPECT_EQ(missing.status, ClipStatus::PictureFailed);
     EXPECT_TRUE(missing.reason.contains(QStringLiteral("99"))) << qPrintable(missing.reason);
 
-    addPicture(QByteArray("\xFF\xD8\xFF\xE0 not really a JPEG", 24), 4, 8);
+    addPicture(QByteArray::fromHex("FFD8FFE0") + QByteArray(" not really a JPEG"), 4, 8);
     const ClipResult broken = draw(*addClip(QRect(10, 10, 40, 30), QRect(0, 0, 40, 30), 8));
     EXPECT_EQ(broken.status, ClipStatus::PictureFailed);
     EXPECT_FALSE(broken.reason.isEmpty());
