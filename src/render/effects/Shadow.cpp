@@ -384,7 +384,7 @@ void fadeShadowMask(ShadowMask& mask, const ShadowGeometry& geometry)
 
 void darkenUnderMask(QImage& target, const ShadowMask& mask)
 {
-    if (mask.isNull() || target.isNull())
+    if (mask.isNull() || target.depth() != 32)
         return;
     const QRect over = QRect(mask.origin, mask.image.size()).intersected(target.rect());
     if (over.isEmpty())

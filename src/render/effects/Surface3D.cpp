@@ -46,6 +46,9 @@ struct SurfaceMask
 
 std::optional<SurfaceMask> makeSurfaceMask(const QImage& target, const Span& area)
 {
+    // The shading writes whole 32-bit pixels.
+    if (target.depth() != 32)
+        return std::nullopt;
     const Span cut = area.intersected(Span::of(target.rect()));
     if (cut.isEmpty())
         return std::nullopt;
@@ -503,7 +506,7 @@ void draw3DRoundFrame(QImage& target, QRect pictureRect, std::int32_t frameWidth
                       std::uint8_t lightDirection)
 {
     const std::int32_t f = frameWidth;
-    if (f < 1 || target.isNull() || pictureRect.width() < 3 || pictureRect.height() < 3)
+    if (f < 1 || target.depth() != 32 || pictureRect.width() < 3 || pictureRect.height() < 3)
         return;
     const std::int64_t cx = std::int64_t(pictureRect.left()) + (pictureRect.width() - 2) / 2;
     const std::int64_t cy = std::int64_t(pictureRect.top()) + (pictureRect.height() - 2) / 2;
