@@ -293,7 +293,7 @@ void TForm1::buildLeftColumn(QWidget* central)
     connect(m_mdi, &QMdiArea::subWindowActivated, this, &TForm1::subWindowActivated);
     Splitter2->setStretchFactor(0, 0);
     Splitter2->setStretchFactor(1, 1);
-    Splitter2->setSizes({150, 786});
+    Splitter2->setSizes({120, 816});
     Splitter3->setStretchFactor(0, 0);
     Splitter3->setStretchFactor(1, 1);
 
