@@ -5,6 +5,7 @@
 
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
+#include "render/StandardEffects.h"
 
 #include <QPainter>
 
@@ -118,7 +119,10 @@ protected:
     {
         buildPresetDesign(design, dt::kBusinessCards, un::kMillimeters, 0);
         addBox(design, 10, 10, 100, 60, 1, kRed);
-        addBox(design, 250, 100, 320, 150, 2, kGreen);   // reaches 40 px past the card's right edge
+        itemRec_t* green = addBox(design, 250, 100, 320, 150, 2, kGreen);   // 40 px past the card's right edge
+        green->item.shadowElevation = 40;   // a soft shadow reaches across bands
+        green->item.shadowFade = 30;
+        green->item.shadowLightness = 150;
         addBox(design, -15, 20, -5, 40, 3, kBlue);       // lies in the bleed left of the card
     }
     itemList_t design;
@@ -156,16 +160,30 @@ TEST_F(BusinessCardSheet, BandsPutTogetherAreTheWholePicture)
     device.printable = QSize(794 - 24, 1123 - 18);
     const SheetLayout l = output::layoutSheet(*design.header(), device, kScreen96);
     const QString selection = QStringLiteral(" x  x");
-    const QImage whole = SheetRenderer(design, l, selection, nullptr, kScreen96).render();
-    // Bands of 70 rows: the first card lies across the first two, so its copy is drawn on its own.
-    SheetRenderer banded(design, l, selection, nullptr, kScreen96);
-    QImage joined(l.picture, QImage::Format_RGB32);
-    for (int top = 0; top < l.picture.height(); top += 70) {
-        QImage band(l.picture.width(), std::min(70, l.picture.height() - top), QImage::Format_RGB32);
-        banded.renderBand(band, top);
-        QPainter(&joined).drawImage(0, top, band);
+    // Without effects the bands are exact; a soft shadow cut at a band's edge may come out a level
+    // or two lighter or darker in its faint tail.
+    const struct { render::ItemEffects* effects; int tolerance; } cases[] = {{nullptr, 0}, {&render::standardEffects(), 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tolerance);
+        const QImage whole = SheetRenderer(design, l, selection, c.effects, kScreen96).render();
+        // Bands of 70 rows: the first card lies across several, so its copy is drawn on its own,
+        // and the green box's shadow crosses from one band into the next.
+        SheetRenderer banded(design, l, selection, c.effects, kScreen96);
+        QImage joined(l.picture, QImage::Format_RGB32);
+        for (int top = 0; top < l.picture.height(); top += 70) {
+            QImage band(l.picture.width(), std::min(70, l.picture.height() - top), QImage::Format_RGB32);
+            banded.renderBand(band, top);
+            QPainter(&joined).drawImage(0, top, band);
+        }
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x) {
+                const QRgb a = joined.pixel(x, y), b = whole.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        EXPECT_LE(worst, c.tolerance);
     }
-    EXPECT_EQ(joined, whole);
 }
 
 TEST_F(BusinessCardSheet, TilesSentToAPagedDeviceRebuildTheSheet)
