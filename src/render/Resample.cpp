@@ -2,8 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace quillmark::render {
 
@@ -119,19 +124,19 @@ AxisWeights axisWeights(std::int32_t sourceSize, std::int32_t destinationSize, R
         w.first[i] = first;
         w.count[i] = static_cast<std::int32_t>(taps.size());
         w.offset[i] = w.weights.size();
-        std::int32_t fixedSum = 0;
-        std::size_t largest = w.fixed.size();
+        // Integer weights from the running total, so that they sum to exactly one (a flat picture
+        // stays flat) and none is off by more than one unit, however many taps there are.
+        double running = 0;
+        std::int32_t placed = 0;
         for (double t : taps) {
             const double normal = t / sum;
-            const auto f = static_cast<std::int32_t>(std::lround(normal * AxisWeights::kWeightOne));
-            if (largest == w.fixed.size() || std::abs(f) > std::abs(w.fixed[largest]))
-                largest = w.fixed.size();
+            running += normal;
+            const auto upTo = static_cast<std::int32_t>(std::lround(running * AxisWeights::kWeightOne));
             w.weights.push_back(normal);
-            w.fixed.push_back(f);
-            fixedSum += f;
+            w.fixed.push_back(upTo - placed);
+            placed = upTo;
         }
-        // Integer weights that sum to exactly one keep a flat picture flat.
-        w.fixed[largest] += AxisWeights::kWeightOne - fixedSum;
+        w.fixed.back() += AxisWeights::kWeightOne - placed;
     }
     return w;
 }
@@ -146,8 +151,32 @@ inline std::uint8_t clampByte(std::int32_t v)
     return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
 }
 
+#if defined(__SSE2__)
+// Four channels of one pixel as 32-bit lanes, weighted two taps at a time: the bytes of two
+// neighbouring pixels are paired channel by channel so that one multiply-add takes both.
+inline __m128i pixelPairs(const std::uint8_t* p, std::int32_t w0, std::int32_t w1, bool two)
+{
+    const __m128i zero = _mm_setzero_si128();
+    std::int64_t bytes = 0;
+    std::memcpy(&bytes, p, two ? 8 : 4);
+    const __m128i wide = _mm_unpacklo_epi8(_mm_cvtsi64_si128(bytes), zero);   // B0 G0 R0 A0 B1 G1 R1 A1
+    const __m128i pairs = _mm_unpacklo_epi16(wide, _mm_srli_si128(wide, 8));  // B0 B1 G0 G1 R0 R1 A0 A1
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((std::uint32_t(w0) & 0xFFFFu) | (std::uint32_t(w1) << 16)));
+    return _mm_madd_epi16(pairs, weights);
+}
+
+// 32-bit sums back to bytes: rounded, shifted and held to 0..255.
+inline __m128i toBytes(__m128i a, __m128i b, __m128i c, __m128i d)
+{
+    const __m128i round = _mm_set1_epi32(kRound);
+    const auto shift = [&](__m128i v) { return _mm_srai_epi32(_mm_add_epi32(v, round), AxisWeights::kWeightBits); };
+    return _mm_packus_epi16(_mm_packs_epi32(shift(a), shift(b)), _mm_packs_epi32(shift(c), shift(d)));
+}
+#endif
+
 // Rows [rowBegin, rowEnd) of the horizontal pass: source row y into work row y.
-void horizontalRows(const QImage& src, QImage& work, const AxisWeights& w, int rowBegin, int rowEnd)
+void horizontalRows(const QImage& src, QImage& work, const AxisWeights& w, [[maybe_unused]] bool pairs, int rowBegin,
+                    int rowEnd)
 {
     const int width = work.width();
     for (int y = rowBegin; y < rowEnd; ++y) {
@@ -157,8 +186,23 @@ void horizontalRows(const QImage& src, QImage& work, const AxisWeights& w, int r
             const std::size_t i = static_cast<std::size_t>(x);
             const std::int32_t* f = w.fixed.data() + w.offset[i];
             const std::uint8_t* p = in + 4 * std::size_t(w.first[i]);
+            const std::int32_t n = w.count[i];
+#if defined(__SSE2__)
+            if (pairs) {
+                __m128i acc = _mm_setzero_si128();
+                std::int32_t k = 0;
+                for (; k + 1 < n; k += 2)
+                    acc = _mm_add_epi32(acc, pixelPairs(p + 4 * k, f[k], f[k + 1], true));
+                if (k < n)
+                    acc = _mm_add_epi32(acc, pixelPairs(p + 4 * k, f[k], 0, false));
+                const __m128i zero = _mm_setzero_si128();
+                const int packed = _mm_cvtsi128_si32(toBytes(acc, zero, zero, zero));
+                std::memcpy(out + 4 * x, &packed, 4);
+                continue;
+            }
+#endif
             std::int32_t b = 0, g = 0, r = 0, a = 0;
-            for (std::int32_t k = 0, n = w.count[i]; k < n; ++k, p += 4) {
+            for (std::int32_t k = 0; k < n; ++k, p += 4) {
                 b += f[k] * p[0];
                 g += f[k] * p[1];
                 r += f[k] * p[2];
@@ -172,27 +216,47 @@ void horizontalRows(const QImage& src, QImage& work, const AxisWeights& w, int r
     }
 }
 
-// Rows [rowBegin, rowEnd) of the vertical pass. Whole rows are accumulated at a time, which
-// walks memory in order and leaves the inner loop free of gathers.
-void verticalRows(const QImage& work, QImage& dst, const AxisWeights& w, int rowBegin, int rowEnd)
+// Rows [rowBegin, rowEnd) of the vertical pass. Each output row is a weighted sum of whole work
+// rows, so the inner loop walks memory in order with no gathers.
+void verticalRows(const QImage& work, QImage& dst, const AxisWeights& w, [[maybe_unused]] bool pairs, int rowBegin,
+                  int rowEnd)
 {
     const std::size_t bytes = std::size_t(dst.width()) * 4;
-    std::vector<std::int32_t> acc(bytes);
+    std::vector<const std::uint8_t*> rows;
     for (int y = rowBegin; y < rowEnd; ++y) {
         const std::size_t i = static_cast<std::size_t>(y);
         const std::int32_t* f = w.fixed.data() + w.offset[i];
-        std::fill(acc.begin(), acc.end(), kRound);
-        for (std::int32_t k = 0, n = w.count[i]; k < n; ++k) {
-            const std::uint8_t* row = work.constScanLine(w.first[i] + k);
-            const std::int32_t weight = f[k];
-            std::int32_t* a = acc.data();
-            for (std::size_t x = 0; x < bytes; ++x)
-                a[x] += weight * row[x];
-        }
+        const std::int32_t n = w.count[i];
+        rows.resize(static_cast<std::size_t>(n));
+        for (std::int32_t k = 0; k < n; ++k)
+            rows[std::size_t(k)] = work.constScanLine(w.first[i] + k);
         std::uint8_t* out = dst.scanLine(y);
-        for (std::size_t x = 0; x < bytes; ++x) {
-            const std::int32_t v = acc[x] >> AxisWeights::kWeightBits;
-            out[x] = static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+        std::size_t x = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        for (; pairs && x + 16 <= bytes; x += 16) {
+            __m128i s0 = zero, s1 = zero, s2 = zero, s3 = zero;
+            for (std::int32_t k = 0; k < n; k += 2) {
+                const bool two = k + 1 < n;
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[std::size_t(k)] + x));
+                const __m128i b = two ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[std::size_t(k) + 1] + x)) : zero;
+                const __m128i weights = _mm_set1_epi32(static_cast<int>((std::uint32_t(f[k]) & 0xFFFFu)
+                                                                        | (std::uint32_t(two ? f[k + 1] : 0) << 16)));
+                // Byte j of both rows side by side as 16-bit pairs, multiplied and added in one.
+                const __m128i lo = _mm_unpacklo_epi8(a, b), hi = _mm_unpackhi_epi8(a, b);
+                s0 = _mm_add_epi32(s0, _mm_madd_epi16(_mm_unpacklo_epi8(lo, zero) , weights));
+                s1 = _mm_add_epi32(s1, _mm_madd_epi16(_mm_unpackhi_epi8(lo, zero), weights));
+                s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(hi, zero), weights));
+                s3 = _mm_add_epi32(s3, _mm_madd_epi16(_mm_unpackhi_epi8(hi, zero), weights));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), toBytes(s0, s1, s2, s3));
+        }
+#endif
+        for (; x < bytes; ++x) {
+            std::int32_t acc = 0;
+            for (std::int32_t k = 0; k < n; ++k)
+                acc += f[k] * rows[std::size_t(k)][x];
+            out[x] = clampByte(acc);
         }
     }
 }
@@ -243,10 +307,16 @@ bool resample(const QImage& source, QImage& destination, ResampleFilter filter)
     QImage work(dst.width(), src.height(), src.format());
     if (work.isNull())
         return false;
+    // The paired multiply-adds hold weights in 16 bits; beyond that (no filter here comes near)
+    // the plain loops take over.
+    const auto fits16 = [](const AxisWeights& a) {
+        return std::all_of(a.fixed.begin(), a.fixed.end(), [](std::int32_t f) { return f >= -32768 && f <= 32767; });
+    };
+    const bool pairsAcross = fits16(across), pairsDown = fits16(down);
     parallelRows(src.height(), std::int64_t(across.fixed.size()) * src.height() * 4,
-                 [&](int from, int to) { horizontalRows(src, work, across, from, to); });
+                 [&](int from, int to) { horizontalRows(src, work, across, pairsAcross, from, to); });
     parallelRows(dst.height(), std::int64_t(down.fixed.size()) * dst.width() * 4,
-                 [&](int from, int to) { verticalRows(work, dst, down, from, to); });
+                 [&](int from, int to) { verticalRows(work, dst, down, pairsDown, from, to); });
     if (!direct)
         destination = converted.convertToFormat(destination.format());
     return true;

@@ -1,0 +1,261 @@
+// Rendering: full repaints of a busy canvas, print-resolution sheets, and the picture resampler
+// against the libvips command-line tool when it is installed.
+#include "Bench.h"
+
+#include "document/NewDesign.h"
+#include "document/itemList.h"
+#include "render/CanvasView.h"
+#include "render/Outline.h"
+#include "render/OutputRender.h"
+#include "render/PaintPipeline.h"
+#include "render/Resample.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+
+using namespace quillmark;
+using namespace quillmark::document;
+using namespace quillmark::render;
+
+namespace {
+
+const ScreenMetrics kScreen{96, 96};
+
+// CPU time of this thread, median of `runs`: the single-threaded figures are quoted this way too,
+// because the machine is shared and wall time carries whatever else ran meanwhile.
+double medianCpuMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+        work();
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+        times.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void addPoint(itemRec_t* r, int x, int y)
+{
+    pointRec_t p;
+    p.x = x;
+    p.y = y;
+    r->points.push_back(p);
+}
+
+// 5,000 flat items of every outline family over a 1600 × 1600 pixel card: lines in every
+// pattern, some with edge bands, and shapes with every fill, 10 to 150 pixels across.
+void makeDesign(itemList_t& design, int items)
+{
+    NewDesignSettings s = NewDesignSettings::factory(kScreen);
+    s.unitsMode = 1;
+    s.scaleX = s.scaleY = 1;
+    s.originX = s.originY = 0;
+    s.cardWidth = s.cardHeight = 1600;
+    buildNewDesign(design, 1, s);
+    std::mt19937 rng(7);
+    const auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
+    const std::int32_t kinds[] = {kind::kLine, kind::kTriangle, kind::kSquare, kind::kRectangle, kind::kCircle,
+                                  kind::kEllipse, kind::kPolygon, kind::kStar, kind::kPie, kind::kArc,
+                                  kind::kSpline, kind::kCurve};
+    for (int i = 0; i < items; ++i) {
+        const std::int32_t k = kinds[i % 12];
+        itemRec_t* r = design.append(k);
+        const int x = uniform(0, 1500), y = uniform(0, 1500), w = uniform(10, 150), h = uniform(10, 150);
+        r->item.lineColor = int(rng() & 0xFFFFFF);
+        r->item.lineWeight = uniform(1, 10) / 10.0;
+        r->item.fill = i % 3 == 0 ? -2 : i % 3 == 1 ? -1 : int(rng() & 0xFFFFFF);
+        r->item.sides = uniform(5, 8);
+        r->item.shapeState = k == kind::kSpline || k == kind::kCurve ? i % 3 : 2;
+        r->setStackOrder(i + 1);
+        switch (k) {
+        case kind::kLine:
+            r->item.x1 = x;
+            r->item.y1 = y;
+            r->item.x2 = x + w;
+            r->item.y2 = y + (i % 2 ? h : 0);
+            r->item.lineWidthPx = uniform(1, 12);
+            r->item.lineWeight = r->item.lineWidthPx / kScreen.pixelsPerMmY();
+            r->item.outlineWeight = i % 4 == 0 ? 0.5 : 0;
+            r->item.linePattern = i % 5;
+            deriveFields(*r);
+            break;
+        case kind::kTriangle:
+            addPoint(r, x, y + h);
+            addPoint(r, x + w / 2, y);
+            addPoint(r, x + w, y + h);
+            break;
+        case kind::kSquare:
+        case kind::kRectangle:
+            addPoint(r, x, y);
+            addPoint(r, x + w, y);
+            addPoint(r, x + w, y + (k == kind::kSquare ? w : h));
+            addPoint(r, x, y + (k == kind::kSquare ? w : h));
+            break;
+        case kind::kCircle:
+        case kind::kPolygon:
+            addPoint(r, x + w / 2, y + w / 2);
+            addPoint(r, x + w, y + w / 2);
+            break;
+        case kind::kEllipse:
+        case kind::kStar:
+        case kind::kPie:
+        case kind::kArc:
+            addPoint(r, x + w / 2, y + h / 2);
+            addPoint(r, x + w, y + h / 3);
+            addPoint(r, x + w / 3, y);
+            break;
+        default:
+            for (int n = 0; n < 6; ++n)
+                addPoint(r, x + uniform(0, w), y + uniform(0, h));
+            if (k == kind::kCurve)
+                recomputeCurveControlPoints(r->points, kDefaultCurveTension, r->item.shapeState);
+            break;
+        }
+        if (!r->points.empty()) {
+            r->item.minX = r->item.minY = INT32_MAX;
+            r->item.maxX = r->item.maxY = INT32_MIN;
+            for (const pointRec_t& p : r->points) {
+                r->item.minX = std::min(r->item.minX, p.x);
+                r->item.maxX = std::max(r->item.maxX, p.x);
+                r->item.minY = std::min(r->item.minY, p.y);
+                r->item.maxY = std::max(r->item.maxY, p.y);
+            }
+        }
+    }
+}
+
+struct Figure
+{
+    double wall, cpu;
+};
+
+Figure fullRepaintMs(itemList_t& design, QImage::Format format, double zoom)
+{
+    CanvasView view(format);
+    PaintPipeline pipeline(design, view, kScreen);
+    design.header()->header.zoom = zoom;
+    recomputeCardRect(*design.header());
+    pipeline.layOut(QSize(1800, 1800));
+    const double wall = bench::medianMs(7, [&] { pipeline.fullRepaint(false); });
+    const double cpu = medianCpuMs(7, [&] { pipeline.fullRepaint(false); });
+    design.header()->header.zoom = 1.0;
+    recomputeCardRect(*design.header());
+    return {wall, cpu};
+}
+
+double outputMs(const itemList_t& design, double dpi)
+{
+    const QSize letter(int(8.5 * dpi), int(11 * dpi));
+    return bench::medianMs(3, [&] {
+        QImage sheet(letter, kCanvasFormat);
+        sheet.fill(Qt::white);
+        renderDesignForOutput(sheet, design, OutputScale{dpi / 96.0, dpi / 96.0, {}}, nullptr, kScreen);
+    });
+}
+
+// A photograph-like picture: smooth gradients with fine noise on them.
+QImage picture(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int n = int(seed >> 28);
+            row[x] = qRgb((x * 255 / w + n) & 255, (y * 255 / h + n) & 255, ((x + y) / 8 + n) & 255);
+        }
+    }
+    return image;
+}
+
+// Runs the libvips command line, median of `runs`; -1 when it fails.
+double vipsMs(const QString& vips, const QStringList& arguments, int runs)
+{
+    bool ok = true;
+    const double ms = bench::medianMs(runs, [&] {
+        QProcess process;
+        process.start(vips, arguments);
+        ok = ok && process.waitForFinished(120000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    });
+    return ok ? ms : -1;
+}
+
+// Writes the picture as raw 24-bit rows and has vips turn them into its own uncompressed format,
+// so that loading costs vips next to nothing.
+bool writeVipsPicture(const QString& vips, const QImage& image, const QString& raw, const QString& native)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QFile file(raw);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    for (int y = 0; y < rgb.height(); ++y)
+        file.write(reinterpret_cast<const char*>(rgb.constScanLine(y)), qint64(rgb.width()) * 3);
+    file.close();
+    QProcess process;
+    process.start(vips, {"rawload", raw, native, QString::number(rgb.width()), QString::number(rgb.height()), "3"});
+    return process.waitForFinished(120000) && process.exitCode() == 0;
+}
+
+void resampleCase(const QString& vips, const QTemporaryDir& dir, QSize from, QSize to, int runs)
+{
+    const QImage src = picture(from.width(), from.height());
+    QImage dst(to, QImage::Format_RGB32);
+    const double ours = bench::medianMs(runs, [&] { resample(src, dst, ResampleFilter::Mitchell); });
+    std::printf("  Mitchell %dx%d -> %dx%d: %.1f ms", from.width(), from.height(), to.width(), to.height(), ours);
+    if (vips.isEmpty()) {
+        std::printf("  (vips not installed: no comparison)\n");
+        return;
+    }
+    const QString raw = dir.filePath("in.raw"), in = dir.filePath("in.v"), out = dir.filePath("out.v");
+    if (!writeVipsPicture(vips, src, raw, in)) {
+        std::printf("  (vips could not load the picture)\n");
+        return;
+    }
+    const double hscale = double(to.width()) / from.width(), vscale = double(to.height()) / from.height();
+    const double theirs = vipsMs(vips, {"resize", in, out, QString::number(hscale, 'g', 10), "--vscale",
+                                        QString::number(vscale, 'g', 10), "--kernel", "mitchell"}, runs);
+    const double overhead = vipsMs(vips, {"copy", in, out}, runs);
+    std::printf("; vips resize --kernel mitchell: %.1f ms (of which start, load and save: %.1f ms by vips copy);"
+                " ratio %.2f\n", theirs, overhead, theirs > 0 ? ours / theirs : 0.0);
+}
+
+} // namespace
+
+QUILLMARK_BENCH_SECTION(render, "render")
+{
+    itemList_t design;
+    makeDesign(design, 5000);
+    for (const double zoom : {1.0, 3.0}) {
+        const Figure rgb32 = fullRepaintMs(design, QImage::Format_RGB32, zoom);
+        const Figure rgb888 = fullRepaintMs(design, QImage::Format_RGB888, zoom);
+        std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom %g: %.1f ms (CPU %.1f ms) on the RGB32"
+                    " canvas; %.1f ms (CPU %.1f ms) on a 24-bit RGB888 one\n",
+                    zoom, rgb32.wall, rgb32.cpu, rgb888.wall, rgb888.cpu);
+    }
+    std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
+    std::printf("  render for output, Letter sheet at 600 dpi (5100x6600): %.1f ms\n", outputMs(design, 600));
+    std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());
+}
+
+QUILLMARK_BENCH_SECTION(resample, "resample")
+{
+    const QString vips = QStandardPaths::findExecutable(QStringLiteral("vips"));
+    QTemporaryDir dir;
+    resampleCase(vips, dir, QSize(6000, 4000), QSize(2000, 1333), 5);
+    resampleCase(vips, dir, QSize(600, 400), QSize(1800, 1200), 7);
+    std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());
+}
+
