@@ -251,7 +251,8 @@ TEST_F(TextTest, FontFollowsTheItem)
 
     // The default font of new text is found on a desktop without it.
     document::setFontName(*text, "Arial");
-    EXPECT_EQ(QFontInfo(itemFont(*text, 12, kScreen96, FontUse::Drawing)).family(), QStringLiteral("Liberation Sans"));
+    if (!QFontDatabase::hasFamily(QStringLiteral("Arial")))
+        EXPECT_EQ(QFontInfo(itemFont(*text, 12, kScreen96, FontUse::Drawing)).family(), QStringLiteral("Liberation Sans"));
 }
 
 TEST_F(TextTest, WidthIsMeasuredAtTheZoomAndGivenAtZoomOne)
