@@ -106,13 +106,14 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
         bool used = false;
         ~Forget() { if (used) r.forget(); }
     } forget{target.rasteriser};
-    forget.used = effects != nullptr;
     if (k == kind::kText) {
+        forget.used = effects != nullptr;
         if (effects)
             effects->drawText(target, item, options.shadows && hasShadow(item), options.level3D);
         return;
     }
     if (isLineOrShape(k)) {
+        forget.used = shadow || (options.level3D >= 1 && effects);
         if (shadow)
             effects->drawShadow(target, item);
         if (options.level3D >= 1 && effects)
@@ -135,6 +136,7 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
                                                Pen{1, settings.hiddenClipPen, true, settings.hiddenClipBrush}));
             break;
         case ClipMode::Picture:
+            forget.used = effects != nullptr;
             if (shadow)
                 effects->drawShadow(target, item);
             if (effects)

@@ -54,8 +54,9 @@ private:
         last = std::min<std::int64_t>(last, steps - 1);
         for (std::int64_t i = first; i <= last; ++i) {
             const std::int64_t major = major0 + sMajor * i;
-            // Overflow-free for segments within ±2^31: 2 · i · aMinor stays below 2^63.
-            const std::int64_t minor = minor0 + sMinor * ((2 * i * aMinor + steps) / (2 * steps));
+            // Segments reach across the whole int32 range: the product needs 128 bits.
+            const auto rounded = static_cast<std::int64_t>((__int128(2) * i * aMinor + steps) / (__int128(2) * steps));
+            const std::int64_t minor = minor0 + sMinor * rounded;
             if (minor < 0 || minor >= minorSize)
                 continue;
             const std::int64_t x = swapped ? minor : major, y = swapped ? major : minor;

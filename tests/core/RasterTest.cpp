@@ -158,6 +158,25 @@ TEST_F(RasterTest, WidePensHaveRoundJoinsAndEnds)
     EXPECT_EQ(colorAt(canvas, 40, 140), kWhite);             // the fourth side is gone
 }
 
+TEST_F(RasterTest, OutlinesAcrossTheWholeCoordinateRangeCostOnlyWhatShows)
+{
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    PainterRasteriser rasteriser(painter);
+    const int far = 2000000000;
+    rasteriser.draw(Primitive{Primitive::Form::Polyline, {{-far, 50}, {far, 50}}, Pen{1, kRed}, std::nullopt});
+    rasteriser.draw(Primitive{Primitive::Form::Polyline, {{-far, 100}, {far, 120}}, Pen{1, kGreen}, std::nullopt});
+    rasteriser.draw(Primitive{Primitive::Form::Polyline, {{-far, 150}, {far, 150}}, Pen{6, kRed}, std::nullopt});
+    rasteriser.draw(Primitive{Primitive::Form::Polygon, {{-far, -far}, {far, -far}, {far, 10}}, Pen{1, kGreen}, std::nullopt});
+    painter.end();
+    for (int x = 0; x < 200; ++x) {
+        ASSERT_EQ(colorAt(canvas, x, 50), rgbOf(kRed)) << x;
+        ASSERT_EQ(colorAt(canvas, x, 110), rgbOf(kGreen)) << x;   // slope 1/2e8: the middle row
+        ASSERT_EQ(colorAt(canvas, x, 148), rgbOf(kRed)) << x;
+        ASSERT_EQ(colorAt(canvas, x, 153), kWhite) << x;
+    }
+}
+
 TEST_F(RasterTest, BezierEllipseAndClosedCurveFillByTheRule)
 {
     document::itemRec_t* ellipse = quillmark::testing::addShape(design, document::kind::kEllipse,
