@@ -242,7 +242,8 @@ QUILLMARK_BENCH_SECTION(render, "render")
         const Figure rgb32 = fullRepaintMs(design, QImage::Format_RGB32, zoom);
         const Figure rgb888 = fullRepaintMs(design, QImage::Format_RGB888, zoom);
         std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom %g: %.1f ms (CPU %.1f ms) on the RGB32"
-                    " canvas; %.1f ms (CPU %.1f ms) on a 24-bit RGB888 one\n",
+                    " canvas; %.1f ms (CPU %.1f ms) on a 24-bit RGB888 one (QPainter alone: outlines are written"
+                    " directly only into 32-bit pixels)\n",
                     zoom, rgb32.wall, rgb32.cpu, rgb888.wall, rgb888.cpu);
     }
     std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
