@@ -66,7 +66,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     layout->setSpacing(1);
 
     m_flatTimer = new QTimer(this);
-    m_flatTimer->setObjectName(QStringLiteral("Timer1"));
+    m_flatTimer->setObjectName(QStringLiteral("flatTimer"));
     m_flatTimer->setSingleShot(true);
     m_flatTimer->setInterval(kFlatAfterMs);
     connect(m_flatTimer, &QTimer::timeout, this, &TProcs::flattenButtons);

@@ -108,6 +108,10 @@ TEST(FileTypeRegistration, WritesTheTypeTheIconAndTheLauncherEntry)
     if (target.runUpdateTools) {
         // The desktop's own database now knows the extension.
         EXPECT_TRUE(fileBytes(home.filePath(QStringLiteral("mime/globs2"))).contains("application/x-quillmark:*.qlmk"));
+        // ... and the signature: offset 60, the four bytes of 147483647 little-endian.
+        const QByteArray magic = fileBytes(home.filePath(QStringLiteral("mime/magic")));
+        EXPECT_TRUE(magic.contains(QByteArrayLiteral("[60:application/x-quillmark]\n>60=\x00\x04\xff\x6b\xca\x08")))
+            << magic.toStdString();
     }
 }
 
