@@ -2,6 +2,7 @@
 
 #include "render/picture/ByteReader.h"
 #include "render/picture/JpegDecode.h"
+#include "render/picture/PictureMemory.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -105,7 +106,7 @@ QString walkRle(const ByteReader& in, bool rle4, std::int64_t width, std::int64_
 
 QImage newImage(std::int32_t width, std::int32_t height, QImage::Format format, QString& error)
 {
-    QImage image(width, height, format);
+    QImage image = newPicture(width, height, format);
     if (image.isNull())
         error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(width).arg(height);
     return image;

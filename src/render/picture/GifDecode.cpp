@@ -1,5 +1,7 @@
 #include "render/picture/GifDecode.h"
 
+#include "render/picture/PictureMemory.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -217,7 +219,7 @@ DecodedPicture decodeGif(QByteArrayView bytes, const PictureLimits& limits)
                 palette[i] = qRgb(0, 0, 0);
         }
 
-        QImage image(screenWidth, screenHeight, QImage::Format_RGB32);
+        QImage image = newPicture(screenWidth, screenHeight);
         if (image.isNull()) {
             result.error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(screenWidth).arg(screenHeight);
             return result;

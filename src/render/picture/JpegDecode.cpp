@@ -1,5 +1,7 @@
 #include "render/picture/JpegDecode.h"
 
+#include "render/picture/PictureMemory.h"
+
 #include <QtGlobal>
 
 #include <algorithm>
@@ -122,7 +124,7 @@ bool decodeRows(Session& s, QByteArrayView bytes, int decodeScale, const Picture
         error = QStringLiteral("the JPEG picture is empty");
         return false;
     }
-    image = QImage(int(width), int(height), QImage::Format_RGB32);
+    image = newPicture(int(width), int(height));
     if (image.isNull()) {
         error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(width).arg(height);
         return false;

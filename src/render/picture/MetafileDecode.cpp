@@ -4,6 +4,7 @@
 #include "render/picture/ByteReader.h"
 #include "render/picture/GdiCanvas.h"
 #include "render/picture/MetafilePlayers.h"
+#include "render/picture/PictureMemory.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,7 @@ QImage whitePicture(std::int64_t width, std::int64_t height, const PictureLimits
     error = checkPictureSize(width, height, limits);
     if (!error.isEmpty())
         return {};
-    QImage image(int(width), int(height), QImage::Format_RGB32);
+    QImage image = newPicture(int(width), int(height));
     if (image.isNull()) {
         error = QStringLiteral("not enough memory for a %1 x %2 picture").arg(width).arg(height);
         return image;

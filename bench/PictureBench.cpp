@@ -1,0 +1,130 @@
+// JPEG decoding of a large photograph at the four DCT scales, beside libjpeg-turbo's own djpeg
+// on the same file when it is installed (Debian: libjpeg-turbo-progs).
+#include "Bench.h"
+
+#include "render/picture/PictureDecode.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include <sys/resource.h>
+
+using namespace quillmark::render::picture;
+
+namespace {
+
+// Something with the statistics of a photograph: smooth light over large areas, edges, and
+// fine grain, so that the entropy decoding has realistic work (about 2 bits a pixel at the
+// quality used).
+QImage photoLike(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    std::uint32_t seed = 12345;
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        const double fy = double(y) / height;
+        for (int x = 0; x < width; ++x) {
+            const double fx = double(x) / width;
+            seed = seed * 1664525u + 1013904223u;
+            const int grain = int(seed >> 28) - 8;
+            const double wave = std::sin(fx * 23.0 + fy * 7.0) * std::cos(fy * 17.0 - fx * 5.0);
+            const bool inDisc = (fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4) < 0.04;
+            const int r = int(120 + 90 * wave * fx) + (inDisc ? 60 : 0) + grain;
+            const int g = int(100 + 80 * fy + 40 * wave) + grain;
+            const int b = int(160 - 100 * fy * fx + 50 * wave) - (inDisc ? 50 : 0) + grain;
+            row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
+        }
+    }
+    return image;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+double childrenCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+} // namespace
+
+QUILLMARK_BENCH_SECTION(jpegDecode, "jpeg-decode")
+{
+    constexpr int kWidth = 6000, kHeight = 4000;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    {
+        QImageWriter writer(path, "jpeg");
+        writer.setQuality(88);
+        if (!writer.write(photoLike(kWidth, kHeight))) {
+            std::printf("cannot write the test JPEG: %s\n", qPrintable(writer.errorString()));
+            return;
+        }
+    }
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    const QByteArray bytes = file.readAll();
+    std::printf("%d x %d JPEG, quality 88, %.1f MB; medians of 9 runs\n", kWidth, kHeight, bytes.size() / 1e6);
+
+    const QString djpeg = QStandardPaths::findExecutable(QStringLiteral("djpeg"));
+    if (djpeg.isEmpty())
+        std::printf("djpeg is not installed (Debian: libjpeg-turbo-progs); only our figures follow\n");
+    // The two take turns run by run, so that other work on the machine weighs on both alike;
+    // processor time (user + system) is given beside the wall time because it is steadier on a
+    // busy machine. djpeg reads the file and writes its PPM to /dev/null; its process start is
+    // in its figures.
+    std::printf("%-5s %10s | %21s | %21s | %11s\n", "scale", "size", "quillmark wall / cpu", "djpeg wall / cpu", "ratio w / c");
+    for (int scale = 0; scale <= 3; ++scale) {
+        DecodeOptions options;
+        options.decodeScale = scale;
+        QSize size;
+        std::vector<double> oursWall, oursCpu, theirsWall, theirsCpu;
+        const QStringList arguments = {QStringLiteral("-scale"), QStringLiteral("1/%1").arg(1 << scale),
+                                       QStringLiteral("-outfile"), QStringLiteral("/dev/null"), path};
+        for (int run = 0; run < 9; ++run) {
+            const double cpuBefore = threadCpuMs();
+            oursWall.push_back(quillmark::bench::medianMs(1, [&] { size = decodePicture(4, bytes, options).image.size(); }));
+            oursCpu.push_back(threadCpuMs() - cpuBefore);
+            if (!djpeg.isEmpty()) {
+                const double childBefore = childrenCpuMs();
+                theirsWall.push_back(quillmark::bench::medianMs(1, [&] { QProcess::execute(djpeg, arguments); }));
+                theirsCpu.push_back(childrenCpuMs() - childBefore);
+            }
+        }
+        const QString label = QStringLiteral("1/%1").arg(1 << scale);
+        const QString dimensions = QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+        if (!djpeg.isEmpty()) {
+            const double ow = median(oursWall), oc = median(oursCpu), tw = median(theirsWall), tc = median(theirsCpu);
+            std::printf("%-5s %10s | %7.1f / %7.1f ms | %7.1f / %7.1f ms | %4.2f / %4.2f\n", qPrintable(label),
+                        qPrintable(dimensions), ow, oc, tw, tc, ow / tw, oc / tc);
+        } else {
+            std::printf("%-5s %10s | %7.1f / %7.1f ms |\n", qPrintable(label), qPrintable(dimensions), median(oursWall),
+                        median(oursCpu));
+        }
+        std::fflush(stdout);
+    }
+    std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());
+}
