@@ -15,6 +15,8 @@
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
 #include "output/NewDesignSetup.h"
+#include "output/SheetLayout.h"
+#include "output/ui/OutputCommands.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
 #include "render/PaintPipeline.h"
@@ -243,6 +245,8 @@ void TForm1::buildLeftColumn(QWidget* central)
             if (active)
                 save(*active);
             break;
+        case 4: exportActive(); break;
+        case 5: printActive(); break;
         case 6:
         case 7: switchPage(page::kPointer, false, true); break;
         case 8:
@@ -377,11 +381,13 @@ void TForm1::buildMenus()
             [this] { showHost(HostId::X, 27, 0, QString()); });
     file->addSeparator();
     add(file, "filePrintPreview", QStringLiteral("Print Pre&view"));
-    add(file, "filePrint", QStringLiteral("&Print..."), {QKeySequence(Qt::CTRL | Qt::Key_P)});
+    connect(add(file, "filePrint", QStringLiteral("&Print..."), {QKeySequence(Qt::CTRL | Qt::Key_P)}),
+            &QAction::triggered, this, &TForm1::printActive);
     QMenu* exportMenu = file->addMenu(QStringLiteral("&Export"));
     exportMenu->setObjectName(QStringLiteral("fileExport"));
     m_actions["fileExport"] = exportMenu->menuAction();
-    add(exportMenu, "exportExact", QStringLiteral("Exact"));
+    connect(add(exportMenu, "exportExact", QStringLiteral("Exact")), &QAction::triggered, this,
+            &TForm1::exportActive);
     add(exportMenu, "exportSmooth", QStringLiteral("Smooth"));
     file->addSeparator();
     connect(add(file, "fileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
@@ -1240,6 +1246,24 @@ void TForm1::enableFileCommands(bool enabled)
     for (const char* name : {"fileSave", "fileSaveAs", "fileClose", "filePrint", "filePrintPreview",
                              "fileExport", "editClearUndo"})
         m_actions[name]->setEnabled(enabled);
+}
+
+void TForm1::printActive()
+{
+    if (!m_active || !m_active->design().header())
+        return;
+    // A sheet of several cards asks which of them to print first, once that panel exists;
+    // until then, and for a single card, the whole sheet is printed.
+    if (output::isMultiCardLayout(m_active->design().header()) && m_hostY
+        && m_hostY->showCode({66, 0, m_active->title()}))
+        return;
+    output::ui::printDesign(this, m_active->design(), m_active->title(), QString());
+}
+
+void TForm1::exportActive()
+{
+    if (m_active && m_active->design().header())
+        output::ui::exportDesign(this, m_active->design(), m_params);
 }
 
 bool TForm1::routeKey(QWindow* window, QKeyEvent& event)

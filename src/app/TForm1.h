@@ -86,6 +86,9 @@ public:
     // Saves the active design (or `window`). `fromQuestion`: started by a close or exit question.
     bool save(TSandbox& window, bool fromQuestion = false);
     bool saveAs(TSandbox& window, bool fromQuestion = false);
+    // File > Print and File > Export > Exact for the active design.
+    void printActive();
+    void exportActive();
     // A path handed over by the desktop (another start of the program): opened as by File ▸
     // Open when it names an existing file, otherwise ignored.
     void openRequest(const QString& path);
