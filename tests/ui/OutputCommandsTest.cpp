@@ -1,0 +1,146 @@
+// The window's Export command: the dialog starts where the settings say and remembers the
+// choice, an existing file is replaced only after Yes, and the PDF path runs with its progress.
+
+#include "document/NewDesign.h"
+#include "document/itemList.h"
+#include "output/PageSetup.h"
+#include "output/Presets.h"
+#include "output/ui/OutputCommands.h"
+#include "settings/Codes.h"
+#include "settings/TParams.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace quillmark {
+namespace {
+
+const document::ScreenMetrics kScreen{96, 96};
+
+void buildLetterDesign(document::itemList_t& design)
+{
+    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
+    settings::pageset_t setup;
+    setup.units = settings::units::kInches;
+    output::applyPreset(setup, settings::designType::kIllustrations, settings::units::kInches, 0);
+    output::applyPageSetup(design, setup, settings::designType::kIllustrations, true,
+                           output::PageSetupContext{kScreen, {10, 1, 0.25}, {10, 1, 0.25}});
+}
+
+// Runs `answer` on the next modal dialog of type T that opens, from inside its event loop.
+template <typename T>
+void answerNextDialog(std::function<void(T*)> answer)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(20);
+}
+
+// Closes any dialog still open after ten seconds, so that a dialog nobody answers fails the
+// test instead of hanging it.
+class Watchdog
+{
+public:
+    Watchdog()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [] {
+            if (QWidget* dialog = QApplication::activeModalWidget()) {
+                ADD_FAILURE() << "a dialog was left open: " << dialog->metaObject()->className();
+                dialog->close();
+            }
+        });
+        m_timer.start(10000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+// Types the name into the dialog's name box and presses Save, as a user would.
+void chooseFile(QFileDialog* dialog, const QString& path)
+{
+    dialog->setDirectory(QFileInfo(path).absolutePath());
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QFileInfo(path).fileName());
+    QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
+{
+    Watchdog watchdog;
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    settings::TParams params(kScreen);
+    params.expdir = dir.path();
+    params.expndx = 2;
+    const QString target = dir.filePath(QStringLiteral("card.bmp"));
+
+    QString startFolder, startFilter;
+    answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        startFolder = dialog->directory().absolutePath();
+        startFilter = dialog->selectedNameFilter();
+        chooseFile(dialog, target);
+    });
+    EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+    EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(startFilter, QStringLiteral("Bitmaps (*.bmp)"));
+    EXPECT_TRUE(readAll(target).startsWith("BM"));
+    EXPECT_EQ(params.expdir, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(params.expndx, 2);
+
+    // The same name again: "Replace the existing file?" answered No writes nothing.
+    QFile::remove(target);
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("kept");
+    old.close();
+    QString question;
+    answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        chooseFile(dialog, target);
+        answerNextDialog<QMessageBox>([&](QMessageBox* message) {
+            question = message->text();
+            message->button(QMessageBox::No)->click();
+        });
+    });
+    EXPECT_FALSE(output::ui::exportDesign(nullptr, design, params));
+    EXPECT_EQ(question, QStringLiteral("Replace the existing file?"));
+    EXPECT_EQ(readAll(target), QByteArray("kept"));
+}
+
+TEST(OutputCommands, ExportToPdfRunsWithItsProgress)
+{
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    const QString target = dir.filePath(QStringLiteral("sheet.pdf"));
+    EXPECT_TRUE(output::ui::exportDesignTo(nullptr, design, target));
+    EXPECT_TRUE(readAll(target).startsWith("%PDF-"));
+}
+
+} // namespace
+} // namespace quillmark
