@@ -107,8 +107,9 @@ TEST(FactoryPageSetups, HoldTheTableValuesInTheChosenUnit)
         EXPECT_EQ(p.orientation, t == designType::kDigitalImages ? orientation::kLandscape : orientation::kPortrait);
     }
     for (std::int32_t t : {6, 7, 8, 9}) {
+        const pageset_t p = defaultPageSetup(t, 3);   // kept alive for the loop below
         for (std::int32_t u : {units::kMillimeters, units::kInches}) {
-            for (const QString& v : defaultPageSetup(t, 3).forUnit(u).values)
+            for (const QString& v : p.forUnit(u).values)
                 EXPECT_TRUE(v.isEmpty());
         }
     }
