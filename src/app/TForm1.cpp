@@ -931,20 +931,16 @@ TSandbox* TForm1::openPath(const QString& path)
                 == QMessageBox::Yes;
         };
         const ReadResult result = readDesign(path, window->design(), options);
-        if (result.ok() && !window->design().header()) {
-            // Blocks without the header record (a file cut short at its start) are no design
-            // the window could show or save.
-            showMessage(this, MessageKind::Error,
-                        QStringLiteral("Cannot read the file %1.\nIt holds no design.").arg(path), QMessageBox::Ok);
-            window->startDesign(QString(), id, output::newDesignSettings(m_params));
-            untitled();
-        } else if (result.ok()) {
+        if (result.ok()) {
             window->designLoaded(id);
             loaded = true;
             newerVersion = result.newerVersion();
         } else {
-            // A missing file or a declined one opens nothing; a failed read says why.
-            if (result.error->kind == FileError::Kind::CannotRead)
+            // A missing file or a declined one opens nothing; a failed read, or a file that
+            // holds no design (empty, cut short at its start, foreign), says why. The window
+            // keeps the new design it was started with.
+            const FileError::Kind kind = result.error->kind;
+            if (kind == FileError::Kind::CannotRead || kind == FileError::Kind::NoDesign)
                 showMessage(this, MessageKind::Error,
                             QStringLiteral("Cannot read the file %1.\n%2").arg(path, result.error->message),
                             QMessageBox::Ok);

@@ -272,6 +272,13 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         return result;
     }
     design.invalidateCaches();
+    // Records without their header are not a design: a window could not show them, and the
+    // file is empty, cut short in its first block or something else altogether.
+    if (!design.header()) {
+        result.error = FileError{FileError::Kind::NoDesign, {},
+                                 QStringLiteral("The file holds no Quillmark design.")};
+        return result;
+    }
     design.setModified(result.acceptedInvalid ? 1 : 0);
     target.takeRecords(design);
     return result;

@@ -20,6 +20,7 @@ struct FileError
         CannotWrite,   // creating, writing or replacing the file failed
         NoHeader,      // a design without its header record cannot be written
         Declined,      // the file failed the signature check and the user said No
+        NoDesign,      // the file holds no document header: empty, cut short or foreign
     };
     Kind kind;
     QString path;

@@ -331,6 +331,15 @@ TEST(DesignFile, ReaderFailures)
         EXPECT_EQ(r.newerVersion(), newer) << version;
     }
 
+    // An empty file, or one cut short in its first block, holds no design; nor do records
+    // without a header.
+    for (const QByteArray& nothing : {QByteArray(), header.left(10), line + line}) {
+        const ReadResult none = readBytes(nothing, target, options96());
+        ASSERT_FALSE(none.ok());
+        EXPECT_EQ(none.error->kind, FileError::Kind::NoDesign);
+    }
+    targetUnchanged();
+
     // The file ends inside a block: the records before it form the design.
     itemList_t cut;
     ASSERT_TRUE(readBytes(header + line + line.left(100), cut).ok());
