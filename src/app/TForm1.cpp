@@ -208,6 +208,11 @@ TForm1::~TForm1()
             window->closeWithoutQuestions();
         delete sub;
     }
+    // Sub-windows that are closing but not yet deleted are not in the list; they go with the
+    // area, here, while this window can still take their last call (QWidget's destructor would
+    // delete them after this object has stopped being a DocumentHost).
+    delete m_mdi;
+    m_mdi = nullptr;
 }
 
 // --- construction -------------------------------------------------------------------------------
