@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <malloc.h>
 #include <vector>
 
@@ -97,6 +98,9 @@ Figures measure(int items, const QString& folder)
         f.writeMs = quillmark::bench::medianMs(5, [&] { writeDesign(design, path); });
     }
     f.fileMiB = QFileInfo(path).size() / (1024.0 * 1024.0);
+    // Write-back of what the writes left dirty would otherwise run on the other core while the
+    // reads are timed.
+    ::sync();
     f.plainReadMs = plainReadMs(path);
     f.plainReadAllMs = plainReadAllMs(path);
     f.plainWriteMs = plainWriteMs(path, folder + QStringLiteral("/plain.bin"));
