@@ -55,6 +55,15 @@ double direction(double px, double py, double qx, double qy)
     return a;
 }
 
+void clearUpperVectorState()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx)
+        asm volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 bool parseDpiOverride(const char* text, ScreenMetrics& out)
 {
     if (!text || !*text)

@@ -18,6 +18,11 @@ std::int32_t saturatingAdd(std::int32_t a, std::int32_t b);
 // in [0, 2π); exact on the axes.
 double direction(double px, double py, double qx, double qy);
 
+// Marks the upper halves of the vector registers clean. Some libraries leave them dirty (seen
+// after creating the Qt application), and then every call into the maths library's SSE code
+// pays a transition penalty: atan2 went from 12 ns to 300 ns. Cheap; call it before hot loops.
+void clearUpperVectorState();
+
 // Pixels per inch of the screen that designs are shown on. Read once; QUILLMARK_DPI ("96" or
 // "96x120") fixes it for tests and command-line use.
 struct ScreenMetrics

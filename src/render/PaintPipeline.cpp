@@ -97,6 +97,9 @@ std::vector<itemRec_t*> paintOrder(const document::itemList_t& design)
 void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOptions& options, ItemEffects* effects,
                const PaintSettings& settings)
 {
+    // Qt's own image fills leave the vector registers in a state that makes every maths-library
+    // call of the geometry below many times slower; one instruction per item undoes it.
+    document::clearUpperVectorState();
     const std::int32_t k = item.item.kind;
     const bool shadow = options.shadows && hasShadow(item) && effects;
     // Whatever the effects draw leaves the painter's pen and brush unknown to the rasteriser.

@@ -1,5 +1,7 @@
 #include "render/Resample.h"
 
+#include "document/Geometry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -289,6 +291,9 @@ bool isDirectFormat(QImage::Format f)
 
 bool resample(const QImage& source, QImage& destination, ResampleFilter filter)
 {
+    // The passes are SSE code; a fill by Qt just before may have left the vector registers in a
+    // state that slows every SSE instruction down.
+    document::clearUpperVectorState();
     if (source.isNull() || destination.isNull())
         return false;
     if (source.width() <= 1 || source.height() <= 1 || destination.width() <= 1 || destination.height() <= 1)
