@@ -43,6 +43,10 @@ inline double medianMs(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+// Writes a photograph-like JPEG (smooth light, an edge, grain: a photograph's entropy) of the
+// given size at quality 88. On failure returns false and says why in `error`.
+bool writeTestPhotoJpeg(const QString& path, int width, int height, QString* error = nullptr);
+
 // Peak resident memory of this process so far, in MiB (VmHWM).
 double peakMemoryMiB();
 // Resets the peak so that a section can report its own (writes /proc/self/clear_refs).

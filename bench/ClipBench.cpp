@@ -14,7 +14,6 @@
 
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -26,28 +25,6 @@ using namespace quillmark;
 using namespace quillmark::render;
 
 namespace {
-
-// Smooth light, edges and grain, so that the JPEG has a photograph's entropy.
-QImage photograph(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    std::uint32_t seed = 777;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double fy = double(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const double fx = double(x) / width;
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
-            const double wave = std::sin(fx * 19.0 + fy * 5.0) * std::cos(fy * 13.0 - fx * 3.0);
-            const bool inBox = fx > 0.2 && fx < 0.45 && fy > 0.3 && fy < 0.7;
-            row[x] = qRgb(std::clamp(int(110 + 100 * wave * fx) + grain + (inBox ? 70 : 0), 0, 255),
-                          std::clamp(int(90 + 90 * fy + 40 * wave) + grain, 0, 255),
-                          std::clamp(int(150 - 90 * fx * fy + 60 * wave) + grain - (inBox ? 60 : 0), 0, 255));
-        }
-    }
-    return image;
-}
 
 document::itemRec_t* addClip(document::itemList_t& design, int width, int height, int pictureWidth, int pictureHeight)
 {
@@ -74,13 +51,9 @@ QUILLMARK_BENCH_SECTION(clipPath, "clip-path")
     constexpr int kWidth = 6000, kHeight = 4000;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("clip.jpg"));
-    {
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(88);
-        if (!writer.write(photograph(kWidth, kHeight))) {
-            std::printf("cannot write the test JPEG: %s\n", qPrintable(writer.errorString()));
-            return;
-        }
+    if (QString error; !bench::writeTestPhotoJpeg(path, kWidth, kHeight, &error)) {
+        std::printf("cannot write the test JPEG: %s\n", qPrintable(error));
+        return;
     }
     QFile file(path);
     file.open(QIODevice::ReadOnly);

@@ -7,7 +7,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QImageWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -23,31 +22,6 @@
 using namespace quillmark::render::picture;
 
 namespace {
-
-// Something with the statistics of a photograph: smooth light over large areas, edges, and
-// fine grain, so that the entropy decoding has realistic work (about 2 bits a pixel at the
-// quality used).
-QImage photoLike(int width, int height)
-{
-    QImage image(width, height, QImage::Format_RGB32);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        const double fy = double(y) / height;
-        for (int x = 0; x < width; ++x) {
-            const double fx = double(x) / width;
-            seed = seed * 1664525u + 1013904223u;
-            const int grain = int(seed >> 28) - 8;
-            const double wave = std::sin(fx * 23.0 + fy * 7.0) * std::cos(fy * 17.0 - fx * 5.0);
-            const bool inDisc = (fx - 0.6) * (fx - 0.6) + (fy - 0.4) * (fy - 0.4) < 0.04;
-            const int r = int(120 + 90 * wave * fx) + (inDisc ? 60 : 0) + grain;
-            const int g = int(100 + 80 * fy + 40 * wave) + grain;
-            const int b = int(160 - 100 * fy * fx + 50 * wave) - (inDisc ? 50 : 0) + grain;
-            row[x] = qRgb(std::clamp(r, 0, 255), std::clamp(g, 0, 255), std::clamp(b, 0, 255));
-        }
-    }
-    return image;
-}
 
 double median(std::vector<double> values)
 {
@@ -76,13 +50,9 @@ QUILLMARK_BENCH_SECTION(jpegDecode, "jpeg-decode")
     constexpr int kWidth = 6000, kHeight = 4000;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("photo.jpg"));
-    {
-        QImageWriter writer(path, "jpeg");
-        writer.setQuality(88);
-        if (!writer.write(photoLike(kWidth, kHeight))) {
-            std::printf("cannot write the test JPEG: %s\n", qPrintable(writer.errorString()));
-            return;
-        }
+    if (QString error; !quillmark::bench::writeTestPhotoJpeg(path, kWidth, kHeight, &error)) {
+        std::printf("cannot write the test JPEG: %s\n", qPrintable(error));
+        return;
     }
     QFile file(path);
     file.open(QIODevice::ReadOnly);
