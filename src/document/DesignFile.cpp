@@ -7,7 +7,11 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace quillmark::document {
 
@@ -16,19 +20,137 @@ namespace {
 // Texts and names larger than this are neither read nor skipped.
 constexpr std::int32_t kMaxTextPayload = 1024000;
 
+constexpr qint64 kChunk = 1 << 17;   // small enough to stay in the core's own cache
+
+// Reads a file's chunks on a second thread while the records of the chunks before are built.
+// Copying the bytes out of the system's file cache is a third of reading a large design, and
+// this way it runs beside the rest instead of before it.
+class ReadAhead
+{
+public:
+    explicit ReadAhead(QIODevice& device)
+        : m_device(&device)
+    {
+        for (QByteArray& b : m_slots)
+            b.resize(kChunk);
+        m_thread = std::thread([this] { run(); });
+    }
+
+    ~ReadAhead()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_roomFree.notify_one();
+        m_thread.join();
+    }
+
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next chunk: its bytes (valid until the next call), 0 at the end, -1 when the device
+    // failed (errorText() says why). The chunk handed out before goes back to the reader.
+    qint64 next(const char*& data)
+    {
+        std::unique_lock lock(m_mutex);
+        if (m_holding) {
+            ++m_taken;
+            m_holding = false;
+            // The reader is woken for half the ring at a time: a wake-up costs more than a chunk.
+            if (m_readerWaiting && freeSlots() >= kSlots / 2)
+                m_roomFree.notify_one();
+        }
+        if (m_produced == m_taken) {
+            m_builderWaiting = true;
+            m_chunkReady.wait(lock, [this] { return m_produced > m_taken || m_finished; });
+            m_builderWaiting = false;
+            if (m_produced == m_taken)
+                return 0;   // asked again after the end
+        }
+        const std::size_t slot = m_taken % kSlots;
+        m_holding = true;
+        data = m_slots[slot].constData();
+        return m_sizes[slot];
+    }
+
+    QString errorText() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_errorText;
+    }
+
+private:
+    std::size_t freeSlots() const { return kSlots - (m_produced - m_taken); }
+
+    void run()
+    {
+        for (;;) {
+            std::size_t slot;
+            {
+                std::unique_lock lock(m_mutex);
+                if (freeSlots() == 0) {
+                    m_readerWaiting = true;
+                    m_roomFree.wait(lock, [this] { return m_stop || freeSlots() >= kSlots / 2; });
+                    m_readerWaiting = false;
+                }
+                if (m_stop)
+                    return;
+                slot = m_produced % kSlots;
+            }
+            // The slot is this thread's own until it is counted as produced.
+            const qint64 got = m_device->read(m_slots[slot].data(), kChunk);
+            std::lock_guard lock(m_mutex);
+            m_sizes[slot] = got;
+            if (got < 0)
+                m_errorText = m_device->errorString();
+            ++m_produced;
+            m_finished = got <= 0;
+            if (m_builderWaiting)
+                m_chunkReady.notify_one();
+            if (m_finished)
+                return;
+        }
+    }
+
+    static constexpr std::size_t kSlots = 8;
+    QIODevice* m_device;
+    std::array<QByteArray, kSlots> m_slots;
+    std::array<qint64, kSlots> m_sizes{};
+    std::size_t m_produced = 0;   // chunks read so far
+    std::size_t m_taken = 0;      // chunks the builder is done with
+    bool m_holding = false;       // the builder holds chunk m_taken
+    bool m_readerWaiting = false;
+    bool m_builderWaiting = false;
+    bool m_stop = false;
+    bool m_finished = false;      // the end or a failure was read
+    QString m_errorText;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_roomFree;
+    std::condition_variable m_chunkReady;
+    std::thread m_thread;
+};
+
 // Reads from a device through a buffer of its own (a call into the device per 448-byte block
 // costs more than the copy) and keeps count of what is left, so that no payload is ever
 // allocated beyond the bytes the file still holds.
 class BlockSource
 {
 public:
-    explicit BlockSource(QIODevice& device)
+    explicit BlockSource(QIODevice& device, bool readAhead = false)
         : m_device(&device)
     {
         const qint64 size = device.size();
         m_remaining = size >= 0 && !device.isSequential() ? size - device.pos() : -1;
+        // A thread is worth its start only for a file of many chunks.
+        if (readAhead && m_remaining > 4 * kChunk) {
+            try {
+                m_readAhead = std::make_unique<ReadAhead>(device);
+            } catch (const std::exception&) {
+                // No thread to be had: the file is read on this one.
+            }
+        }
     }
-
 
     enum class Status { Complete, Short, Failed };
 
@@ -42,7 +164,7 @@ public:
             if (m_failed)
                 return Status::Failed;
             const qint64 chunk = std::min(n - done, m_filled - m_at);
-            std::memcpy(out + done, m_buffer.constData() + m_at, static_cast<std::size_t>(chunk));
+            std::memcpy(out + done, m_data + m_at, static_cast<std::size_t>(chunk));
             m_at += chunk;
             done += chunk;
         }
@@ -53,8 +175,11 @@ public:
         return done == n ? Status::Complete : Status::Short;
     }
 
-    // A payload: when the file cannot hold it, the rest of the file is consumed and it is short.
-    Status readPayload(QByteArray& out, qint64 n)
+    // A payload read straight into its place: place(n) makes room for n bytes and returns it.
+    // When the file cannot hold it, the rest of the file is consumed, nothing is placed and it
+    // is short; the caller drops what a short read left in the place.
+    template <class Place>
+    Status readPayload(qint64 n, Place&& place)
     {
         if (m_remaining >= 0 && n > m_remaining) {
             m_remaining = 0;
@@ -64,11 +189,7 @@ public:
         }
         if (m_remaining < 0 && n > (qint64(1) << 30))
             return Status::Short;   // a stream of unknown length gets no gigabyte buffers
-        out.resize(n);
-        const Status status = read(out.data(), n);
-        if (status != Status::Complete)
-            out.clear();
-        return status;
+        return read(place(n), n);
     }
 
     const QString& errorText() const { return m_errorText; }
@@ -78,13 +199,19 @@ private:
     {
         if (m_atEnd)
             return false;
-        if (m_buffer.isEmpty())
-            m_buffer.resize(kChunk);
-        const qint64 got = m_device->read(m_buffer.data(), kChunk);
+        qint64 got;
+        if (m_readAhead) {
+            got = m_readAhead->next(m_data);
+        } else {
+            if (m_buffer.isEmpty())
+                m_buffer.resize(kChunk);
+            got = m_device->read(m_buffer.data(), kChunk);
+            m_data = m_buffer.constData();
+        }
         m_at = 0;
         m_filled = std::max<qint64>(got, 0);
         if (got < 0) {
-            m_errorText = m_device->errorString();
+            m_errorText = m_readAhead ? m_readAhead->errorText() : m_device->errorString();
             m_failed = true;
             return false;
         }
@@ -95,9 +222,10 @@ private:
         return true;
     }
 
-    static constexpr qint64 kChunk = 1 << 20;
     QIODevice* m_device = nullptr;
     QByteArray m_buffer;
+    std::unique_ptr<ReadAhead> m_readAhead;
+    const char* m_data = nullptr;
     qint64 m_at = 0;
     qint64 m_filled = 0;
     qint64 m_remaining;
@@ -107,14 +235,6 @@ private:
 };
 
 ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options);
-
-std::u16string utf16FromBytes(const QByteArray& bytes)
-{
-    std::u16string text(static_cast<std::size_t>(bytes.size()) / 2, u'\0');
-    if (!text.empty())
-        std::memcpy(text.data(), bytes.constData(), text.size() * 2);
-    return text;
-}
 
 void resetHistory(itemRec_t& r, std::int32_t& counter)
 {
@@ -140,7 +260,8 @@ ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOpti
         result.error = FileError{FileError::Kind::CannotRead, path, file.errorString()};
         return result;
     }
-    result = readDesign(file, target, options);
+    BlockSource source(file, true);
+    result = readFrom(source, target, options);
     if (result.error)
         result.error->path = path;
     return result;
@@ -162,14 +283,34 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
     const double dpiY = options.metrics.dpiY;
     QByteArray payload;
 
-    // Reads a payload of n bytes; false ends the whole read (short file or I/O error).
-    auto readPayload = [&](qint64 n) {
-        switch (source.readPayload(payload, n)) {
+    // Reads a payload of n bytes into place(n); false ends the whole read (short file or I/O
+    // error).
+    auto readInto = [&](qint64 n, auto&& place) {
+        switch (source.readPayload(n, place)) {
         case BlockSource::Status::Complete: return true;
         case BlockSource::Status::Short: return false;
         case BlockSource::Status::Failed: failed = true; return false;
         }
         return false;
+    };
+    auto readPayload = [&](qint64 n) {
+        return readInto(n, [&](qint64 size) {
+            payload.resize(size);
+            return payload.data();
+        });
+    };
+    // A text payload is UTF-16 (an odd last byte is dropped).
+    auto readText = [&](itemRec_t* r, qint64 n) {
+        std::u16string text;
+        const bool complete = readInto(n, [&](qint64 size) {
+            text.resize(static_cast<std::size_t>(size + 1) / 2);
+            return reinterpret_cast<char*>(text.data());
+        });
+        if (complete) {
+            text.resize(static_cast<std::size_t>(n) / 2);
+            r->wideText = std::move(text);
+        }
+        return complete;
     };
 
     for (;;) {
@@ -198,10 +339,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         if (kindCode == kind::kHeader) {
             result.fileVersion = r->header.formatVersion;
             keepHistory = r->header.keepHistory;
-            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload) {
-                if ((more = readPayload(b.payloadSize)))
-                    r->wideText = utf16FromBytes(payload);
-            }
+            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload)
+                more = readText(r, b.payloadSize);
             double scaleX = r->header.scaleX;
             double scaleY = r->header.scaleY;
             unitScales(r->header.unitsMode, options.metrics, scaleX, scaleY);
@@ -210,10 +349,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             recomputeCardRect(*r);
         } else if (kindCode == kind::kText) {
             deriveFromPageUnits(r, dpiX, dpiY);
-            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload) {
-                if ((more = readPayload(b.payloadSize)))
-                    r->wideText = utf16FromBytes(payload);
-            }
+            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload)
+                more = readText(r, b.payloadSize);
             for (const std::int32_t size : {b.oldPayloadA, b.oldPayloadB})
                 if (more && size > 0 && size < kMaxTextPayload)
                     more = readPayload(size);
@@ -223,11 +360,15 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
                 resetHistory(*r, historyCounter);
         } else if (kind::isPointDefined(kindCode)) {
             deriveFromPageUnits(r, dpiX, dpiY);
-            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize))) {
+            if (b.payloadSize > 0) {
+                // Whole points only; the room for a partial one is given back.
                 const std::size_t n = static_cast<std::size_t>(b.payloadSize) / kSavedPointSize;
-                r->points.resize(n);
-                if (n > 0)
-                    std::memcpy(r->points.data(), payload.constData(), n * kSavedPointSize);
+                more = readInto(b.payloadSize, [&](qint64 size) {
+                    r->points.resize((static_cast<std::size_t>(size) + kSavedPointSize - 1)
+                                     / kSavedPointSize);
+                    return reinterpret_cast<char*>(r->points.data());
+                });
+                r->points.resize(more ? n : 0);
             }
             if (!keepHistory)
                 resetHistory(*r, historyCounter);
@@ -249,10 +390,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         } else if (kindCode == kind::kPictureData) {
             if (b.payloadSize > 0 && (more = readPayload(b.payloadSize)))
                 r->pictureStream = payload;
-            if (more && b.length > 0 && b.length < kMaxTextPayload) {
-                if ((more = readPayload(b.length)))
-                    r->wideText = utf16FromBytes(payload);
-            }
+            if (more && b.length > 0 && b.length < kMaxTextPayload)
+                more = readText(r, b.length);
         } else {
             deriveFromPageUnits(r, dpiX, dpiY);
             if (!keepHistory)

@@ -18,18 +18,6 @@ double roundHalfEven(double value)
     return std::nearbyint(value);
 }
 
-std::int32_t roundToInt(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    const double r = roundHalfEven(value);
-    if (r >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
-        return std::numeric_limits<std::int32_t>::max();
-    if (r <= static_cast<double>(std::numeric_limits<std::int32_t>::min()))
-        return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(r);
-}
-
 std::int32_t saturatingAdd(std::int32_t a, std::int32_t b)
 {
     const std::int64_t sum = static_cast<std::int64_t>(a) + b;

@@ -6,8 +6,20 @@ namespace quillmark::document {
 
 // Doubles become integers by rounding to nearest with halves to even, as the floating-point
 // unit does by default. Values beyond int32 (or NaN, from a hostile file) saturate instead of
-// being undefined.
-std::int32_t roundToInt(double value);
+// being undefined. Inline because reading and drawing call it for every coordinate.
+inline std::int32_t roundToInt(double value)
+{
+    // Adding 1.5 * 2^52 leaves no fraction bits, so the addition itself rounds, halves to even;
+    // exact for every value of int32's range (and never folded away: we build without
+    // -ffast-math). NaN fails both comparisons.
+    if (value > -2147483648.5 && value < 2147483647.5) {
+        constexpr double shift = 0x1.8p52;
+        return static_cast<std::int32_t>((value + shift) - shift);
+    }
+    if (value != value)
+        return 0;
+    return value > 0 ? 2147483647 : -2147483647 - 1;
+}
 
 // Rounds to nearest, halves to even, without converting.
 double roundHalfEven(double value);

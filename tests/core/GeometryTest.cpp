@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <vector>
 
 using namespace quillmark::document;
 
@@ -17,6 +19,37 @@ TEST(Rounding, HalvesGoToTheEvenNeighbour)
         SCOPED_TRACE(c.in);
         EXPECT_EQ(roundToInt(c.in), c.out);
     }
+}
+
+// The inline rounding must agree with the maths library's round-to-nearest-even everywhere,
+// including the halves and the edges of int32's range.
+TEST(Rounding, AgreesWithTheLibraryAcrossTheRange)
+{
+    auto reference = [](double v) -> std::int32_t {
+        if (std::isnan(v))
+            return 0;
+        const double r = std::nearbyint(v);
+        if (r >= 2147483647.0)
+            return 2147483647;
+        if (r <= -2147483648.0)
+            return -2147483647 - 1;
+        return static_cast<std::int32_t>(r);
+    };
+    std::vector<double> values = {0.0, -0.0, 0.49999999999999994, -0.49999999999999994,
+                                  2147483646.5, 2147483647.0, 2147483647.4, 2147483647.5,
+                                  -2147483647.5, -2147483648.0, -2147483648.4, -2147483648.5,
+                                  4503599627370497.0, -4503599627370497.0, 1e18, INFINITY,
+                                  -INFINITY, 1e-310};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> wide(-3e9, 3e9);
+    std::uniform_int_distribution<int> whole(-100000, 100000);
+    for (int i = 0; i < 100000; ++i) {
+        values.push_back(wide(random));
+        values.push_back(whole(random) + 0.5);                       // every half
+        values.push_back(std::nextafter(whole(random) + 0.5, 0.0));  // just inside a half
+    }
+    for (const double v : values)
+        ASSERT_EQ(roundToInt(v), reference(v)) << v;
 }
 
 TEST(Direction, CounterClockwiseWithYDownAndExactOnTheAxes)
