@@ -137,13 +137,14 @@ private:
 class BlockSource
 {
 public:
-    explicit BlockSource(QIODevice& device, bool readAhead = false)
+    explicit BlockSource(QIODevice& device)
         : m_device(&device)
     {
         const qint64 size = device.size();
         m_remaining = size >= 0 && !device.isSequential() ? size - device.pos() : -1;
-        // A thread is worth its start only for a file of many chunks.
-        if (readAhead && m_remaining > 4 * kChunk) {
+        // A thread is worth its start only for a file of many chunks. Streams (sockets,
+        // processes) are left to their own thread: they may rely on its events.
+        if (m_remaining > 4 * kChunk) {
             try {
                 m_readAhead = std::make_unique<ReadAhead>(device);
             } catch (const std::exception&) {
@@ -260,8 +261,7 @@ ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOpti
         result.error = FileError{FileError::Kind::CannotRead, path, file.errorString()};
         return result;
     }
-    BlockSource source(file, true);
-    result = readFrom(source, target, options);
+    result = readDesign(file, target, options);
     if (result.error)
         result.error->path = path;
     return result;

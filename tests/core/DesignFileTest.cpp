@@ -429,6 +429,115 @@ TEST(DesignFile, AReadErrorLeavesTheOpenDesignAlone)
     EXPECT_EQ(writeToBytes(target), before);
 }
 
+namespace {
+
+// The same bytes as a stream of unknown length: read on the calling thread, chunk by chunk.
+class StreamDevice : public QIODevice
+{
+public:
+    explicit StreamDevice(QByteArray data) : m_data(std::move(data)) {}
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min(max, qint64(m_data.size()) - m_at);
+        std::memcpy(out, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
+// A design of a few megabytes: reading it takes many chunks, and payloads of many sizes
+// straddle their borders.
+QByteArray largeDesignBytes()
+{
+    itemList_t design;
+    fillSampleDesign(design);
+    for (int i = 0; i < 6000; ++i) {
+        const int k = i % 3 == 0 ? kind::kText : i % 3 == 1 ? kind::kTriangle : kind::kLine;
+        itemRec_t* r = design.append(k);
+        r->item.x1 = i;
+        r->item.x2 = i + 7;
+        r->item.y2 = i % 300;
+        deriveFromCanvasUnits(r, 96, 96);
+        if (k == kind::kText)
+            setText(r, std::u16string(std::size_t(i % 97 + 1), char16_t(u'a' + i % 26)));
+        if (k == kind::kTriangle)
+            r->points.resize(std::size_t(3 + i % 5));
+    }
+    return writeToBytes(design);
+}
+
+constexpr std::size_t kSampleRecords = 8;   // fillSampleDesign: header, grid and six more
+
+} // namespace
+
+TEST(DesignFile, LargeFilesReadAheadAsTheyReadInStep)
+{
+    const QByteArray bytes = largeDesignBytes();
+    ASSERT_GT(bytes.size(), 2 << 20);
+    // Whole, and cut inside blocks and payloads near the end, at a chunk border and early on.
+    for (const qsizetype length : {bytes.size(), bytes.size() - 1, bytes.size() - 3000,
+                                   qsizetype(1 << 20) + 7, qsizetype(700000)}) {
+        SCOPED_TRACE(length);
+        const QByteArray part = bytes.left(length);
+        itemList_t ahead, inStep;
+        ASSERT_TRUE(readBytes(part, ahead).ok());
+        StreamDevice stream(part);
+        stream.open(QIODevice::ReadOnly);
+        ASSERT_TRUE(readDesign(stream, inStep, options96()).ok());
+        EXPECT_EQ(ahead.size(), inStep.size());
+        EXPECT_EQ(writeToBytes(ahead), writeToBytes(inStep));
+        if (length == bytes.size())
+            EXPECT_EQ(ahead.size(), kSampleRecords + 6000);
+    }
+
+    // And from a real file by its name.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.qlmk"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+    itemList_t fromFile, fromBytes;
+    ASSERT_TRUE(readDesign(path, fromFile, options96()).ok());
+    ASSERT_TRUE(readBytes(bytes, fromBytes).ok());
+    EXPECT_EQ(writeToBytes(fromFile), writeToBytes(fromBytes));
+}
+
+TEST(DesignFile, ReadingAheadEndsCleanlyOnErrorsAndRefusals)
+{
+    const QByteArray bytes = largeDesignBytes();
+    itemList_t target;
+    buildNewDesign(target, 3, NewDesignSettings::factory(k96));
+    const QByteArray before = writeToBytes(target);
+
+    // The device fails far into the file, or at once.
+    for (const qint64 failAt : {qint64(3) << 20, qint64(1000)}) {
+        FailingDevice device(bytes, failAt);
+        device.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        const ReadResult r = readDesign(device, target, options96());
+        ASSERT_FALSE(r.ok()) << failAt;
+        EXPECT_EQ(r.error->kind, FileError::Kind::CannotRead);
+        EXPECT_EQ(r.error->message, QStringLiteral("I/O error 5"));
+    }
+
+    // Declined at the first block while the rest is being read ahead.
+    QByteArray invalid = bytes;
+    invalid[qsizetype(offsetof(itemBlock_t, signature))] ^= 1;
+    const ReadResult declined = readBytes(invalid, target, options96([] { return false; }));
+    ASSERT_FALSE(declined.ok());
+    EXPECT_EQ(declined.error->kind, FileError::Kind::Declined);
+
+    EXPECT_EQ(writeToBytes(target), before);
+}
+
 TEST(DesignFile, AFailedSaveKeepsTheOldFileAndTheModifiedFlag)
 {
     QTemporaryDir dir;
