@@ -6,6 +6,8 @@
 
 #include <QTemporaryDir>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -38,110 +40,157 @@ void makeDesign(itemList_t& design, int items)
     }
 }
 
-double plainReadMs(const QString& path)
+// One timed call, in milliseconds.
+template <class Work>
+double timeMs(Work&& work)
 {
-    std::vector<char> buffer(1 << 16);
-    return quillmark::bench::medianMs(5, [&] {
-        FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
-        while (std::fread(buffer.data(), 1, buffer.size(), f) == buffer.size()) {}
-        std::fclose(f);
-    });
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The bytes read through a 64 KiB buffer and dropped.
+void plainRead(const QString& path)
+{
+    static std::vector<char> buffer(1 << 16);
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+    while (std::fread(buffer.data(), 1, buffer.size(), f) == buffer.size()) {}
+    std::fclose(f);
 }
 
 // The same bytes read into memory of their own, as a program that keeps them must.
-double plainReadAllMs(const QString& path)
+void plainReadAll(const QString& path)
 {
-    return quillmark::bench::medianMs(5, [&] {
-        FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fseek(f, 0, SEEK_SET);
-        char* bytes = static_cast<char*>(std::malloc(size_t(size)));
-        std::size_t at = 0;
-        while (at < size_t(size)) {
-            const std::size_t got = std::fread(bytes + at, 1, std::min<std::size_t>(1 << 16, size_t(size) - at), f);
-            if (got == 0)
-                break;
-            at += got;
-        }
-        std::fclose(f);
-        std::free(bytes);
-    });
+    FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
+    std::fseek(f, 0, SEEK_END);
+    const long size = std::ftell(f);
+    std::fseek(f, 0, SEEK_SET);
+    char* bytes = static_cast<char*>(std::malloc(size_t(size)));
+    std::size_t at = 0;
+    while (at < size_t(size)) {
+        const std::size_t got = std::fread(bytes + at, 1, std::min<std::size_t>(1 << 16, size_t(size) - at), f);
+        if (got == 0)
+            break;
+        at += got;
+    }
+    std::fclose(f);
+    std::free(bytes);
 }
 
-double plainWriteMs(const QString& from, const QString& to)
+// The bytes written through a 64 KiB buffer and flushed to the disk, as a save must before it
+// may replace the old file.
+void plainWrite(const QByteArray& bytes, const QString& to)
 {
-    QFile in(from);
-    in.open(QIODevice::ReadOnly);
-    const QByteArray bytes = in.readAll();
-    return quillmark::bench::medianMs(5, [&] {
-        FILE* f = std::fopen(to.toLocal8Bit().constData(), "wb");
-        for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
-            std::fwrite(bytes.constData() + at, 1, std::min<qsizetype>(1 << 16, bytes.size() - at), f);
-        std::fflush(f);
-        std::fclose(f);
-    });
+    FILE* f = std::fopen(to.toLocal8Bit().constData(), "wb");
+    for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
+        std::fwrite(bytes.constData() + at, 1, std::min<qsizetype>(1 << 16, bytes.size() - at), f);
+    std::fflush(f);
+    ::fdatasync(fileno(f));
+    std::fclose(f);
 }
 
-struct Figures
+// Times of each round; the figures are their medians, and ratios are taken per round, so that
+// the reader and its peers meet the same load of this shared machine.
+struct Samples
 {
-    double writeMs, readMs, plainReadMs, plainReadAllMs, plainWriteMs, fileMiB, readPeakMiB;
+    std::vector<double> write, plainWrite, read, plainRead, plainReadAll;
+    double fileMiB = 0, readPeakMiB = 0;
 };
 
-Figures measure(int items, const QString& folder)
+struct Case
 {
-    const QString path = folder + QStringLiteral("/design-%1.qlmk").arg(items);
-    Figures f{};
-    {
-        itemList_t design;
-        makeDesign(design, items);
-        f.writeMs = quillmark::bench::medianMs(5, [&] { writeDesign(design, path); });
-    }
-    f.fileMiB = QFileInfo(path).size() / (1024.0 * 1024.0);
-    // Write-back of what the writes left dirty would otherwise run on the other core while the
-    // reads are timed.
-    ::sync();
-    f.plainReadMs = plainReadMs(path);
-    f.plainReadAllMs = plainReadAllMs(path);
-    f.plainWriteMs = plainWriteMs(path, folder + QStringLiteral("/plain.bin"));
-    // The read alone: freeing the design afterwards is not on the clock.
-    std::vector<double> reads;
-    for (int i = 0; i < 5; ++i) {
-        itemList_t design;
-        reads.push_back(quillmark::bench::medianMs(1, [&] { readDesign(path, design); }));
-    }
-    std::sort(reads.begin(), reads.end());
-    f.readMs = reads[reads.size() / 2];
-    // Peak memory of one read into an empty design, above what the process held before it.
-    malloc_trim(0);   // hand freed memory back, or the read reuses it unseen
-    quillmark::bench::resetPeakMemory();
-    const double base = quillmark::bench::peakMemoryMiB();
-    {
-        itemList_t design;
-        readDesign(path, design);
-    }
-    f.readPeakMiB = quillmark::bench::peakMemoryMiB() - base;
-    return f;
+    int items;
+    QString path;
+    itemList_t design;
+    QByteArray bytes;
+    Samples samples;
+};
+
+double medianRatio(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        ratios.push_back(a[i] / b[i]);
+    return median(ratios);
 }
 
 } // namespace
 
 QUILLMARK_BENCH_SECTION(document, "document")
 {
+    constexpr int kRounds = 11;
     QTemporaryDir folder;
-    const Figures small = measure(10000, folder.path());
-    const Figures large = measure(100000, folder.path());
-    for (const auto& [items, f] : {std::pair{10000, small}, {100000, large}}) {
-        std::printf("design file, %d items (%.1f MiB)\n", items, f.fileMiB);
-        std::printf("  write  %8.1f ms   plain buffered write %7.1f ms   ratio %.2f\n", f.writeMs,
-                    f.plainWriteMs, f.writeMs / f.plainWriteMs);
+    Case cases[2];
+    cases[0].items = 10000;
+    cases[1].items = 100000;
+    for (Case& c : cases) {
+        c.path = folder.path() + QStringLiteral("/design-%1.qlmk").arg(c.items);
+        makeDesign(c.design, c.items);
+        writeDesign(c.design, c.path);
+        QFile in(c.path);
+        in.open(QIODevice::ReadOnly);
+        c.bytes = in.readAll();
+        c.samples.fileMiB = c.bytes.size() / (1024.0 * 1024.0);
+    }
+    const QString plainPath = folder.path() + QStringLiteral("/plain.bin");
+
+    // Each write starts with nothing dirty: the disk's flush would otherwise take the last
+    // write's data along with its own.
+    for (int round = 0; round < kRounds; ++round) {
+        for (Case& c : cases) {
+            ::sync();
+            c.samples.write.push_back(timeMs([&] { writeDesign(c.design, c.path); }));
+            QFile::remove(plainPath);   // a new file, as a save writes
+            ::sync();
+            c.samples.plainWrite.push_back(timeMs([&] { plainWrite(c.bytes, plainPath); }));
+        }
+    }
+    ::sync();
+    for (int round = 0; round < kRounds; ++round) {
+        for (Case& c : cases) {
+            Samples& s = c.samples;
+            s.plainRead.push_back(timeMs([&] { plainRead(c.path); }));
+            s.plainReadAll.push_back(timeMs([&] { plainReadAll(c.path); }));
+            itemList_t design;   // freeing it is not on the clock
+            s.read.push_back(timeMs([&] { readDesign(c.path, design); }));
+        }
+    }
+
+    for (Case& c : cases) {
+        // Peak memory of one read into an empty design, above what the process held before it.
+        c.design.clear();
+        malloc_trim(0);   // hand freed memory back, or the read reuses it unseen
+        quillmark::bench::resetPeakMemory();
+        const double base = quillmark::bench::peakMemoryMiB();
+        {
+            itemList_t design;
+            readDesign(c.path, design);
+        }
+        c.samples.readPeakMiB = quillmark::bench::peakMemoryMiB() - base;
+    }
+
+    std::printf("medians of %d rounds; each round times the writer or the reader and its peers one after the other\n",
+                kRounds);
+    for (const Case& c : cases) {
+        const Samples& s = c.samples;
+        std::printf("design file, %d items (%.1f MiB)\n", c.items, s.fileMiB);
+        std::printf("  write  %8.1f ms   plain buffered write and flush %7.1f ms   ratio %.2f\n", median(s.write),
+                    median(s.plainWrite), medianRatio(s.write, s.plainWrite));
         std::printf("  read   %8.1f ms   plain buffered read  %7.1f ms   ratio %.2f"
                     "   (into memory of its own %.1f ms, ratio %.2f)\n",
-                    f.readMs, f.plainReadMs, f.readMs / f.plainReadMs, f.plainReadAllMs,
-                    f.readMs / f.plainReadAllMs);
-        std::printf("  peak memory of a read: %.1f MiB (%.2f x the file)\n", f.readPeakMiB,
-                    f.readPeakMiB / f.fileMiB);
+                    median(s.read), median(s.plainRead), medianRatio(s.read, s.plainRead),
+                    median(s.plainReadAll), medianRatio(s.read, s.plainReadAll));
+        std::printf("  peak memory of a read: %.1f MiB (%.2f x the file)\n", s.readPeakMiB,
+                    s.readPeakMiB / s.fileMiB);
     }
+    const Samples& small = cases[0].samples;
+    const Samples& large = cases[1].samples;
     std::printf("growth 10,000 -> 100,000 items: write x%.1f, read x%.1f (linear: x10)\n",
-                large.writeMs / small.writeMs, large.readMs / small.readMs);
+                medianRatio(large.write, small.write), medianRatio(large.read, small.read));
 }

@@ -272,6 +272,7 @@ namespace {
 ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options)
 {
     clearUpperVectorState();   // the derivations below call atan2 and sqrt per record
+    const recordBatch_t batch;
     ReadResult result;
     itemList_t design;
     bool checkSignatures = true;

@@ -4,11 +4,164 @@
 #include "document/itemList.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <sys/mman.h>
 #include <utility>
 
+// Sanitizer builds take every record from the heap, so that a record used after it was freed
+// is caught there too.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMARK_RECORD_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMARK_RECORD_SLABS 0
+#endif
+#endif
+#ifndef QUILLMARK_RECORD_SLABS
+#define QUILLMARK_RECORD_SLABS 1
+#endif
+
 namespace quillmark::document {
+
+namespace {
+
+// Every record is preceded by the slab it was carved from, or null when it came from the heap.
+constexpr std::size_t kRecordHead = 16;   // keeps records aligned as the heap would
+constexpr std::size_t kSlotSize = kRecordHead + (sizeof(itemRec_t) + 15) / 16 * 16;
+constexpr std::size_t kFirstSlabRecords = 64;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kMappedSlabBytes = 2 * kHugePage;
+
+struct recordSlab_t
+{
+    // Records not yet freed; every slot counts until the carving batch lets go of the slab,
+    // so that handing one out needs no atomic operation.
+    std::atomic<std::size_t> unreleased;
+    std::size_t capacity;
+    std::size_t bytes;
+    bool mapped;
+
+    unsigned char* storage() { return reinterpret_cast<unsigned char*>(this) + kSlabHead; }
+    static constexpr std::size_t kSlabHead = 64;
+};
+
+recordSlab_t* newSlab(std::size_t capacity)
+{
+    const std::size_t wanted = recordSlab_t::kSlabHead + capacity * kSlotSize;
+    void* memory = nullptr;
+    bool mapped = false;
+    std::size_t bytes = wanted;
+    if (wanted >= kMappedSlabBytes / 2) {
+        // Large slabs are mapped on huge-page borders and asked to be backed by huge pages: a
+        // large design's records would otherwise cost a page fault every 4 KiB.
+        bytes = kMappedSlabBytes;
+        void* area = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                            MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (area != MAP_FAILED) {
+            const auto start = reinterpret_cast<std::uintptr_t>(area);
+            const std::uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+            if (aligned > start)
+                ::munmap(area, aligned - start);
+            if (const std::size_t tail = start + bytes + kHugePage - (aligned + bytes))
+                ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+            memory = reinterpret_cast<void*>(aligned);
+            ::madvise(memory, bytes, MADV_HUGEPAGE);
+            mapped = true;
+            capacity = (bytes - recordSlab_t::kSlabHead) / kSlotSize;
+        }
+    }
+    if (!memory) {
+        bytes = wanted;
+        memory = ::operator new(bytes);
+    }
+    auto* slab = new (memory) recordSlab_t;
+    slab->unreleased.store(capacity, std::memory_order_relaxed);
+    slab->capacity = capacity;
+    slab->bytes = bytes;
+    slab->mapped = mapped;
+    return slab;
+}
+
+void release(recordSlab_t* slab, std::size_t count) noexcept
+{
+    if (slab->unreleased.fetch_sub(count, std::memory_order_acq_rel) != count)
+        return;
+    const bool mapped = slab->mapped;
+    const std::size_t bytes = slab->bytes;
+    slab->~recordSlab_t();
+    if (mapped)
+        ::munmap(slab, bytes);
+    else
+        ::operator delete(slab);
+}
+
+struct carver_t
+{
+    int batches = 0;
+    recordSlab_t* slab = nullptr;
+    std::size_t used = 0;
+    std::size_t nextCapacity = kFirstSlabRecords;
+
+    void* take()
+    {
+        if (!slab || used == slab->capacity) {
+            // Slabs grow with the batch: a small design gets a small one.
+            slab = newSlab(nextCapacity);
+            nextCapacity = std::min(nextCapacity * 2, kMappedSlabBytes / kSlotSize);
+            used = 0;
+        }
+        unsigned char* slot = slab->storage() + used++ * kSlotSize;
+        *reinterpret_cast<recordSlab_t**>(slot) = slab;
+        return slot + kRecordHead;
+    }
+
+    // The slots never handed out are released with the slab's last record.
+    void letGo() noexcept
+    {
+        if (slab && used < slab->capacity)
+            release(slab, slab->capacity - used);
+        slab = nullptr;
+        nextCapacity = kFirstSlabRecords;
+    }
+};
+
+thread_local carver_t carver;
+
+} // namespace
+
+recordBatch_t::recordBatch_t()
+{
+    ++carver.batches;
+}
+
+recordBatch_t::~recordBatch_t()
+{
+    if (--carver.batches == 0)
+        carver.letGo();
+}
+
+void* itemRec_t::operator new(std::size_t size)
+{
+    if (QUILLMARK_RECORD_SLABS && carver.batches > 0 && size == sizeof(itemRec_t))
+        return carver.take();
+    auto* bytes = static_cast<unsigned char*>(::operator new(kRecordHead + size));
+    *reinterpret_cast<recordSlab_t**>(bytes) = nullptr;
+    return bytes + kRecordHead;
+}
+
+void itemRec_t::operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    unsigned char* head = static_cast<unsigned char*>(p) - kRecordHead;
+    if (recordSlab_t* slab = *reinterpret_cast<recordSlab_t**>(head))
+        release(slab, 1);
+    else
+        ::operator delete(head);
+}
 
 gridNode_t verticalGridline(std::int32_t position)
 {

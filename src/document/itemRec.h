@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/Boxed.h"
+
 #include <QByteArray>
 
 #include <array>
@@ -276,18 +278,24 @@ struct itemRec_t
     itemRec_t(const itemRec_t&) = delete;
     itemRec_t& operator=(const itemRec_t&) = delete;
 
+    // From the heap, or from a slab while a recordBatch_t lives on this thread.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
+
     itemRec_t* prev = nullptr;
     itemRec_t* next = nullptr;
     itemListState_t* owner = nullptr;            // the caches of the list holding it
 
-    std::optional<std::u16string> wideText;                 // absent: no text
-    std::vector<gridNode_t> bitmapCache;                    // saved pixels under the handles
-    std::vector<std::int32_t> historyTags;                  // page-history selection tags
-    std::vector<gridNode_t> gridlinesX;                     // grid record: vertical gridlines
-    std::vector<gridNode_t> gridlinesY;                     // grid record: horizontal gridlines
+    // Only the vertices are common enough to ride in the record itself; the rest are a
+    // pointer each until they hold something.
+    boxed_t<std::u16string> wideText;                       // absent: no text
+    lazyList_t<gridNode_t> bitmapCache;                     // saved pixels under the handles
+    lazyList_t<std::int32_t> historyTags;                   // page-history selection tags
+    lazyList_t<gridNode_t> gridlinesX;                      // grid record: vertical gridlines
+    lazyList_t<gridNode_t> gridlinesY;                      // grid record: horizontal gridlines
     std::vector<pointRec_t> points;                         // point-defined kinds
-    std::optional<QByteArray> pictureStream;                // picture bytes, or a cache bitmap
-    std::vector<std::unique_ptr<itemRec_t>> subRecords;     // picture clip: its cache records
+    boxed_t<QByteArray> pictureStream;                      // picture bytes, or a cache bitmap
+    lazyList_t<std::unique_ptr<itemRec_t>> subRecords;      // picture clip: its cache records
 
     union {
         itemBlock_t item;
@@ -311,6 +319,20 @@ struct itemRec_t
 
 // Sets every default of a new record of `kind` on a zero-filled block, except `recordId`,
 // which depends on the list.
+// While one lives, records made on this thread are carved out of slabs of many records instead
+// of being taken from the heap one by one. For makers of many records that live and die
+// together, such as the reader: the heap's lock per record is a full memory barrier, and
+// reading stalled on it behind the stores of every block. A slab goes back to the heap when
+// its last record is freed, on whatever thread.
+class recordBatch_t
+{
+public:
+    recordBatch_t();
+    ~recordBatch_t();
+    recordBatch_t(const recordBatch_t&) = delete;
+    recordBatch_t& operator=(const recordBatch_t&) = delete;
+};
+
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
 
 // Font name: a length byte followed by at most 32 Latin-1 characters.
