@@ -322,7 +322,7 @@ struct itemRec_t
 // While one lives, records made on this thread are carved out of slabs of many records instead
 // of being taken from the heap one by one. For makers of many records that live and die
 // together, such as the reader: the heap's lock per record is a full memory barrier, and
-// reading stalled on it behind the stores of every block. A slab goes back to the heap when
+// reading stalled on it behind the stores of every block. A slab goes back to the system when
 // its last record is freed, on whatever thread.
 class recordBatch_t
 {
@@ -332,6 +332,9 @@ public:
     recordBatch_t(const recordBatch_t&) = delete;
     recordBatch_t& operator=(const recordBatch_t&) = delete;
 };
+
+// Slabs not yet given back, for tests.
+std::size_t liveRecordSlabs();
 
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
 

@@ -1,0 +1,186 @@
+// Where records live: the heap, or slabs carved while a recordBatch_t lives.
+#include "document/itemRec.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <sys/mman.h>
+
+// Sanitizer builds take every record from the heap, so that a record used after it was freed
+// is caught there too.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILLMARK_RECORD_SLABS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLMARK_RECORD_SLABS 0
+#endif
+#endif
+#ifndef QUILLMARK_RECORD_SLABS
+#define QUILLMARK_RECORD_SLABS 1
+#endif
+
+namespace quillmark::document {
+
+namespace {
+
+// Every record is preceded by the slab it was carved from, or null when it came from the heap.
+constexpr std::size_t kRecordHead = 16;   // keeps records aligned as the heap would
+constexpr std::size_t kSlotSize = kRecordHead + (sizeof(itemRec_t) + 15) / 16 * 16;
+constexpr std::size_t kFirstSlabRecords = 64;
+constexpr std::size_t kPage = 4096;
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+constexpr std::size_t kMappedSlabBytes = 2 * kHugePage;
+
+std::atomic<std::size_t> liveSlabs{0};
+
+struct recordSlab_t
+{
+    static constexpr std::size_t kHead = 64;
+
+    // Records not yet freed; every slot counts until the carving batch lets go of the slab,
+    // so that handing one out needs no atomic operation.
+    std::atomic<std::size_t> unreleased;
+    std::size_t capacity;
+    std::size_t bytes;
+    bool mapped;
+
+    unsigned char* storage() { return reinterpret_cast<unsigned char*>(this) + kHead; }
+};
+
+std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / step * step; }
+
+// Maps `bytes` (a multiple of the huge page) on a huge-page border and asks for huge pages:
+// a large design's records would otherwise cost a page fault every 4 KiB.
+void* mapHuge(std::size_t bytes)
+{
+    void* area = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (area == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(area);
+    const std::uintptr_t aligned = roundUp(start, kHugePage);
+    if (aligned > start)
+        ::munmap(area, aligned - start);
+    if (const std::size_t tail = start + kHugePage - aligned)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+recordSlab_t* placeSlab(void* memory, std::size_t bytes, bool mapped)
+{
+    auto* slab = new (memory) recordSlab_t;
+    slab->capacity = (bytes - recordSlab_t::kHead) / kSlotSize;
+    slab->unreleased.store(slab->capacity, std::memory_order_relaxed);
+    slab->bytes = bytes;
+    slab->mapped = mapped;
+    liveSlabs.fetch_add(1, std::memory_order_relaxed);
+    return slab;
+}
+
+// A slab of at least `capacity` records; mapped when that is a megabyte or more.
+recordSlab_t* newSlab(std::size_t capacity)
+{
+    const std::size_t bytes = recordSlab_t::kHead + capacity * kSlotSize;
+    if (bytes >= kHugePage / 2) {
+        const std::size_t mappedBytes = roundUp(bytes, kHugePage);
+        if (void* memory = mapHuge(mappedBytes))
+            return placeSlab(memory, mappedBytes, true);
+    }
+    return placeSlab(::operator new(bytes), bytes, false);
+}
+
+void release(recordSlab_t* slab, std::size_t count) noexcept
+{
+    if (slab->unreleased.fetch_sub(count, std::memory_order_acq_rel) != count)
+        return;
+    const bool mapped = slab->mapped;
+    const std::size_t bytes = slab->bytes;
+    slab->~recordSlab_t();
+    if (mapped)
+        ::munmap(slab, bytes);
+    else
+        ::operator delete(slab);
+    liveSlabs.fetch_sub(1, std::memory_order_relaxed);
+}
+
+struct carver_t
+{
+    int batches = 0;
+    recordSlab_t* slab = nullptr;
+    std::size_t used = 0;
+    std::size_t nextCapacity = kFirstSlabRecords;
+
+    void* take()
+    {
+        if (!slab || used == slab->capacity) {
+            // Slabs grow with the batch: a small design gets a small one.
+            slab = newSlab(nextCapacity);
+            nextCapacity = std::min(nextCapacity * 2, kMappedSlabBytes / kSlotSize);
+            used = 0;
+        }
+        unsigned char* slot = slab->storage() + used++ * kSlotSize;
+        *reinterpret_cast<recordSlab_t**>(slot) = slab;
+        return slot + kRecordHead;
+    }
+
+    // The slots never handed out are released with the slab's last record; the pages of a
+    // mapped slab beyond its last record go back to the system now.
+    void letGo() noexcept
+    {
+        if (slab && used < slab->capacity) {
+            if (slab->mapped) {
+                const std::size_t kept = roundUp(recordSlab_t::kHead + used * kSlotSize, kPage);
+                if (kept < slab->bytes && ::munmap(reinterpret_cast<unsigned char*>(slab) + kept,
+                                                   slab->bytes - kept) == 0)
+                    slab->bytes = kept;
+            }
+            release(slab, slab->capacity - used);
+        }
+        slab = nullptr;
+        nextCapacity = kFirstSlabRecords;
+    }
+};
+
+thread_local carver_t carver;
+
+} // namespace
+
+recordBatch_t::recordBatch_t()
+{
+    ++carver.batches;
+}
+
+recordBatch_t::~recordBatch_t()
+{
+    if (--carver.batches == 0)
+        carver.letGo();
+}
+
+std::size_t liveRecordSlabs()
+{
+    return liveSlabs.load(std::memory_order_relaxed);
+}
+
+void* itemRec_t::operator new(std::size_t size)
+{
+    if (QUILLMARK_RECORD_SLABS && carver.batches > 0 && size == sizeof(itemRec_t))
+        return carver.take();
+    auto* bytes = static_cast<unsigned char*>(::operator new(kRecordHead + size));
+    *reinterpret_cast<recordSlab_t**>(bytes) = nullptr;
+    return bytes + kRecordHead;
+}
+
+void itemRec_t::operator delete(void* p) noexcept
+{
+    if (!p)
+        return;
+    unsigned char* head = static_cast<unsigned char*>(p) - kRecordHead;
+    if (recordSlab_t* slab = *reinterpret_cast<recordSlab_t**>(head))
+        release(slab, 1);
+    else
+        ::operator delete(head);
+}
+
+} // namespace quillmark::document
