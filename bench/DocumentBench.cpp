@@ -83,15 +83,16 @@ void plainReadAll(const QString& path)
     std::free(bytes);
 }
 
-// The bytes written through a 64 KiB buffer and flushed to the disk, as a save must before it
-// may replace the old file.
-void plainWrite(const QByteArray& bytes, const QString& to)
+// The bytes written through a 64 KiB buffer; with `flush`, flushed to the disk as a save must
+// before it may replace the old file.
+void plainWrite(const QByteArray& bytes, const QString& to, bool flush)
 {
     FILE* f = std::fopen(to.toLocal8Bit().constData(), "wb");
     for (qsizetype at = 0; at < bytes.size(); at += 1 << 16)
         std::fwrite(bytes.constData() + at, 1, std::min<qsizetype>(1 << 16, bytes.size() - at), f);
     std::fflush(f);
-    ::fdatasync(fileno(f));
+    if (flush)
+        ::fdatasync(fileno(f));
     std::fclose(f);
 }
 
@@ -99,7 +100,7 @@ void plainWrite(const QByteArray& bytes, const QString& to)
 // the reader and its peers meet the same load of this shared machine.
 struct Samples
 {
-    std::vector<double> write, plainWrite, read, plainRead, plainReadAll;
+    std::vector<double> write, plainWrite, plainWriteUnflushed, read, plainRead, plainReadAll;
     double fileMiB = 0, readPeakMiB = 0;
 };
 
@@ -148,7 +149,10 @@ QUILLMARK_BENCH_SECTION(document, "document")
             c.samples.write.push_back(timeMs([&] { writeDesign(c.design, c.path); }));
             QFile::remove(plainPath);   // a new file, as a save writes
             ::sync();
-            c.samples.plainWrite.push_back(timeMs([&] { plainWrite(c.bytes, plainPath); }));
+            c.samples.plainWrite.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, true); }));
+            QFile::remove(plainPath);
+            ::sync();
+            c.samples.plainWriteUnflushed.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, false); }));
         }
     }
     ::sync();
@@ -180,8 +184,10 @@ QUILLMARK_BENCH_SECTION(document, "document")
     for (const Case& c : cases) {
         const Samples& s = c.samples;
         std::printf("design file, %d items (%.1f MiB)\n", c.items, s.fileMiB);
-        std::printf("  write  %8.1f ms   plain buffered write and flush %7.1f ms   ratio %.2f\n", median(s.write),
-                    median(s.plainWrite), medianRatio(s.write, s.plainWrite));
+        std::printf("  write  %8.1f ms   plain buffered write and flush %7.1f ms   ratio %.2f"
+                    "   (not flushed %.1f ms, ratio %.2f)\n",
+                    median(s.write), median(s.plainWrite), medianRatio(s.write, s.plainWrite),
+                    median(s.plainWriteUnflushed), medianRatio(s.write, s.plainWriteUnflushed));
         std::printf("  read   %8.1f ms   plain buffered read  %7.1f ms   ratio %.2f"
                     "   (into memory of its own %.1f ms, ratio %.2f)\n",
                     median(s.read), median(s.plainRead), medianRatio(s.read, s.plainRead),

@@ -441,46 +441,73 @@ bool isWritten(const itemList_t& design, const itemRec_t& r)
     if (b.recordClass == recordClass::kItem) {
         if (b.hidden != 0 || b.kind == kind::kDeadCopy)
             return false;
-        return b.kind != kind::kText || textLineCount(&r) > 0;
+        return b.kind != kind::kText || !textView(&r).empty();   // a text of no lines is not
     }
     if (b.recordClass == recordClass::kPictureData)
         return design.pictureInUse(r.picture.pictureKey);
     return true;
 }
 
-QByteArray textBytes(const itemRec_t& r)
+// Gathers blocks and payloads in a buffer of its own and hands them to the device a chunk at a
+// time: a device call per block cost more than its bytes.
+class BlockSink
 {
-    const std::u16string text = getText(&r);
-    return QByteArray(reinterpret_cast<const char*>(text.data()),
-                      static_cast<qsizetype>(text.size() * 2));
-}
-
-// The first payload of a record as the file stores it.
-QByteArray firstPayload(const itemRec_t& r)
-{
-    const std::int32_t k = r.item.kind;
-    if (k == kind::kHeader || k == kind::kText)
-        return textBytes(r);
-    if (kind::isPointDefined(k))
-        return QByteArray(reinterpret_cast<const char*>(r.points.data()),
-                          static_cast<qsizetype>(r.points.size() * kSavedPointSize));
-    if (k == kind::kGrid) {
-        QByteArray bytes;
-        auto add = [&bytes](std::int32_t axis, std::int32_t position) {
-            const std::int32_t entry[2] = {axis, position};
-            bytes.append(reinterpret_cast<const char*>(entry), 8);
-        };
-        for (const gridNode_t& g : r.gridlinesX)
-            if (!g.deleted)
-                add(1, verticalPosition(g));
-        for (const gridNode_t& g : r.gridlinesY)
-            if (!g.deleted)
-                add(2, horizontalPosition(g));
-        return bytes;
+public:
+    BlockSink(QIODevice& device, QString* errorText)
+        : m_device(&device)
+        , m_errorText(errorText)
+    {
+        m_buffer.resize(kChunk);
     }
-    if (k == kind::kPictureData)
-        return r.pictureStream ? *r.pictureStream : QByteArray();
-    return {};
+
+    bool put(const void* data, std::size_t n)
+    {
+        if (m_used + n > m_buffer.size() && !flush())
+            return false;
+        if (n >= m_buffer.size())
+            return write(static_cast<const char*>(data), n);
+        std::memcpy(m_buffer.data() + m_used, data, n);
+        m_used += n;
+        return true;
+    }
+
+    bool flush()
+    {
+        const bool ok = write(m_buffer.data(), m_used);
+        m_used = 0;
+        return ok;
+    }
+
+private:
+    bool write(const char* data, std::size_t n)
+    {
+        if (n == 0 || m_device->write(data, qint64(n)) == qint64(n))
+            return true;
+        if (m_errorText)
+            *m_errorText = m_device->errorString();
+        return false;
+    }
+
+    QIODevice* m_device;
+    QString* m_errorText;
+    std::vector<char> m_buffer;
+    std::size_t m_used = 0;
+};
+
+QByteArray gridPayload(const itemRec_t& r)
+{
+    QByteArray bytes;
+    auto add = [&bytes](std::int32_t axis, std::int32_t position) {
+        const std::int32_t entry[2] = {axis, position};
+        bytes.append(reinterpret_cast<const char*>(entry), 8);
+    };
+    for (const gridNode_t& g : r.gridlinesX)
+        if (!g.deleted)
+            add(1, verticalPosition(g));
+    for (const gridNode_t& g : r.gridlinesY)
+        if (!g.deleted)
+            add(2, horizontalPosition(g));
+    return bytes;
 }
 
 } // namespace
@@ -491,40 +518,47 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
     if (!header)
         return false;
     header->header.keepHistory = 0;
-    auto put = [&](const char* data, qint64 n) {
-        if (device.write(data, n) == n)
-            return true;
-        if (errorText)
-            *errorText = device.errorString();
-        return false;
-    };
+    BlockSink sink(device, errorText);
     for (itemRec_t& r : design) {
         r.item.signature = kSignature;
         if (&r == header)
             r.header.formatVersion = kFormatVersion;
         if (!isWritten(design, r))
             continue;
+        // The first payload as the file stores it, and for picture data the file's name.
         const std::int32_t k = r.item.kind;
+        const void* first = nullptr;
+        std::size_t firstSize = 0;
+        QByteArray grid;
+        std::u16string_view name;
         const bool hasPayload = k == kind::kHeader || k == kind::kText || k == kind::kGrid
                                 || k == kind::kPictureData || kind::isPointDefined(k);
-        QByteArray first;
-        if (hasPayload) {
-            first = firstPayload(r);
-            r.item.payloadSize = static_cast<std::int32_t>(first.size());
+        if (k == kind::kHeader || k == kind::kText) {
+            const std::u16string_view text = textView(&r);
+            first = text.data();
+            firstSize = text.size() * 2;
+        } else if (kind::isPointDefined(k)) {
+            first = r.points.data();
+            firstSize = r.points.size() * kSavedPointSize;
+        } else if (k == kind::kGrid) {
+            grid = gridPayload(r);
+            first = grid.constData();
+            firstSize = std::size_t(grid.size());
+        } else if (k == kind::kPictureData && r.pictureStream) {
+            first = r.pictureStream->constData();
+            firstSize = std::size_t(r.pictureStream->size());
         }
-        QByteArray second;
+        if (hasPayload)
+            r.item.payloadSize = static_cast<std::int32_t>(firstSize);
         if (k == kind::kPictureData) {
-            second = textBytes(r);
-            r.item.length = static_cast<std::int32_t>(second.size());
+            name = textView(&r);
+            r.item.length = static_cast<std::int32_t>(name.size() * 2);
         }
-        if (!put(reinterpret_cast<const char*>(r.block), kBlockSize))
-            return false;
-        if (!first.isEmpty() && !put(first.constData(), first.size()))
-            return false;
-        if (!second.isEmpty() && !put(second.constData(), second.size()))
+        if (!sink.put(r.block, kBlockSize) || (firstSize > 0 && !sink.put(first, firstSize))
+            || (!name.empty() && !sink.put(name.data(), name.size() * 2)))
             return false;
     }
-    return true;
+    return sink.flush();
 }
 
 std::optional<FileError> writeDesign(itemList_t& design, const QString& path)

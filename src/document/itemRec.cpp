@@ -321,6 +321,11 @@ std::u16string getText(const itemRec_t* r)
     return std::u16string(boundedText(r));
 }
 
+std::u16string_view textView(const itemRec_t* r)
+{
+    return boundedText(r);
+}
+
 itemRec_t* findRecord(const itemList_t* list, std::int32_t kindCode)
 {
     return list ? list->findByKind(kindCode) : nullptr;

@@ -356,6 +356,8 @@ int textLineCount(const itemRec_t* record);
 std::u16string textLine(const itemRec_t* record, int i);   // 1-based
 void setText(itemRec_t* record, std::u16string_view text);
 std::u16string getText(const itemRec_t* record);
+// The same text without a copy; valid until the record's text changes.
+std::u16string_view textView(const itemRec_t* record);
 
 itemRec_t* findRecord(const itemList_t* list, std::int32_t kind);
 itemRec_t* findLiveRecord(const itemList_t* list, std::int32_t kind);

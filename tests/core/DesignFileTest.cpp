@@ -138,8 +138,9 @@ TEST(DesignFile, EveryKindSurvivesARoundTrip)
         EXPECT_EQ(b->item.x2, a->item.x2);
         EXPECT_EQ(getText(b), getText(a));
         EXPECT_EQ(b->points.size(), a->points.size());
-        if (!a->points.empty())
+        if (!a->points.empty()) {
             EXPECT_EQ(std::memcmp(b->points.data(), a->points.data(), a->points.size() * kSavedPointSize), 0);
+        }
         EXPECT_EQ(b->gridlinesX.size(), a->gridlinesX.size());
         EXPECT_EQ(b->gridlinesY.size(), a->gridlinesY.size());
         EXPECT_EQ(b->pictureStream.value_or(QByteArray()), a->pictureStream.value_or(QByteArray()));
@@ -494,8 +495,9 @@ TEST(DesignFile, LargeFilesReadAheadAsTheyReadInStep)
         ASSERT_TRUE(readDesign(stream, inStep, options96()).ok());
         EXPECT_EQ(ahead.size(), inStep.size());
         EXPECT_EQ(writeToBytes(ahead), writeToBytes(inStep));
-        if (length == bytes.size())
+        if (length == bytes.size()) {
             EXPECT_EQ(ahead.size(), kSampleRecords + 6000);
+        }
     }
 
     // And from a real file by its name.

@@ -134,8 +134,9 @@ TEST(DashWalk, AVisibleWindowKeepsEveryDashThatCanShow)
         return s;
     }();
     for (const Dash& d : all)
-        if (d.to.x() >= -3 && d.from.x() <= 103)
+        if (d.to.x() >= -3 && d.from.x() <= 103) {
             EXPECT_TRUE(kept.count({d.from.x(), d.to.x()})) << d.from.x();
+        }
     // The dash that ends on the end point survives even when the walk is cut short.
     const std::vector<Dash> tail = walkDashes(start, {100, 50}, 0, {6, 2}, window, 3);
     EXPECT_EQ(tail.back(), (Dash{{96, 50}, {100, 50}}));
@@ -249,8 +250,9 @@ TEST(Arc, PieFrom350To10DegreesSweepsThroughZero)
     EXPECT_EQ(p.back(), QPoint(298, 217));
     for (std::size_t i = 0; i < 22; ++i) {
         EXPECT_GE(p[i].x(), 297);                     // never round the far side
-        if (i > 0)
+        if (i > 0) {
             EXPECT_LE(p[i].y(), p[i - 1].y());        // counter-clockwise: upwards on screen
+        }
     }
 }
 

@@ -143,8 +143,9 @@ TEST_F(ShadowTest, LightnessSetsWhatTheShadowLeaves)
         const QImage& image = canvas.done();
         EXPECT_EQ(colorAt(image, 105, 105), c.under);
         EXPECT_EQ(colorAt(image, 30, 30), qRgb(200, 100, 50) & 0xFFFFFF);
-        if (c.lightness == 255)
+        if (c.lightness == 255) {
             EXPECT_EQ(image, before);
+        }
     }
 }
 

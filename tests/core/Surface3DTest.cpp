@@ -52,8 +52,9 @@ TEST(SurfaceProfile, FallsFromTheMiddleToTheLevelAtTheEnds)
         EXPECT_NEAR(qRed(p[8]), c.endRed, 3);
         EXPECT_EQ(qRed(*std::max_element(p.begin(), p.end(), [](QRgb a, QRgb b) { return qRed(a) < qRed(b); })), qRed(p[4]))
             << "brightest in the middle";
-        if (c.colour == 0)
+        if (c.colour == 0) {
             EXPECT_TRUE(qRed(p[4]) == qGreen(p[4]) && qGreen(p[4]) == qBlue(p[4]));
+        }
     }
     // Rows past the table are computed as asked, the same as tabulated ones would be.
     const SurfaceProfile huge(SurfaceProfile::kTabulatedRows * 4, 100, kGrey);

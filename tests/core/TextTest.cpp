@@ -251,8 +251,9 @@ TEST_F(TextTest, FontFollowsTheItem)
 
     // The default font of new text is found on a desktop without it.
     document::setFontName(*text, "Arial");
-    if (!QFontDatabase::hasFamily(QStringLiteral("Arial")))
+    if (!QFontDatabase::hasFamily(QStringLiteral("Arial"))) {
         EXPECT_EQ(QFontInfo(itemFont(*text, 12, kScreen96, FontUse::Drawing)).family(), QStringLiteral("Liberation Sans"));
+    }
 }
 
 TEST_F(TextTest, WidthIsMeasuredAtTheZoomAndGivenAtZoomOne)
@@ -435,7 +436,8 @@ TEST_F(TextTest, ShadowAndSurfaceOfALineFollowItsGlyphs)
     EXPECT_NE(round, flat);
     for (int y = 0; y < flat.height(); ++y)
         for (int x = 0; x < flat.width(); ++x)
-            if (flat.pixel(x, y) == 0xFFFFFFFFu)
+            if (flat.pixel(x, y) == 0xFFFFFFFFu) {
                 ASSERT_EQ(round.pixel(x, y), 0xFFFFFFFFu) << x << "," << y;
+            }
     EXPECT_NE(round.pixel(stem + 1, 70), 0xFFFFFFFFu);
 }
