@@ -169,6 +169,7 @@ QUILLMARK_BENCH_SECTION(document, "document")
     for (Case& c : cases) {
         // Peak memory of one read into an empty design, above what the process held before it.
         c.design.clear();
+        releaseSpareRecordSlabs();
         malloc_trim(0);   // hand freed memory back, or the read reuses it unseen
         quillmark::bench::resetPeakMemory();
         const double base = quillmark::bench::peakMemoryMiB();

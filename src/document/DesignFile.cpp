@@ -193,6 +193,15 @@ public:
         return read(place(n), n);
     }
 
+    // The next n bytes where they lie in the buffer, when they lie there whole; nothing is
+    // consumed, and they stay valid through the read() of them.
+    const std::uint8_t* peek(qint64 n)
+    {
+        if (m_at == m_filled && (m_failed || !refill()))
+            return nullptr;
+        return m_filled - m_at >= n ? reinterpret_cast<const std::uint8_t*>(m_data + m_at) : nullptr;
+    }
+
     const QString& errorText() const { return m_errorText; }
 
 private:
@@ -236,6 +245,29 @@ private:
 };
 
 ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options);
+
+// The fields that steer reading, taken from a block's bytes.
+struct blockControl_t
+{
+    std::int32_t signature, kind, payloadSize, length, oldPayloadA, oldPayloadB;
+};
+
+blockControl_t controlOf(const std::uint8_t* block)
+{
+    blockControl_t c;
+    auto get = [block](std::size_t offset) {
+        std::int32_t v;
+        std::memcpy(&v, block + offset, sizeof v);
+        return v;
+    };
+    c.signature = get(offsetof(itemBlock_t, signature));
+    c.kind = get(offsetof(itemBlock_t, kind));
+    c.payloadSize = get(offsetof(itemBlock_t, payloadSize));
+    c.length = get(offsetof(itemBlock_t, length));
+    c.oldPayloadA = get(offsetof(itemBlock_t, oldPayloadA));
+    c.oldPayloadB = get(offsetof(itemBlock_t, oldPayloadB));
+    return c;
+}
 
 void resetHistory(itemRec_t& r, std::int32_t& counter)
 {
@@ -315,7 +347,10 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
     };
 
     for (;;) {
-        // The block is read straight into a new record; a short one is taken off again.
+        // The block is read straight into a new record; a short one is taken off again. The
+        // fields that steer reading come from the buffer where they can: loading them from the
+        // record right after the copy stalled on every block.
+        const std::uint8_t* inBuffer = source.peek(kBlockSize);
         itemRec_t* r = design.appendBlank();
         const auto status = source.read(reinterpret_cast<char*>(r->block), kBlockSize);
         if (status != BlockSource::Status::Complete) {
@@ -324,8 +359,9 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             break;
         }
         itemBlock_t& b = r->item;
+        const blockControl_t c = controlOf(inBuffer ? inBuffer : r->block);
 
-        if (checkSignatures && b.signature != kSignature) {
+        if (checkSignatures && c.signature != kSignature) {
             if (!options.acceptInvalidFile || !options.acceptInvalidFile()) {
                 declined = true;
                 break;
@@ -336,12 +372,12 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
 
         // A payload that runs past the end of the file is dropped, and so is the rest.
         bool more = true;
-        const std::int32_t kindCode = b.kind;
+        const std::int32_t kindCode = c.kind;
         if (kindCode == kind::kHeader) {
             result.fileVersion = r->header.formatVersion;
             keepHistory = r->header.keepHistory;
-            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload)
-                more = readText(r, b.payloadSize);
+            if (c.payloadSize > 0 && c.payloadSize < kMaxTextPayload)
+                more = readText(r, c.payloadSize);
             double scaleX = r->header.scaleX;
             double scaleY = r->header.scaleY;
             unitScales(r->header.unitsMode, options.metrics, scaleX, scaleY);
@@ -350,9 +386,9 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             recomputeCardRect(*r);
         } else if (kindCode == kind::kText) {
             deriveFromPageUnits(r, dpiX, dpiY);
-            if (b.payloadSize > 0 && b.payloadSize < kMaxTextPayload)
-                more = readText(r, b.payloadSize);
-            for (const std::int32_t size : {b.oldPayloadA, b.oldPayloadB})
+            if (c.payloadSize > 0 && c.payloadSize < kMaxTextPayload)
+                more = readText(r, c.payloadSize);
+            for (const std::int32_t size : {c.oldPayloadA, c.oldPayloadB})
                 if (more && size > 0 && size < kMaxTextPayload)
                     more = readPayload(size);
             b.oldPayloadA = 0;
@@ -361,10 +397,10 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
                 resetHistory(*r, historyCounter);
         } else if (kind::isPointDefined(kindCode)) {
             deriveFromPageUnits(r, dpiX, dpiY);
-            if (b.payloadSize > 0) {
+            if (c.payloadSize > 0) {
                 // Whole points only; the room for a partial one is given back.
-                const std::size_t n = static_cast<std::size_t>(b.payloadSize) / kSavedPointSize;
-                more = readInto(b.payloadSize, [&](qint64 size) {
+                const std::size_t n = static_cast<std::size_t>(c.payloadSize) / kSavedPointSize;
+                more = readInto(c.payloadSize, [&](qint64 size) {
                     r->points.resize((static_cast<std::size_t>(size) + kSavedPointSize - 1)
                                      / kSavedPointSize);
                     return reinterpret_cast<char*>(r->points.data());
@@ -375,8 +411,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
                 resetHistory(*r, historyCounter);
         } else if (kindCode == kind::kGrid) {
             deriveFromPageUnits(r, dpiX, dpiY);
-            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize)) && b.payloadSize >= 8) {
-                const std::size_t n = static_cast<std::size_t>(b.payloadSize) / 8;
+            if (c.payloadSize > 0 && (more = readPayload(c.payloadSize)) && c.payloadSize >= 8) {
+                const std::size_t n = static_cast<std::size_t>(c.payloadSize) / 8;
                 for (std::size_t i = 0; i < n; ++i) {
                     std::int32_t entry[2];
                     std::memcpy(entry, payload.constData() + i * 8, 8);
@@ -389,10 +425,10 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             if (!keepHistory)
                 resetHistory(*r, historyCounter);
         } else if (kindCode == kind::kPictureData) {
-            if (b.payloadSize > 0 && (more = readPayload(b.payloadSize)))
+            if (c.payloadSize > 0 && (more = readPayload(c.payloadSize)))
                 r->pictureStream = payload;
-            if (more && b.length > 0 && b.length < kMaxTextPayload)
-                more = readText(r, b.length);
+            if (more && c.length > 0 && c.length < kMaxTextPayload)
+                more = readText(r, c.length);
         } else {
             deriveFromPageUnits(r, dpiX, dpiY);
             if (!keepHistory)

@@ -2,8 +2,10 @@
 #include "document/itemRec.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <sys/mman.h>
 
@@ -28,11 +30,54 @@ namespace {
 constexpr std::size_t kRecordHead = 16;   // keeps records aligned as the heap would
 constexpr std::size_t kSlotSize = kRecordHead + (sizeof(itemRec_t) + 15) / 16 * 16;
 constexpr std::size_t kFirstSlabRecords = 64;
-constexpr std::size_t kPage = 4096;
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 constexpr std::size_t kMappedSlabBytes = 2 * kHugePage;
 
 std::atomic<std::size_t> liveSlabs{0};
+
+// Large slabs of closed designs are kept for the next design instead of being unmapped: fresh
+// pages must be cleared by the system, a third of reading a large design. The system may
+// still take their pages back when memory runs short (MADV_FREE), and then hands out cleared
+// ones again.
+class SpareSlabs
+{
+public:
+    void* take()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_count > 0 ? m_spare[--m_count] : nullptr;
+    }
+
+    void releaseAll()
+    {
+        std::lock_guard lock(m_mutex);
+        while (m_count > 0)
+            ::munmap(m_spare[--m_count], kMappedSlabBytes);
+    }
+
+    bool keep(void* slab)
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_count == m_spare.size())
+            return false;
+#ifdef MADV_FREE
+        ::madvise(slab, kMappedSlabBytes, MADV_FREE);
+#endif
+        m_spare[m_count++] = slab;
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::array<void*, 16> m_spare{};   // 64 MiB at most
+    std::size_t m_count = 0;
+};
+
+SpareSlabs& spareSlabs()
+{
+    static SpareSlabs* spare = new SpareSlabs;   // outlives every record, even static ones
+    return *spare;
+}
 
 struct recordSlab_t
 {
@@ -79,14 +124,16 @@ recordSlab_t* placeSlab(void* memory, std::size_t bytes, bool mapped)
     return slab;
 }
 
-// A slab of at least `capacity` records; mapped when that is a megabyte or more.
+// A slab of at least `capacity` records; from a megabyte on, a mapped one of the one large
+// size, so that slabs of closed designs can serve the next.
 recordSlab_t* newSlab(std::size_t capacity)
 {
     const std::size_t bytes = recordSlab_t::kHead + capacity * kSlotSize;
-    if (bytes >= kHugePage / 2) {
-        const std::size_t mappedBytes = roundUp(bytes, kHugePage);
-        if (void* memory = mapHuge(mappedBytes))
-            return placeSlab(memory, mappedBytes, true);
+    if (bytes >= kHugePage / 2 && bytes <= kMappedSlabBytes) {
+        if (void* memory = spareSlabs().take())
+            return placeSlab(memory, kMappedSlabBytes, true);
+        if (void* memory = mapHuge(kMappedSlabBytes))
+            return placeSlab(memory, kMappedSlabBytes, true);
     }
     return placeSlab(::operator new(bytes), bytes, false);
 }
@@ -98,10 +145,10 @@ void release(recordSlab_t* slab, std::size_t count) noexcept
     const bool mapped = slab->mapped;
     const std::size_t bytes = slab->bytes;
     slab->~recordSlab_t();
-    if (mapped)
-        ::munmap(slab, bytes);
-    else
+    if (!mapped)
         ::operator delete(slab);
+    else if (!spareSlabs().keep(slab))
+        ::munmap(slab, bytes);
     liveSlabs.fetch_sub(1, std::memory_order_relaxed);
 }
 
@@ -125,19 +172,12 @@ struct carver_t
         return slot + kRecordHead;
     }
 
-    // The slots never handed out are released with the slab's last record; the pages of a
-    // mapped slab beyond its last record go back to the system now.
+    // The slots never handed out are released with the slab's last record. (Pages of a mapped
+    // slab that no record touched cost nothing.)
     void letGo() noexcept
     {
-        if (slab && used < slab->capacity) {
-            if (slab->mapped) {
-                const std::size_t kept = roundUp(recordSlab_t::kHead + used * kSlotSize, kPage);
-                if (kept < slab->bytes && ::munmap(reinterpret_cast<unsigned char*>(slab) + kept,
-                                                   slab->bytes - kept) == 0)
-                    slab->bytes = kept;
-            }
+        if (slab && used < slab->capacity)
             release(slab, slab->capacity - used);
-        }
         slab = nullptr;
         nextCapacity = kFirstSlabRecords;
     }
@@ -156,6 +196,11 @@ recordBatch_t::~recordBatch_t()
 {
     if (--carver.batches == 0)
         carver.letGo();
+}
+
+void releaseSpareRecordSlabs()
+{
+    spareSlabs().releaseAll();
 }
 
 std::size_t liveRecordSlabs()

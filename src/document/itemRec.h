@@ -335,6 +335,9 @@ public:
 
 // Slabs not yet given back, for tests.
 std::size_t liveRecordSlabs();
+// Gives the system the slabs kept for designs still to come (under memory pressure, or to
+// measure a read from fresh memory).
+void releaseSpareRecordSlabs();
 
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
 

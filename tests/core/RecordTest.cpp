@@ -200,6 +200,9 @@ TEST(RecordDerive, PageUnitsGiveCanvasUnitsAndTheBox)
 // once every record is freed, in whatever order and on whatever thread.
 TEST(RecordBatch, RecordsAreFreedInAnyOrderOnAnyThread)
 {
+    // The second round is carved from the slabs the first one gave back.
+    for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
     const std::size_t slabsBefore = liveRecordSlabs();
     std::vector<itemRec_t*> made;
     {
@@ -240,4 +243,6 @@ TEST(RecordBatch, RecordsAreFreedInAnyOrderOnAnyThread)
     }
     other.join();
     EXPECT_EQ(liveRecordSlabs(), slabsBefore);
+    }
+    releaseSpareRecordSlabs();
 }

@@ -103,7 +103,7 @@ void writeSampleCard(const QString& path)
         line(design, 620 + int(100 * std::cos(a)), 220 + int(100 * std::sin(a)), 620 + int(130 * std::cos(a)),
              220 + int(130 * std::sin(a)), rgb(230, 160, 30), 1.0);
     }
-    for (const auto [x, h] : {std::pair{140, 170}, std::pair{230, 220}, std::pair{320, 150}}) {
+    for (const auto& [x, h] : {std::pair{140, 170}, std::pair{230, 220}, std::pair{320, 150}}) {
         itemRec_t* tree = shape(design, kind::kTriangle, {{x, 640 - h}, {x + 60, 660}, {x - 60, 660}},
                                 rgb(30, 90, 40), rgb(60, 140, 70), 0.4);
         tree->item.plastic = 127;
