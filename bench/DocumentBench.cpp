@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <functional>
+#include <iterator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -100,7 +102,8 @@ void plainWrite(const QByteArray& bytes, const QString& to, bool flush)
 // the reader and its peers meet the same load of this shared machine.
 struct Samples
 {
-    std::vector<double> write, plainWrite, plainWriteUnflushed, read, plainRead, plainReadAll;
+    std::vector<double> write, plainWrite, writeUnflushed, plainWriteUnflushed, read, plainRead,
+        plainReadAll;
     double fileMiB = 0, readPeakMiB = 0;
 };
 
@@ -125,7 +128,7 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b)
 
 QUILLMARK_BENCH_SECTION(document, "document")
 {
-    constexpr int kRounds = 11;
+    constexpr int kRounds = 12;
     QTemporaryDir folder;
     Case cases[2];
     cases[0].items = 10000;
@@ -143,26 +146,48 @@ QUILLMARK_BENCH_SECTION(document, "document")
 
     // Each write starts with nothing dirty: the disk's flush would otherwise take the last
     // write's data along with its own.
+    // Each round runs the operations in a turned order, so that each follows every other one
+    // equally often: what ran before (a cache full of its data, memory it just gave back)
+    // weighs on the one that follows.
     for (int round = 0; round < kRounds; ++round) {
         for (Case& c : cases) {
-            ::sync();
-            c.samples.write.push_back(timeMs([&] { writeDesign(c.design, c.path); }));
-            QFile::remove(plainPath);   // a new file, as a save writes
-            ::sync();
-            c.samples.plainWrite.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, true); }));
-            QFile::remove(plainPath);
-            ::sync();
-            c.samples.plainWriteUnflushed.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, false); }));
+            Samples& s = c.samples;
+            const std::function<void()> writes[] = {
+                [&] { s.write.push_back(timeMs([&] { writeDesign(c.design, c.path); })); },
+                [&] { s.plainWrite.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, true); })); },
+                [&] {
+                    s.plainWriteUnflushed.push_back(timeMs([&] { plainWrite(c.bytes, plainPath, false); }));
+                },
+                [&] {
+                    s.writeUnflushed.push_back(timeMs([&] {
+                        QFile file(plainPath);
+                        file.open(QIODevice::WriteOnly);
+                        writeDesign(c.design, file);
+                    }));
+                },
+            };
+            for (std::size_t i = 0; i < std::size(writes); ++i) {
+                // A new file each time, as a save writes, with nothing dirty left to flush.
+                QFile::remove(plainPath);
+                ::sync();
+                writes[(i + std::size_t(round)) % std::size(writes)]();
+            }
         }
     }
     ::sync();
     for (int round = 0; round < kRounds; ++round) {
         for (Case& c : cases) {
             Samples& s = c.samples;
-            s.plainRead.push_back(timeMs([&] { plainRead(c.path); }));
-            s.plainReadAll.push_back(timeMs([&] { plainReadAll(c.path); }));
-            itemList_t design;   // freeing it is not on the clock
-            s.read.push_back(timeMs([&] { readDesign(c.path, design); }));
+            const std::function<void()> reads[] = {
+                [&] { s.plainRead.push_back(timeMs([&] { plainRead(c.path); })); },
+                [&] { s.plainReadAll.push_back(timeMs([&] { plainReadAll(c.path); })); },
+                [&] {
+                    itemList_t design;   // freeing it is not on the clock
+                    s.read.push_back(timeMs([&] { readDesign(c.path, design); }));
+                },
+            };
+            for (std::size_t i = 0; i < std::size(reads); ++i)
+                reads[(i + std::size_t(round)) % std::size(reads)]();
         }
     }
 
@@ -180,15 +205,17 @@ QUILLMARK_BENCH_SECTION(document, "document")
         c.samples.readPeakMiB = quillmark::bench::peakMemoryMiB() - base;
     }
 
-    std::printf("medians of %d rounds; each round times the writer or the reader and its peers one after the other\n",
+    std::printf("medians of %d rounds; each round times the writer or the reader and its peers one after the other, in turned order\n",
                 kRounds);
     for (const Case& c : cases) {
         const Samples& s = c.samples;
         std::printf("design file, %d items (%.1f MiB)\n", c.items, s.fileMiB);
-        std::printf("  write  %8.1f ms   plain buffered write and flush %7.1f ms   ratio %.2f"
-                    "   (not flushed %.1f ms, ratio %.2f)\n",
-                    median(s.write), median(s.plainWrite), medianRatio(s.write, s.plainWrite),
-                    median(s.plainWriteUnflushed), medianRatio(s.write, s.plainWriteUnflushed));
+        std::printf("  save   %8.1f ms   plain buffered write and flush %7.1f ms   ratio %.2f\n",
+                    median(s.write), median(s.plainWrite), medianRatio(s.write, s.plainWrite));
+        std::printf("  write to a file without the save's flush %.1f ms   plain buffered write %.1f ms"
+                    "   ratio %.2f\n",
+                    median(s.writeUnflushed), median(s.plainWriteUnflushed),
+                    medianRatio(s.writeUnflushed, s.plainWriteUnflushed));
         std::printf("  read   %8.1f ms   plain buffered read  %7.1f ms   ratio %.2f"
                     "   (into memory of its own %.1f ms, ratio %.2f)\n",
                     median(s.read), median(s.plainRead), medianRatio(s.read, s.plainRead),
@@ -198,6 +225,6 @@ QUILLMARK_BENCH_SECTION(document, "document")
     }
     const Samples& small = cases[0].samples;
     const Samples& large = cases[1].samples;
-    std::printf("growth 10,000 -> 100,000 items: write x%.1f, read x%.1f (linear: x10)\n",
+    std::printf("growth 10,000 -> 100,000 items: save x%.1f, read x%.1f (linear: x10)\n",
                 medianRatio(large.write, small.write), medianRatio(large.read, small.read));
 }
