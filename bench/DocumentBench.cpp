@@ -66,23 +66,26 @@ void plainRead(const QString& path)
     std::fclose(f);
 }
 
-// The same bytes read into memory of their own, as a program that keeps them must.
-void plainReadAll(const QString& path)
+// The same bytes read through a 64 KiB buffer into memory that keeps them, as a program that
+// keeps what it reads must: `memory` when given (memory kept from an earlier read, as the
+// reader keeps the memory of closed designs), else memory of their own, fresh.
+void plainReadKept(const QString& path, std::vector<char>* memory)
 {
     FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
     std::fseek(f, 0, SEEK_END);
-    const long size = std::ftell(f);
+    const std::size_t size = std::size_t(std::ftell(f));
     std::fseek(f, 0, SEEK_SET);
-    char* bytes = static_cast<char*>(std::malloc(size_t(size)));
+    char* bytes = memory ? memory->data() : static_cast<char*>(std::malloc(size));
     std::size_t at = 0;
-    while (at < size_t(size)) {
-        const std::size_t got = std::fread(bytes + at, 1, std::min<std::size_t>(1 << 16, size_t(size) - at), f);
+    while (at < size) {
+        const std::size_t got = std::fread(bytes + at, 1, std::min<std::size_t>(1 << 16, size - at), f);
         if (got == 0)
             break;
         at += got;
     }
     std::fclose(f);
-    std::free(bytes);
+    if (!memory)
+        std::free(bytes);
 }
 
 // The bytes written through a 64 KiB buffer; with `flush`, flushed to the disk as a save must
@@ -103,7 +106,7 @@ void plainWrite(const QByteArray& bytes, const QString& to, bool flush)
 struct Samples
 {
     std::vector<double> write, plainWrite, writeUnflushed, plainWriteUnflushed, read, plainRead,
-        plainReadAll;
+        plainReadKept, freshRead, plainFreshRead;
     double fileMiB = 0, readPeakMiB = 0;
 };
 
@@ -113,6 +116,7 @@ struct Case
     QString path;
     itemList_t design;
     QByteArray bytes;
+    std::vector<char> kept;   // the plain reads' memory kept from round to round
     Samples samples;
 };
 
@@ -129,6 +133,7 @@ double medianRatio(const std::vector<double>& a, const std::vector<double>& b)
 QUILLMARK_BENCH_SECTION(document, "document")
 {
     constexpr int kRounds = 12;
+    constexpr int kFreshRounds = 6;
     QTemporaryDir folder;
     Case cases[2];
     cases[0].items = 10000;
@@ -175,12 +180,14 @@ QUILLMARK_BENCH_SECTION(document, "document")
         }
     }
     ::sync();
+    for (Case& c : cases)
+        c.kept.assign(std::size_t(c.bytes.size()), '\0');
     for (int round = 0; round < kRounds; ++round) {
         for (Case& c : cases) {
             Samples& s = c.samples;
             const std::function<void()> reads[] = {
                 [&] { s.plainRead.push_back(timeMs([&] { plainRead(c.path); })); },
-                [&] { s.plainReadAll.push_back(timeMs([&] { plainReadAll(c.path); })); },
+                [&] { s.plainReadKept.push_back(timeMs([&] { plainReadKept(c.path, &c.kept); })); },
                 [&] {
                     itemList_t design;   // freeing it is not on the clock
                     s.read.push_back(timeMs([&] { readDesign(c.path, design); }));
@@ -188,6 +195,25 @@ QUILLMARK_BENCH_SECTION(document, "document")
             };
             for (std::size_t i = 0; i < std::size(reads); ++i)
                 reads[(i + std::size_t(round)) % std::size(reads)]();
+        }
+    }
+    // The same into fresh memory, as the first design a program opens: the system must clear
+    // every page before it is used.
+    for (int round = 0; round < kFreshRounds; ++round) {
+        for (Case& c : cases) {
+            Samples& s = c.samples;
+            const std::function<void()> reads[] = {
+                [&] { s.plainFreshRead.push_back(timeMs([&] { plainReadKept(c.path, nullptr); })); },
+                [&] {
+                    itemList_t design;
+                    s.freshRead.push_back(timeMs([&] { readDesign(c.path, design); }));
+                },
+            };
+            for (std::size_t i = 0; i < std::size(reads); ++i) {
+                releaseSpareRecordSlabs();
+                malloc_trim(0);
+                reads[(i + std::size_t(round)) % std::size(reads)]();
+            }
         }
     }
 
@@ -205,8 +231,9 @@ QUILLMARK_BENCH_SECTION(document, "document")
         c.samples.readPeakMiB = quillmark::bench::peakMemoryMiB() - base;
     }
 
-    std::printf("medians of %d rounds; each round times the writer or the reader and its peers one after the other, in turned order\n",
-                kRounds);
+    std::printf("medians of %d rounds (%d into fresh memory); each round times the writer or the reader"
+                " and its peers one after the other, in turned order\n",
+                kRounds, kFreshRounds);
     for (const Case& c : cases) {
         const Samples& s = c.samples;
         std::printf("design file, %d items (%.1f MiB)\n", c.items, s.fileMiB);
@@ -216,10 +243,14 @@ QUILLMARK_BENCH_SECTION(document, "document")
                     "   ratio %.2f\n",
                     median(s.writeUnflushed), median(s.plainWriteUnflushed),
                     medianRatio(s.writeUnflushed, s.plainWriteUnflushed));
-        std::printf("  read   %8.1f ms   plain buffered read  %7.1f ms   ratio %.2f"
-                    "   (into memory of its own %.1f ms, ratio %.2f)\n",
-                    median(s.read), median(s.plainRead), medianRatio(s.read, s.plainRead),
-                    median(s.plainReadAll), medianRatio(s.read, s.plainReadAll));
+        std::printf("  read   %8.1f ms   plain buffered read into memory kept %7.1f ms   ratio %.2f"
+                    "   (bytes dropped: %.1f ms, ratio %.2f)\n",
+                    median(s.read), median(s.plainReadKept), medianRatio(s.read, s.plainReadKept),
+                    median(s.plainRead), medianRatio(s.read, s.plainRead));
+        std::printf("  read into fresh memory %.1f ms   plain buffered read into fresh memory %.1f ms"
+                    "   ratio %.2f\n",
+                    median(s.freshRead), median(s.plainFreshRead),
+                    medianRatio(s.freshRead, s.plainFreshRead));
         std::printf("  peak memory of a read: %.1f MiB (%.2f x the file)\n", s.readPeakMiB,
                     s.readPeakMiB / s.fileMiB);
     }
