@@ -7,7 +7,13 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+
+#if defined(__unix__) || defined(__APPLE__)
 #include <sys/mman.h>
+#define QUILLMARK_MAPPED_SLABS 1
+#else
+#define QUILLMARK_MAPPED_SLABS 0   // heap slabs only
+#endif
 
 // Sanitizer builds take every record from the heap, so that a record used after it was freed
 // is caught there too.
@@ -48,12 +54,7 @@ public:
         return m_count > 0 ? m_spare[--m_count] : nullptr;
     }
 
-    void releaseAll()
-    {
-        std::lock_guard lock(m_mutex);
-        while (m_count > 0)
-            ::munmap(m_spare[--m_count], kMappedSlabBytes);
-    }
+    void releaseAll();
 
     bool keep(void* slab)
     {
@@ -72,6 +73,22 @@ private:
     std::array<void*, 16> m_spare{};   // 64 MiB at most
     std::size_t m_count = 0;
 };
+
+void unmapSlab(void* slab, std::size_t bytes)
+{
+#if QUILLMARK_MAPPED_SLABS
+    ::munmap(slab, bytes);
+#else
+    (void)slab, (void)bytes;   // never mapped here
+#endif
+}
+
+void SpareSlabs::releaseAll()
+{
+    std::lock_guard lock(m_mutex);
+    while (m_count > 0)
+        unmapSlab(m_spare[--m_count], kMappedSlabBytes);
+}
 
 SpareSlabs& spareSlabs()
 {
@@ -99,6 +116,7 @@ std::size_t roundUp(std::size_t n, std::size_t step) { return (n + step - 1) / s
 // a large design's records would otherwise cost a page fault every 4 KiB.
 void* mapHuge(std::size_t bytes)
 {
+#if QUILLMARK_MAPPED_SLABS
     void* area = ::mmap(nullptr, bytes + kHugePage, PROT_READ | PROT_WRITE,
                         MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (area == MAP_FAILED)
@@ -109,8 +127,14 @@ void* mapHuge(std::size_t bytes)
         ::munmap(area, aligned - start);
     if (const std::size_t tail = start + kHugePage - aligned)
         ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+#ifdef MADV_HUGEPAGE
     ::madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+#endif
     return reinterpret_cast<void*>(aligned);
+#else
+    (void)bytes;
+    return nullptr;
+#endif
 }
 
 recordSlab_t* placeSlab(void* memory, std::size_t bytes, bool mapped)
@@ -148,7 +172,7 @@ void release(recordSlab_t* slab, std::size_t count) noexcept
     if (!mapped)
         ::operator delete(slab);
     else if (!spareSlabs().keep(slab))
-        ::munmap(slab, bytes);
+        unmapSlab(slab, bytes);
     liveSlabs.fetch_sub(1, std::memory_order_relaxed);
 }
 
