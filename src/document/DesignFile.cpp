@@ -31,6 +31,7 @@ public:
     explicit ReadAhead(QIODevice& device)
         : m_device(&device)
     {
+        takeSpareSlots(m_slots);
         for (QByteArray& b : m_slots)
             b.resize(kChunk);
         m_thread = std::thread([this] { run(); });
@@ -44,6 +45,7 @@ public:
         }
         m_roomFree.notify_one();
         m_thread.join();
+        keepSpareSlots(m_slots);
     }
 
     ReadAhead(const ReadAhead&) = delete;
@@ -114,6 +116,32 @@ private:
     }
 
     static constexpr std::size_t kSlots = 8;
+    using Slots = std::array<QByteArray, kSlots>;
+
+    // The ring's buffers are kept for the next read: fresh ones cost the system a page fault
+    // every 4 KiB, a tenth of reading a design of a few megabytes.
+    static std::mutex& spareMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static Slots& spareSlots()
+    {
+        static Slots* spare = new Slots;   // outlives every reader
+        return *spare;
+    }
+    static void takeSpareSlots(Slots& ring)
+    {
+        std::lock_guard lock(spareMutex());
+        std::swap(ring, spareSlots());
+    }
+    static void keepSpareSlots(Slots& ring)
+    {
+        std::lock_guard lock(spareMutex());
+        if (spareSlots()[0].isEmpty())
+            std::swap(ring, spareSlots());
+    }
+
     QIODevice* m_device;
     std::array<QByteArray, kSlots> m_slots;
     std::array<qint64, kSlots> m_sizes{};
