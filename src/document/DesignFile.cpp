@@ -379,7 +379,7 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         // fields that steer reading come from the buffer where they can: loading them from the
         // record right after the copy stalled on every block.
         const std::uint8_t* inBuffer = source.peek(kBlockSize);
-        itemRec_t* r = design.appendBlank();
+        itemRec_t* r = design.appendUnfilled();
         const auto status = source.read(reinterpret_cast<char*>(r->block), kBlockSize);
         if (status != BlockSource::Status::Complete) {
             failed = status == BlockSource::Status::Failed;

@@ -274,6 +274,9 @@ inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.to
 struct itemRec_t
 {
     itemRec_t() noexcept;
+    // A record whose block is left as it is: for the reader, which fills all of it at once.
+    struct blockFilledLater_t {};
+    explicit itemRec_t(blockFilledLater_t) noexcept {}
     ~itemRec_t();
     itemRec_t(const itemRec_t&) = delete;
     itemRec_t& operator=(const itemRec_t&) = delete;
