@@ -140,7 +140,7 @@ QUILLMARK_BENCH_SECTION(effects, "effects")
     itemList_t design;
     makeDesign(design);
     const double scale = kDpi / 96.0;
-    const OutputScale output{scale, scale, {}};
+    const CanvasMapping output = CanvasMapping::output(scale, scale, 0, 0);
     std::printf("Letter sheet at %.0f dpi (%d x %d), %d items, every one shadowed and with a surface\n", kDpi,
                 int(8.5 * kDpi), int(11 * kDpi), kItems);
     const struct { const char* name; bool shadows; bool surface; } runs[] = {

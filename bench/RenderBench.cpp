@@ -161,7 +161,7 @@ double outputMs(const itemList_t& design, double dpi)
     return bench::medianMs(3, [&] {
         QImage sheet(letter, kCanvasFormat);
         sheet.fill(Qt::white);
-        renderDesignForOutput(sheet, design, OutputScale{dpi / 96.0, dpi / 96.0, {}}, nullptr, kScreen);
+        renderDesignForOutput(sheet, design, CanvasMapping::output(dpi / 96.0, dpi / 96.0, 0, 0), nullptr, kScreen);
     });
 }
 

@@ -33,9 +33,9 @@ SheetRenderer::SheetRenderer(const document::itemList_t& design, const SheetLayo
 
 void SheetRenderer::drawDesign(QImage& image, QPoint shift) const
 {
-    const render::OutputScale scale{m_layout.deviceScaleX, m_layout.deviceScaleY,
-                                    QPoint(m_layout.originX - shift.x(), m_layout.originY - shift.y())};
-    render::renderDesignForOutput(image, m_design, scale, m_effects, m_metrics);
+    const auto mapping = render::CanvasMapping::output(m_layout.deviceScaleX, m_layout.deviceScaleY,
+                                                       m_layout.originX - shift.x(), m_layout.originY - shift.y());
+    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics);
 }
 
 void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)

@@ -8,7 +8,7 @@ namespace quillmark::render {
 
 namespace {
 
-void render(QImage& output, const document::itemList_t& design, const OutputScale& scale, ItemEffects* effects,
+void render(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping, ItemEffects* effects,
             const document::ScreenMetrics& metrics, const document::itemRec_t* only)
 {
     if (output.isNull())
@@ -18,8 +18,7 @@ void render(QImage& output, const document::itemList_t& design, const OutputScal
     const document::itemRec_t* header = design.header();
     const std::uint8_t light = header && header->header.lightDirection <= 3 ? header->header.lightDirection : 0;
     PaintTarget target{output, painter, rasteriser,
-                       DrawContext{CanvasMapping::output(scale.sx, scale.sy, scale.offset.x(), scale.offset.y()),
-                                   metrics, &design, QRect(QPoint(0, 0), output.size())},
+                       DrawContext{mapping, metrics, &design, QRect(QPoint(0, 0), output.size())},
                        true, true, light};
     const PaintSettings settings;
     const auto draw = [&](const document::itemRec_t& item) {
@@ -41,15 +40,15 @@ void render(QImage& output, const document::itemList_t& design, const OutputScal
 } // namespace
 
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
-                     const OutputScale& scale, ItemEffects* effects, const document::ScreenMetrics& metrics)
+                     const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics)
 {
-    render(output, design, scale, effects, metrics, &item);
+    render(output, design, mapping, effects, metrics, &item);
 }
 
-void renderDesignForOutput(QImage& output, const document::itemList_t& design, const OutputScale& scale,
+void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
                            ItemEffects* effects, const document::ScreenMetrics& metrics)
 {
-    render(output, design, scale, effects, metrics, nullptr);
+    render(output, design, mapping, effects, metrics, nullptr);
 }
 
 } // namespace quillmark::render

@@ -165,7 +165,7 @@ TEST_F(PaintPipelineTest, EffectsFollowTheEffectArgumentQuickPaintAndSpeedOption
     // Print keeps every shadow and every 3-D surface whatever the screen shows.
     QImage sheet(200, 200, kCanvasFormat);
     sheet.fill(Qt::white);
-    renderDesignForOutput(sheet, design, OutputScale{2, 2, {}}, &recorder, quillmark::testing::kScreen96);
+    renderDesignForOutput(sheet, design, CanvasMapping::output(2, 2, 0, 0), &recorder, quillmark::testing::kScreen96);
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{"shadow 1", "3d 1 127"}));
 
     // Text goes to the text drawing, with its shadow decided here.
@@ -355,7 +355,7 @@ TEST_F(PaintPipelineTest, OutputMapsByTheScalePairAndOffset)
     extending->item.extending = 1;
     QImage sheet(200, 200, kCanvasFormat);
     sheet.fill(Qt::white);
-    renderDesignForOutput(sheet, design, OutputScale{2.0, 3.0, {5, 7}}, nullptr, quillmark::testing::kScreen96);
+    renderDesignForOutput(sheet, design, CanvasMapping::output(2.0, 3.0, 5, 7), nullptr, quillmark::testing::kScreen96);
     EXPECT_EQ(colorAt(sheet, 5 + 30, 7 + 45), rgbOf(kRed));            // centre (15, 15)
     EXPECT_EQ(colorAt(sheet, 5 + 19, 7 + 29), kWhite);
     EXPECT_EQ(colorAt(sheet, 5 + 70, 7 + 45), rgbOf(kGreen));          // items in edit are printed
