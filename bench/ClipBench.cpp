@@ -7,7 +7,7 @@
 #include "render/PaintTarget.h"
 #include "render/Resample.h"
 #include "render/clip/ClipBitmap.h"
-#include "render/clip/ClipCache.h"
+#include "render/clip/ClipCaches.h"
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
 #include "render/picture/PictureDecode.h"
@@ -111,10 +111,12 @@ QUILLMARK_BENCH_SECTION(clipPath, "clip-path")
         canvas.fill(Qt::white);
         QPainter painter(&canvas);
         PainterRasteriser rasteriser(painter);
+        clip::ClipCaches caches;
         PaintTarget target{canvas, painter, rasteriser,
-                           DrawContext{CanvasMapping::screen(1, 0, 0), document::ScreenMetrics{96, 96}, &design, canvas.rect()}};
+                           DrawContext{CanvasMapping::screen(1, 0, 0), document::ScreenMetrics{96, 96}, &design, canvas.rect()},
+                           false, true, 0, &caches};
         const double first = bench::medianMs(3, [&] {
-            clip::discardClipCache(*clip);
+            caches.clear();
             clip::drawClip(target, *clip);
         });
         const double cached = bench::medianMs(21, [&] { clip::drawClip(target, *clip); });

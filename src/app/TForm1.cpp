@@ -98,24 +98,6 @@ QString menuText(const QString& title)
     return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-void clearSelection(itemList_t& design)
-{
-    for (itemRec_t& r : design)
-        if (r.isClass0())
-            r.item.selected = 0;
-}
-
-bool carriesTag(const itemRec_t& r, std::int32_t tag)
-{
-    return std::find(r.historyTags.begin(), r.historyTags.end(), tag) != r.historyTags.end();
-}
-
-// Items that going back can select again: live items of the item kinds and clip outlines.
-bool reselectable(const itemRec_t& r)
-{
-    return r.isClass0() && r.isLive() && (kind::isItem(r.item.kind) || r.item.kind == kind::kClipOutline);
-}
-
 } // namespace
 
 TForm1::TForm1(AppEnvironment environment, QWidget* parent)
@@ -256,7 +238,7 @@ void TForm1::buildLeftColumn(QWidget* central)
         case 7: switchPage(page::kPointer, false, true); break;
         case 8:
             if (active) {
-                clearSelection(active->design());
+                active->editor().clearSelection();
                 active->repaintDesign();
             }
             switchPage(page::kPointer, false, true);
@@ -588,9 +570,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         if (m_history.wouldRecord(entry)) {
             if (m_active) {
                 entry.selectionTag = drawIdentifier(0, nullptr);
-                for (itemRec_t& r : m_active->design())
-                    if (r.isClass0() && isSelected(&r))
-                        r.historyTags.push_back(entry.selectionTag);
+                m_active->editor().tagSelection(entry.selectionTag);
             }
             m_history.append(entry);
         }
@@ -694,7 +674,7 @@ void TForm1::chooseNextAction(int k)
     int command = target.command;
     if (target.selectLast) {
         if (m_active) {
-            m_active->design().selectLast();
+            m_active->editor().selectLast();
             m_active->repaintDesign();
             m_active->restartSelectionTimer();
         }
@@ -785,13 +765,8 @@ bool TForm1::entryReachable(const historyEntry_t& e) const
 {
     if (!isItemPage(e.page))
         return true;
-    const TSandbox* window = sandboxById(e.windowId);
-    if (!window || e.selectionTag < 0)
-        return false;
-    for (const itemRec_t& r : window->design())
-        if (reselectable(r) && carriesTag(r, e.selectionTag))
-            return true;
-    return false;
+    TSandbox* window = sandboxById(e.windowId);
+    return window && e.selectionTag >= 0 && window->editor().anyTagged(e.selectionTag);
 }
 
 void TForm1::updateArrows()
@@ -816,9 +791,7 @@ void TForm1::moveInHistory(bool forward)
             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
                 m_mdi->setActiveSubWindow(sub);
             activateSandbox(window);
-            for (itemRec_t& r : window->design())
-                if (r.isClass0())
-                    r.item.selected = reselectable(r) && carriesTag(r, entry->selectionTag) ? 255 : 0;
+            window->editor().selectTagged(entry->selectionTag);
             window->repaintDesign();
             window->restartSelectionTimer();
         }
@@ -1325,7 +1298,7 @@ void TForm1::timer7Fired()
         if (!header || header->header.lightDirection == light)
             continue;
         header->header.lightDirection = static_cast<std::uint8_t>(light);
-        render::discardClipCaches(window->design());
+        window->pipeline().discardClipCaches();
         window->repaintDesign();
     }
 }

@@ -5,7 +5,6 @@
 #include "app/DocumentHost.h"
 #include "app/PageCodes.h"
 #include "app/RecentFiles.h"
-#include "render/StandardEffects.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -46,11 +45,10 @@ QTimer* oneShot(QObject* parent, const QString& name, int ms)
 } // namespace
 
 TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
-    : QWidget(parent), m_host(host), m_pipeline(m_design, m_view)
+    : QWidget(parent), m_host(host)
 {
     nameControl(this, QStringLiteral("TSandbox"));
-    m_pipeline.setHost(this);
-    m_pipeline.setEffects(&render::standardEffects());
+    pipeline().setChores(this);
 
     const QColor workspace(128, 128, 128);
     base0 = panel(this, QStringLiteral("base0"), workspace);
@@ -62,7 +60,7 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Panel0 = panel(base0, QStringLiteral("Panel0"), workspace);
     Panel2 = new QWidget(Panel0);
     nameControl(Panel2, QStringLiteral("Panel2"));
-    Image1 = new CanvasImage(m_view, Panel2);
+    Image1 = new CanvasImage(m_editor.view(), Panel2);
     nameControl(Image1, QStringLiteral("Image1"), QStringLiteral("Canvas"));
     ScrollBarX = new QScrollBar(Qt::Horizontal, base0);
     nameControl(ScrollBarX, QStringLiteral("ScrollBarX"));
@@ -81,15 +79,15 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Timer7 = oneShot(this, QStringLiteral("Timer7"), kProgressivePaintMs);
     m_sliceTimer = oneShot(this, QStringLiteral("sliceTimer"), 0);
     connect(Timer3, &QTimer::timeout, this, [this] {
-        m_pipeline.postPaintStep();
+        pipeline().postPaintStep();
         canvasChanged();
     });
     connect(Timer7, &QTimer::timeout, this, [this] {
-        m_pipeline.progressiveFullPaint();
+        pipeline().progressiveFullPaint();
         canvasChanged();
     });
     connect(m_sliceTimer, &QTimer::timeout, this, [this] {
-        m_pipeline.continueProgressivePaint();
+        pipeline().continueProgressivePaint();
         canvasChanged();
     });
 }
@@ -97,51 +95,29 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
 TSandbox::~TSandbox()
 {
     m_closing = true;
-    m_pipeline.setHost(nullptr);
+    pipeline().setChores(nullptr);
     m_host.documentDestroyed(this, windowId());
 }
 
 std::int32_t TSandbox::windowId() const
 {
-    const itemRec_t* header = m_design.header();
+    const itemRec_t* header = design().header();
     return header ? header->header.windowId : -1;
 }
 
-double TSandbox::zoom() const { return render::designZoom(&m_design); }
+double TSandbox::zoom() const { return render::designZoom(&design()); }
 
 void TSandbox::startDesign(const QString& path, std::int32_t windowId, const NewDesignSettings& settings)
 {
     for (QTimer* t : {Timer3, Timer7, m_sliceTimer})
         t->stop();
-    m_fileName.clear();
     m_untitledNumber.clear();
     m_setUp = false;
-    m_pipeline.selectionPatch().valid = false;
-    m_pipeline.secondPatch().valid = false;
-    m_view = render::CanvasView();
-    m_design.clear();
     m_fileName = path;
-    buildNewDesign(m_design, windowId, settings);
+    m_editor.startNew(windowId, settings);
 }
 
-void TSandbox::designLoaded(std::int32_t windowId)
-{
-    itemRec_t* header = m_design.header();
-    if (!header)
-        return;
-    for (itemRec_t& r : m_design) {
-        if (r.isClass0())
-            r.item.selected = 0;
-        // Files keep a text's baseline; its box depends on the fonts of this desktop.
-        if (r.item.kind == document::kind::kText)
-            render::text::computeTextBox(r);
-    }
-    header->header.windowId = windowId;
-    header->header.reserved322 = 0;
-    header->header.zoom = render::validZoom(header->header.zoom);
-    recomputeCardRect(*header);
-    m_tool = page::kPointer;
-}
+void TSandbox::designLoaded(std::int32_t windowId) { m_editor.designLoaded(windowId); }
 
 QString TSandbox::title() const
 {
@@ -151,32 +127,30 @@ QString TSandbox::title() const
 
 void TSandbox::refreshTitle() { setWindowTitle(title()); }
 
-void TSandbox::selectTool(int page) { m_tool = page; }
-
 void TSandbox::applyZoom(double zoom)
 {
-    if (!m_design.header())
+    if (!design().header())
         return;
-    m_pipeline.applyZoom(zoom);
+    pipeline().applyZoom(zoom);
     placeControls();
     canvasChanged();
 }
 
 void TSandbox::paintProgressively()
 {
-    if (!m_design.header() || m_closing)
+    if (!design().header() || m_closing)
         return;
     layOut();
-    m_pipeline.quickRepaint();
+    pipeline().quickRepaint();
     placeControls();
     canvasChanged();
 }
 
 void TSandbox::repaintDesign()
 {
-    if (!m_design.header() || m_closing)
+    if (!design().header() || m_closing)
         return;
-    m_pipeline.fullRepaint(true);
+    pipeline().fullRepaint(true);
     canvasChanged();
 }
 
@@ -236,10 +210,10 @@ void TSandbox::redrawRulers()
 void TSandbox::layOut()
 {
     // Skipped while closing and while a layout is already running (resizing a child re-enters).
-    if (m_closing || m_layingOut || !m_design.header() || base0->size().isEmpty())
+    if (m_closing || m_layingOut || !design().header() || base0->size().isEmpty())
         return;
     m_layingOut = true;
-    m_pipeline.layOut(base0->size());
+    pipeline().layOut(base0->size());
     placeControls();
     canvasChanged();
     m_layingOut = false;
@@ -247,16 +221,16 @@ void TSandbox::layOut()
 
 void TSandbox::placeControls()
 {
-    const itemRec_t* header = m_design.header();
+    const itemRec_t* header = design().header();
     if (!header)
         return;
-    const render::WindowLayout& l = m_view.layout();
+    const render::WindowLayout& l = view().layout();
     corner1->setGeometry(l.corner);
     rulerX->setGeometry(l.rulerX);
     rulerY->setGeometry(l.rulerY);
     Panel0->setGeometry(l.viewport);
 
-    const QPoint scroll = m_view.scrollPosition();
+    const QPoint scroll = view().scrollPosition();
     const auto placeBar = [](QScrollBar* bar, const render::ScrollBarLayout& b, int position) {
         const QSignalBlocker block(bar);
         bar->setVisible(b.visible);
@@ -273,12 +247,12 @@ void TSandbox::placeControls()
     if (l.fillerVisible)
         Panel1->setGeometry(l.filler);
 
-    const QRect holder = m_view.canvasPanel();
+    const QRect holder = view().canvasPanel();
     Panel2->setGeometry(holder);
     Image1->setGeometry(QRect(QPoint(0, 0), holder.size()));
 
-    const double z = render::designZoom(&m_design);
-    const QPoint zero = m_view.viewOffset();
+    const double z = render::designZoom(&design());
+    const QPoint zero = view().viewOffset();
     rulerX->setScale(header->header.scaleX * z, header->header.unitsMode, zero.x(), header->header.width);
     rulerY->setScale(header->header.scaleY * z, header->header.unitsMode, zero.y(), header->header.height);
 }
@@ -287,7 +261,7 @@ void TSandbox::scrolledX(int position)
 {
     if (m_closing)
         return;
-    m_pipeline.scrollX(position);
+    pipeline().scrollX(position);
     placeControls();
     canvasChanged();
 }
@@ -296,7 +270,7 @@ void TSandbox::scrolledY(int position)
 {
     if (m_closing)
         return;
-    m_pipeline.scrollY(position);
+    pipeline().scrollY(position);
     placeControls();
     canvasChanged();
 }

@@ -2,9 +2,10 @@
 
 #include "document/NewDesign.h"
 #include "document/itemList.h"
+#include "editing/DesignEditor.h"
 #include "render/CanvasView.h"
-#include "render/PaintHost.h"
 #include "render/PaintPipeline.h"
+#include "render/WindowChores.h"
 
 #include <QString>
 #include <QWidget>
@@ -27,7 +28,9 @@ class RulerStrip;
 //
 // The canvas is one bitmap of at most 1600 × 1600 pixels that the paint pipeline draws into;
 // for a larger design it is moved over the design as the user scrolls (render::CanvasView).
-class TSandbox : public QWidget, private render::PaintHost
+// What the design holds and how it is edited is the design editor's; the window shows its canvas
+// and keeps its timers and rulers.
+class TSandbox : public QWidget, private render::WindowChores
 {
     Q_OBJECT
 
@@ -35,8 +38,9 @@ public:
     TSandbox(DocumentHost& host, QWidget* parent = nullptr);
     ~TSandbox() override;
 
-    document::itemList_t& design() { return m_design; }
-    const document::itemList_t& design() const { return m_design; }
+    editing::DesignEditor& editor() { return m_editor; }
+    document::itemList_t& design() { return m_editor.design(); }
+    const document::itemList_t& design() const { return m_editor.design(); }
     std::int32_t windowId() const;
     double zoom() const;
 
@@ -54,8 +58,8 @@ public:
     QString title() const;
     void refreshTitle();
 
-    int tool() const { return m_tool; }
-    void selectTool(int page);
+    int tool() const { return m_editor.tool(); }
+    void selectTool(int page) { m_editor.selectTool(page); }
     bool isSetUp() const { return m_setUp; }
     void markSetUp() { m_setUp = true; }
     bool isClosing() const { return m_closing; }
@@ -72,8 +76,8 @@ public:
     // Keys the application routes here first; true when the window used the key.
     bool routeKey(QKeyEvent& event);
 
-    render::CanvasView& view() { return m_view; }
-    render::PaintPipeline& pipeline() { return m_pipeline; }
+    render::CanvasView& view() { return m_editor.view(); }
+    render::PaintPipeline& pipeline() { return m_editor.pipeline(); }
     CanvasImage* canvas() const { return Image1; }
 
 protected:
@@ -82,7 +86,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    // render::PaintHost
+    // render::WindowChores
     void startTimer(render::PaintTimer timer) override;
     void redrawRulers() override;
 
@@ -93,12 +97,9 @@ private:
     void canvasChanged();
 
     DocumentHost& m_host;
-    document::itemList_t m_design;
-    render::CanvasView m_view;
-    render::PaintPipeline m_pipeline;
+    editing::DesignEditor m_editor;
     QString m_fileName;
     QString m_untitledNumber;
-    int m_tool = 20;
     bool m_setUp = false;
     bool m_closing = false;
     bool m_noQuestions = false;

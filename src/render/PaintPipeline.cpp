@@ -150,46 +150,6 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
     // Groups and every other kind draw nothing themselves.
 }
 
-// --- item patches and clip caches ----------------------------------------------------------
-
-document::gridNode_t makeItemPatch(std::int32_t role, const QImage& pixels, QRect destination, QRect source)
-{
-    document::gridNode_t node;
-    node.key = role;
-    node.marker = toRect(destination);
-    node.picture = toRect(source);
-    node.object = std::make_shared<QImage>(pixels);
-    return node;
-}
-
-void restoreItemPatches(QImage& canvas, itemRec_t& item)
-{
-    if (item.bitmapCache.empty() || canvas.isNull())
-        return;
-    QPainter painter(&canvas);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
-    for (const document::gridNode_t& node : item.bitmapCache) {
-        if (!node.object || node.key == kPatchPlaceholder)
-            continue;
-        const auto* pixels = static_cast<const QImage*>(node.object.get());
-        painter.drawImage(toQRect(node.marker).topLeft(), *pixels, toQRect(node.picture));
-    }
-    painter.end();
-    discardItemPatches(item);
-}
-
-void discardItemPatches(itemRec_t& item)
-{
-    item.bitmapCache.eraseIf([](const document::gridNode_t& n) { return n.key != kPatchPlaceholder; });
-}
-
-void discardClipCaches(document::itemList_t& design)
-{
-    for (itemRec_t& r : design)
-        if (r.item.kind == kind::kPictureClip)
-            r.subRecords.clear();
-}
-
 // --- the pipeline ---------------------------------------------------------------------------
 
 struct PaintPipeline::Session
@@ -203,7 +163,7 @@ struct PaintPipeline::Session
           rasteriser(painter),
           target{p.canvas(), painter, rasteriser,
                  DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), p.canvas().size())},
-                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design)}
+                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches}
     {
     }
 };
@@ -241,8 +201,8 @@ bool PaintPipeline::anyPaintableShadow() const
 
 void PaintPipeline::startTimer(PaintTimer timer)
 {
-    if (m_host)
-        m_host->startTimer(timer);
+    if (m_chores)
+        m_chores->startTimer(timer);
 }
 
 void PaintPipeline::paintItem(itemRec_t& item, std::int32_t effect)
@@ -304,8 +264,8 @@ std::vector<itemRec_t*> PaintPipeline::repaintRegion(rect_t unitsRect, RepaintMo
 
 std::vector<itemRec_t*> PaintPipeline::repaintRegion(Session& s, rect_t r, RepaintMode mode)
 {
-    if (m_host) {
-        m_host->drawGridlines(s.target);
+    if (m_overlays) {
+        m_overlays->drawGridlines(s.target);
         s.rasteriser.forget();
     }
     r = toRect(toQRect(r));
@@ -337,17 +297,17 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
 {
     const rect_t whole{0, 0, canvas().width() + 1, canvas().height() + 1};
     eraseRegion(s, toQRect(whole));
-    if (m_host) {
-        m_host->drawGridlines(s.target);
+    if (m_overlays) {
+        m_overlays->drawGridlines(s.target);
         s.rasteriser.forget();
     }
     const rect_t units = s.target.context.mapping.fromCanvas(whole);
     m_selectionPatch.valid = false;
     repaintRegion(s, units, RepaintMode::All);
-    for (itemRec_t& r : m_design)
-        discardItemPatches(r);
-    if (m_host)
-        m_host->drawRulerGridMarks();
+    if (m_overlays)
+        m_overlays->discardHandlePatches();
+    if (m_chores)
+        m_chores->drawRulerGridMarks();
     if (startPostPaint)
         startTimer(PaintTimer::PostPaint);
 }
@@ -405,16 +365,16 @@ bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
 
 void PaintPipeline::postPaintStep()
 {
-    if (!m_host || !m_design.header() || canvas().isNull())
+    if (!m_overlays || !m_design.header() || canvas().isNull())
         return;
     Session s(*this);
-    // The marks are the host's: the session's rasteriser is not used after them.
+    // The marks are the overlays': the session's rasteriser is not used after them.
     for (itemRec_t& r : m_design)
         if (document::isSelected(&r) && r.item.kind != kind::kGroup)
-            m_host->drawSelectionMarks(s.target, r);
+            m_overlays->drawSelectionMarks(s.target, r);
     for (itemRec_t& r : m_design)
         if (document::isSelected(&r) && r.item.kind == kind::kGroup)
-            m_host->drawSelectionMarks(s.target, r);
+            m_overlays->drawSelectionMarks(s.target, r);
 }
 
 QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfWidth, std::int32_t handleHalfHeight)
@@ -483,10 +443,10 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
         for (itemRec_t& r : m_design)
             if (document::isSelected(&r))
                 paintItem(s, r, m_settings.sketchArgument);
-        if (m_host)
+        if (m_overlays)
             for (itemRec_t& r : m_design)
                 if (document::isSelected(&r) && r.item.kind == kind::kText) {
-                    m_host->drawTextMarks(s.target, r);
+                    m_overlays->drawTextMarks(s.target, r);
                     s.rasteriser.forget();
                 }
     }
@@ -528,7 +488,7 @@ void PaintPipeline::applySpeedOptions(const SpeedOptions& options)
     if (options == m_speed)
         return;
     if (options.show3DEffects != m_speed.show3DEffects)
-        discardClipCaches(m_design);
+        discardClipCaches();
     m_speed = options;
     fullRepaint(true);
 }
@@ -585,8 +545,8 @@ void PaintPipeline::scrollX(std::int32_t position)
 {
     if (!m_design.header())
         return;
-    if (m_host)
-        m_host->restoreRulerMarks();
+    if (m_chores)
+        m_chores->restoreRulerMarks();
     afterPlacement(m_view.scrollX(position, m_design.header()));
 }
 
@@ -594,8 +554,8 @@ void PaintPipeline::scrollY(std::int32_t position)
 {
     if (!m_design.header())
         return;
-    if (m_host)
-        m_host->restoreRulerMarks();
+    if (m_chores)
+        m_chores->restoreRulerMarks();
     afterPlacement(m_view.scrollY(position, m_design.header()));
 }
 
@@ -604,16 +564,16 @@ void PaintPipeline::applyZoom(double zoom)
     itemRec_t* header = m_design.header();
     if (!header)
         return;
-    for (itemRec_t& r : m_design)
-        restoreItemPatches(canvas(), r);
-    if (m_host)
-        m_host->restoreRulerMarks();
+    if (m_overlays)
+        m_overlays->restoreHandlePatches(canvas());
+    if (m_chores)
+        m_chores->restoreRulerMarks();
     header->header.zoom = validZoom(zoom);
-    discardClipCaches(m_design);
+    discardClipCaches();
     document::recomputeCardRect(*header);
     quickRepaint();
-    if (m_host)
-        m_host->redrawRulers();
+    if (m_chores)
+        m_chores->redrawRulers();
 }
 
 } // namespace quillmark::render

@@ -4,7 +4,9 @@
 #include "document/itemRec.h"
 #include "render/CanvasView.h"
 #include "render/ItemEffects.h"
-#include "render/PaintHost.h"
+#include "render/EditingOverlays.h"
+#include "render/WindowChores.h"
+#include "render/clip/ClipCaches.h"
 #include "render/PaintTarget.h"
 
 #include <QImage>
@@ -79,14 +81,16 @@ void paintItem(PaintTarget& target, const document::itemRec_t& item, const ItemP
 // partial repaints that grow as far as painted items reach, the progressive paint that adds the
 // expensive effects item by item, and lifting the selection off the canvas for an edit.
 //
-// The design, the canvas view, the host and the effects are borrowed and must outlive it.
+// The design, the canvas view, the window's chores, the editing overlays and the effects are
+// borrowed and must outlive it. The prepared clip bitmaps of the screen are its own.
 class PaintPipeline
 {
 public:
     PaintPipeline(document::itemList_t& design, CanvasView& view,
                   const document::ScreenMetrics& metrics = document::screenMetrics());
 
-    void setHost(PaintHost* host) { m_host = host; }
+    void setChores(WindowChores* chores) { m_chores = chores; }
+    void setOverlays(EditingOverlays* overlays) { m_overlays = overlays; }
     void setEffects(ItemEffects* effects) { m_effects = effects; }
     PaintSettings& settings() { return m_settings; }
     const SpeedOptions& speedOptions() const { return m_speed; }
@@ -134,6 +138,11 @@ public:
     void scrollX(std::int32_t position);
     void scrollY(std::int32_t position);
 
+    // Forgets the prepared bitmaps of every clip, or of one (after its record changed).
+    void discardClipCaches() { m_clipCaches.clear(); }
+    void discardClipCache(std::int32_t recordId) { m_clipCaches.discard(recordId); }
+    clip::ClipCaches& clipCaches() { return m_clipCaches; }
+
     // Helpers the editing layer shares.
     CanvasMapping mapping() const;
     // The item's bounds in canvas units as repaints see them.
@@ -153,7 +162,9 @@ private:
     document::itemList_t& m_design;
     CanvasView& m_view;
     document::ScreenMetrics m_metrics;
-    PaintHost* m_host = nullptr;
+    WindowChores* m_chores = nullptr;
+    EditingOverlays* m_overlays = nullptr;
+    clip::ClipCaches m_clipCaches;
     ItemEffects* m_effects = nullptr;
     PaintSettings m_settings;
     SpeedOptions m_speed;
@@ -162,14 +173,5 @@ private:
     SaveUnderPatch m_secondPatch;
     std::int64_t m_progressiveNext = 0;     // next stacking position; 0 when not running
 };
-
-// Puts an item's handle patches back on the canvas in drawing order and frees them, keeping the
-// placeholders (key kPatchPlaceholder). Patch pixels are a QImage behind the node's object.
-inline constexpr std::int32_t kPatchPlaceholder = -999;
-void restoreItemPatches(QImage& canvas, document::itemRec_t& item);
-void discardItemPatches(document::itemRec_t& item);
-document::gridNode_t makeItemPatch(std::int32_t role, const QImage& pixels, QRect destination, QRect source);
-// Drops the cached renderings of every picture clip.
-void discardClipCaches(document::itemList_t& design);
 
 } // namespace quillmark::render

@@ -10,6 +10,10 @@
 
 namespace quillmark::render {
 
+namespace clip {
+class ClipCaches;
+}
+
 // A bitmap being painted: the canvas of a document window, or a sheet for print and export.
 // The painter is active on the image for the whole paint; a routine that works on scan lines
 // may read the image directly (QPainter draws straight into it) but must not keep a copy of it
@@ -23,6 +27,7 @@ struct PaintTarget
     bool output = false;             // print and export: no caches, no speed options
     bool show3DEffects = true;       // the speed option (clip frames follow it); always on in output
     std::uint8_t lightDirection = 0; // 0..3 from the header; anything else reads as 0
+    clip::ClipCaches* clipCaches = nullptr;   // the screen's prepared clips; none: prepare afresh
 };
 
 } // namespace quillmark::render

@@ -1,7 +1,7 @@
 #include "RenderFixtures.h"
 #include "render/PaintTarget.h"
 #include "render/clip/ClipBitmap.h"
-#include "render/clip/ClipCache.h"
+#include "render/clip/ClipCaches.h"
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
 
@@ -258,11 +258,12 @@ protected:
         render::PaintTarget target{canvas, painter, rasteriser,
                                    render::DrawContext{render::CanvasMapping::screen(zoom, 0, 0), kScreen96, &design,
                                                        canvas.rect()},
-                                   output, true, 0};
+                                   output, true, 0, &caches};
         return drawClip(target, clip);
     }
 
     document::itemList_t design;
+    render::clip::ClipCaches caches;
     QImage canvas = filled(120, 100, kGrey);
 };
 
@@ -278,8 +279,7 @@ TEST_F(ClipDrawTest, AClipAtItsOwnSizeShowsItsPictureAndIsCached)
     EXPECT_EQ(canvas.copy(10, 20, 40, 30), picture);
     EXPECT_EQ(canvas.pixel(9, 19), kGrey);
     EXPECT_EQ(canvas.pixel(50, 50), kGrey);
-    ASSERT_EQ(clip->subRecords.size(), 1u);
-    EXPECT_EQ(clip->subRecords[0]->item.kind, document::kind::kClipOutline);
+    EXPECT_TRUE(caches.contains(clip->item.recordId));
 
     canvas.fill(kGrey);
     const ClipResult second = draw(*clip);
@@ -293,9 +293,9 @@ TEST_F(ClipDrawTest, AClipAtItsOwnSizeShowsItsPictureAndIsCached)
     EXPECT_FALSE(draw(*clip, 2.0).fromCache);
 
     // Print and export leave the cache alone.
-    discardClipCache(*clip);
+    caches.discard(clip->item.recordId);
     EXPECT_EQ(draw(*clip, 1.0, true).status, ClipStatus::Drawn);
-    EXPECT_TRUE(clip->subRecords.empty());
+    EXPECT_EQ(caches.size(), 0u);
 }
 
 TEST_F(ClipDrawTest, ZoomResamplesMirrorsAndFrames)

@@ -25,7 +25,7 @@ constexpr std::int32_t kBlue = 0xFF0000;
 constexpr QRgb kWhite = 0xFFFFFF;
 
 // Notes what the pipeline asks of the parts that are drawn elsewhere, item by stacking position.
-struct Recorder : PaintHost, ItemEffects
+struct Recorder : WindowChores, EditingOverlays, ItemEffects
 {
     std::vector<std::string> calls;
 
@@ -44,6 +44,9 @@ struct Recorder : PaintHost, ItemEffects
 
     void drawGridlines(PaintTarget&) override { calls.push_back("gridlines"); }
     void drawSelectionMarks(PaintTarget&, itemRec_t& r) override { calls.push_back("marks " + tag(r)); }
+    void restoreHandlePatches(QImage&) override { calls.push_back("restore patches"); }
+    void discardHandlePatches() override { ++patchesDiscarded; }
+    int patchesDiscarded = 0;
     void startTimer(PaintTimer t) override
     {
         calls.push_back(t == PaintTimer::PostPaint ? "Timer3" : t == PaintTimer::ProgressivePaint ? "Timer7" : "slice");
@@ -63,7 +66,8 @@ protected:
     {
         quillmark::testing::buildPixelDesign(design, 400, 300);
         pipeline = std::make_unique<PaintPipeline>(design, view, quillmark::testing::kScreen96);
-        pipeline->setHost(&recorder);
+        pipeline->setChores(&recorder);
+        pipeline->setOverlays(&recorder);
         pipeline->setEffects(&recorder);
         pipeline->layOut(QSize(600, 500));
         recorder.take();
@@ -129,16 +133,14 @@ TEST_F(PaintPipelineTest, RepaintRegionGrowsOnlyForwardsInPaintOrder)
 
 TEST_F(PaintPipelineTest, FullRepaintErasesDrawsGridThenItemsAndDropsPatches)
 {
-    itemRec_t* box = addBox(design, 20, 20, 60, 60, 1, kRed);
-    box->bitmapCache.push_back(makeItemPatch(3, QImage(9, 9, kCanvasFormat), QRect(0, 0, 9, 9), QRect(0, 0, 9, 9)));
-    box->bitmapCache.push_back(makeItemPatch(kPatchPlaceholder, QImage(), QRect(), QRect()));
+    addBox(design, 20, 20, 60, 60, 1, kRed);
     pipeline->selectionPatch().valid = true;
+    recorder.patchesDiscarded = 0;
     pipeline->fullRepaint(true);
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "Timer3"}));
+    EXPECT_EQ(recorder.patchesDiscarded, 1);
     EXPECT_EQ(colorAt(canvas(), 40, 40), rgbOf(kRed));
     EXPECT_EQ(colorAt(canvas(), 100, 100), kWhite);
-    ASSERT_EQ(box->bitmapCache.size(), 1u);
-    EXPECT_EQ(box->bitmapCache[0].key, kPatchPlaceholder);
     EXPECT_FALSE(pipeline->selectionPatch().valid);
 }
 
@@ -311,17 +313,19 @@ TEST_F(PaintPipelineTest, SpeedOptionsDropClipCachesOnlyForThe3DOption)
 {
     itemRec_t* clip = design.append(document::kind::kPictureClip);
     clip->setStackOrder(1);
-    const auto cache = [&] { clip->subRecords.push_back(std::make_unique<itemRec_t>()); };
+    const auto cache = [&] {
+        pipeline->clipCaches().store(clip->item.recordId, 1, {QImage(4, 4, QImage::Format_RGB32), {}, {}});
+    };
     cache();
     pipeline->applySpeedOptions({true, false, true});
-    EXPECT_EQ(clip->subRecords.size(), 1u);
+    EXPECT_TRUE(pipeline->clipCaches().contains(clip->item.recordId));
     pipeline->applySpeedOptions({true, false, false});
-    EXPECT_TRUE(clip->subRecords.empty());
+    EXPECT_EQ(pipeline->clipCaches().size(), 0u);
     cache();
     recorder.take();
     pipeline->applySpeedOptions({true, false, false});                 // nothing changed: nothing done
     EXPECT_TRUE(recorder.take().empty());
-    EXPECT_EQ(clip->subRecords.size(), 1u);
+    EXPECT_TRUE(pipeline->clipCaches().contains(clip->item.recordId));
 }
 
 TEST_F(PaintPipelineTest, ApplyZoomRescalesTheCardAndRepaintsQuicklyFirst)
@@ -329,21 +333,18 @@ TEST_F(PaintPipelineTest, ApplyZoomRescalesTheCardAndRepaintsQuicklyFirst)
     itemRec_t* box = addBox(design, 20, 20, 60, 60, 1, kRed);
     box->item.plastic = 30;
     itemRec_t* clip = design.append(document::kind::kPictureClip);
-    clip->subRecords.push_back(std::make_unique<itemRec_t>());
+    pipeline->clipCaches().store(clip->item.recordId, 1, {QImage(4, 4, QImage::Format_RGB32), {}, {}});
     pipeline->fullRepaint(false);
-    QImage marks(5, 5, kCanvasFormat);
-    marks.fill(Qt::blue);
-    box->bitmapCache.push_back(makeItemPatch(1, marks, QRect(200, 200, 5, 5), QRect(0, 0, 5, 5)));
     recorder.take();
 
     pipeline->applyZoom(2.0);
     EXPECT_EQ(design.header()->header.zoom, 2.0);
     EXPECT_EQ(design.header()->header.width, 800);
     EXPECT_EQ(canvas().size(), QSize(800, 600));
-    EXPECT_TRUE(clip->subRecords.empty());
-    EXPECT_TRUE(box->bitmapCache.empty());
+    EXPECT_EQ(pipeline->clipCaches().size(), 0u);
     EXPECT_EQ(colorAt(canvas(), 100, 100), rgbOf(kRed));             // (50, 50) at 200 %
     const std::vector<std::string> calls = recorder.take();
+    EXPECT_EQ(calls.front(), "restore patches");     // before the canvas is rescaled
     EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("3d 1 30")), 0);   // quick: flat
     EXPECT_EQ(calls.back(), "Timer7");
 }

@@ -5,7 +5,7 @@
 #include "render/PaintTarget.h"
 #include "render/Resample.h"
 #include "render/clip/ClipBitmap.h"
-#include "render/clip/ClipCache.h"
+#include "render/clip/ClipCaches.h"
 #include "render/clip/ClipPicture.h"
 #include "render/effects/Surface3D.h"
 
@@ -21,6 +21,26 @@ using document::itemRec_t;
 using document::roundToInt;
 
 namespace {
+
+// FNV-1a over the bytes of values, for the fingerprints of prepared bitmaps.
+class Fingerprint
+{
+public:
+    template <typename T>
+    Fingerprint& add(const T& value)
+    {
+        const auto* p = reinterpret_cast<const unsigned char*>(&value);
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            m_hash ^= p[i];
+            m_hash *= 0x100000001b3ull;
+        }
+        return *this;
+    }
+    std::uint64_t value() const { return m_hash; }
+
+private:
+    std::uint64_t m_hash = 0xcbf29ce484222325ull;
+};
 
 constexpr std::int32_t kMaxFrameWidth = 1 << 14;
 
@@ -238,8 +258,10 @@ ClipResult drawClip(PaintTarget& target, const itemRec_t& clip)
         return {};
 
     const std::uint64_t fingerprint = fingerprintOf(clip, target, p);
-    if (!target.output) {
-        if (const std::optional<CachedClip> cached = loadClipCache(clip, fingerprint)) {
+    // Print and export prepare every clip afresh: their scale is not the screen's.
+    ClipCaches* caches = target.output ? nullptr : target.clipCaches;
+    if (caches) {
+        if (const std::optional<CachedClip> cached = caches->find(clip.item.recordId, fingerprint)) {
             if (p.shape == ClipShape::Round)
                 drawRound(target, clip, p, cached->bitmap);
             else if (p.rotation == 0)
@@ -294,8 +316,8 @@ ClipResult drawClip(PaintTarget& target, const itemRec_t& clip)
         cache.box = bitmap.size();
         drawRound(target, clip, p, cache.bitmap);
     }
-    if (!target.output && !cache.bitmap.isNull())
-        storeClipCache(clip, fingerprint, cache);
+    if (caches && !cache.bitmap.isNull())
+        caches->store(clip.item.recordId, fingerprint, std::move(cache));
     return {};
 }
 

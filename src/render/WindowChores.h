@@ -1,10 +1,6 @@
 #pragma once
 
-#include "document/itemRec.h"
-
 namespace quillmark::render {
-
-struct PaintTarget;
 
 // The timers of a document window that the paint pipeline starts. Each fires once; the window
 // then calls the matching pipeline operation.
@@ -14,23 +10,21 @@ enum class PaintTimer {
     ProgressiveSlice,   // as soon as pending input has been handled: continueProgressivePaint()
 };
 
-// What the document window and the editing layer draw at the pipeline's call points: gridlines,
-// ruler marks, selection and text marks. The defaults draw nothing, which is what a window
-// without grid, rulers or selection shows.
-class PaintHost
+// What the paint pipeline asks of the window around the canvas: its timers and its rulers. The
+// defaults do nothing, which is what a pipeline without a window (tests, benchmarks) needs.
+class WindowChores
 {
 public:
-    virtual ~PaintHost() = default;
+    virtual ~WindowChores() = default;
 
-    virtual void drawGridlines(PaintTarget& /*canvas*/) {}
+    virtual void startTimer(PaintTimer /*timer*/) {}
+    // The ruler marks of the gridlines again, after a full repaint.
     virtual void drawRulerGridMarks() {}
+    // The pointer marks off the rulers, before the canvas moves under them.
     virtual void restoreRulerMarks() {}
     // After a zoom change: the ruler strips again (and their backgrounds, when the viewport has
     // outgrown them).
     virtual void redrawRulers() {}
-    virtual void drawSelectionMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*item*/) {}
-    virtual void drawTextMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*text*/) {}
-    virtual void startTimer(PaintTimer /*timer*/) {}
 };
 
 } // namespace quillmark::render

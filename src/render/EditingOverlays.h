@@ -1,0 +1,29 @@
+#pragma once
+
+#include "document/itemRec.h"
+
+class QImage;
+
+namespace quillmark::render {
+
+struct PaintTarget;
+
+// What the editing layer draws over the design at the pipeline's call points: gridlines,
+// selection handles and text marks, and the pixels it saved under its handles. The defaults draw
+// nothing and keep nothing, which is what a canvas without editing shows.
+class EditingOverlays
+{
+public:
+    virtual ~EditingOverlays() = default;
+
+    virtual void drawGridlines(PaintTarget& /*canvas*/) {}
+    virtual void drawSelectionMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*item*/) {}
+    virtual void drawTextMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*text*/) {}
+    // Puts the pixels saved under every handle back on the canvas (before the canvas is rescaled)
+    // and forgets them.
+    virtual void restoreHandlePatches(QImage& /*canvas*/) {}
+    // Forgets the saved pixels without putting them back: the canvas was painted anew.
+    virtual void discardHandlePatches() {}
+};
+
+} // namespace quillmark::render

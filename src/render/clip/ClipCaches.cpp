@@ -1,0 +1,29 @@
+#include "render/clip/ClipCaches.h"
+
+#include <utility>
+
+namespace quillmark::render::clip {
+
+std::optional<CachedClip> ClipCaches::find(std::int32_t recordId, std::uint64_t fingerprint) const
+{
+    const auto at = m_byRecord.find(recordId);
+    if (at == m_byRecord.end() || at->second.fingerprint != fingerprint || at->second.cached.bitmap.isNull())
+        return std::nullopt;
+    return at->second.cached;
+}
+
+void ClipCaches::store(std::int32_t recordId, std::uint64_t fingerprint, CachedClip cached)
+{
+    cached.bitmap = cached.bitmap.convertToFormat(QImage::Format_RGB32);
+    if (cached.bitmap.isNull()) {
+        discard(recordId);
+        return;
+    }
+    m_byRecord[recordId] = Entry{fingerprint, std::move(cached)};
+}
+
+void ClipCaches::discard(std::int32_t recordId) { m_byRecord.erase(recordId); }
+
+void ClipCaches::clear() { m_byRecord.clear(); }
+
+} // namespace quillmark::render::clip
