@@ -59,18 +59,34 @@ void RulerStrip::paintEvent(QPaintEvent*)
     else
         p.drawLine(thickness - 1, 0, thickness - 1, length);
 
-    // Major ticks every inch, centimetre or hundred pixels, with subdivisions between.
-    const double major = m_unit == 3 ? 1.0 : m_unit == 2 ? 10.0 : 100.0;
-    const int parts = m_unit == 3 ? 8 : 10;
-    const double step = major * m_pixelsPerUnit / parts;
-    if (!(step >= 2.0) || !std::isfinite(step))
+    // Major ticks every inch, centimetre or hundred pixels, with subdivisions between. When the
+    // zoom packs them too tightly, fewer subdivisions, then majors a power of ten apart.
+    double major = m_unit == 3 ? 1.0 : m_unit == 2 ? 10.0 : 100.0;
+    const int finest = m_unit == 3 ? 8 : 10;
+    if (!(m_pixelsPerUnit > 0) || !std::isfinite(m_pixelsPerUnit))
         return;
+    constexpr double kMinGap = 4.0;
+    int parts = finest;
+    while (major * m_pixelsPerUnit / parts < kMinGap) {
+        if (parts > 2)
+            parts /= 2;
+        else if (parts == 2)
+            parts = 1;
+        else {
+            major *= 10;
+            parts = finest;
+        }
+        if (major > 1e9)
+            return;
+    }
+    const double step = major * m_pixelsPerUnit / parts;
     const long first = long(std::floor(-m_cardEdge / step));
     const long last = long(std::ceil((length - m_cardEdge) / step));
     p.setPen(QColor(90, 90, 90));
     for (long i = first; i <= last; ++i) {
         const int at = m_cardEdge + int(std::lround(i * step));
-        const int tick = i % parts == 0 ? thickness - 1 : (i % (parts / 2) == 0 ? thickness / 2 : thickness / 4);
+        const bool half = parts % 2 == 0 && i % (parts / 2) == 0;
+        const int tick = i % parts == 0 ? thickness - 1 : (half ? thickness / 2 : thickness / 4);
         if (horizontal)
             p.drawLine(at, thickness - 1 - tick, at, thickness - 1);
         else

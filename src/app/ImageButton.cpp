@@ -2,16 +2,72 @@
 
 #include "app/Accessible.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
 namespace quillmark::app {
 
+namespace {
+
+// Image buttons draw themselves, so assistive technology learns from here that they are buttons,
+// that they can be pressed, and which tool or switch is on.
+class ImageButtonAccessible : public QAccessibleWidget
+{
+public:
+    explicit ImageButtonAccessible(ImageButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (button()->isCheckable()) {
+            s.checkable = true;
+            s.checked = button()->pressedLook();
+        }
+        s.pressed = button()->pressedLook() && !button()->isCheckable();
+        return s;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction() && button()->isEnabled() && button()->isVisible())
+            button()->click();
+    }
+
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    ImageButton* button() const { return static_cast<ImageButton*>(widget()); }
+};
+
+QAccessibleInterface* imageButtonAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ImageButton::staticMetaObject.className()) && object && object->isWidgetType())
+        return new ImageButtonAccessible(static_cast<ImageButton*>(object));
+    return nullptr;
+}
+
+void installAccessibleFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(imageButtonAccessible);
+        return true;
+    }();
+    (void)installed;
+}
+
+} // namespace
+
 ImageButton::ImageButton(const QString& name, const QString& hint, const QPixmap& picture, QWidget* parent)
     : QWidget(parent), m_picture(picture), m_hint(hint)
 {
+    installAccessibleFactory();
     nameControl(this, name, hint);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setToolTip(hint);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -20,6 +76,7 @@ ImageButton::ImageButton(const QString& name, const QString& hint, const QPixmap
 ImageButton::ImageButton(const QString& name, const QString& caption, QWidget* parent)
     : QWidget(parent), m_caption(caption)
 {
+    installAccessibleFactory();
     nameControl(this, name, caption);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_Hover);
@@ -45,6 +102,12 @@ void ImageButton::setPressedLook(bool pressed)
         return;
     m_pressedLook = pressed;
     update();
+    if (m_checkable && QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void ImageButton::setRaised(bool raised)
@@ -60,6 +123,13 @@ QSize ImageButton::sizeHint() const
     if (m_picture.isNull())
         return {100, fontMetrics().height() + 10};
     return m_picture.deviceIndependentSize().toSize() + QSize(6, 6);
+}
+
+QSize ImageButton::minimumSizeHint() const
+{
+    if (m_picture.isNull())
+        return {fontMetrics().horizontalAdvance(QStringLiteral("Ba")) + 10, fontMetrics().height() + 10};
+    return sizeHint();
 }
 
 void ImageButton::paintEvent(QPaintEvent*)

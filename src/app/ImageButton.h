@@ -22,13 +22,20 @@ public:
     void setPicture(const QPixmap& picture);
     QString caption() const { return m_caption; }
     QString hint() const { return m_hint; }
-    // The look of the current tool's button.
+    // The look of the current tool's button (and of a switch that is on).
     void setPressedLook(bool pressed);
     bool pressedLook() const { return m_pressedLook; }
+    // A tool or a switch: assistive technology reads the pressed look as its checked state.
+    void setCheckable(bool checkable) { m_checkable = checkable; }
+    bool isCheckable() const { return m_checkable; }
+    // What a click does, for assistive technology's press action.
+    void click() { emit clicked(); }
     void setRaised(bool raised);
     bool isRaised() const { return m_raised; }
 
     QSize sizeHint() const override;
+    // A picture keeps its size; a caption may be cut short in a narrow column.
+    QSize minimumSizeHint() const override;
 
 signals:
     void clicked();
@@ -48,6 +55,7 @@ private:
     bool m_raised = false;
     bool m_down = false;
     bool m_pressedLook = false;
+    bool m_checkable = false;
 };
 
 } // namespace quillmark::app

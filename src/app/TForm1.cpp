@@ -37,6 +37,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -92,6 +93,19 @@ QTimer* oneShot(QObject* parent, const char* name, int ms)
     return t;
 }
 
+// Where the n-th new document window goes: cascading from the top left by a title bar's height,
+// starting again at the top left before a window would leave the workspace.
+QRect cascadePlace(QSize area, int n, int step)
+{
+    step = std::max(step, 16);
+    const QSize size(std::max(420, area.width() * 9 / 10), std::max(320, area.height() * 9 / 10));
+    const QSize fitting(std::min(size.width(), std::max(area.width(), 1)), std::min(size.height(), std::max(area.height(), 1)));
+    const int room = std::min(area.width() - fitting.width(), area.height() - fitting.height());
+    const int places = std::max(1, room / step + 1);
+    const int offset = (n % places) * step;
+    return {QPoint(offset, offset), fitting};
+}
+
 QString menuText(const QString& title)
 {
     QString escaped = title;
@@ -106,18 +120,18 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     Q_ASSERT(m_env.store);
     nameControl(this, QStringLiteral("TForm1"));
 
-    // 1. Keyboard routing and the caption.
+    // Keys reach the picture editor or the active design before any control sees them.
     m_keyRouter = new KeyRouter([this](QWindow* w, QKeyEvent& e) { return routeKey(w, e); }, this);
     qApp->installEventFilter(m_keyRouter);
     setWindowTitle(kProgramTitle);
     setWindowIcon(programIcon());
 
-    // 2. The locale's separators.
+    // Typed numbers follow the user's locale.
     const QLocale locale;
     m_decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().front();
     m_thousandSeparator = locale.groupSeparator().isEmpty() ? QLatin1Char(',') : locale.groupSeparator().front();
 
-    // 3-5. Menus, the tool strip and the settings, the Reopen submenu.
+    // The settings come first: the menus, the tool strip and the Reopen list show them.
     settings::loadSettings(m_params, *m_env.store);
     settings::loadCustomLists(m_params, *m_env.store);
     auto* central = new QWidget(this);
@@ -127,7 +141,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     buildTimers();
     rebuildReopenMenu();
 
-    // 6. Font and colours; nothing to undo yet.
+    // No design is open yet, so there is nothing to undo.
     QFont uiFont = font();
     uiFont.setFamily(QStringLiteral("Verdana"));
     uiFont.setPointSize(8);
@@ -135,7 +149,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_actions["editUndo"]->setEnabled(false);
     m_actions["editRedo"]->setEnabled(false);
 
-    // 7. Grid None and Anchors Both, page 20 with the Back label hidden.
+    // Without a design the grid menus show the plain state, and there is no page to go back to.
     m_actions["gridNone"]->setChecked(true);
     m_actions["anchorsBoth"]->setChecked(true);
     m_actions["snapNone"]->setChecked(true);
@@ -155,7 +169,8 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
         return new TInstall([&form](std::int32_t unit) { form.completeFirstTimeSetup(unit); }, parent);
     };
 
-    // 8-10. The new design or the first-time setup, the font lists, a failed registration again.
+    // The first run asks for the units before any design opens; a file-type registration that
+    // failed last time is tried again.
     if (m_params.setupdone)
         Timer2->start();
     else
@@ -247,7 +262,7 @@ void TForm1::buildLeftColumn(QWidget* central)
         case TProcs::kZoomIn: setZoom(render::zoomIn(m_zoom)); break;
         case 27: deferCommand(page::kPointer); break;
         case 36: deferCommand(page::kPointer); break;
-        default: break;   // export, print, clipboard, stacking, grid and snap come with their parts
+        default: break;   // buttons without a command of their own do nothing
         }
     });
     connect(m_procs, &TProcs::zoomChosen, this, &TForm1::setZoom);
@@ -564,7 +579,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         return;
     m_switching = true;
 
-    // 2. The history.
+    // Recorded before the page changes, so that Back returns to the state being left.
     if (record) {
         historyEntry_t entry = snapshotEntry(code);
         if (m_history.wouldRecord(entry)) {
@@ -576,7 +591,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         }
     }
 
-    // 4-5. The panel of the page. The pointer panel is only hidden, never freed.
+    // The pointer panel is only hidden, never freed: it is the page shown most often.
     if (isHintPage(code) && !isHintPage(m_page))
         m_pageBeforeHint = m_page;
     const panels::PanelKind kind = panelOfPage(code);
@@ -626,7 +641,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         Timer2->start();
     }
 
-    // 3, 6. Arrows, and what depends on the selection.
+    // The arrows and the selection buttons depend on the page just recorded.
     updateArrows();
     showSelectionState();
     m_switching = false;
@@ -640,7 +655,7 @@ void TForm1::runCommand(int code)
         switchPage(m_active && m_active->design().firstSelected() ? page::kSelectedText : page::kPointer, false, true);
         break;
     case page::kInsertPicture:
-        // The picture insertion itself starts here once the clip editor is part of the program.
+        // Without the clip editor there is no picture to insert: the pointer page stands in.
         switchPage(page::kPointer, false, true);
         break;
     case 503:
@@ -667,7 +682,7 @@ void TForm1::chooseNextAction(int k)
         return;
     }
     if (target.kind == Kind::Join || target.kind == Kind::Split) {
-        // Joining and splitting come with the group operations; the page follows already.
+        // The page follows the action; the groups themselves change through the design editor.
         switchPage(target.command, false, true);
         return;
     }
@@ -865,12 +880,16 @@ TSandbox* TForm1::sandboxById(std::int32_t windowId) const
 
 TSandbox* TForm1::createSandbox()
 {
+    const int before = int(m_mdi->subWindowList().size());
     auto* window = new TSandbox(*this);
     QMdiSubWindow* sub = m_mdi->addSubWindow(window);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     sub->setWindowIcon(windowIcon());
-    const QSize area = m_mdi->viewport()->size();
-    sub->resize(std::max(420, area.width() * 9 / 10), std::max(320, area.height() * 9 / 10));
+    const QRect place = cascadePlace(m_mdi->viewport()->size(), before,
+                                     sub->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, sub));
+    sub->resize(place.size());
+    // Placed here, the area leaves it alone: its own placement ignores what is visible.
+    sub->move(place.topLeft());
     return window;
 }
 
@@ -936,6 +955,8 @@ TSandbox* TForm1::openPath(const QString& path)
     sub->show();
     m_mdi->setActiveSubWindow(sub);
     activateSandbox(window);
+    // A reused window was active already, so activating it checked nothing: its entry is new.
+    checkWindowEntry();
     if (loaded)
         showZoom(window->zoom());
     enableFileCommands(true);
@@ -1120,6 +1141,13 @@ void TForm1::documentDestroyed(TSandbox* window, std::int32_t windowId)
     });
 }
 
+void TForm1::zoomStepAsked(TSandbox& window, bool in)
+{
+    if (&window != m_active)
+        return;
+    setZoom(in ? render::zoomIn(m_zoom) : render::zoomOut(m_zoom));
+}
+
 void TForm1::subWindowActivated(QMdiSubWindow* sub)
 {
     // Nothing active means the program's focus went to another of its windows (a host window,
@@ -1226,8 +1254,8 @@ void TForm1::printActive()
 {
     if (!m_active || !m_active->design().header())
         return;
-    // A sheet of several cards asks which of them to print first, once that panel exists;
-    // until then, and for a single card, the whole sheet is printed.
+    // A sheet of several cards asks which of them to print first when the host has that panel;
+    // otherwise, and for a single card, the whole sheet is printed.
     if (output::isMultiCardLayout(m_active->design().header()) && m_hostY
         && m_hostY->showCode({66, 0, m_active->title()}))
         return;

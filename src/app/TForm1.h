@@ -118,6 +118,7 @@ private:
     // DocumentHost
     bool documentMayClose(TSandbox& window) override;
     void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
+    void zoomStepAsked(TSandbox& window, bool in) override;
 
     void buildMenus();
     void buildInsertMenu(QMenu* menu);

@@ -86,6 +86,12 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
             addButton(info.number, QStringLiteral("bmenu%1").arg(info.number), QString::fromLatin1(info.hint));
     }
     layout->addStretch(1);
+    for (const auto& [number, tool] : kToolOfButton)
+        if (ImageButton* b = button(number))
+            b->setCheckable(true);
+    for (int number : {kGridlines, kSnap})
+        if (ImageButton* b = button(number))
+            b->setCheckable(true);
 
     addButton(kZoomOut, QStringLiteral("bzoom1"), QStringLiteral("Zoom out"));
     TrackBar1 = new QSlider(Qt::Horizontal, this);

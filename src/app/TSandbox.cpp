@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWheelEvent>
 
 namespace quillmark::app {
 
@@ -21,6 +22,7 @@ namespace {
 constexpr int kPostPaintMs = 100;
 constexpr int kProgressivePaintMs = 100;
 constexpr int kScrollStep = 20;
+constexpr int kWheelNotch = 120;      // eighths of a degree in one notch of a mouse wheel
 
 QWidget* panel(QWidget* parent, const QString& name, const QColor& colour)
 {
@@ -190,6 +192,36 @@ void TSandbox::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+void TSandbox::wheelEvent(QWheelEvent* event)
+{
+    const QPoint degrees = event->angleDelta();
+    if (event->modifiers() & Qt::ControlModifier) {
+        m_wheelZoom += degrees.y();
+        // Touchpads send many small deltas: one zoom step per notch's worth.
+        while (std::abs(m_wheelZoom) >= kWheelNotch) {
+            m_host.zoomStepAsked(*this, m_wheelZoom > 0);
+            m_wheelZoom -= m_wheelZoom > 0 ? kWheelNotch : -kWheelNotch;
+        }
+        event->accept();
+        return;
+    }
+    // Shift turns the wheel sideways, as desktop programs do; a tilting wheel or touchpad
+    // scrolls sideways on its own.
+    QPoint pixels = event->pixelDelta();
+    if (pixels.isNull())
+        pixels = degrees * kScrollStep * 3 / kWheelNotch;
+    if (event->modifiers() & Qt::ShiftModifier && pixels.x() == 0)
+        pixels = QPoint(pixels.y(), 0);
+    bool used = false;
+    for (auto [bar, delta] : {std::pair{ScrollBarX, pixels.x()}, std::pair{ScrollBarY, pixels.y()}}) {
+        if (delta == 0 || !bar->isVisible())
+            continue;
+        bar->setValue(bar->value() - delta);
+        used = true;
+    }
+    event->setAccepted(used);
 }
 
 void TSandbox::startTimer(render::PaintTimer timer)

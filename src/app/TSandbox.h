@@ -84,6 +84,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     // render::WindowChores
@@ -104,6 +105,7 @@ private:
     bool m_closing = false;
     bool m_noQuestions = false;
     bool m_layingOut = false;
+    int m_wheelZoom = 0;               // Ctrl+wheel turned but not yet a whole zoom step
 
     QWidget* base0 = nullptr;
     QWidget* corner1 = nullptr;

@@ -1,0 +1,153 @@
+// How document windows sit in the workspace and answer the wheel, and what the image buttons tell
+// assistive technology.
+#include "ShellFixture.h"
+
+#include "app/CanvasImage.h"
+#include "app/ImageButton.h"
+#include "app/NextActionPanel.h"
+#include "app/PageCodes.h"
+#include "app/TProcs.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+namespace quillmark::test {
+
+using app::TSandbox;
+
+namespace {
+
+void wheel(QWidget* target, QPoint degrees, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QWheelEvent event(at, target->mapToGlobal(at), QPoint(), degrees, Qt::NoButton, modifiers,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &event);
+}
+
+} // namespace
+
+TEST_F(ShellTest, NewDesignWindowsCascadeInsideTheWorkspace)
+{
+    start();
+    form->resize(1000, 700);
+    form->newDesign();
+    form->newDesign();
+    form->newDesign();
+    const QRect area = form->mdiArea()->viewport()->rect();
+    QList<QPoint> corners;
+    for (QMdiSubWindow* sub : form->mdiArea()->subWindowList(QMdiArea::CreationOrder)) {
+        SCOPED_TRACE(sub->geometry().x());
+        EXPECT_TRUE(area.contains(sub->geometry())) << sub->geometry().x() << "," << sub->geometry().y() << " "
+                                                    << sub->width() << "x" << sub->height();
+        corners << sub->geometry().topLeft();
+    }
+    // Each new window is visibly apart from the one before.
+    for (int i = 1; i < corners.size(); ++i)
+        EXPECT_NE(corners[i], corners[i - 1]);
+}
+
+TEST_F(ShellTest, AnOpenThatReusesTheUntouchedWindowChecksItsWindowEntry)
+{
+    writeDesignFile(path("card.qlmk"), 1);
+    start();
+    form->openRequest(path("card.qlmk"));
+    const QList<QAction*> entries = form->windowMenu()->actions();
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_TRUE(entries.front()->isChecked());
+}
+
+TEST_F(ShellTest, TheWheelScrollsAndCtrlWheelZooms)
+{
+    start();
+    form->resize(700, 500);
+    form->setZoom(2.0);
+    TSandbox* w = form->activeSandbox();
+    QApplication::processEvents();
+    auto* barY = w->findChild<QScrollBar*>(QStringLiteral("ScrollBarY"));
+    auto* barX = w->findChild<QScrollBar*>(QStringLiteral("ScrollBarX"));
+    ASSERT_TRUE(barY->isVisible() && barX->isVisible());
+    // Qt hands a wheel event sent from code to its receiver alone, so it goes to the window; the
+    // desktop's own events rise there from the canvas.
+    QWidget* canvas = w;
+
+    wheel(canvas, QPoint(0, -120));                          // one notch down
+    EXPECT_GT(barY->value(), 0);
+    const int down = barY->value();
+    wheel(canvas, QPoint(0, 120));
+    EXPECT_LT(barY->value(), down);
+
+    wheel(canvas, QPoint(0, -120), Qt::ShiftModifier);       // sideways
+    EXPECT_GT(barX->value(), 0);
+
+    wheel(canvas, QPoint(0, 120), Qt::ControlModifier);
+    EXPECT_EQ(form->currentZoom(), 3.0);
+    EXPECT_EQ(w->zoom(), 3.0);
+    wheel(canvas, QPoint(0, -60), Qt::ControlModifier);      // half a notch: not yet a step
+    EXPECT_EQ(form->currentZoom(), 3.0);
+    wheel(canvas, QPoint(0, -60), Qt::ControlModifier);
+    EXPECT_EQ(form->currentZoom(), 2.0);
+}
+
+TEST(RulerStrip, ShowsTicksAtEveryZoomAndUnit)
+{
+    const struct { int unit; double pixelsPerUnit; } cases[] = {
+        {2, 96 / 25.4 * 0.25}, {2, 96 / 25.4 * 0.5}, {3, 96 * 0.25}, {1, 0.25}, {2, 96 / 25.4 * 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pixelsPerUnit);
+        app::RulerStrip ruler(Qt::Horizontal, nullptr);
+        ruler.resize(600, 18);
+        ruler.setScale(c.pixelsPerUnit, c.unit, 10, 500);
+        const QImage strip = ruler.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // The tick colour shows up in more places than the ruler's edge line alone.
+        int tickColumns = 0;
+        for (int x = 0; x < strip.width(); ++x)
+            tickColumns += strip.pixel(x, strip.height() / 2) == qRgb(90, 90, 90);
+        EXPECT_GT(tickColumns, 5);
+    }
+}
+
+TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
+{
+    start();
+    form->switchPage(app::page::kTriangleTool, false, true);
+    app::ImageButton* triangle = nullptr;
+    app::ImageButton* pointer = nullptr;
+    for (auto* b : form->toolStrip()->findChildren<app::ImageButton*>()) {
+        if (b->objectName() == QLatin1String("bmenu21"))
+            triangle = b;
+        if (b->objectName() == QLatin1String("bmenu9"))
+            pointer = b;
+    }
+    ASSERT_TRUE(triangle && pointer);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(triangle);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::Button);
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_TRUE(a->state().checked);
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(pointer)->state().checked);
+
+    // Pressing through assistive technology does what a click does.
+    QAccessibleActionInterface* press = QAccessible::queryAccessibleInterface(pointer)->actionInterface();
+    ASSERT_NE(press, nullptr);
+    press->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_EQ(form->currentPage(), app::page::kPointer);
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(pointer)->state().checked);
+
+    // The Back and Forward arrows keep their size beside the Back label.
+    form->switchPage(app::page::kLineTool, false, true);
+    QApplication::processEvents();
+    for (const char* name : {"back1button", "forward1button"}) {
+        auto* arrow = form->nextActionPanel()->findChild<app::ImageButton*>(QLatin1String(name));
+        ASSERT_NE(arrow, nullptr);
+        EXPECT_GE(arrow->width(), 24) << name;
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);
+    }
+}
+
+} // namespace quillmark::test
