@@ -7,6 +7,7 @@
 #include "app/KeyRouter.h"
 #include "app/Messages.h"
 #include "app/NextActionPanel.h"
+#include "app/PageNavigator.h"
 #include "app/RecentFiles.h"
 #include "app/TInstall.h"
 #include "app/TProcs.h"
@@ -115,7 +116,12 @@ QString menuText(const QString& title)
 } // namespace
 
 TForm1::TForm1(AppEnvironment environment, QWidget* parent)
-    : QMainWindow(parent), m_env(std::move(environment))
+    : QMainWindow(parent),
+      m_env(std::move(environment)),
+      m_navigator(m_params, [this](std::int32_t windowId) -> editing::DesignEditor* {
+          TSandbox* window = sandboxById(windowId);
+          return window ? &window->editor() : nullptr;
+      })
 {
     Q_ASSERT(m_env.store);
     nameControl(this, QStringLiteral("TForm1"));
@@ -573,27 +579,18 @@ void TForm1::showHost(HostId host, int code, int value, const QString& text)
 
 void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
 {
-    if (onlyIfChanged && code == m_page)
+    if (onlyIfChanged && code == m_navigator.page())
         return;
     if (m_switching)
         return;
     m_switching = true;
 
     // Recorded before the page changes, so that Back returns to the state being left.
-    if (record) {
-        historyEntry_t entry = snapshotEntry(code);
-        if (m_history.wouldRecord(entry)) {
-            if (m_active) {
-                entry.selectionTag = drawIdentifier(0, nullptr);
-                m_active->editor().tagSelection(entry.selectionTag);
-            }
-            m_history.append(entry);
-        }
-    }
+    if (record)
+        m_navigator.record(code, m_active ? m_active->windowId() : -1, m_active ? &m_active->editor() : nullptr);
 
     // The pointer panel is only hidden, never freed: it is the page shown most often.
-    if (isHintPage(code) && !isHintPage(m_page))
-        m_pageBeforeHint = m_page;
+    m_navigator.pageShown(code);
     const panels::PanelKind kind = panelOfPage(code);
     if (m_panel) {
         m_panel->hide();
@@ -612,7 +609,6 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         }
     }
     m_panelKind = kind;
-    m_page = code;
     if (m_panel) {
         m_panel->showPage(code);
         m_panel->show();
@@ -650,7 +646,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
 void TForm1::runCommand(int code)
 {
     switch (code) {
-    case 43: switchPage(m_pageBeforeHint, false, true); break;
+    case 43: switchPage(m_navigator.pageBeforeHint(), false, true); break;
     case page::kSelectedText:
         switchPage(m_active && m_active->design().firstSelected() ? page::kSelectedText : page::kPointer, false, true);
         break;
@@ -703,99 +699,16 @@ void TForm1::chooseNextAction(int k)
     runCommand(command);
 }
 
-historyEntry_t TForm1::snapshotEntry(int page) const
-{
-    historyEntry_t e;
-    e.page = page;
-    if (m_active)
-        e.windowId = m_active->windowId();
-    const settings::TParams& p = m_params;
-    e.line = {p.lineColor, p.lineWidth, p.lineWidthTab, p.linePattern, p.linePatternTab,
-              p.lineDirection, p.lineDirectionTab, p.lineFill, p.lineOutline, p.lineOutlineTab};
-    e.shape = {p.polycolor, p.polywidth, p.polytab, p.polyfill};
-    e.text = {p.tcolor, p.tsize, p.tsizetab, p.tbold, p.toptions, p.tfont.left(32),
-              p.tcharset, p.tangle, p.tangletab, p.tdir};
-    return e;
-}
-
-void TForm1::restoreSnapshot(const historyEntry_t& e)
-{
-    settings::TParams& p = m_params;
-    // A list entry that is no longer there (a custom weight deleted since) is not restored.
-    const auto listed = [&p](settings::ListKind kind, int index, double value) {
-        settings::CustomLists lists = p.custom;   // filling a list may clear its marks
-        const settings::DropDownList list = settings::fillList(kind, lists, index);
-        return index >= 0 && index < list.size() && !list.entries[index].customize
-            && std::abs(settings::valueOf(list, index) - value) < 1e-9;
-    };
-    if (e.page == page::kLineTool) {
-        p.lineColor = e.line.color;
-        p.lineFill = e.line.fill;
-        if (listed(settings::ListKind::LineWeight, e.line.weightTab, e.line.weight)) {
-            p.lineWidth = e.line.weight;
-            p.lineWidthTab = e.line.weightTab;
-        }
-        if (listed(settings::ListKind::OutlineWeight, e.line.outlineTab, e.line.outlineWeight)) {
-            p.lineOutline = e.line.outlineWeight;
-            p.lineOutlineTab = e.line.outlineTab;
-        }
-        settings::CustomLists lists = p.custom;
-        const settings::DropDownList patterns = settings::fillList(settings::ListKind::LinePattern, lists, e.line.pattern);
-        if (e.line.pattern >= 0 && e.line.pattern < patterns.size()
-            && patterns.entries[e.line.pattern].slot == e.line.patternTab) {
-            p.linePattern = e.line.pattern;
-            p.linePatternTab = e.line.patternTab;
-        }
-        if (listed(settings::ListKind::LineDirection, e.line.directionTab, e.line.directionLock)) {
-            p.lineDirection = e.line.directionLock;
-            p.lineDirectionTab = e.line.directionTab;
-        }
-    } else if (e.page >= 100 && e.page <= 199) {
-        p.polycolor = e.shape.color;
-        p.polyfill = e.shape.fill;
-        if (listed(settings::ListKind::LineWeight, e.shape.weightTab, e.shape.weight)) {
-            p.polywidth = e.shape.weight;
-            p.polytab = e.shape.weightTab;
-        }
-    } else if (e.page == page::kTextTool) {
-        p.tcolor = e.text.color;
-        p.tbold = e.text.weight;
-        p.toptions = e.text.options;
-        p.tfont = e.text.fontName;
-        p.tcharset = e.text.charset;
-        p.tdir = e.text.direction;
-        if (listed(settings::ListKind::FontSize, e.text.sizeTab, e.text.size)) {
-            p.tsize = e.text.size;
-            p.tsizetab = e.text.sizeTab;
-        }
-        const double angleDegrees = e.text.angle < 0 ? -1.0 : e.text.angle / 10.0;
-        if (listed(settings::ListKind::TextAngle, e.text.angleTab, angleDegrees)) {
-            p.tangle = e.text.angle;
-            p.tangletab = e.text.angleTab;
-        }
-    }
-}
-
-bool TForm1::entryReachable(const historyEntry_t& e) const
-{
-    if (!isItemPage(e.page))
-        return true;
-    TSandbox* window = sandboxById(e.windowId);
-    return window && e.selectionTag >= 0 && window->editor().anyTagged(e.selectionTag);
-}
-
 void TForm1::updateArrows()
 {
-    const auto reachable = [this](const historyEntry_t& e) { return entryReachable(e); };
-    const bool back = m_history.canGoBack(reachable);
-    m_nextActionPanel->showArrows(back, m_history.canGoForward(reachable));
+    const bool back = m_navigator.canGoBack();
+    m_nextActionPanel->showArrows(back, m_navigator.canGoForward());
     m_nextActionPanel->showBackLabel(back);
 }
 
 void TForm1::moveInHistory(bool forward)
 {
-    const auto reachable = [this](const historyEntry_t& e) { return entryReachable(e); };
-    const auto entry = forward ? m_history.forward(reachable) : m_history.back(reachable);
+    const std::optional<historyEntry_t> entry = forward ? m_navigator.forward() : m_navigator.back();
     if (!entry) {
         if (!forward)
             switchPage(page::kPointer, false, false);
@@ -806,12 +719,9 @@ void TForm1::moveInHistory(bool forward)
             if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
                 m_mdi->setActiveSubWindow(sub);
             activateSandbox(window);
-            window->editor().selectTagged(entry->selectionTag);
             window->repaintDesign();
             window->restartSelectionTimer();
         }
-    } else if (isToolPage(entry->page)) {
-        restoreSnapshot(*entry);
     }
     switchPage(entry->page, false, false);
 }

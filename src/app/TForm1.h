@@ -4,6 +4,7 @@
 #include "app/DocumentHost.h"
 #include "app/PageCodes.h"
 #include "app/PageHistory.h"
+#include "app/PageNavigator.h"
 #include "app/TSandbox.h"
 #include "panels/ShellServices.h"
 #include "settings/TParams.h"
@@ -63,9 +64,9 @@ public:
     void goForward();
     // The next-action button in position k (0..3) was chosen.
     void chooseNextAction(int k);
-    int currentPage() const { return m_page; }
+    int currentPage() const { return m_navigator.page(); }
     const NextActionSet& nextActions() const { return m_nextActions; }
-    const PageHistory& history() const { return m_history; }
+    const PageHistory& history() const { return m_navigator.history(); }
 
     // --- zoom ----------------------------------------------------------------------------------
     // Sets the program's zoom, shows it on the menu, slider and label, applies it to the active
@@ -140,9 +141,6 @@ private:
     void exitAsked(QCloseEvent* event);
     TSandbox* sandboxById(std::int32_t windowId) const;
 
-    historyEntry_t snapshotEntry(int page) const;
-    void restoreSnapshot(const historyEntry_t& entry);
-    bool entryReachable(const historyEntry_t& entry) const;
     void updateArrows();
     void moveInHistory(bool forward);
 
@@ -190,11 +188,9 @@ private:
     QTimer* m_activationTimer = nullptr;
 
     // Pages.
-    int m_page = page::kPointer;
+    PageNavigator m_navigator;
     int m_deferred = 0;
-    int m_pageBeforeHint = page::kPointer;
     NextActionSet m_nextActions;
-    PageHistory m_history;
     panels::FineTunePanel* m_panel = nullptr;
     panels::PanelKind m_panelKind = panels::PanelKind::None;
     panels::FineTunePanel* m_toolbox = nullptr;   // the pointer panel is hidden, never freed
