@@ -16,6 +16,8 @@ public:
 
     // The window's close box or File > Close: asks about unsaved changes. False keeps it open.
     virtual bool documentMayClose(TSandbox& window) = 0;
+    // The design's state changed what the commands allow (undo, redo, the selection).
+    virtual void commandsChanged(TSandbox& window) = 0;
     // Ctrl+wheel over the window: one zoom step in or out.
     virtual void zoomStepAsked(TSandbox& window, bool in) = 0;
     // The window is being destroyed; its design is going with it.

@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
 #include <qdrawutil.h>
@@ -147,7 +148,8 @@ void ImageButton::paintEvent(QPaintEvent*)
     const int shift = sunken ? 1 : 0;
     if (!m_picture.isNull()) {
         const QSize size = m_picture.deviceIndependentSize().toSize();
-        p.drawPixmap(QPoint((width() - size.width()) / 2 + shift, (height() - size.height()) / 2 + shift), m_picture);
+        const QPixmap shown = isEnabled() ? m_picture : QIcon(m_picture).pixmap(size, devicePixelRatioF(), QIcon::Disabled);
+        p.drawPixmap(QPoint((width() - size.width()) / 2 + shift, (height() - size.height()) / 2 + shift), shown);
     } else {
         QFont f = font();
         f.setUnderline(m_raised);
@@ -159,6 +161,8 @@ void ImageButton::paintEvent(QPaintEvent*)
 
 void ImageButton::enterEvent(QEnterEvent*)
 {
+    if (!isEnabled())
+        return;
     setRaised(true);
     emit raisedByPointer();
 }

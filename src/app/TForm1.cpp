@@ -66,19 +66,6 @@ constexpr int kCustomShadowsCode = 63;
 
 const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
 
-// The Insert menu in its order, with the page codes its entries run.
-struct InsertEntry
-{
-    const char* caption;
-    int code;
-};
-constexpr InsertEntry kInsertMenu[] = {
-    {"&Picture", 400}, {"&Text", 300}, {"&Line", 98}, {"&Arc", 108}, {"Sp&line", 109},
-    {"C&urve", 111}, {"T&riangle", 100}, {"&Square", 101}, {"R&ectangle", 102}, {"&Circle", 103},
-    {"P&ie", 107}, {"Elli&pse", 104}, {"Pol&ygon", 199}, {"St&ar", 105}, {"S&olid", 110},
-    {"&Oblong", 112},
-};
-
 // Tool-strip buttons that switch to a page.
 const std::map<int, int> kPageOfButton = {
     {9, 20}, {17, 98}, {18, 300}, {21, 100}, {22, 101}, {23, 102}, {24, 103}, {25, 104},
@@ -152,16 +139,13 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     uiFont.setFamily(QStringLiteral("Verdana"));
     uiFont.setPointSize(8);
     setFont(uiFont);
-    m_actions["editUndo"]->setEnabled(false);
-    m_actions["editRedo"]->setEnabled(false);
-
     // Without a design the grid menus show the plain state, and there is no page to go back to.
     m_actions["gridNone"]->setChecked(true);
     m_actions["anchorsBoth"]->setChecked(true);
     m_actions["snapNone"]->setChecked(true);
     switchPage(page::kPointer, false, true);
     m_nextActionPanel->showBackLabel(false);
-    enableFileCommands(false);
+    refreshCommands();
     checkWindowEntry();
 
     // The host windows.
@@ -256,7 +240,13 @@ void TForm1::buildLeftColumn(QWidget* central)
         case 4: exportActive(); break;
         case 5: printActive(); break;
         case 6:
-        case 7: switchPage(page::kPointer, false, true); break;
+            if (active)
+                active->undo();
+            break;
+        case 7:
+            if (active)
+                active->redo();
+            break;
         case 8:
             if (active) {
                 active->editor().clearSelection();
@@ -317,211 +307,185 @@ void TForm1::buildLeftColumn(QWidget* central)
 
 void TForm1::buildMenus()
 {
-    const auto add = [this](QMenu* menu, const char* name, const QString& caption,
-                            QList<QKeySequence> keys = {}) {
-        QAction* a = menu->addAction(caption);
-        a->setObjectName(QString::fromLatin1(name));
-        if (!keys.isEmpty())
-            a->setShortcuts(keys);
-        m_actions[a->objectName()] = a;
-        return a;
-    };
-    // The program's own shortcuts first, then the platform's usual ones for the same command.
-    const auto keys = [](QKeySequence own, QKeySequence::StandardKey standard) {
-        QList<QKeySequence> all{own};
-        for (const QKeySequence& k : QKeySequence::keyBindings(standard))
-            if (!all.contains(k))
-                all << k;
-        return all;
-    };
-
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-    file->setObjectName(QStringLiteral("File1"));
-    connect(add(file, "fileNew", QStringLiteral("&New"), {QKeySequence(Qt::CTRL | Qt::Key_N)}),
-            &QAction::triggered, this, &TForm1::newDesign);
-    connect(add(file, "fileOpen", QStringLiteral("&Open..."), {QKeySequence(Qt::CTRL | Qt::Key_O)}),
-            &QAction::triggered, this, &TForm1::openWithDialog);
-    m_reopenMenu = file->addMenu(QStringLiteral("&Reopen"));
-    m_reopenMenu->setObjectName(QStringLiteral("fileReopen"));
-    for (int i = 0; i < settings::kReopenCount; ++i) {
-        QAction* a = m_reopenMenu->addAction(QString());
-        a->setObjectName(QStringLiteral("reopen%1").arg(i + 1));
-        connect(a, &QAction::triggered, this, [this, i] { reopen(i + 1); });
-        m_reopenActions.push_back(a);
-    }
-    m_reopenMenu->addSeparator();
-    m_clearRecent = m_reopenMenu->addAction(QStringLiteral("Clear..."));
-    m_clearRecent->setObjectName(QStringLiteral("reopenClear"));
-    connect(m_clearRecent, &QAction::triggered, this, &TForm1::clearRecentFilesAsked);
-
-    connect(add(file, "fileSave", QStringLiteral("&Save"), {QKeySequence(Qt::CTRL | Qt::Key_S)}),
-            &QAction::triggered, this, [this] {
-                if (m_active)
-                    save(*m_active);
-            });
-    connect(add(file, "fileSaveAs", QStringLiteral("Save &As...")), &QAction::triggered, this, [this] {
-        if (m_active)
-            saveAs(*m_active);
-    });
-    connect(add(file, "fileClose", QStringLiteral("&Close")), &QAction::triggered, this, [this] {
-        if (m_active)
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(m_active->parentWidget()))
-                sub->close();
-    });
-    file->addSeparator();
-    QMenu* pageSetup = file->addMenu(QStringLiteral("Pa&ge Setup"));
-    pageSetup->setObjectName(QStringLiteral("filePageSetup"));
-    connect(add(pageSetup, "pageSetupCurrent", QStringLiteral("Current File")), &QAction::triggered, this, [this] {
-        if (m_active)
-            showHost(HostId::X, 54, 0, m_active->title());
-    });
-    pageSetup->addSeparator()->setObjectName(QStringLiteral("pageSetupSeparator"));
-    connect(add(pageSetup, "pageSetupNew", QStringLiteral("New Files")), &QAction::triggered, this,
-            [this] { showHost(HostId::X, 54, 0, QStringLiteral("New Files")); });
-    QMenu* gridSnap = file->addMenu(QStringLiteral("Gri&d and Snap"));
-    gridSnap->setObjectName(QStringLiteral("fileGridSnap"));
-    connect(add(gridSnap, "gridSnapCurrent", QStringLiteral("Current File")), &QAction::triggered, this, [this] {
-        if (m_active)
-            showHost(HostId::X, 26, 0, m_active->title());
-    });
-    gridSnap->addSeparator()->setObjectName(QStringLiteral("gridSnapSeparator"));
-    connect(add(gridSnap, "gridSnapNew", QStringLiteral("New Files")), &QAction::triggered, this,
-            [this] { showHost(HostId::X, 27, 0, QString()); });
-    file->addSeparator();
-    add(file, "filePrintPreview", QStringLiteral("Print Pre&view"));
-    connect(add(file, "filePrint", QStringLiteral("&Print..."), {QKeySequence(Qt::CTRL | Qt::Key_P)}),
-            &QAction::triggered, this, &TForm1::printActive);
-    QMenu* exportMenu = file->addMenu(QStringLiteral("&Export"));
-    exportMenu->setObjectName(QStringLiteral("fileExport"));
-    m_actions["fileExport"] = exportMenu->menuAction();
-    connect(add(exportMenu, "exportExact", QStringLiteral("Exact")), &QAction::triggered, this,
-            &TForm1::exportActive);
-    add(exportMenu, "exportSmooth", QStringLiteral("Smooth"));
-    file->addSeparator();
-    connect(add(file, "fileExit", QStringLiteral("E&xit")), &QAction::triggered, this, &QWidget::close);
-
-    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
-    insert->setObjectName(QStringLiteral("Insert1"));
-    buildInsertMenu(insert);
-
-    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    edit->setObjectName(QStringLiteral("Edit1"));
-    add(edit, "editUndo", QStringLiteral("&Undo"), keys(QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo));
-    add(edit, "editRedo", QStringLiteral("&Redo"),
-        keys(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), QKeySequence::Redo));
-    add(edit, "editClearUndo", QStringLiteral("C&lear Undo and Redo"));
-    edit->addSeparator();
-    add(edit, "editCut", QStringLiteral("Cu&t"), keys(QKeySequence(Qt::CTRL | Qt::Key_Delete), QKeySequence::Cut));
-    add(edit, "editCopy", QStringLiteral("&Copy"), keys(QKeySequence(Qt::CTRL | Qt::Key_Insert), QKeySequence::Copy));
-    add(edit, "editPaste", QStringLiteral("&Paste"), keys(QKeySequence(Qt::SHIFT | Qt::Key_Insert), QKeySequence::Paste));
-    edit->addSeparator();
-    add(edit, "editJoin", QStringLiteral("&Join Items"));
-    add(edit, "editSplit", QStringLiteral("&Split Group"));
-
-    QMenu* zoom = menuBar()->addMenu(QStringLiteral("&Zoom"));
-    zoom->setObjectName(QStringLiteral("Zoom1"));
-    m_zoomGroup = new QActionGroup(this);
-    for (int level = 0; level < int(render::kZoomPercents.size()); ++level) {
-        const int percent = render::kZoomPercents[level];
-        QAction* a = zoom->addAction(QStringLiteral("%1%").arg(percent));
-        a->setObjectName(QStringLiteral("zoom%1").arg(percent));
-        a->setCheckable(true);
-        m_zoomGroup->addAction(a);
-        m_zoomActions.push_back(a);
-        m_actions[a->objectName()] = a;
-        connect(a, &QAction::triggered, this, [this, level] { setZoom(render::zoomOfLevel(level)); });
-    }
-    // A zoom between the levels (from the slider) leaves every level unchecked.
-    m_zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
-    m_zoomActions[render::checkedZoomLevel(1.0)]->setChecked(true);
-
-    QMenu* tools = menuBar()->addMenu(QStringLiteral("&Tools"));
-    tools->setObjectName(QStringLiteral("Tools1"));
-    const auto radioMenu = [&](QMenu* parentMenu, const QString& caption, const char* prefix) {
-        QMenu* menu = parentMenu->addMenu(caption);
-        menu->setObjectName(QString::fromLatin1(prefix));
-        auto* group = new QActionGroup(menu);
-        for (const char* which : {"None", "Horizontal", "Vertical", "Both"}) {
-            const QByteArray name = QByteArray(prefix) + which;
-            QAction* a = add(menu, name.constData(), QString::fromLatin1(which));
-            a->setCheckable(true);
-            group->addAction(a);
+    std::map<QString, QMenu*> menus;
+    for (const MenuEntry& entry : menuTable()) {
+        QMenu* parent = entry.parent ? menus.at(QString::fromLatin1(entry.parent)) : nullptr;
+        const QString name = entry.name ? QString::fromLatin1(entry.name) : QString();
+        switch (entry.kind) {
+        case MenuEntry::Kind::Menu: {
+            QMenu* menu = parent ? parent->addMenu(QString::fromLatin1(entry.caption))
+                                 : menuBar()->addMenu(QString::fromLatin1(entry.caption));
+            menu->setObjectName(name);
+            menus[name] = menu;
+            m_menuEntries.push_back({&entry, menu->menuAction()});
+            break;
         }
-        return menu;
-    };
-    QMenu* grid = radioMenu(tools, QStringLiteral("&Grid"), "grid");
-    grid->addSeparator();
-    add(grid, "gridCustomize", QStringLiteral("Customize..."));
-    QMenu* reset = grid->addMenu(QStringLiteral("Reset"));
-    reset->setObjectName(QStringLiteral("gridReset"));
-    add(reset, "resetHorizontal", QStringLiteral("Horizontal"));
-    add(reset, "resetVertical", QStringLiteral("Vertical"));
-    add(reset, "resetBoth", QStringLiteral("Both"));
-    radioMenu(grid, QStringLiteral("Anchors"), "anchors");
-    radioMenu(tools, QStringLiteral("&Snap"), "snap");
-    connect(add(tools, "toolsSpeed", QStringLiteral("S&peed")), &QAction::triggered, this, [this] {
-        if (m_active)
-            showHost(HostId::Y, 64, 0, m_active->title());
-    });
-
-    QMenu* customize = menuBar()->addMenu(QStringLiteral("&Customize"));
-    customize->setObjectName(QStringLiteral("Customize1"));
-    add(customize, "customizeColors", QStringLiteral("&Colors..."));
-    const struct { const char* name; const char* caption; HostId host; int code; } kCustomize[] = {
-        {"customizeWeights", "Line &Weights...", HostId::Y, 9},
-        {"customizePatterns", "Line &Patterns...", HostId::X, 10},
-        {"customizeAlignments", "&Alignments...", HostId::X, 11},
-        {"customizeFontSizes", "&Font sizes...", HostId::X, 41},
-        {"customizeTextAngles", "&Text angles...", HostId::X, 40},
-        {"customizeShadows", "&Shadows...", HostId::Y, kCustomShadowsCode},
-    };
-    for (const auto& c : kCustomize) {
-        const HostId host = c.host;
-        const int code = c.code;
-        connect(add(customize, c.name, QString::fromLatin1(c.caption)), &QAction::triggered, this,
-                [this, host, code] { showHost(host, code, 0, QString()); });
+        case MenuEntry::Kind::Separator: {
+            QAction* separator = parent->addSeparator();
+            if (!name.isEmpty())
+                separator->setObjectName(name);
+            break;
+        }
+        case MenuEntry::Kind::Generated:
+            buildGeneratedMenu(name, parent);
+            break;
+        case MenuEntry::Kind::Action: {
+            QAction* a = parent->addAction(QString::fromLatin1(entry.caption));
+            a->setObjectName(name);
+            // The program's own shortcut first, then the platform's usual ones for the command.
+            QList<QKeySequence> keys;
+            if (!entry.shortcut.isEmpty())
+                keys << entry.shortcut;
+            if (entry.standard != QKeySequence::UnknownKey)
+                for (const QKeySequence& k : QKeySequence::keyBindings(entry.standard))
+                    if (!keys.contains(k))
+                        keys << k;
+            if (!keys.isEmpty())
+                a->setShortcuts(keys);
+            a->setCheckable(entry.checkable);
+            m_actions[name] = a;
+            m_menuEntries.push_back({&entry, a});
+            connect(a, &QAction::triggered, this, [this, &entry] { runMenuCommand(entry); });
+            break;
+        }
+        }
     }
-
-    m_windowMenu = menuBar()->addMenu(QStringLiteral("&Window"));
-    m_windowMenu->setObjectName(QStringLiteral("Window1"));
-    m_windowGroup = new QActionGroup(this);
-    m_windowMenu->menuAction()->setVisible(false);
-
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("Help1"));
-    QMenu* hints = help->addMenu(QStringLiteral("&Hints"));
-    hints->setObjectName(QStringLiteral("helpHints"));
-    QAction* showAll = add(hints, "hintsShowAll", QStringLiteral("Show All"));
-    QAction* showNone = add(hints, "hintsShowNone", QStringLiteral("Show None"));
-    showAll->setCheckable(true);
-    showNone->setCheckable(true);
-    const auto showHintChecks = [this, showAll, showNone] {
-        const auto& h = m_params.hints;
-        showAll->setChecked(std::all_of(h.begin(), h.end(), [](bool on) { return on; }));
-        showNone->setChecked(std::none_of(h.begin(), h.end(), [](bool on) { return on; }));
-    };
-    connect(help, &QMenu::aboutToShow, this, showHintChecks);
-    connect(hints, &QMenu::aboutToShow, this, showHintChecks);
-    connect(showAll, &QAction::triggered, this, [this, showHintChecks] {
-        m_params.hints.fill(true);
-        showHintChecks();
-    });
-    connect(showNone, &QAction::triggered, this, [this, showHintChecks] {
-        m_params.hints.fill(false);
-        showHintChecks();
-    });
+    m_actions["fileExport"] = menus.at(QStringLiteral("fileExport"))->menuAction();
+    connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
+    connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
 }
 
-void TForm1::buildInsertMenu(QMenu* menu)
+void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
 {
-    for (const InsertEntry& entry : kInsertMenu) {
-        QAction* a = menu->addAction(QString::fromLatin1(entry.caption));
-        QString name = QString::fromLatin1(entry.caption).remove(QLatin1Char('&'));
-        a->setObjectName(QStringLiteral("insert") + name);
-        m_actions[a->objectName()] = a;
-        const int code = entry.code;
-        connect(a, &QAction::triggered, this, [this, code] { runCommand(code); });
+    if (name == QLatin1String("fileReopen")) {
+        m_reopenMenu = parent->addMenu(QStringLiteral("&Reopen"));
+        m_reopenMenu->setObjectName(name);
+        for (int i = 0; i < settings::kReopenCount; ++i) {
+            QAction* a = m_reopenMenu->addAction(QString());
+            a->setObjectName(QStringLiteral("reopen%1").arg(i + 1));
+            connect(a, &QAction::triggered, this, [this, i] { reopen(i + 1); });
+            m_reopenActions.push_back(a);
+        }
+        m_reopenMenu->addSeparator();
+        m_clearRecent = m_reopenMenu->addAction(QStringLiteral("Clear..."));
+        m_clearRecent->setObjectName(QStringLiteral("reopenClear"));
+        connect(m_clearRecent, &QAction::triggered, this, &TForm1::clearRecentFilesAsked);
+    } else if (name == QLatin1String("zoomLevels")) {
+        m_zoomGroup = new QActionGroup(this);
+        for (int level = 0; level < int(render::kZoomPercents.size()); ++level) {
+            const int percent = render::kZoomPercents[level];
+            QAction* a = parent->addAction(QStringLiteral("%1%").arg(percent));
+            a->setObjectName(QStringLiteral("zoom%1").arg(percent));
+            a->setCheckable(true);
+            m_zoomGroup->addAction(a);
+            m_zoomActions.push_back(a);
+            m_actions[a->objectName()] = a;
+            connect(a, &QAction::triggered, this, [this, level] { setZoom(render::zoomOfLevel(level)); });
+        }
+        // A zoom between the levels (from the slider) leaves every level unchecked.
+        m_zoomGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+        m_zoomActions[render::checkedZoomLevel(1.0)]->setChecked(true);
+    } else if (name == QLatin1String("grid") || name == QLatin1String("anchors") || name == QLatin1String("snap")) {
+        // Which of the two directions the grid, its anchors or snapping is on for.
+        auto* group = new QActionGroup(parent);
+        for (const char* which : {"None", "Horizontal", "Vertical", "Both"}) {
+            QAction* a = parent->addAction(QString::fromLatin1(which));
+            a->setObjectName(name + QString::fromLatin1(which));
+            a->setCheckable(true);
+            group->addAction(a);
+            m_actions[a->objectName()] = a;
+        }
+    } else if (name == QLatin1String("windows")) {
+        m_windowMenu = parent;
+        m_windowGroup = new QActionGroup(this);
+        m_windowMenu->menuAction()->setVisible(false);
     }
+}
+
+void TForm1::showHintChecks()
+{
+    const auto& h = m_params.hints;
+    m_actions["hintsShowAll"]->setChecked(std::all_of(h.begin(), h.end(), [](bool on) { return on; }));
+    m_actions["hintsShowNone"]->setChecked(std::none_of(h.begin(), h.end(), [](bool on) { return on; }));
+}
+
+void TForm1::runMenuCommand(const MenuEntry& entry)
+{
+    TSandbox* active = m_active;
+    switch (entry.command) {
+    case MenuCommand::None: break;
+    case MenuCommand::FileNew: newDesign(); break;
+    case MenuCommand::FileOpen: openWithDialog(); break;
+    case MenuCommand::FileSave:
+        if (active)
+            save(*active);
+        break;
+    case MenuCommand::FileSaveAs:
+        if (active)
+            saveAs(*active);
+        break;
+    case MenuCommand::FileClose:
+        if (active)
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(active->parentWidget()))
+                sub->close();
+        break;
+    case MenuCommand::PageSetupCurrent:
+        if (active)
+            showHost(HostId::X, 54, 0, active->title());
+        break;
+    case MenuCommand::PageSetupNew: showHost(HostId::X, 54, 0, QStringLiteral("New Files")); break;
+    case MenuCommand::GridSnapCurrent:
+        if (active)
+            showHost(HostId::X, 26, 0, active->title());
+        break;
+    case MenuCommand::GridSnapNew: showHost(HostId::X, 27, 0, QString()); break;
+    case MenuCommand::Print: printActive(); break;
+    case MenuCommand::ExportExact: exportActive(); break;
+    case MenuCommand::Exit: close(); break;
+    case MenuCommand::Undo:
+        if (active)
+            active->undo();
+        break;
+    case MenuCommand::Redo:
+        if (active)
+            active->redo();
+        break;
+    case MenuCommand::ClearUndo:
+        if (active)
+            active->clearHistory();
+        break;
+    case MenuCommand::Page: runCommand(entry.code); break;
+    case MenuCommand::Speed:
+        if (active)
+            showHost(HostId::Y, 64, 0, active->title());
+        break;
+    case MenuCommand::HostX: showHost(HostId::X, entry.code, 0, QString()); break;
+    case MenuCommand::HostY: showHost(HostId::Y, entry.code, 0, QString()); break;
+    case MenuCommand::HintsShowAll:
+        m_params.hints.fill(true);
+        showHintChecks();
+        break;
+    case MenuCommand::HintsShowNone:
+        m_params.hints.fill(false);
+        showHintChecks();
+        break;
+    }
+}
+
+void TForm1::refreshCommands()
+{
+    MenuState state;
+    state.designOpen = m_active != nullptr && !sandboxes().isEmpty();
+    if (m_active) {
+        const editing::CommandState s = m_active->editor().commands();
+        state.canUndo = s.canUndo;
+        state.canRedo = s.canRedo;
+        state.anySelected = s.anySelected;
+    }
+    for (const auto& [entry, action] : m_menuEntries)
+        action->setEnabled(menuEntryEnabled(entry->enabling, state));
+    m_procs->showHistoryButtons(menuEntryEnabled(MenuEnabling::CanUndo, state),
+                                menuEntryEnabled(MenuEnabling::CanRedo, state));
 }
 
 void TForm1::buildTimers()
@@ -739,8 +703,7 @@ void TForm1::showSelectionState()
         s.groupedSelected = s.anySelected && design.anyGroupedSelected();
     }
     m_procs->showSelectionButtons(s);
-    m_actions["editCut"]->setEnabled(s.anySelected);
-    m_actions["editCopy"]->setEnabled(s.anySelected);
+    refreshCommands();
 }
 
 // --- zoom -------------------------------------------------------------------------------------------
@@ -869,7 +832,7 @@ TSandbox* TForm1::openPath(const QString& path)
     checkWindowEntry();
     if (loaded)
         showZoom(window->zoom());
-    enableFileCommands(true);
+    refreshCommands();
     window->paintProgressively();
     if (newerVersion)
         showMessage(this, MessageKind::Warning, QString::fromLatin1(kNewerVersionWarning), QMessageBox::Ok);
@@ -1051,6 +1014,12 @@ void TForm1::documentDestroyed(TSandbox* window, std::int32_t windowId)
     });
 }
 
+void TForm1::commandsChanged(TSandbox& window)
+{
+    if (&window == m_active)
+        showSelectionState();
+}
+
 void TForm1::zoomStepAsked(TSandbox& window, bool in)
 {
     if (&window != m_active)
@@ -1153,13 +1122,6 @@ void TForm1::showGridMenus(const std::uint8_t (&flags)[6])
     m_procs->setToggled(TProcs::kSnap, flags[2] || flags[5]);
 }
 
-void TForm1::enableFileCommands(bool enabled)
-{
-    for (const char* name : {"fileSave", "fileSaveAs", "fileClose", "filePrint", "filePrintPreview",
-                             "fileExport", "editClearUndo"})
-        m_actions[name]->setEnabled(enabled);
-}
-
 void TForm1::printActive()
 {
     if (!m_active || !m_active->design().header())
@@ -1213,15 +1175,13 @@ void TForm1::timer4Fired()
 {
     if (!sandboxes().isEmpty())
         return;
-    m_actions["editUndo"]->setEnabled(false);
-    m_actions["editRedo"]->setEnabled(false);
     setZoom(1.0);
     switchPage(page::kPointer, false, true);
     checkWindowEntry();
     const auto flags = settings::gridFlagsFromSetting(m_params.defaults.grid);
     m_procs->setToggled(TProcs::kGridlines, flags[0] || flags[3]);
     m_procs->setToggled(TProcs::kSnap, flags[2] || flags[5]);
-    enableFileCommands(false);
+    refreshCommands();
 }
 
 void TForm1::timer6Fired() { showHost(HostId::X, kFirstTimeSetupCode, 0, QString()); }

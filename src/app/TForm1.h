@@ -2,6 +2,7 @@
 
 #include "app/AppEnvironment.h"
 #include "app/DocumentHost.h"
+#include "app/MenuTable.h"
 #include "app/PageCodes.h"
 #include "app/PageHistory.h"
 #include "app/PageNavigator.h"
@@ -120,9 +121,14 @@ private:
     bool documentMayClose(TSandbox& window) override;
     void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
     void zoomStepAsked(TSandbox& window, bool in) override;
+    void commandsChanged(TSandbox& window) override;
 
     void buildMenus();
-    void buildInsertMenu(QMenu* menu);
+    void buildGeneratedMenu(const QString& name, QMenu* parent);
+    void runMenuCommand(const MenuEntry& entry);
+    // Enables the menu entries and tool-strip buttons by what the active design allows.
+    void refreshCommands();
+    void showHintChecks();
     void buildLeftColumn(QWidget* central);
     void buildTimers();
     void rebuildReopenMenu();
@@ -135,7 +141,6 @@ private:
     void removeWindowEntry(std::int32_t windowId);
     void checkWindowEntry();
     void showGridMenus(const std::uint8_t (&flags)[6]);
-    void enableFileCommands(bool enabled);
     void showSelectionState();
     bool writeTo(TSandbox& window, const QString& path);
     void exitAsked(QCloseEvent* event);
@@ -169,6 +174,7 @@ private:
 
     // Menus.
     std::map<QString, QAction*> m_actions;      // by object name
+    std::vector<std::pair<const MenuEntry*, QAction*>> m_menuEntries;
     QMenu* m_reopenMenu = nullptr;
     QMenu* m_windowMenu = nullptr;
     QActionGroup* m_windowGroup = nullptr;

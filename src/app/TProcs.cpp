@@ -138,6 +138,12 @@ void TProcs::showCurrentTool(int page)
         m_buttons[number]->setPressedLook(tool == page);
 }
 
+void TProcs::showHistoryButtons(bool canUndo, bool canRedo)
+{
+    m_buttons[6]->setEnabled(canUndo);
+    m_buttons[7]->setEnabled(canRedo);
+}
+
 void TProcs::showSelectionButtons(const SelectionState& s)
 {
     for (int n : {12, 13, 14, 16})

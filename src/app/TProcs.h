@@ -40,6 +40,8 @@ public:
         bool twoOrMoreUnits = false;
         bool groupedSelected = false;
     };
+    // The Undo and Redo buttons show their enabled or their disabled picture.
+    void showHistoryButtons(bool canUndo, bool canRedo);
     void showSelectionButtons(const SelectionState& state);
     void setToggled(int number, bool on);
     // Every button back to its flat picture.

@@ -156,6 +156,30 @@ void TSandbox::repaintDesign()
     canvasChanged();
 }
 
+void TSandbox::undo()
+{
+    if (m_editor.undo())
+        editApplied();
+}
+
+void TSandbox::redo()
+{
+    if (m_editor.redo())
+        editApplied();
+}
+
+void TSandbox::clearHistory()
+{
+    m_editor.clearHistory();
+    editApplied();
+}
+
+void TSandbox::editApplied()
+{
+    repaintDesign();
+    m_host.commandsChanged(*this);
+}
+
 void TSandbox::restartSelectionTimer() { Timer3->start(); }
 
 bool TSandbox::routeKey(QKeyEvent& /*event*/)

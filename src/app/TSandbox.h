@@ -71,6 +71,10 @@ public:
     // Quick paint now, then the items one by one with their effects.
     void paintProgressively();
     void repaintDesign();
+    // Edit > Undo, Redo and Clear Undo and Redo.
+    void undo();
+    void redo();
+    void clearHistory();
     // Draws the selection marks again shortly (after the selection changed).
     void restartSelectionTimer();
     // Keys the application routes here first; true when the window used the key.
@@ -96,6 +100,8 @@ private:
     void scrolledX(int position);
     void scrolledY(int position);
     void canvasChanged();
+    // After an edit of the design: the canvas and the main window's commands follow it.
+    void editApplied();
 
     DocumentHost& m_host;
     editing::DesignEditor m_editor;

@@ -117,6 +117,12 @@ bool DesignEditor::selectTagged(std::int32_t tag)
     return any;
 }
 
+bool DesignEditor::undo() { return false; }
+
+bool DesignEditor::redo() { return false; }
+
+void DesignEditor::clearHistory() {}
+
 void DesignEditor::restoreHandlePatches(QImage& /*canvas*/) {}
 
 void DesignEditor::discardHandlePatches() {}

@@ -66,6 +66,14 @@ public:
     // Selects exactly the tagged items that can be selected again; false when none could be.
     bool selectTagged(std::int32_t tag);
 
+    // --- history ----------------------------------------------------------------------------
+    // One whole step back or forward; false when there was none.
+    bool undo();
+    bool redo();
+    // Forgets every step: hidden versions and erased items go for good, the live items are
+    // numbered again from 1.
+    void clearHistory();
+
     // --- tools ----------------------------------------------------------------------------------
     // The tool (a page code) the pointer works with in this design.
     int tool() const { return m_tool; }

@@ -1,0 +1,165 @@
+#include "app/MenuTable.h"
+
+#include <vector>
+
+namespace quillmark::app {
+
+bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
+{
+    switch (rule) {
+    case MenuEnabling::Always: return true;
+    case MenuEnabling::WithDesign: return state.designOpen;
+    case MenuEnabling::CanUndo: return state.designOpen && state.canUndo;
+    case MenuEnabling::CanRedo: return state.designOpen && state.canRedo;
+    case MenuEnabling::WithSelection: return state.designOpen && state.anySelected;
+    }
+    return false;
+}
+
+namespace {
+
+using Kind = MenuEntry::Kind;
+using C = MenuCommand;
+using E = MenuEnabling;
+
+MenuEntry menu(const char* parent, const char* name, const char* caption, E enabling = E::Always)
+{
+    return {Kind::Menu, parent, name, caption, {}, QKeySequence::UnknownKey, enabling};
+}
+
+MenuEntry action(const char* parent, const char* name, const char* caption, C command, E enabling = E::Always,
+                 QKeySequence shortcut = {}, QKeySequence::StandardKey standard = QKeySequence::UnknownKey)
+{
+    return {Kind::Action, parent, name, caption, shortcut, standard, enabling, command};
+}
+
+MenuEntry coded(const char* parent, const char* name, const char* caption, C command, int code)
+{
+    MenuEntry e = action(parent, name, caption, command);
+    e.code = code;
+    return e;
+}
+
+MenuEntry separator(const char* parent, const char* name = nullptr)
+{
+    return {Kind::Separator, parent, name};
+}
+
+MenuEntry generated(const char* parent, const char* name) { return {Kind::Generated, parent, name}; }
+
+std::vector<MenuEntry> buildTable()
+{
+    return {
+        menu(nullptr, "File1", "&File"),
+        action("File1", "fileNew", "&New", C::FileNew, E::Always, QKeySequence(Qt::CTRL | Qt::Key_N)),
+        action("File1", "fileOpen", "&Open...", C::FileOpen, E::Always, QKeySequence(Qt::CTRL | Qt::Key_O)),
+        generated("File1", "fileReopen"),
+        action("File1", "fileSave", "&Save", C::FileSave, E::WithDesign, QKeySequence(Qt::CTRL | Qt::Key_S)),
+        action("File1", "fileSaveAs", "Save &As...", C::FileSaveAs, E::WithDesign),
+        action("File1", "fileClose", "&Close", C::FileClose, E::WithDesign),
+        separator("File1"),
+        menu("File1", "filePageSetup", "Pa&ge Setup"),
+        action("filePageSetup", "pageSetupCurrent", "Current File", C::PageSetupCurrent),
+        separator("filePageSetup", "pageSetupSeparator"),
+        action("filePageSetup", "pageSetupNew", "New Files", C::PageSetupNew),
+        menu("File1", "fileGridSnap", "Gri&d and Snap"),
+        action("fileGridSnap", "gridSnapCurrent", "Current File", C::GridSnapCurrent),
+        separator("fileGridSnap", "gridSnapSeparator"),
+        action("fileGridSnap", "gridSnapNew", "New Files", C::GridSnapNew),
+        separator("File1"),
+        action("File1", "filePrintPreview", "Print Pre&view", C::None, E::WithDesign),
+        action("File1", "filePrint", "&Print...", C::Print, E::WithDesign, QKeySequence(Qt::CTRL | Qt::Key_P)),
+        menu("File1", "fileExport", "&Export", E::WithDesign),
+        action("fileExport", "exportExact", "Exact", C::ExportExact),
+        action("fileExport", "exportSmooth", "Smooth", C::None),
+        separator("File1"),
+        action("File1", "fileExit", "E&xit", C::Exit),
+
+        menu(nullptr, "Insert1", "&Insert"),
+        coded("Insert1", "insertPicture", "&Picture", C::Page, 400),
+        coded("Insert1", "insertText", "&Text", C::Page, 300),
+        coded("Insert1", "insertLine", "&Line", C::Page, 98),
+        coded("Insert1", "insertArc", "&Arc", C::Page, 108),
+        coded("Insert1", "insertSpline", "Sp&line", C::Page, 109),
+        coded("Insert1", "insertCurve", "C&urve", C::Page, 111),
+        coded("Insert1", "insertTriangle", "T&riangle", C::Page, 100),
+        coded("Insert1", "insertSquare", "&Square", C::Page, 101),
+        coded("Insert1", "insertRectangle", "R&ectangle", C::Page, 102),
+        coded("Insert1", "insertCircle", "&Circle", C::Page, 103),
+        coded("Insert1", "insertPie", "P&ie", C::Page, 107),
+        coded("Insert1", "insertEllipse", "Elli&pse", C::Page, 104),
+        coded("Insert1", "insertPolygon", "Pol&ygon", C::Page, 199),
+        coded("Insert1", "insertStar", "St&ar", C::Page, 105),
+        coded("Insert1", "insertSolid", "S&olid", C::Page, 110),
+        coded("Insert1", "insertOblong", "&Oblong", C::Page, 112),
+
+        menu(nullptr, "Edit1", "&Edit"),
+        action("Edit1", "editUndo", "&Undo", C::Undo, E::CanUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo),
+        action("Edit1", "editRedo", "&Redo", C::Redo, E::CanRedo, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z),
+               QKeySequence::Redo),
+        action("Edit1", "editClearUndo", "C&lear Undo and Redo", C::ClearUndo, E::WithDesign),
+        separator("Edit1"),
+        action("Edit1", "editCut", "Cu&t", C::None, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Delete),
+               QKeySequence::Cut),
+        action("Edit1", "editCopy", "&Copy", C::None, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Insert),
+               QKeySequence::Copy),
+        action("Edit1", "editPaste", "&Paste", C::None, E::Always, QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+               QKeySequence::Paste),
+        separator("Edit1"),
+        action("Edit1", "editJoin", "&Join Items", C::None),
+        action("Edit1", "editSplit", "&Split Group", C::None),
+
+        menu(nullptr, "Zoom1", "&Zoom"),
+        generated("Zoom1", "zoomLevels"),
+
+        menu(nullptr, "Tools1", "&Tools"),
+        menu("Tools1", "grid", "&Grid"),
+        generated("grid", "grid"),
+        separator("grid"),
+        action("grid", "gridCustomize", "Customize...", C::None),
+        menu("grid", "gridReset", "Reset"),
+        action("gridReset", "resetHorizontal", "Horizontal", C::None),
+        action("gridReset", "resetVertical", "Vertical", C::None),
+        action("gridReset", "resetBoth", "Both", C::None),
+        menu("grid", "anchors", "Anchors"),
+        generated("anchors", "anchors"),
+        menu("Tools1", "snap", "&Snap"),
+        generated("snap", "snap"),
+        action("Tools1", "toolsSpeed", "S&peed", C::Speed),
+
+        menu(nullptr, "Customize1", "&Customize"),
+        action("Customize1", "customizeColors", "&Colors...", C::None),
+        coded("Customize1", "customizeWeights", "Line &Weights...", C::HostY, 9),
+        coded("Customize1", "customizePatterns", "Line &Patterns...", C::HostX, 10),
+        coded("Customize1", "customizeAlignments", "&Alignments...", C::HostX, 11),
+        coded("Customize1", "customizeFontSizes", "&Font sizes...", C::HostX, 41),
+        coded("Customize1", "customizeTextAngles", "&Text angles...", C::HostX, 40),
+        coded("Customize1", "customizeShadows", "&Shadows...", C::HostY, 63),
+
+        menu(nullptr, "Window1", "&Window"),
+        generated("Window1", "windows"),
+
+        menu(nullptr, "Help1", "&Help"),
+        menu("Help1", "helpHints", "&Hints"),
+        [] {
+            MenuEntry e = action("helpHints", "hintsShowAll", "Show All", C::HintsShowAll);
+            e.checkable = true;
+            return e;
+        }(),
+        [] {
+            MenuEntry e = action("helpHints", "hintsShowNone", "Show None", C::HintsShowNone);
+            e.checkable = true;
+            return e;
+        }(),
+    };
+}
+
+} // namespace
+
+std::span<const MenuEntry> menuTable()
+{
+    static const std::vector<MenuEntry> table = buildTable();
+    return table;
+}
+
+} // namespace quillmark::app

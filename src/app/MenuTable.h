@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QKeySequence>
+
+#include <span>
+
+namespace quillmark::app {
+
+// What a menu entry does. The main window runs each in one place (TForm1::runMenuCommand).
+enum class MenuCommand {
+    None,                 // a submenu, a separator, or an entry that waits for its panel
+    FileNew, FileOpen, FileSave, FileSaveAs, FileClose,
+    PageSetupCurrent, PageSetupNew, GridSnapCurrent, GridSnapNew,
+    Print, ExportExact, Exit,
+    Undo, Redo, ClearUndo,
+    Page,                 // switches to the page in `code` (the Insert menu)
+    Speed,
+    HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
+    HintsShowAll, HintsShowNone,
+};
+
+// When an entry can be chosen.
+enum class MenuEnabling {
+    Always,
+    WithDesign,           // some design is open
+    CanUndo,
+    CanRedo,
+    WithSelection,        // the active design has selected items
+};
+
+// What the main window's commands depend on.
+struct MenuState
+{
+    bool designOpen = false;
+    bool canUndo = false;
+    bool canRedo = false;
+    bool anySelected = false;
+};
+bool menuEntryEnabled(MenuEnabling rule, const MenuState& state);
+
+// One row of the menu bar. A row with `kind` Menu opens a submenu that the rows after it with the
+// same `parent` fill; Generated rows stand for a list the main window fills itself (recent
+// files, zoom levels, radio sets, windows).
+struct MenuEntry
+{
+    enum class Kind { Menu, Action, Separator, Generated };
+    Kind kind = Kind::Action;
+    const char* parent = nullptr;     // object name of the menu it is in; null: the menu bar
+    const char* name = nullptr;       // object name of the action or menu
+    const char* caption = nullptr;
+    QKeySequence shortcut;            // the program's own shortcut
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;   // the platform's, added after it
+    MenuEnabling enabling = MenuEnabling::Always;
+    MenuCommand command = MenuCommand::None;
+    int code = 0;                     // page or host panel code
+    bool checkable = false;
+};
+
+// The menu bar in order, top to bottom.
+std::span<const MenuEntry> menuTable();
+
+} // namespace quillmark::app
