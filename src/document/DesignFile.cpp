@@ -332,7 +332,6 @@ namespace {
 ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options)
 {
     clearUpperVectorState();   // the derivations below call atan2 and sqrt per record
-    const recordBatch_t batch;
     ReadResult result;
     itemList_t design;
     bool checkSignatures = true;
@@ -379,7 +378,7 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         // fields that steer reading come from the buffer where they can: loading them from the
         // record right after the copy stalled on every block.
         const std::uint8_t* inBuffer = source.peek(kBlockSize);
-        itemRec_t* r = design.appendUnfilled();
+        itemRec_t* r = design.appendBlank();
         const auto status = source.read(reinterpret_cast<char*>(r->block), kBlockSize);
         if (status != BlockSource::Status::Complete) {
             failed = status == BlockSource::Status::Failed;
@@ -608,9 +607,9 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
             grid = gridPayload(r);
             first = grid.constData();
             firstSize = std::size_t(grid.size());
-        } else if (k == kind::kPictureData && r.pictureStream) {
-            first = r.pictureStream->constData();
-            firstSize = std::size_t(r.pictureStream->size());
+        } else if (k == kind::kPictureData) {
+            first = r.pictureStream.constData();
+            firstSize = std::size_t(r.pictureStream.size());
         }
         if (hasPayload)
             r.item.payloadSize = static_cast<std::int32_t>(firstSize);

@@ -13,9 +13,9 @@ namespace {
 
 QJsonValue textValue(const itemRec_t& r)
 {
-    if (!r.wideText)
+    if (r.wideText.empty())
         return QJsonValue::Null;
-    const std::u16string& t = *r.wideText;
+    const std::u16string& t = r.wideText;
     return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
 }
 
@@ -61,7 +61,7 @@ QByteArray dumpDesign(const itemList_t& design)
             out += ",\"gridlines\":{\"vertical\":" + json(vertical) + ",\"horizontal\":" + json(horizontal) + '}';
         }
         if (r.item.kind == kind::kPictureData) {
-            const QByteArray bytes = r.pictureStream ? *r.pictureStream : QByteArray();
+            const QByteArray& bytes = r.pictureStream;
             out += ",\"picture\":{\"size\":" + QByteArray::number(bytes.size()) + ",\"sha256\":\""
                    + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";
             // The bytes themselves too, so that a dump builds back into the same file.

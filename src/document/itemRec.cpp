@@ -193,14 +193,12 @@ itemRec_t* copyRecord(itemList_t* list, itemRec_t* source)
     copy->wideText = source->wideText;
     copy->historyTags = source->historyTags;
     copy->points = source->points;
-    if (source->pictureStream)
-        copy->pictureStream = QByteArray(source->pictureStream->constData(),
-                                         source->pictureStream->size());
+    // A deep copy: the copy's bytes must not change when the source's shared ones are edited.
+    copy->pictureStream = QByteArray(source->pictureStream.constData(), source->pictureStream.size());
     for (const auto& sub : source->subRecords) {
         auto cache = std::make_unique<itemRec_t>();
         setRecordDefaults(*cache, sub->item.kind);
-        if (sub->pictureStream)
-            cache->pictureStream = *sub->pictureStream;
+        cache->pictureStream = sub->pictureStream;
         cache->item.x1 = sub->item.x1;
         cache->item.y1 = sub->item.y1;
         cache->item.x2 = sub->item.x2;
@@ -271,9 +269,9 @@ namespace {
 
 std::u16string_view boundedText(const itemRec_t* r)
 {
-    if (!r || !r->wideText)
+    if (!r)
         return {};
-    std::u16string_view text(*r->wideText);
+    std::u16string_view text(r->wideText);
     const std::size_t end = std::min(text.find(u'\0'), kMaxTextUnits);
     return text.substr(0, std::min(end, text.size()));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "document/Boxed.h"
-
 #include <QByteArray>
 
 #include <array>
@@ -273,31 +271,22 @@ inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.to
 struct itemRec_t
 {
     itemRec_t() noexcept;
-    // A record whose block is left as it is: for the reader, which fills all of it at once.
-    struct blockFilledLater_t {};
-    explicit itemRec_t(blockFilledLater_t) noexcept {}
     ~itemRec_t();
     itemRec_t(const itemRec_t&) = delete;
     itemRec_t& operator=(const itemRec_t&) = delete;
-
-    // From the heap, or from a slab while a recordBatch_t lives on this thread.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
 
     itemRec_t* prev = nullptr;
     itemRec_t* next = nullptr;
     itemListState_t* owner = nullptr;            // the caches of the list holding it
 
-    // Only the vertices are common enough to ride in the record itself; the rest are a
-    // pointer each until they hold something.
-    boxed_t<std::u16string> wideText;                       // absent: no text
-    lazyList_t<gridNode_t> bitmapCache;                     // saved pixels under the handles
-    lazyList_t<std::int32_t> historyTags;                   // page-history selection tags
-    lazyList_t<gridNode_t> gridlinesX;                      // grid record: vertical gridlines
-    lazyList_t<gridNode_t> gridlinesY;                      // grid record: horizontal gridlines
+    std::u16string wideText;                                // empty: no text
+    std::vector<gridNode_t> bitmapCache;                    // saved pixels under the handles
+    std::vector<std::int32_t> historyTags;                  // page-history selection tags
+    std::vector<gridNode_t> gridlinesX;                     // grid record: vertical gridlines
+    std::vector<gridNode_t> gridlinesY;                     // grid record: horizontal gridlines
     std::vector<pointRec_t> points;                         // point-defined kinds
-    boxed_t<QByteArray> pictureStream;                      // picture bytes, or a cache bitmap
-    lazyList_t<std::unique_ptr<itemRec_t>> subRecords;      // picture clip: its cache records
+    QByteArray pictureStream;                               // picture bytes, or a cache bitmap
+    std::vector<std::unique_ptr<itemRec_t>> subRecords;     // picture clip: its cache records
 
     union {
         itemBlock_t item;
@@ -321,26 +310,6 @@ struct itemRec_t
 
 // Sets every default of a new record of `kind` on a zero-filled block, except `recordId`,
 // which depends on the list.
-// While one lives, records made on this thread are carved out of slabs of many records instead
-// of being taken from the heap one by one. For makers of many records that live and die
-// together, such as the reader: the heap's lock per record is a full memory barrier, and
-// reading stalled on it behind the stores of every block. A slab goes back to the system when
-// its last record is freed, on whatever thread.
-class recordBatch_t
-{
-public:
-    recordBatch_t();
-    ~recordBatch_t();
-    recordBatch_t(const recordBatch_t&) = delete;
-    recordBatch_t& operator=(const recordBatch_t&) = delete;
-};
-
-// Slabs not yet given back, for tests.
-std::size_t liveRecordSlabs();
-// Gives the system the slabs kept for designs still to come (under memory pressure, or to
-// measure a read from fresh memory).
-void releaseSpareRecordSlabs();
-
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
 
 // Font name: a length byte followed by at most 32 Latin-1 characters.

@@ -180,7 +180,7 @@ void restoreItemPatches(QImage& canvas, itemRec_t& item)
 
 void discardItemPatches(itemRec_t& item)
 {
-    item.bitmapCache.eraseIf([](const document::gridNode_t& n) { return n.key != kPatchPlaceholder; });
+    std::erase_if(item.bitmapCache, [](const document::gridNode_t& n) { return n.key != kPatchPlaceholder; });
 }
 
 void discardClipCaches(document::itemList_t& design)

@@ -143,7 +143,7 @@ TEST(DesignFile, EveryKindSurvivesARoundTrip)
         }
         EXPECT_EQ(b->gridlinesX.size(), a->gridlinesX.size());
         EXPECT_EQ(b->gridlinesY.size(), a->gridlinesY.size());
-        EXPECT_EQ(b->pictureStream.value_or(QByteArray()), a->pictureStream.value_or(QByteArray()));
+        EXPECT_EQ(b->pictureStream, a->pictureStream);
     }
     EXPECT_EQ(read.first->header.modified, 0);
     EXPECT_EQ(read.last->item.linePattern, -1);
@@ -360,7 +360,7 @@ TEST(DesignFile, ReaderFailures)
         ASSERT_TRUE(readBytes(header + block + line, huge).ok());
         EXPECT_EQ(recordCount(huge), 2) << k;
         EXPECT_TRUE(huge.last->points.empty());
-        EXPECT_FALSE(huge.last->pictureStream);
+        EXPECT_TRUE(huge.last->pictureStream.isEmpty());
     }
 
     // A text size outside 1..1023999 is neither read nor skipped: reading goes on right after
@@ -370,7 +370,7 @@ TEST(DesignFile, ReaderFailures)
         const QByteArray text = rawBlock(kind::kText, [size](itemRec_t& t) { t.item.payloadSize = size; });
         ASSERT_TRUE(readBytes(header + text + line, odd).ok());
         EXPECT_EQ(recordCount(odd), 3) << size;
-        EXPECT_FALSE(odd.first->next->wideText);
+        EXPECT_TRUE(odd.first->next->wideText.empty());
     }
 
     // Grid entries with an unknown axis are skipped; a payload under 8 bytes gives no gridlines.

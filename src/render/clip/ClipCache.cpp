@@ -32,9 +32,9 @@ static_assert(sizeof(Header) == kHeaderSize);
 std::optional<CachedClip> loadClipCache(const itemRec_t& clip, std::uint64_t fingerprint)
 {
     for (const auto& sub : clip.subRecords) {
-        if (!sub || sub->item.kind != document::kind::kClipOutline || !sub->pictureStream)
+        if (!sub || sub->item.kind != document::kind::kClipOutline || sub->pictureStream.isEmpty())
             continue;
-        const QByteArray& stream = *sub->pictureStream;
+        const QByteArray& stream = sub->pictureStream;
         if (stream.size() < kHeaderSize)
             return std::nullopt;
         Header h;
