@@ -52,10 +52,10 @@ QByteArray dumpDesign(const itemList_t& design)
         }
         if (r.item.kind == kind::kGrid) {
             QJsonArray vertical, horizontal;
-            for (const gridNode_t& g : r.gridlinesX)
+            for (const gridline_t& g : r.gridlinesX)
                 if (!g.deleted)
                     vertical.append(verticalPosition(g));
-            for (const gridNode_t& g : r.gridlinesY)
+            for (const gridline_t& g : r.gridlinesY)
                 if (!g.deleted)
                     horizontal.append(horizontalPosition(g));
             out += ",\"gridlines\":{\"vertical\":" + json(vertical) + ",\"horizontal\":" + json(horizontal) + '}';

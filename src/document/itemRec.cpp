@@ -10,22 +10,26 @@
 
 namespace quillmark::document {
 
-gridNode_t verticalGridline(std::int32_t position)
+namespace {
+
+// The marker's extent along its axis: from half its size before the position to the rest after.
+std::pair<std::int32_t, std::int32_t> markerSpan(std::int32_t position)
 {
-    gridNode_t g;
-    g.marker = {position - kMarkerSize / 2, 1, position - kMarkerSize / 2 + kMarkerSize,
-                kMarkerSize + kRulerGap + 1};
-    g.picture = {0, 0, kMarkerSize, kMarkerSize};
-    return g;
+    return {saturatingAdd(position, -(kMarkerSize / 2)), saturatingAdd(position, kMarkerSize - kMarkerSize / 2)};
 }
 
-gridNode_t horizontalGridline(std::int32_t position)
+} // namespace
+
+rect_t verticalMarker(const gridline_t& g)
 {
-    gridNode_t g;
-    g.marker = {1, position - kMarkerSize / 2, kMarkerSize + 1 + kRulerGap,
-                position - kMarkerSize / 2 + kMarkerSize};
-    g.picture = {0, 0, kMarkerSize, kMarkerSize};
-    return g;
+    const auto [left, right] = markerSpan(g.position);
+    return {left, 1, right, kMarkerSize + kRulerGap + 1};
+}
+
+rect_t horizontalMarker(const gridline_t& g)
+{
+    const auto [top, bottom] = markerSpan(g.position);
+    return {1, top, kMarkerSize + 1 + kRulerGap, bottom};
 }
 
 itemRec_t::itemRec_t() noexcept

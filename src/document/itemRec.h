@@ -243,24 +243,40 @@ static_assert(offsetof(headerBlock_t, lightDirection) == 327);
 static_assert(offsetof(pictureDataBlock_t, pictureType) == 285);
 static_assert(offsetof(linePatternBlock_t, segmentCount) == 212);
 
-// A gridline, or a saved-under patch of a selection handle (the two share one shape).
+// A saved-under patch of a selection handle.
 struct gridNode_t
 {
-    std::int32_t key = 0;                 // 0 for gridlines; the handle's role for patches
-    std::uint8_t deleted = 0;             // a deleted gridline is neither drawn nor saved
-    rect_t marker;                        // gridline: its anchor marker on the ruler
-    rect_t picture;                       // the marker picture, or the source in the saved bitmap
-    std::shared_ptr<void> object;         // patch pixels; null for gridlines
+    std::int32_t key = 0;                 // the handle's role
+    std::uint8_t deleted = 0;
+    rect_t marker;                        // where the patch goes
+    rect_t picture;                       // its source in the saved bitmap
+    std::shared_ptr<void> object;         // the patch pixels
 };
+
+// A gridline of the grid record. Only the position is kept: a design may hold thousands, and
+// the ruler marker follows from the position whenever it is drawn or hit.
+struct gridline_t
+{
+    std::int32_t position = 0;            // canvas units; the centre of its ruler marker
+    std::uint8_t deleted = 0;             // a deleted gridline is neither drawn nor saved
+    friend bool operator==(const gridline_t&, const gridline_t&) = default;
+};
+
+// New designs stop at this many gridlines per axis, and the reader ignores any beyond it.
+inline constexpr std::size_t kMaxGridlinesPerAxis = 10001;
 
 // Size of the ruler's anchor marker picture and the gap beside it; a gridline's position is
 // the centre of its marker.
 inline constexpr std::int32_t kMarkerSize = 7;
 inline constexpr std::int32_t kRulerGap = 4;
-gridNode_t verticalGridline(std::int32_t position);
-gridNode_t horizontalGridline(std::int32_t position);
-inline std::int32_t verticalPosition(const gridNode_t& g) { return g.marker.left + kMarkerSize / 2; }
-inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.top + kMarkerSize / 2; }
+inline gridline_t verticalGridline(std::int32_t position) { return {position}; }
+inline gridline_t horizontalGridline(std::int32_t position) { return {position}; }
+inline std::int32_t verticalPosition(const gridline_t& g) { return g.position; }
+inline std::int32_t horizontalPosition(const gridline_t& g) { return g.position; }
+// The anchor markers on the top and left rulers. A position near either end of int32 (only a
+// hostile file holds one) gives a marker squeezed against that end, never an overflow.
+rect_t verticalMarker(const gridline_t& gridline);
+rect_t horizontalMarker(const gridline_t& gridline);
 
 // One record of a design. The in-memory part is never written; the block is written exactly as
 // it lies in memory. The four views of the block share its bytes: read a record with the view
@@ -282,8 +298,8 @@ struct itemRec_t
     std::u16string wideText;                                // empty: no text
     std::vector<gridNode_t> bitmapCache;                    // saved pixels under the handles
     std::vector<std::int32_t> historyTags;                  // page-history selection tags
-    std::vector<gridNode_t> gridlinesX;                     // grid record: vertical gridlines
-    std::vector<gridNode_t> gridlinesY;                     // grid record: horizontal gridlines
+    std::vector<gridline_t> gridlinesX;                     // grid record: vertical gridlines
+    std::vector<gridline_t> gridlinesY;                     // grid record: horizontal gridlines
     std::vector<pointRec_t> points;                         // point-defined kinds
     QByteArray pictureStream;                               // picture bytes, or a cache bitmap
     std::vector<std::unique_ptr<itemRec_t>> subRecords;     // picture clip: its cache records
