@@ -64,11 +64,11 @@ QUILLMARK_BENCH_SECTION(clipPath, "clip-path")
     data->picture.pictureKey = 1;
     data->pictureStream = file.readAll();
     std::printf("%d x %d JPEG clip (%.1f MB), whole picture, saturation 40, contrast 30, lightness 10; medians\n",
-                kWidth, kHeight, data->pictureStream->size() / 1e6);
+                kWidth, kHeight, data->pictureStream.size() / 1e6);
 
     // The steps of a full-size preparation on their own.
     {
-        const QByteArrayView bytes(*data->pictureStream);
+        const QByteArrayView bytes(data->pictureStream);
         QImage picture;
         const double decodeMs = bench::medianMs(5, [&] { picture = picture::decodePicture(4, bytes).image; });
         QImage placed;

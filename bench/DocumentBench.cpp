@@ -210,7 +210,6 @@ QUILLMARK_BENCH_SECTION(document, "document")
                 },
             };
             for (std::size_t i = 0; i < std::size(reads); ++i) {
-                releaseSpareRecordSlabs();
                 malloc_trim(0);
                 reads[(i + std::size_t(round)) % std::size(reads)]();
             }
@@ -220,7 +219,6 @@ QUILLMARK_BENCH_SECTION(document, "document")
     for (Case& c : cases) {
         // Peak memory of one read into an empty design, above what the process held before it.
         c.design.clear();
-        releaseSpareRecordSlabs();
         malloc_trim(0);   // hand freed memory back, or the read reuses it unseen
         quillmark::bench::resetPeakMemory();
         const double base = quillmark::bench::peakMemoryMiB();

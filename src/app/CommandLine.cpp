@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "app/Messages.h"
 #include "app/OutputModes.h"
 
 #include "document/DesignFile.h"
@@ -95,6 +96,8 @@ int dumpMode(const Arguments& a)
     const ReadResult result = readDesign(path, design, options);
     if (!result.ok())
         return fail(describe(*result.error));
+    if (result.cutShort)
+        err() << "quillmark: warning: " << cutShortWarning(path, result.cutAt) << Qt::endl;
     if (result.newerVersion())
         err() << "quillmark: warning: " << path << ": " << QString::fromLatin1(kNewerVersionWarning)
               << Qt::endl;

@@ -1,5 +1,6 @@
 #include "app/OutputModes.h"
 
+#include "app/Messages.h"
 #include "document/DesignFile.h"
 #include "output/Export.h"
 #include "output/ui/SheetPrinter.h"
@@ -49,6 +50,8 @@ std::optional<QString> readInto(const QString& path, document::itemList_t& desig
         return QStringLiteral("%1: %2").arg(result.error->path, result.error->message);
     if (!design.header())
         return QStringLiteral("%1: the design has no header record").arg(path);
+    if (result.cutShort)
+        QTextStream(stderr) << "quillmark: warning: " << cutShortWarning(path, result.cutAt) << Qt::endl;
     if (result.newerVersion())
         QTextStream(stderr) << "quillmark: warning: " << path << ": " << QString::fromLatin1(document::kNewerVersionWarning)
                             << Qt::endl;

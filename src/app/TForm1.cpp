@@ -789,6 +789,7 @@ TSandbox* TForm1::openPath(const QString& path)
 
     bool loaded = false;
     bool newerVersion = false;
+    std::optional<qint64> cutAt;
     const bool picture = kPictureExtensions.contains(QFileInfo(path).suffix().toLower());
     if (picture) {
         untitled();
@@ -796,7 +797,7 @@ TSandbox* TForm1::openPath(const QString& path)
     } else if (!path.isEmpty()) {
         ReadOptions options;
         options.acceptInvalidFile = [this] {
-            return showMessage(this, MessageKind::Confirmation, QString::fromLatin1(kInvalidFileQuestion),
+            return showMessage(this, MessageKind::Warning, QString::fromLatin1(kInvalidFileQuestion),
                                QMessageBox::Yes | QMessageBox::No)
                 == QMessageBox::Yes;
         };
@@ -805,6 +806,8 @@ TSandbox* TForm1::openPath(const QString& path)
             window->designLoaded(id);
             loaded = true;
             newerVersion = result.newerVersion();
+            if (result.cutShort)
+                cutAt = result.cutAt;
         } else {
             // A missing file or a declined one opens nothing; a failed read, or a file that
             // holds no design (empty, cut short at its start, foreign), says why. The window
@@ -834,6 +837,8 @@ TSandbox* TForm1::openPath(const QString& path)
         showZoom(window->zoom());
     refreshCommands();
     window->paintProgressively();
+    if (cutAt)
+        showMessage(this, MessageKind::Warning, cutShortWarning(path, *cutAt), QMessageBox::Ok);
     if (newerVersion)
         showMessage(this, MessageKind::Warning, QString::fromLatin1(kNewerVersionWarning), QMessageBox::Ok);
     if (picture)

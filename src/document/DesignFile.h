@@ -40,6 +40,12 @@ struct ReadResult
     std::optional<FileError> error;        // empty when the design was read
     bool acceptedInvalid = false;          // the user chose to open a file with a bad signature
     std::int32_t fileVersion = 0;
+    // The file ended inside a block or a payload, or held more gridlines than a design may: the
+    // design is only the part before `cutAt`, the offset of the first byte that did not make it
+    // into the design (the cut block or payload, or the first gridline ignored). Saving it would
+    // replace the whole file with that part, so the caller says so.
+    bool cutShort = false;
+    qint64 cutAt = 0;
     bool ok() const { return !error; }
     // The caller warns "This file was created on a newer version..." after opening.
     bool newerVersion() const { return ok() && fileVersion > kFormatVersion; }
@@ -51,7 +57,8 @@ inline const char* kNewerVersionWarning =
     "Update your software. Otherwise, this file might not display correctly.";
 
 // Reads a design file. The records are built in a list of their own and replace the target's
-// records only when the whole file was read and accepted; on failure the target is untouched.
+// records only when the file was read to its end (or to where it was cut short) and accepted;
+// on failure the target is untouched.
 ReadResult readDesign(const QString& path, itemList_t& target, const ReadOptions& options = {});
 ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options = {});
 

@@ -13,9 +13,9 @@ namespace {
 
 QJsonValue textValue(const itemRec_t& r)
 {
-    if (!r.wideText)
+    if (r.wideText.empty())
         return QJsonValue::Null;
-    const std::u16string& t = *r.wideText;
+    const std::u16string& t = r.wideText;
     return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
 }
 
@@ -52,16 +52,16 @@ QByteArray dumpDesign(const itemList_t& design)
         }
         if (r.item.kind == kind::kGrid) {
             QJsonArray vertical, horizontal;
-            for (const gridNode_t& g : r.gridlinesX)
+            for (const gridline_t& g : r.gridlinesX)
                 if (!g.deleted)
                     vertical.append(verticalPosition(g));
-            for (const gridNode_t& g : r.gridlinesY)
+            for (const gridline_t& g : r.gridlinesY)
                 if (!g.deleted)
                     horizontal.append(horizontalPosition(g));
             out += ",\"gridlines\":{\"vertical\":" + json(vertical) + ",\"horizontal\":" + json(horizontal) + '}';
         }
         if (r.item.kind == kind::kPictureData) {
-            const QByteArray bytes = r.pictureStream ? *r.pictureStream : QByteArray();
+            const QByteArray& bytes = r.pictureStream;
             out += ",\"picture\":{\"size\":" + QByteArray::number(bytes.size()) + ",\"sha256\":\""
                    + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";
             // The bytes themselves too, so that a dump builds back into the same file.

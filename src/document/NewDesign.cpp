@@ -42,8 +42,8 @@ void recomputeCardRect(itemRec_t& record)
 namespace {
 
 // A step of zero or less, or a card thousands of steps wide, would ask for an unbounded number
-// of gridlines; such a grid gets its first gridline and stops at this many.
-constexpr double kMaxGridlines = 10000;
+// of gridlines; such a grid stops at the most a design may hold.
+constexpr double kMaxGridSteps = double(kMaxGridlinesPerAxis - 1);
 
 int gridlineCount(double cardSize, double step)
 {
@@ -52,7 +52,7 @@ int gridlineCount(double cardSize, double step)
     const double n = std::trunc(cardSize / step);
     if (!(n >= 0))
         return 1;
-    return static_cast<int>(std::min(n, kMaxGridlines)) + 1;
+    return static_cast<int>(std::min(n, kMaxGridSteps)) + 1;
 }
 
 } // namespace

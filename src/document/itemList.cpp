@@ -93,15 +93,6 @@ itemRec_t* itemList_t::appendBlank()
     return r;
 }
 
-itemRec_t* itemList_t::appendUnfilled()
-{
-    auto* r = new itemRec_t(itemRec_t::blockFilledLater_t{});
-    link(r);
-    m_state->maximaValid = false;
-    m_state->headerKnown = false;
-    return r;
-}
-
 itemRec_t* itemList_t::append(std::int32_t kind)
 {
     const std::int32_t id = nextRecordId();

@@ -53,9 +53,6 @@ public:
     // --- membership -----------------------------------------------------------------------
     itemRec_t* append(std::int32_t kind);          // create record: every default, sets modified
     itemRec_t* appendBlank();                       // zero-filled, no defaults, modified untouched
-    // Like appendBlank, but the block is not cleared: the caller fills all of it at once (or
-    // removes the record) and invalidates the caches when done.
-    itemRec_t* appendUnfilled();
     void remove(itemRec_t* record);                 // unlinks and frees it with what it owns
     void clear();                                   // frees every record
     // Replaces this list's records with `other`'s; `other` is left empty.

@@ -10,22 +10,26 @@
 
 namespace quillmark::document {
 
-gridNode_t verticalGridline(std::int32_t position)
+namespace {
+
+// The marker's extent along its axis: from half its size before the position to the rest after.
+std::pair<std::int32_t, std::int32_t> markerSpan(std::int32_t position)
 {
-    gridNode_t g;
-    g.marker = {position - kMarkerSize / 2, 1, position - kMarkerSize / 2 + kMarkerSize,
-                kMarkerSize + kRulerGap + 1};
-    g.picture = {0, 0, kMarkerSize, kMarkerSize};
-    return g;
+    return {saturatingAdd(position, -(kMarkerSize / 2)), saturatingAdd(position, kMarkerSize - kMarkerSize / 2)};
 }
 
-gridNode_t horizontalGridline(std::int32_t position)
+} // namespace
+
+rect_t verticalMarker(const gridline_t& g)
 {
-    gridNode_t g;
-    g.marker = {1, position - kMarkerSize / 2, kMarkerSize + 1 + kRulerGap,
-                position - kMarkerSize / 2 + kMarkerSize};
-    g.picture = {0, 0, kMarkerSize, kMarkerSize};
-    return g;
+    const auto [left, right] = markerSpan(g.position);
+    return {left, 1, right, kMarkerSize + kRulerGap + 1};
+}
+
+rect_t horizontalMarker(const gridline_t& g)
+{
+    const auto [top, bottom] = markerSpan(g.position);
+    return {1, top, kMarkerSize + 1 + kRulerGap, bottom};
 }
 
 itemRec_t::itemRec_t() noexcept
@@ -193,21 +197,8 @@ itemRec_t* copyRecord(itemList_t* list, itemRec_t* source)
     copy->wideText = source->wideText;
     copy->historyTags = source->historyTags;
     copy->points = source->points;
-    if (source->pictureStream)
-        copy->pictureStream = QByteArray(source->pictureStream->constData(),
-                                         source->pictureStream->size());
-    for (const auto& sub : source->subRecords) {
-        auto cache = std::make_unique<itemRec_t>();
-        setRecordDefaults(*cache, sub->item.kind);
-        if (sub->pictureStream)
-            cache->pictureStream = *sub->pictureStream;
-        cache->item.x1 = sub->item.x1;
-        cache->item.y1 = sub->item.y1;
-        cache->item.x2 = sub->item.x2;
-        cache->item.y2 = sub->item.y2;
-        copy->subRecords.push_back(std::move(cache));
-    }
-    source->subRecords.clear();
+    // A deep copy: the copy's bytes must not change when the source's shared ones are edited.
+    copy->pictureStream = QByteArray(source->pictureStream.constData(), source->pictureStream.size());
     return copy;
 }
 
@@ -271,9 +262,9 @@ namespace {
 
 std::u16string_view boundedText(const itemRec_t* r)
 {
-    if (!r || !r->wideText)
+    if (!r)
         return {};
-    std::u16string_view text(*r->wideText);
+    std::u16string_view text(r->wideText);
     const std::size_t end = std::min(text.find(u'\0'), kMaxTextUnits);
     return text.substr(0, std::min(end, text.size()));
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "document/Boxed.h"
-
 #include <QByteArray>
 
 #include <array>
@@ -245,26 +243,34 @@ static_assert(offsetof(headerBlock_t, lightDirection) == 327);
 static_assert(offsetof(pictureDataBlock_t, pictureType) == 285);
 static_assert(offsetof(linePatternBlock_t, segmentCount) == 212);
 
-// A gridline, or a saved-under patch of a selection handle (the two share one shape).
-struct gridNode_t
+// A gridline of the grid record. Only the position is kept: a design may hold thousands, and
+// the ruler marker follows from the position whenever it is drawn or hit.
+struct gridline_t
 {
-    std::int32_t key = 0;                 // 0 for gridlines; the handle's role for patches
+    std::int32_t position = 0;            // canvas units; the centre of its ruler marker
     std::uint8_t deleted = 0;             // a deleted gridline is neither drawn nor saved
-    rect_t marker;                        // gridline: its anchor marker on the ruler
-    rect_t picture;                       // the marker picture, or the source in the saved bitmap
-    std::shared_ptr<void> object;         // patch pixels; null for gridlines
+    friend bool operator==(const gridline_t&, const gridline_t&) = default;
 };
+
+// New designs stop at this many gridlines per axis, and the reader ignores any beyond it.
+inline constexpr std::size_t kMaxGridlinesPerAxis = 10001;
 
 // Size of the ruler's anchor marker picture and the gap beside it; a gridline's position is
 // the centre of its marker.
 inline constexpr std::int32_t kMarkerSize = 7;
 inline constexpr std::int32_t kRulerGap = 4;
-gridNode_t verticalGridline(std::int32_t position);
-gridNode_t horizontalGridline(std::int32_t position);
-inline std::int32_t verticalPosition(const gridNode_t& g) { return g.marker.left + kMarkerSize / 2; }
-inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.top + kMarkerSize / 2; }
+inline gridline_t verticalGridline(std::int32_t position) { return {position}; }
+inline gridline_t horizontalGridline(std::int32_t position) { return {position}; }
+inline std::int32_t verticalPosition(const gridline_t& g) { return g.position; }
+inline std::int32_t horizontalPosition(const gridline_t& g) { return g.position; }
+// The anchor markers on the top and left rulers. A position near either end of int32 (only a
+// hostile file holds one) gives a marker squeezed against that end, never an overflow.
+rect_t verticalMarker(const gridline_t& gridline);
+rect_t horizontalMarker(const gridline_t& gridline);
 
-// One record of a design. The in-memory part is never written; the block is written exactly as
+// One record of a design. What the screen derives from a record (handle save-unders, prepared
+// clip bitmaps) is kept by the editor and the paint pipeline by record id, not here. The
+// in-memory part is never written; the block is written exactly as
 // it lies in memory. The four views of the block share its bytes: read a record with the view
 // of its kind.
 //
@@ -273,31 +279,20 @@ inline std::int32_t horizontalPosition(const gridNode_t& g) { return g.marker.to
 struct itemRec_t
 {
     itemRec_t() noexcept;
-    // A record whose block is left as it is: for the reader, which fills all of it at once.
-    struct blockFilledLater_t {};
-    explicit itemRec_t(blockFilledLater_t) noexcept {}
     ~itemRec_t();
     itemRec_t(const itemRec_t&) = delete;
     itemRec_t& operator=(const itemRec_t&) = delete;
-
-    // From the heap, or from a slab while a recordBatch_t lives on this thread.
-    static void* operator new(std::size_t size);
-    static void operator delete(void* p) noexcept;
 
     itemRec_t* prev = nullptr;
     itemRec_t* next = nullptr;
     itemListState_t* owner = nullptr;            // the caches of the list holding it
 
-    // Only the vertices are common enough to ride in the record itself; the rest are a
-    // pointer each until they hold something.
-    boxed_t<std::u16string> wideText;                       // absent: no text
-    lazyList_t<gridNode_t> bitmapCache;                     // saved pixels under the handles
-    lazyList_t<std::int32_t> historyTags;                   // page-history selection tags
-    lazyList_t<gridNode_t> gridlinesX;                      // grid record: vertical gridlines
-    lazyList_t<gridNode_t> gridlinesY;                      // grid record: horizontal gridlines
+    std::u16string wideText;                                // empty: no text
+    std::vector<std::int32_t> historyTags;                  // page-history selection tags
+    std::vector<gridline_t> gridlinesX;                     // grid record: vertical gridlines
+    std::vector<gridline_t> gridlinesY;                     // grid record: horizontal gridlines
     std::vector<pointRec_t> points;                         // point-defined kinds
-    boxed_t<QByteArray> pictureStream;                      // picture bytes, or a cache bitmap
-    lazyList_t<std::unique_ptr<itemRec_t>> subRecords;      // picture clip: its cache records
+    QByteArray pictureStream;                               // picture data: the picture's bytes
 
     union {
         itemBlock_t item;
@@ -321,26 +316,6 @@ struct itemRec_t
 
 // Sets every default of a new record of `kind` on a zero-filled block, except `recordId`,
 // which depends on the list.
-// While one lives, records made on this thread are carved out of slabs of many records instead
-// of being taken from the heap one by one. For makers of many records that live and die
-// together, such as the reader: the heap's lock per record is a full memory barrier, and
-// reading stalled on it behind the stores of every block. A slab goes back to the system when
-// its last record is freed, on whatever thread.
-class recordBatch_t
-{
-public:
-    recordBatch_t();
-    ~recordBatch_t();
-    recordBatch_t(const recordBatch_t&) = delete;
-    recordBatch_t& operator=(const recordBatch_t&) = delete;
-};
-
-// Slabs not yet given back, for tests.
-std::size_t liveRecordSlabs();
-// Gives the system the slabs kept for designs still to come (under memory pressure, or to
-// measure a read from fresh memory).
-void releaseSpareRecordSlabs();
-
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
 
 // Font name: a length byte followed by at most 32 Latin-1 characters.

@@ -270,7 +270,7 @@ std::int32_t pageSetupFromHeader(const itemRec_t& record, pageset_t& setup)
     m.rowFold = h.rowFold ? 1 : 0;
     m.columnFold = h.columnFold ? 1 : 0;
     // Without a text (a file from elsewhere) the typed values are not known; keep the ones there.
-    if (record.wideText) {
+    if (!record.wideText.empty()) {
         const QStringList parts = QString::fromStdU16String(document::getText(&record))
                                       .split(QChar(document::kTextSeparator));
         for (int i = 0; i < pageValue::kCount; ++i)

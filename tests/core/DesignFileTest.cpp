@@ -143,7 +143,7 @@ TEST(DesignFile, EveryKindSurvivesARoundTrip)
         }
         EXPECT_EQ(b->gridlinesX.size(), a->gridlinesX.size());
         EXPECT_EQ(b->gridlinesY.size(), a->gridlinesY.size());
-        EXPECT_EQ(b->pictureStream.value_or(QByteArray()), a->pictureStream.value_or(QByteArray()));
+        EXPECT_EQ(b->pictureStream, a->pictureStream);
     }
     EXPECT_EQ(read.first->header.modified, 0);
     EXPECT_EQ(read.last->item.linePattern, -1);
@@ -287,6 +287,102 @@ TEST(DesignFile, OldTextPayloadsAreSkippedAndForgotten)
     EXPECT_EQ(read.last->item.kind, kind::kLine);
 }
 
+// A file cut short opens what was read before the cut and says where that was: the start of the
+// block or payload that the file ends in. The payload is not applied and nothing after it read.
+TEST(DesignFile, AFileCutShortOpensWhatWasReadAndSaysWhere)
+{
+    const QByteArray header = rawBlock(kind::kHeader);
+    const QByteArray line = rawBlock(kind::kLine);
+    const QByteArray text = rawBlock(kind::kText, [](itemRec_t& t) {
+        t.item.payloadSize = 10;
+        t.item.oldPayloadA = 6;
+    });
+    const QByteArray triangle = rawBlock(kind::kTriangle, [](itemRec_t& t) { t.item.payloadSize = 3 * 56; });
+    const QByteArray grid = rawBlock(kind::kGrid, [](itemRec_t& g) { g.item.payloadSize = 24; });
+    const QByteArray picture = rawBlock(kind::kPictureData, [](itemRec_t& p) {
+        p.item.payloadSize = 4;
+        p.item.length = 8;
+    });
+    const qint64 second = 448, third = 2 * 448;   // where the second and third blocks begin
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        std::size_t records;
+        qint64 cutAt;   // -1: not cut
+    } cases[] = {
+        {"whole", header + line, 2, -1},
+        {"inside a block", header + line + line.left(100), 2, third},
+        {"a byte into a block", header + line.left(1), 1, second},
+        {"inside points", header + triangle + QByteArray(100, '\0'), 2, third},
+        {"inside a text", header + text + QByteArray(6, 'a'), 2, third},
+        {"inside an old payload", header + text + QByteArray(10, 'a') + QByteArray(2, 'b'), 2, third + 10},
+        {"inside gridlines", header + grid + QByteArray(20, '\1'), 2, third},
+        {"inside a picture's name", header + picture + "JPEG" + QByteArray(3, 'n'), 2, third + 4},
+        {"a payload claiming 2 GiB",
+         header + rawBlock(kind::kPictureData, [](itemRec_t& p) { p.item.payloadSize = 0x7FFFFFFF; }) + line, 2,
+         third},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        itemList_t read;
+        const ReadResult r = readBytes(c.bytes, read);
+        ASSERT_TRUE(r.ok());
+        EXPECT_EQ(read.size(), c.records);
+        EXPECT_EQ(r.cutShort, c.cutAt >= 0);
+        if (c.cutAt >= 0) {
+            EXPECT_EQ(r.cutAt, c.cutAt);
+        }
+        // The record whose payload was cut is kept, without it.
+        EXPECT_TRUE(read.last->points.empty());
+        EXPECT_TRUE(read.last->gridlinesX.empty());
+        EXPECT_EQ(read.modified(), 0);
+    }
+    // A picture whose name is cut keeps its bytes, which came whole.
+    itemList_t named;
+    readBytes(cases[7].bytes, named);
+    EXPECT_EQ(named.last->pictureStream, QByteArray("JPEG"));
+    EXPECT_TRUE(named.last->wideText.empty());
+    itemList_t claiming;
+    readBytes(cases[8].bytes, claiming);
+    EXPECT_TRUE(claiming.last->pictureStream.isEmpty());
+}
+
+// A grid may hold 10,001 gridlines per axis; a file that holds more opens with the first ones,
+// cut short at the first gridline ignored, and reads on after the payload.
+TEST(DesignFile, GridlinesPastTheBoundAreIgnored)
+{
+    std::vector<std::int32_t> entries;
+    for (std::int32_t i = 0; i < 10003; ++i)
+        entries.insert(entries.end(), {1, i});
+    entries.insert(entries.end(), {2, -2147483647 - 1, 2, 2147483647});
+    const QByteArray payload(reinterpret_cast<const char*>(entries.data()), qsizetype(entries.size() * 4));
+    const QByteArray file = rawBlock(kind::kHeader)
+                            + rawBlock(kind::kGrid, [&](itemRec_t& g) { g.item.payloadSize = int(payload.size()); })
+                            + payload + rawBlock(kind::kLine);
+    itemList_t read;
+    const ReadResult r = readBytes(file, read);
+    ASSERT_TRUE(r.ok());
+    ASSERT_EQ(read.size(), 3u);
+    const itemRec_t* grid = read.first->next;
+    ASSERT_EQ(grid->gridlinesX.size(), kMaxGridlinesPerAxis);
+    EXPECT_EQ(grid->gridlinesX.back().position, 10000);
+    ASSERT_EQ(grid->gridlinesY.size(), 2u);
+    EXPECT_TRUE(r.cutShort);
+    EXPECT_EQ(r.cutAt, 2 * 448 + 10001 * 8);
+
+    // Positions at the ends of int32 keep their markers inside it.
+    EXPECT_EQ(horizontalMarker(grid->gridlinesY[0]), (rect_t{1, -2147483647 - 1, 12, -2147483647 + 3}));
+    EXPECT_EQ(horizontalMarker(grid->gridlinesY[1]), (rect_t{1, 2147483644, 12, 2147483647}));
+    EXPECT_EQ(verticalMarker(grid->gridlinesY[1]), (rect_t{2147483644, 1, 2147483647, 12}));
+
+    // Written back, the design is what was read.
+    itemList_t again;
+    ASSERT_TRUE(readBytes(writeToBytes(read), again).ok());
+    EXPECT_EQ(again.first->next->gridlinesX, grid->gridlinesX);
+    EXPECT_EQ(again.first->next->gridlinesY, grid->gridlinesY);
+}
+
 // Each failure of the reader, on a small hand-made file.
 TEST(DesignFile, ReaderFailures)
 {
@@ -341,28 +437,6 @@ TEST(DesignFile, ReaderFailures)
     }
     targetUnchanged();
 
-    // The file ends inside a block: the records before it form the design.
-    itemList_t cut;
-    ASSERT_TRUE(readBytes(header + line + line.left(100), cut).ok());
-    EXPECT_EQ(recordCount(cut), 2);
-
-    // The file ends inside a payload: the payload is not applied and reading stops.
-    const QByteArray triangle = rawBlock(kind::kTriangle, [](itemRec_t& t) { t.item.payloadSize = 3 * 56; });
-    itemList_t shortPayload;
-    ASSERT_TRUE(readBytes(header + triangle + QByteArray(100, '\0'), shortPayload).ok());
-    EXPECT_EQ(recordCount(shortPayload), 2);
-    EXPECT_TRUE(shortPayload.last->points.empty());
-
-    // A payload that claims far more than the file holds allocates nothing and applies nothing.
-    for (const std::int32_t k : {kind::kTriangle, kind::kGrid, kind::kPictureData}) {
-        itemList_t huge;
-        const QByteArray block = rawBlock(k, [](itemRec_t& t) { t.item.payloadSize = 0x7FFFFFFF; });
-        ASSERT_TRUE(readBytes(header + block + line, huge).ok());
-        EXPECT_EQ(recordCount(huge), 2) << k;
-        EXPECT_TRUE(huge.last->points.empty());
-        EXPECT_FALSE(huge.last->pictureStream);
-    }
-
     // A text size outside 1..1023999 is neither read nor skipped: reading goes on right after
     // the block, here at the line that follows.
     for (const std::int32_t size : {0, -8, 1024000}) {
@@ -370,7 +444,7 @@ TEST(DesignFile, ReaderFailures)
         const QByteArray text = rawBlock(kind::kText, [size](itemRec_t& t) { t.item.payloadSize = size; });
         ASSERT_TRUE(readBytes(header + text + line, odd).ok());
         EXPECT_EQ(recordCount(odd), 3) << size;
-        EXPECT_FALSE(odd.first->next->wideText);
+        EXPECT_TRUE(odd.first->next->wideText.empty());
     }
 
     // Grid entries with an unknown axis are skipped; a payload under 8 bytes gives no gridlines.
@@ -432,7 +506,7 @@ TEST(DesignFile, AReadErrorLeavesTheOpenDesignAlone)
 
 namespace {
 
-// The same bytes as a stream of unknown length: read on the calling thread, chunk by chunk.
+// The same bytes as a stream of unknown length, which hands out what it has, chunk by chunk.
 class StreamDevice : public QIODevice
 {
 public:
@@ -479,7 +553,7 @@ constexpr std::size_t kSampleRecords = 8;   // fillSampleDesign: header, grid an
 
 } // namespace
 
-TEST(DesignFile, LargeFilesReadAheadAsTheyReadInStep)
+TEST(DesignFile, LargeFilesReadTheSameFromAFileAndFromAStream)
 {
     const QByteArray bytes = largeDesignBytes();
     ASSERT_GT(bytes.size(), 2 << 20);
@@ -488,15 +562,20 @@ TEST(DesignFile, LargeFilesReadAheadAsTheyReadInStep)
                                    qsizetype(1 << 20) + 7, qsizetype(700000)}) {
         SCOPED_TRACE(length);
         const QByteArray part = bytes.left(length);
-        itemList_t ahead, inStep;
-        ASSERT_TRUE(readBytes(part, ahead).ok());
+        itemList_t fromBytes, fromStream;
+        const ReadResult r = readBytes(part, fromBytes);
+        ASSERT_TRUE(r.ok());
         StreamDevice stream(part);
         stream.open(QIODevice::ReadOnly);
-        ASSERT_TRUE(readDesign(stream, inStep, options96()).ok());
-        EXPECT_EQ(ahead.size(), inStep.size());
-        EXPECT_EQ(writeToBytes(ahead), writeToBytes(inStep));
+        const ReadResult s = readDesign(stream, fromStream, options96());
+        ASSERT_TRUE(s.ok());
+        EXPECT_EQ(fromBytes.size(), fromStream.size());
+        EXPECT_EQ(writeToBytes(fromBytes), writeToBytes(fromStream));
+        EXPECT_EQ(r.cutShort, length < bytes.size());
+        EXPECT_EQ(s.cutShort, r.cutShort);
+        EXPECT_EQ(s.cutAt, r.cutAt);
         if (length == bytes.size()) {
-            EXPECT_EQ(ahead.size(), kSampleRecords + 6000);
+            EXPECT_EQ(fromBytes.size(), kSampleRecords + 6000);
         }
     }
 
@@ -513,7 +592,7 @@ TEST(DesignFile, LargeFilesReadAheadAsTheyReadInStep)
     EXPECT_EQ(writeToBytes(fromFile), writeToBytes(fromBytes));
 }
 
-TEST(DesignFile, ReadingAheadEndsCleanlyOnErrorsAndRefusals)
+TEST(DesignFile, ErrorsAndRefusalsInALargeFileLeaveTheOpenDesignAlone)
 {
     const QByteArray bytes = largeDesignBytes();
     itemList_t target;
@@ -530,7 +609,7 @@ TEST(DesignFile, ReadingAheadEndsCleanlyOnErrorsAndRefusals)
         EXPECT_EQ(r.error->message, QStringLiteral("I/O error 5"));
     }
 
-    // Declined at the first block while the rest is being read ahead.
+    // Declined at the first block of many.
     QByteArray invalid = bytes;
     invalid[qsizetype(offsetof(itemBlock_t, signature))] ^= 1;
     const ReadResult declined = readBytes(invalid, target, options96([] { return false; }));

@@ -41,8 +41,8 @@ TEST(NewDesign, HeaderThenGridAndUntouchedUntilAnItemIsAdded)
     ASSERT_EQ(grid->gridlinesX.size(), 35u);   // 8.5 / 0.25 steps, both edges
     EXPECT_EQ(verticalPosition(grid->gridlinesX[0]), 19);
     EXPECT_EQ(verticalPosition(grid->gridlinesX[1]), 43);
-    EXPECT_EQ(grid->gridlinesX[0].marker, (rect_t{16, 1, 23, 12}));
-    EXPECT_EQ(grid->gridlinesY[0].marker, (rect_t{1, 16, 12, 23}));
+    EXPECT_EQ(verticalMarker(grid->gridlinesX[0]), (rect_t{16, 1, 23, 12}));
+    EXPECT_EQ(horizontalMarker(grid->gridlinesY[0]), (rect_t{1, 16, 12, 23}));
     EXPECT_TRUE(design.untouched());
     EXPECT_EQ(design.modified(), 0);
 

@@ -184,7 +184,7 @@ TEST(ApplyPageSetup, StoresValuesCardAreaAndUnitInTheHeader)
     EXPECT_EQ(h.rowFold, 0);
     EXPECT_EQ(h.cardWidth, 210);                             // two 105 mm cells side by side
     EXPECT_EQ(h.cardHeight, 148);
-    EXPECT_EQ(QString::fromStdU16String(*d.header->wideText), joinedValues(gc.current()));
+    EXPECT_EQ(QString::fromStdU16String(d.header->wideText), joinedValues(gc.current()));
 
     // From inches to millimetres: the origin keeps its place, the grid takes the mm density.
     EXPECT_EQ(h.unitsMode, units::kMillimeters);
@@ -216,7 +216,7 @@ TEST(ApplyPageSetup, BadTextsKeepTheOldNumbersAndLoudApplyMarksModified)
     EXPECT_EQ(h.cardWidth, 6);
     EXPECT_EQ(h.rows, 2);                                    // an empty count keeps the old one
     EXPECT_EQ(h.columns, 3);
-    EXPECT_TRUE(QString::fromStdU16String(*d.header->wideText).contains(u"6 1/0"));
+    EXPECT_TRUE(QString::fromStdU16String(d.header->wideText).contains(u"6 1/0"));
     EXPECT_EQ(h.modified, 1);
     EXPECT_EQ(h.width, 6 * 96);                              // card rectangle recomputed
 }
@@ -342,7 +342,7 @@ TEST(NewDesignFromSettings, TakesUnitGridSwitchesAndRememberedPageSetup)
     EXPECT_EQ(h.originX, 10);                                // the mm default canvas
     EXPECT_EQ(h.gridStepX, 10);
     EXPECT_EQ(h.modified, 0);
-    EXPECT_TRUE(list.header()->wideText.has_value());
+    EXPECT_FALSE(list.header()->wideText.empty());
     EXPECT_EQ(h.width, document::roundToInt(210 * 96 / 25.4));
 }
 

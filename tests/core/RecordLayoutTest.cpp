@@ -169,9 +169,9 @@ TEST(RecordLayout, NewRecordDefaults)
         EXPECT_EQ(r->block[i], 0) << i;
     for (std::size_t i = 418; i < kBlockSize; ++i)
         EXPECT_EQ(r->block[i], 0) << i;
-    EXPECT_FALSE(r->wideText);
+    EXPECT_TRUE(r->wideText.empty());
     EXPECT_TRUE(r->points.empty());
-    EXPECT_FALSE(r->pictureStream);
+    EXPECT_TRUE(r->pictureStream.isEmpty());
 }
 
 TEST(RecordLayout, FontNameIsLengthPrefixedAndCappedAt32)

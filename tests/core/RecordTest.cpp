@@ -6,9 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numeric>
-#include <random>
-#include <thread>
 #include <vector>
 
 using namespace quillmark::document;
@@ -53,7 +50,7 @@ TEST(RecordText, ScansStopAtTheCap)
     EXPECT_EQ(textCharacterCount(&r), int(kMaxTextUnits));
     EXPECT_EQ(getText(&r).size(), kMaxTextUnits);
     setText(&r, std::u16string(kMaxTextUnits + 10, u'b'));
-    EXPECT_EQ(r.wideText->size(), kMaxTextUnits);
+    EXPECT_EQ(r.wideText.size(), kMaxTextUnits);
 }
 
 TEST(RecordNumbering, NextIdIsOneAboveTheLargestClassZeroId)
@@ -108,11 +105,6 @@ TEST(RecordCopy, CopiesTheListedFieldsAndLeavesHistoryToTheNewRecord)
     src->item.plastic = 40;
     src->historyTags = {3, 4};
     src->pictureStream = QByteArray("picture bytes");
-    auto cache = std::make_unique<itemRec_t>();
-    setRecordDefaults(*cache, kind::kClipCache);
-    cache->pictureStream = QByteArray("cached");
-    cache->item.x2 = 44;
-    src->subRecords.push_back(std::move(cache));
     setText(src, u"name");
 
     itemRec_t* copy = copyRecord(&list, src);
@@ -147,16 +139,11 @@ TEST(RecordCopy, CopiesTheListedFieldsAndLeavesHistoryToTheNewRecord)
     EXPECT_EQ(c.stackMove, 0);
     EXPECT_EQ(c.reserved116, kWhite);
     EXPECT_EQ(c.clipRotationStart, 0.0);
-    // Lists: same contents, own storage; caches rebuilt on the next paint on both sides.
+    // Lists: same contents, own storage.
     EXPECT_EQ(copy->historyTags, src->historyTags);
     EXPECT_EQ(getText(copy), u"name");
-    ASSERT_TRUE(copy->pictureStream);
-    EXPECT_EQ(*copy->pictureStream, QByteArray("picture bytes"));
-    EXPECT_NE(copy->pictureStream->constData(), src->pictureStream->constData());
-    ASSERT_EQ(copy->subRecords.size(), 1u);
-    EXPECT_EQ(copy->subRecords[0]->item.kind, kind::kClipCache);
-    EXPECT_EQ(copy->subRecords[0]->item.x2, 44);
-    EXPECT_TRUE(src->subRecords.empty());
+    EXPECT_EQ(copy->pictureStream, QByteArray("picture bytes"));
+    EXPECT_NE(copy->pictureStream.constData(), src->pictureStream.constData());
     EXPECT_EQ(list.nextGroupId(), 10);
     EXPECT_EQ(copyRecord(&list, nullptr), nullptr);
 }
@@ -196,53 +183,3 @@ TEST(RecordDerive, PageUnitsGiveCanvasUnitsAndTheBox)
     deriveFromPageUnits(nullptr, 96, 96);       // a null record is ignored
 }
 
-// Records of a batch share slabs: each must keep its own bytes, and the slabs must go back
-// once every record is freed, in whatever order and on whatever thread.
-TEST(RecordBatch, RecordsAreFreedInAnyOrderOnAnyThread)
-{
-    // The second round is carved from the slabs the first one gave back.
-    for (int round = 0; round < 2; ++round) {
-    SCOPED_TRACE(round);
-    const std::size_t slabsBefore = liveRecordSlabs();
-    std::vector<itemRec_t*> made;
-    {
-        recordBatch_t batch;
-        for (int i = 0; i < 12000; ++i) {
-            if (i == 6000) {
-                recordBatch_t nested;   // carries on where the outer one is
-                made.push_back(new itemRec_t);
-                continue;
-            }
-            made.push_back(new itemRec_t);
-        }
-    }
-    made.push_back(new itemRec_t);   // after the batch: from the heap
-    for (std::size_t i = 0; i < made.size(); ++i) {
-        std::memset(made[i]->block, int(i % 251), kBlockSize);
-        made[i]->wideText = std::u16string(i % 7 + 1, u'x');
-    }
-    auto intact = [&](std::size_t i) {
-        const itemRec_t* r = made[i];
-        return r->block[0] == i % 251 && r->block[kBlockSize - 1] == i % 251
-               && r->wideText->size() == i % 7 + 1;
-    };
-
-    std::vector<std::size_t> order(made.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::shuffle(order.begin(), order.end(), std::mt19937(11));
-    const std::size_t half = order.size() / 2;
-    std::thread other([&] {
-        for (std::size_t k = half; k < order.size(); ++k) {
-            EXPECT_TRUE(intact(order[k])) << order[k];
-            delete made[order[k]];
-        }
-    });
-    for (std::size_t k = 0; k < half; ++k) {
-        EXPECT_TRUE(intact(order[k])) << order[k];
-        delete made[order[k]];
-    }
-    other.join();
-    EXPECT_EQ(liveRecordSlabs(), slabsBefore);
-    }
-    releaseSpareRecordSlabs();
-}

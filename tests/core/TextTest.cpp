@@ -89,7 +89,7 @@ TEST_F(TextTest, LinesSplitOnTheSeparatorCodeOnly)
         setText(c.payload);
         EXPECT_EQ(textLines(*text), c.lines);
     }
-    text->wideText.reset();
+    text->wideText.clear();
     EXPECT_TRUE(textLines(*text).empty());
 }
 

@@ -16,6 +16,8 @@
 #include <QMenu>
 #include <QTimer>
 
+#include <cstring>
+
 namespace quillmark::test {
 
 using app::TSandbox;
@@ -432,6 +434,9 @@ TEST_F(ShellTest, AForeignFileIsOpenedOnlyWhenTheUserSaysSo)
         MessageAnswers answers{Button::No};
         form->openRequest(path("notes.qlmk"));
         EXPECT_EQ(answers.texts().value(0), QString::fromLatin1(document::kInvalidFileQuestion));
+        ASSERT_EQ(answers.shown().size(), 1u);
+        EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(answers.shown()[0].buttons, Button::Yes | Button::No);
     }
     ASSERT_EQ(form->sandboxes().size(), 1);
     EXPECT_TRUE(form->activeSandbox()->fileName().isEmpty());
@@ -454,6 +459,43 @@ TEST_F(ShellTest, ANewerFileOpensWithAWarning)
     form->openRequest(path("future.qlmk"));
     EXPECT_EQ(answers.texts().value(0), QString::fromLatin1(document::kNewerVersionWarning));
     EXPECT_EQ(form->activeSandbox()->title(), QStringLiteral("future"));
+}
+
+// A file cut short opens as far as it can be read, and warns before anyone saves over it.
+TEST_F(ShellTest, AFileCutShortOpensWithAWarningThatSaysWhere)
+{
+    writeDesignFile(path("whole.qlmk"), 3);   // header and its text, grid and its gridlines, 3 lines
+    const QByteArray whole = fileBytes(path("whole.qlmk"));
+    std::int32_t headerText = 0;
+    std::memcpy(&headerText, whole.constData() + offsetof(document::itemBlock_t, payloadSize), 4);
+    const qsizetype gridPayload = 448 + headerText + 448;
+    const struct
+    {
+        const char* name;
+        qsizetype length;
+        qint64 cutAt;
+        int lines;
+    } cases[] = {
+        {"in-a-block.qlmk", whole.size() - 100, whole.size() - 448, 2},
+        {"in-a-payload.qlmk", gridPayload + 20, gridPayload, 0},
+    };
+    start();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile file(path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole.left(c.length));
+        file.close();
+        MessageAnswers answers{Button::Ok};
+        form->openRequest(path(c.name));
+        ASSERT_EQ(answers.shown().size(), 1u);
+        EXPECT_EQ(answers.shown()[0].text, app::cutShortWarning(path(c.name), c.cutAt));
+        EXPECT_TRUE(answers.shown()[0].text.contains(QString::number(c.cutAt)));
+        EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+        EXPECT_EQ(answers.shown()[0].buttons, QMessageBox::StandardButtons(Button::Ok));
+        EXPECT_EQ(form->activeSandbox()->title(), QFileInfo(c.name).baseName());
+        EXPECT_EQ(lineCount(form->activeSandbox()->design()), c.lines);
+    }
 }
 
 TEST_F(ShellTest, AFileWithoutItsHeaderSaysWhyAndOpensNothing)

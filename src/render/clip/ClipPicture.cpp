@@ -14,7 +14,7 @@ const itemRec_t* pictureRecordOf(const itemRec_t& clip, const document::itemList
 {
     for (const itemRec_t& r : design)
         if (r.item.kind == document::kind::kPictureData && r.picture.pictureKey == clip.item.pictureKey &&
-            r.pictureStream)
+            !r.pictureStream.isEmpty())
             return &r;
     return nullptr;
 }
@@ -51,7 +51,7 @@ ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t&
     picture::DecodeOptions options;
     if (type == std::int32_t(picture::PictureType::Jpeg))
         options.decodeScale = scale >= 8 ? 3 : scale >= 4 ? 2 : scale >= 2 ? 1 : 0;
-    picture::DecodedPicture decoded = picture::decodePicture(type, QByteArrayView(*data->pictureStream), options);
+    picture::DecodedPicture decoded = picture::decodePicture(type, QByteArrayView(data->pictureStream), options);
     if (!decoded.ok()) {
         result.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(decoded.error);
         return result;

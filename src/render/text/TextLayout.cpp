@@ -42,9 +42,9 @@ std::int32_t measuredToCanvas(std::int32_t measured, double zoom)
 std::vector<std::u16string> textLines(const itemRec_t& text)
 {
     std::vector<std::u16string> lines;
-    if (!text.wideText)
+    if (text.wideText.empty())
         return lines;
-    std::u16string_view all(*text.wideText);
+    std::u16string_view all(text.wideText);
     all = all.substr(0, std::min({all.find(u'\0'), document::kMaxTextUnits, all.size()}));
     if (all.empty())
         return lines;
