@@ -386,7 +386,7 @@ bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
     // The pass is a full repaint into a bitmap of its own, shown when it is complete. Painted
     // over the quick picture instead, it would leave the quick clip outlines wherever a picture
     // does not reach, and blend antialiased text a second time over the quick one.
-    const bool fresh = m_progressiveCanvas.size() != canvas().size() || m_progressiveCanvas.format() != canvas().format();
+    const bool fresh = m_progressiveCanvas.size() != canvas().size();
     if (fresh) {
         m_progressiveCanvas = QImage(canvas().size(), canvas().format());
         if (m_progressiveCanvas.isNull()) {
