@@ -78,8 +78,9 @@ void paintItem(PaintTarget& target, const document::itemRec_t& item, const ItemP
                ItemEffects* effects, const PaintSettings& settings);
 
 // The paint pipeline of one document window's canvas: what a repaint draws and in which order,
-// partial repaints that grow as far as painted items reach, the progressive paint that adds the
-// expensive effects item by item, and lifting the selection off the canvas for an edit.
+// partial repaints that grow as far as painted items reach, the progressive paint that redraws
+// everything with the expensive effects item by item, out of sight until it is complete, and
+// lifting the selection off the canvas for an edit.
 //
 // The design, the canvas view, the window's chores, the editing overlays and the effects are
 // borrowed and must outlive it. The prepared clip bitmaps of the screen are its own.
