@@ -155,6 +155,21 @@ Figure fullRepaintMs(itemList_t& design, QImage::Format format, double zoom)
     return {wall, cpu};
 }
 
+// A quick repaint, then the progressive pass slice by slice until the canvas shows it: what
+// opening a design or changing the zoom costs in all.
+double quickThenProgressiveCpuMs(itemList_t& design)
+{
+    CanvasView view;
+    PaintPipeline pipeline(design, view, kScreen);
+    pipeline.layOut(QSize(1800, 1800));
+    return medianCpuMs(7, [&] {
+        pipeline.quickRepaint();
+        pipeline.progressiveFullPaint();
+        while (pipeline.continueProgressivePaint()) {
+        }
+    });
+}
+
 double outputMs(const itemList_t& design, double dpi)
 {
     const QSize letter(int(8.5 * dpi), int(11 * dpi));
@@ -246,6 +261,8 @@ QUILLMARK_BENCH_SECTION(render, "render")
                     " directly only into 32-bit pixels)\n",
                     zoom, rgb32.wall, rgb32.cpu, rgb888.wall, rgb888.cpu);
     }
+    std::printf("  quick repaint and then the progressive pass to its end, zoom 1: CPU %.1f ms\n",
+                quickThenProgressiveCpuMs(design));
     std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
     std::printf("  render for output, Letter sheet at 600 dpi (5100x6600): %.1f ms\n", outputMs(design, 600));
     std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());

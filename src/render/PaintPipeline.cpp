@@ -6,6 +6,7 @@
 #include "render/Outline.h"
 
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -67,6 +68,43 @@ QRect grown(const QRect& r, std::int64_t left, std::int64_t top, std::int64_t ri
     const auto c = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, INT32_MIN / 2, INT32_MAX / 2)); };
     return QRect(QPoint(c(std::int64_t(r.left()) - left), c(std::int64_t(r.top()) - top)),
                  QPoint(c(std::int64_t(r.right()) + right), c(std::int64_t(r.bottom()) + bottom)));
+}
+
+// Gridlines belong to the editing overlays, which leave the painter's pen and brush unknown.
+void drawGridlines(EditingOverlays* overlays, PaintTarget& target)
+{
+    if (!overlays)
+        return;
+    overlays->drawGridlines(target);
+    target.rasteriser.forget();
+}
+
+// The walk of a repaint: in paint order from stacking position `next` on, every paintable item
+// whose bounds touch `reach` is painted and grows it, so that every later item overlapping a
+// painted one is painted too. After each painted item but the last, `pause()` may stop the walk,
+// and `next` holds the position to go on from; returns whether it stopped. The order is taken
+// afresh on every call: items edited between calls are painted as they now stand.
+template <typename Bounds, typename Paint, typename Pause>
+bool walkPaintOrder(const document::itemList_t& design, rect_t& reach, std::int64_t& next, RepaintMode mode,
+                    Bounds bounds, Paint paint, Pause pause)
+{
+    const std::vector<itemRec_t*> order = paintOrder(design);
+    auto it = std::lower_bound(order.begin(), order.end(), next,
+                               [](const itemRec_t* r, std::int64_t k) { return r->item.stackOrder < k; });
+    for (; it != order.end(); ++it) {
+        itemRec_t& item = **it;
+        next = std::int64_t(item.item.stackOrder) + 1;
+        if (!isPaintable(item) || (mode == RepaintMode::SkipSelected && item.item.selected != 0))
+            continue;
+        const rect_t itemBounds = bounds(item);
+        if (!touches(itemBounds, reach))
+            continue;
+        paint(item);
+        reach = united(reach, itemBounds);
+        if (it + 1 != order.end() && pause())
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -158,11 +196,13 @@ struct PaintPipeline::Session
     PainterRasteriser rasteriser;
     PaintTarget target;
 
-    explicit Session(PaintPipeline& p)
-        : painter(&p.canvas()),
+    explicit Session(PaintPipeline& p) : Session(p, p.canvas()) {}
+    // Painting as on the canvas, into a bitmap of the canvas's size.
+    Session(PaintPipeline& p, QImage& bitmap)
+        : painter(&bitmap),
           rasteriser(painter),
-          target{p.canvas(), painter, rasteriser,
-                 DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), p.canvas().size())},
+          target{bitmap, painter, rasteriser,
+                 DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), bitmap.size())},
                  false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches}
     {
     }
@@ -209,6 +249,7 @@ void PaintPipeline::paintItem(itemRec_t& item, std::int32_t effect)
 {
     if (!m_design.header() || canvas().isNull())
         return;
+    restartProgressivePaint();
     Session s(*this);
     paintItem(s, item, effect);
 }
@@ -230,6 +271,7 @@ void PaintPipeline::eraseRegion(QRect canvasRect)
 {
     if (!m_design.header() || canvas().isNull())
         return;
+    restartProgressivePaint();
     Session s(*this);
     eraseRegion(s, canvasRect);
 }
@@ -258,30 +300,24 @@ std::vector<itemRec_t*> PaintPipeline::repaintRegion(rect_t unitsRect, RepaintMo
 {
     if (!m_design.header() || canvas().isNull())
         return {};
+    restartProgressivePaint();
     Session s(*this);
     return repaintRegion(s, unitsRect, mode);
 }
 
 std::vector<itemRec_t*> PaintPipeline::repaintRegion(Session& s, rect_t r, RepaintMode mode)
 {
-    if (m_overlays) {
-        m_overlays->drawGridlines(s.target);
-        s.rasteriser.forget();
-    }
+    drawGridlines(m_overlays, s.target);
     r = toRect(toQRect(r));
     std::vector<itemRec_t*> painted;
-    for (itemRec_t* item : paintOrder(m_design)) {
-        if (!isPaintable(*item))
-            continue;
-        if (mode == RepaintMode::SkipSelected && item->item.selected != 0)
-            continue;
-        const rect_t bounds = itemBounds(*item);
-        if (!touches(bounds, r))
-            continue;
-        paintItem(s, *item, 0);
-        painted.push_back(item);
-        r = united(r, bounds);
-    }
+    std::int64_t next = 1;
+    walkPaintOrder(
+        m_design, r, next, mode, [this](const itemRec_t& item) { return itemBounds(item); },
+        [&](itemRec_t& item) {
+            paintItem(s, item, 0);
+            painted.push_back(&item);
+        },
+        [] { return false; });
     return painted;
 }
 
@@ -293,15 +329,20 @@ void PaintPipeline::fullRepaint(bool startPostPaint)
     fullRepaint(s, startPostPaint);
 }
 
+rect_t PaintPipeline::eraseWhole(Session& s)
+{
+    const rect_t whole{0, 0, s.target.image.width() + 1, s.target.image.height() + 1};
+    eraseRegion(s, toQRect(whole));
+    drawGridlines(m_overlays, s.target);
+    return s.target.context.mapping.fromCanvas(whole);
+}
+
 void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
 {
-    const rect_t whole{0, 0, canvas().width() + 1, canvas().height() + 1};
-    eraseRegion(s, toQRect(whole));
-    if (m_overlays) {
-        m_overlays->drawGridlines(s.target);
-        s.rasteriser.forget();
-    }
-    const rect_t units = s.target.context.mapping.fromCanvas(whole);
+    // This is the picture a progressive pass in progress would end with.
+    m_progressiveNext = 0;
+    m_progressiveCanvas = QImage();
+    const rect_t units = eraseWhole(s);
     m_selectionPatch.valid = false;
     repaintRegion(s, units, RepaintMode::All);
     if (m_overlays)
@@ -329,6 +370,7 @@ void PaintPipeline::progressiveFullPaint(std::chrono::milliseconds budget)
     if (!m_design.header() || canvas().isNull())
         return;
     m_progressiveNext = 1;
+    restartProgressivePaint();
     continueProgressivePaint(budget);
 }
 
@@ -338,29 +380,67 @@ bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
         return false;
     if (!m_design.header() || canvas().isNull()) {
         m_progressiveNext = 0;
+        m_progressiveCanvas = QImage();
         return false;
     }
-    // The order is taken afresh for every slice: edits made between slices are painted as they
-    // now stand, at the positions not yet reached.
-    const auto deadline = std::chrono::steady_clock::now() + budget;
-    Session s(*this);
-    const std::vector<itemRec_t*> order = paintOrder(m_design);
-    auto it = std::lower_bound(order.begin(), order.end(), m_progressiveNext,
-                               [](const itemRec_t* r, std::int64_t k) { return r->item.stackOrder < k; });
-    for (; it != order.end(); ++it) {
-        itemRec_t* item = *it;
-        m_progressiveNext = std::int64_t(item->item.stackOrder) + 1;
-        if (!isPaintable(*item))
-            continue;
-        paintItem(s, *item, 0);
-        if (std::chrono::steady_clock::now() >= deadline && it + 1 != order.end()) {
-            startTimer(PaintTimer::ProgressiveSlice);
-            return true;
+    // The pass is a full repaint into a bitmap of its own, shown when it is complete. Painted
+    // over the quick picture instead, it would leave the quick clip outlines wherever a picture
+    // does not reach, and blend antialiased text a second time over the quick one.
+    const bool fresh = m_progressiveCanvas.size() != canvas().size();
+    if (fresh) {
+        m_progressiveCanvas = QImage(canvas().size(), canvas().format());
+        if (m_progressiveCanvas.isNull()) {
+            // No memory for a second bitmap: the same picture in one go.
+            fullRepaint(false);
+            startTimer(PaintTimer::PostPaint);
+            return false;
         }
     }
+    const auto deadline = std::chrono::steady_clock::now() + budget;
+    bool paused;
+    {
+        Session s(*this, m_progressiveCanvas);
+        if (fresh) {
+            m_progressiveNext = 1;
+            m_progressiveReach = eraseWhole(s);
+            drawGridlines(m_overlays, s.target);   // as every repaint of a region begins
+            m_progressiveReach = toRect(toQRect(m_progressiveReach));
+        }
+        paused = walkPaintOrder(
+            m_design, m_progressiveReach, m_progressiveNext, RepaintMode::All,
+            [this](const itemRec_t& item) { return itemBounds(item); }, [&](itemRec_t& item) { paintItem(s, item, 0); },
+            [&] { return std::chrono::steady_clock::now() >= deadline; });
+    }
+    if (paused) {
+        startTimer(PaintTimer::ProgressiveSlice);
+        return true;
+    }
     m_progressiveNext = 0;
+    showProgressiveCanvas();
     startTimer(PaintTimer::PostPaint);
     return false;
+}
+
+void PaintPipeline::showProgressiveCanvas()
+{
+    // An edit under way keeps what it drew over its save-under patches: the patches hold the
+    // canvas as it was and will be put back over the same rectangles.
+    QRegion kept;
+    for (const SaveUnderPatch* patch : {&m_selectionPatch, &m_secondPatch})
+        if (patch->valid)
+            kept += patch->destination;
+    if (kept.isEmpty()) {
+        canvas().swap(m_progressiveCanvas);
+    } else {
+        QPainter painter(&canvas());
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.setClipRegion(QRegion(QRect(QPoint(0, 0), canvas().size())) - kept);
+        painter.drawImage(QPoint(0, 0), m_progressiveCanvas);
+    }
+    m_progressiveCanvas = QImage();
+    // The handle marks went with the old picture; their patches would bring its pixels back.
+    if (m_overlays)
+        m_overlays->discardHandlePatches();
 }
 
 void PaintPipeline::postPaintStep()
@@ -431,6 +511,7 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
         return {};
     if (anyPaintableShadow())
         extent = QRect(QPoint(0, 0), canvas().size());
+    restartProgressivePaint();
 
     {
         Session s(*this);
@@ -457,6 +538,7 @@ void PaintPipeline::finishSelectionEdit(QRect extent)
 {
     if (!m_design.header() || canvas().isNull())
         return;
+    restartProgressivePaint();
     if (m_secondPatch.valid)
         restore(m_secondPatch);
     const CanvasMapping map = mapping();

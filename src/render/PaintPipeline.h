@@ -78,8 +78,9 @@ void paintItem(PaintTarget& target, const document::itemRec_t& item, const ItemP
                ItemEffects* effects, const PaintSettings& settings);
 
 // The paint pipeline of one document window's canvas: what a repaint draws and in which order,
-// partial repaints that grow as far as painted items reach, the progressive paint that adds the
-// expensive effects item by item, and lifting the selection off the canvas for an edit.
+// partial repaints that grow as far as painted items reach, the progressive paint that redraws
+// everything with the expensive effects item by item, out of sight until it is complete, and
+// lifting the selection off the canvas for an edit.
 //
 // The design, the canvas view, the window's chores, the editing overlays and the effects are
 // borrowed and must outlive it. The prepared clip bitmaps of the screen are its own.
@@ -111,10 +112,14 @@ public:
     void fullRepaint(bool startPostPaint);
     // Full repaint without shadows, 3-D and pictures, then the progressive paint adds them.
     void quickRepaint();
-    // Timer7: starts painting every item again with its effects, a slice at a time.
+    // Timer7: starts a full repaint with every effect into a bitmap of its own, a slice at a time;
+    // the canvas shows the quick picture until it is complete.
     void progressiveFullPaint(std::chrono::milliseconds budget = kProgressiveSlice);
     // Paints items until `budget` is spent; true while items remain (a ProgressiveSlice timer has
-    // been asked for). The order and the final picture are those of one uninterrupted pass.
+    // been asked for). When done, the canvas is pixel for pixel what one full repaint gives,
+    // except over valid save-under patches, which an edit under way will put back. A full repaint
+    // meanwhile ends the pass; any other painting of the canvas through the pipeline starts it
+    // again.
     bool continueProgressivePaint(std::chrono::milliseconds budget = kProgressiveSlice);
     bool progressivePaintRunning() const { return m_progressiveNext > 0; }
     // Timer3: the selection marks of selected items, groups last.
@@ -154,6 +159,10 @@ private:
     void eraseRegion(Session& s, QRect canvasRect);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
+    // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.
+    document::rect_t eraseWhole(Session& s);
+    void showProgressiveCanvas();
+    void restartProgressivePaint() { m_progressiveCanvas = QImage(); }
     void paintItem(Session& s, document::itemRec_t& item, std::int32_t effect);
     void afterPlacement(bool repaint);
     bool anyPaintableShadow() const;
@@ -172,6 +181,8 @@ private:
     SaveUnderPatch m_selectionPatch;
     SaveUnderPatch m_secondPatch;
     std::int64_t m_progressiveNext = 0;     // next stacking position; 0 when not running
+    QImage m_progressiveCanvas;             // the pass so far; null: it starts afresh
+    document::rect_t m_progressiveReach{};  // its repaint rectangle as grown so far
 };
 
 } // namespace quillmark::render

@@ -21,35 +21,37 @@ namespace {
 class ThinLines
 {
 public:
-    ThinLines(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb color)
-        : m_bits(bits), m_stride(bytesPerLine), m_width(width), m_height(height), m_color(color | 0xFF000000u)
+    // Only pixels inside `bounds` (on the bitmap) are written.
+    ThinLines(uchar* bits, qsizetype bytesPerLine, QRect bounds, QRgb color)
+        : m_bits(bits), m_stride(bytesPerLine), m_bounds(bounds), m_color(color | 0xFF000000u)
     {
     }
 
     void segment(QPoint a, QPoint b)
     {
         const std::int64_t dx = std::int64_t(b.x()) - a.x(), dy = std::int64_t(b.y()) - a.y();
+        const QRect& c = m_bounds;
         if (std::abs(dx) >= std::abs(dy))
-            run(a.x(), a.y(), dx, dy, m_width, m_height, false);
+            run(a.x(), a.y(), dx, dy, c.left(), c.right(), c.top(), c.bottom(), false);
         else
-            run(a.y(), a.x(), dy, dx, m_height, m_width, true);
+            run(a.y(), a.x(), dy, dx, c.top(), c.bottom(), c.left(), c.right(), true);
     }
 
 private:
     // Steps along the major axis from `major0` by `dMajor` (excluding the end), placing the minor
-    // coordinate by Bresenham's rounding. Only the steps over the bitmap are taken, so a segment
-    // of any length costs at most one bitmap side.
+    // coordinate by Bresenham's rounding. Only the steps within the bounds are taken, so a
+    // segment of any length costs at most one bitmap side.
     void run(std::int64_t major0, std::int64_t minor0, std::int64_t dMajor, std::int64_t dMinor,
-             std::int64_t majorSize, std::int64_t minorSize, bool swapped)
+             std::int64_t majorMin, std::int64_t majorMax, std::int64_t minorMin, std::int64_t minorMax, bool swapped)
     {
         const std::int64_t steps = std::abs(dMajor);
         if (steps == 0)
             return;
         const std::int64_t sMajor = dMajor > 0 ? 1 : -1, sMinor = dMinor > 0 ? 1 : -1;
         const std::int64_t aMinor = std::abs(dMinor);
-        // Steps i with 0 ≤ major0 + sMajor · i < majorSize.
-        std::int64_t first = sMajor > 0 ? -major0 : major0 - (majorSize - 1);
-        std::int64_t last = sMajor > 0 ? majorSize - 1 - major0 : major0;
+        // Steps i with majorMin ≤ major0 + sMajor · i ≤ majorMax.
+        std::int64_t first = sMajor > 0 ? majorMin - major0 : major0 - majorMax;
+        std::int64_t last = sMajor > 0 ? majorMax - major0 : major0 - majorMin;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, steps - 1);
         for (std::int64_t i = first; i <= last; ++i) {
@@ -57,7 +59,7 @@ private:
             // Segments reach across the whole int32 range: the product needs 128 bits.
             const auto rounded = static_cast<std::int64_t>((__int128(2) * i * aMinor + steps) / (__int128(2) * steps));
             const std::int64_t minor = minor0 + sMinor * rounded;
-            if (minor < 0 || minor >= minorSize)
+            if (minor < minorMin || minor > minorMax)
                 continue;
             const std::int64_t x = swapped ? minor : major, y = swapped ? major : minor;
             reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x] = m_color;
@@ -66,7 +68,7 @@ private:
 
     uchar* m_bits;
     qsizetype m_stride;
-    std::int64_t m_width, m_height;
+    QRect m_bounds;
     QRgb m_color;
 };
 
@@ -103,13 +105,17 @@ std::vector<QPoint> flattenBezier(const std::vector<QPoint>& points)
     return flattenBezier(p.data(), p.size());
 }
 
-// The ellipse inscribed in left, top .. right, bottom (right and bottom one past it) as four
-// quarter Béziers, flattened.
-std::vector<QPoint> flattenEllipse(QPoint topLeft, QPoint bottomRight)
+// The ellipse inscribed in left, top .. right, bottom as four quarter Béziers, flattened. Right
+// and bottom are one past it, as the platform draws ellipses: a circle of diameter d covers d
+// pixels each way, the column and row at right and bottom are left out.
+std::vector<QPoint> flattenEllipse(QPoint corner, QPoint opposite)
 {
     constexpr double k = 0.5522847498307936;   // handle length of a quarter circle
-    const double cx = (double(topLeft.x()) + bottomRight.x()) / 2, cy = (double(topLeft.y()) + bottomRight.y()) / 2;
-    const double rx = std::abs(double(bottomRight.x()) - topLeft.x()) / 2, ry = std::abs(double(bottomRight.y()) - topLeft.y()) / 2;
+    const double left = std::min(corner.x(), opposite.x()), top = std::min(corner.y(), opposite.y());
+    const double right = std::max<double>(left, std::max(corner.x(), opposite.x()) - 1.0);
+    const double bottom = std::max<double>(top, std::max(corner.y(), opposite.y()) - 1.0);
+    const double cx = (left + right) / 2, cy = (top + bottom) / 2;
+    const double rx = (right - left) / 2, ry = (bottom - top) / 2;
     const QPointF p[13] = {
         {cx + rx, cy}, {cx + rx, cy - k * ry}, {cx + k * rx, cy - ry}, {cx, cy - ry}, {cx - k * rx, cy - ry},
         {cx - rx, cy - k * ry}, {cx - rx, cy}, {cx - rx, cy + k * ry}, {cx - k * rx, cy + ry}, {cx, cy + ry},
@@ -125,9 +131,9 @@ std::vector<QPoint> flattenEllipse(QPoint topLeft, QPoint bottomRight)
 class WideLines
 {
 public:
-    WideLines(uchar* bits, qsizetype bytesPerLine, int width, int height, QRgb color, std::int32_t penWidth)
-        : m_bits(bits), m_stride(bytesPerLine), m_width(width), m_height(height), m_color(color | 0xFF000000u),
-          m_r(penWidth / 2.0)
+    // Only pixels inside `bounds` (on the bitmap) are written.
+    WideLines(uchar* bits, qsizetype bytesPerLine, QRect bounds, QRgb color, std::int32_t penWidth)
+        : m_bits(bits), m_stride(bytesPerLine), m_bounds(bounds), m_color(color | 0xFF000000u), m_r(penWidth / 2.0)
     {
     }
 
@@ -139,9 +145,10 @@ public:
         const double ax = from.x(), ay = from.y(), dx = double(to.x()) - ax, dy = double(to.y()) - ay;
         const double length2 = dx * dx + dy * dy, length = std::sqrt(length2);
         const double r = m_r, r2 = r * r;
-        const double top = std::max(std::min(ay, ay + dy) - r, -1.0), bottom = std::min(std::max(ay, ay + dy) + r, double(m_height));
+        const double top = std::max(std::min(ay, ay + dy) - r, m_bounds.top() - 1.0);
+        const double bottom = std::min(std::max(ay, ay + dy) + r, m_bounds.bottom() + 1.0);
         for (auto y = static_cast<std::int64_t>(std::ceil(top - kNudge)); y <= std::int64_t(std::floor(bottom - kNudge)); ++y) {
-            if (y < 0 || y >= m_height)
+            if (y < m_bounds.top() || y > m_bounds.bottom())
                 continue;
             const double v = y + kNudge - ay;   // row, relative to the segment's start
             double lo = INFINITY, hi = -INFINITY;
@@ -177,8 +184,8 @@ public:
             }
             if (lo > hi)
                 continue;
-            const double left = std::max(std::ceil(ax + lo - kNudge), 0.0);
-            const double right = std::min(std::floor(ax + hi - kNudge), double(m_width - 1));
+            const double left = std::max(std::ceil(ax + lo - kNudge), double(m_bounds.left()));
+            const double right = std::min(std::floor(ax + hi - kNudge), double(m_bounds.right()));
             auto* row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
             for (auto x = static_cast<std::int64_t>(left); x <= static_cast<std::int64_t>(right); ++x)
                 row[x] = m_color;
@@ -188,7 +195,7 @@ public:
 private:
     uchar* m_bits;
     qsizetype m_stride;
-    std::int64_t m_width, m_height;
+    QRect m_bounds;
     QRgb m_color;
     double m_r;
 };
@@ -278,7 +285,15 @@ void PainterRasteriser::draw(const Primitive& p)
     if (p.points.empty() || offTarget(p))
         return;
     const bool wide = p.pen.width > 1;
-    const bool direct = m_direct && !p.pen.dotted && !m_painter.hasClipping() && m_painter.worldTransform().isIdentity();
+    // A painter clipped to one rectangle still draws straight into the bitmap, inside it: a shape
+    // drawn under a clip has the same pixels as without one.
+    QRect bounds(QPoint(0, 0), m_target);
+    bool direct = m_direct && !p.pen.dotted && m_painter.worldTransform().isIdentity();
+    if (direct && m_painter.hasClipping()) {
+        const QRegion clip = m_painter.clipRegion();
+        direct = clip.rectCount() <= 1;
+        bounds &= clip.boundingRect();
+    }
     if (!direct) {
         drawWithQt(p);
         return;
@@ -314,21 +329,22 @@ void PainterRasteriser::draw(const Primitive& p)
     const QRgb color = rgbFromColorRef(p.pen.color);
     const std::vector<QPoint>& o = *outline;
     if (wide) {
-        WideLines lines(m_direct, m_stride, m_target.width(), m_target.height(), color, p.pen.width);
+        WideLines lines(m_direct, m_stride, bounds, color, p.pen.width);
         for (std::size_t i = 1; i < o.size(); ++i)
             lines.segment(o[i - 1], o[i]);
         if (o.size() == 1 || closed)
             lines.segment(o.back(), o.front());   // a single point is a dot of the pen's width
         return;
     }
-    ThinLines lines(m_direct, m_stride, m_target.width(), m_target.height(), color);
+    ThinLines lines(m_direct, m_stride, bounds, color);
     for (std::size_t i = 1; i < o.size(); ++i)
         lines.segment(o[i - 1], o[i]);
     if (closed)
         lines.segment(o.back(), o.front());
 }
 
-// Dotted pens, clipped or transformed painters, and bitmaps of other layouts.
+// Dotted pens, transformed painters, clips of more than one rectangle, and bitmaps of other
+// layouts. Ellipses keep the direct path's vertices, so they cover the same box.
 void PainterRasteriser::drawWithQt(const Primitive& p)
 {
     usePen(p.pen);
@@ -344,8 +360,10 @@ void PainterRasteriser::drawWithQt(const Primitive& p)
         m_painter.drawPolygon(p.points.data(), static_cast<int>(p.points.size()), Qt::OddEvenFill);
         break;
     case Primitive::Form::Ellipse:
-        if (p.points.size() >= 2)
-            m_painter.drawEllipse(QRect(p.points[0], p.points[1] - QPoint(1, 1)));
+        if (p.points.size() >= 2) {
+            const std::vector<QPoint> outline = flattenEllipse(p.points[0], p.points[1]);
+            m_painter.drawPolygon(outline.data(), static_cast<int>(outline.size()), Qt::OddEvenFill);
+        }
         break;
     case Primitive::Form::Bezier:
     case Primitive::Form::ClosedBezier: {

@@ -5,7 +5,6 @@
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QImageWriter>
 #include <QPainter>
@@ -18,6 +17,7 @@
 using namespace quillmark;
 using namespace quillmark::render::clip;
 using document::itemRec_t;
+using quillmark::testing::encoded;
 using quillmark::testing::kScreen96;
 
 namespace {
@@ -51,15 +51,6 @@ QImage quadrants(int w, int h)
         for (int x = 0; x < w; ++x)
             image.setPixel(x, y, y < h / 2 ? (x < w / 2 ? kRed : kGreen) : (x < w / 2 ? kBlue : kYellow));
     return image;
-}
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
 }
 
 int channelDistance(QRgb a, QRgb b)
@@ -228,28 +219,11 @@ class ClipDrawTest : public ::testing::Test
 protected:
     itemRec_t* addPicture(const QByteArray& bytes, std::int32_t type, std::int32_t key = 7)
     {
-        itemRec_t* data = design.append(document::kind::kPictureData);
-        data->setRecordClass(document::recordClass::kPictureData);
-        data->picture.pictureType = type;
-        data->picture.pictureKey = key;
-        data->pictureStream = bytes;
-        return data;
+        return quillmark::testing::addPictureData(design, bytes, type, key);
     }
     itemRec_t* addClip(QRect target, QRect source, std::int32_t key = 7)
     {
-        itemRec_t* clip = design.append(document::kind::kPictureClip);
-        clip->item.clipShape = 1;
-        clip->item.pictureKey = key;
-        clip->item.x1 = target.left();
-        clip->item.y1 = target.top();
-        clip->item.x2 = target.left() + target.width();
-        clip->item.y2 = target.top() + target.height();
-        clip->item.srcLeft = source.left();
-        clip->item.srcTop = source.top();
-        clip->item.srcRight = source.left() + source.width();
-        clip->item.srcBottom = source.top() + source.height();
-        document::deriveFields(*clip);
-        return clip;
+        return quillmark::testing::addClip(design, target, source, key);
     }
     ClipResult draw(const itemRec_t& clip, double zoom = 1.0, bool output = false)
     {

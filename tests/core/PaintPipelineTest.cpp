@@ -1,6 +1,8 @@
 #include "render/LayoutGuides.h"
 #include "render/OutputRender.h"
 #include "render/PaintPipeline.h"
+#include "render/StandardEffects.h"
+#include "render/text/TextLayout.h"
 
 #include "RenderFixtures.h"
 
@@ -227,9 +229,23 @@ TEST_F(PaintPipelineTest, QuickRepaintThenProgressivePaintAddsTheEffectsInOrder)
     EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "Timer7"}));
     EXPECT_EQ(colorAt(canvas(), 30, 30), rgbOf(kRed));               // flat for now
 
+    // The pass is a full repaint of its own, erased and gridded first.
     pipeline->progressiveFullPaint();
-    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"3d 1 50", "3d 2 50", "3d 3 50", "3d 4 50", "Timer3"}));
+    EXPECT_EQ(recorder.take(), (std::vector<std::string>{"gridlines", "gridlines", "3d 1 50", "3d 2 50", "3d 3 50",
+                                                         "3d 4 50", "Timer3"}));
     EXPECT_FALSE(pipeline->progressivePaintRunning());
+
+    const auto paintedByPass = [&] {
+        while (pipeline->continueProgressivePaint(std::chrono::milliseconds(0))) {
+        }
+        const std::vector<std::string> calls = recorder.take();
+        std::vector<std::string> painted;
+        for (const std::string& c : calls)
+            if (c.rfind("3d", 0) == 0)
+                painted.push_back(c);
+        EXPECT_EQ(calls.back(), "Timer3");
+        return std::pair(painted, std::count(calls.begin(), calls.end(), std::string("slice")));
+    };
 
     // One item per slice: the window gets its input handled in between, and an item appended
     // meanwhile is painted in its place.
@@ -239,16 +255,102 @@ TEST_F(PaintPipelineTest, QuickRepaintThenProgressivePaintAddsTheEffectsInOrder)
     pipeline->continueProgressivePaint(std::chrono::milliseconds(0));
     EXPECT_TRUE(pipeline->progressivePaintRunning());
     addBox(design, 100, 100, 120, 120, 5, kGreen)->item.plastic = 50;
+    const std::vector<std::string> all{"3d 1 50", "3d 2 50", "3d 3 50", "3d 4 50", "3d 5 50"};
+    EXPECT_EQ(paintedByPass(), std::pair(all, std::ptrdiff_t(4)));
+
+    // A full repaint meanwhile has painted what the pass would have: the pass ends.
+    pipeline->quickRepaint();
+    pipeline->progressiveFullPaint(std::chrono::milliseconds(0));
+    pipeline->fullRepaint(false);
+    recorder.take();
+    EXPECT_FALSE(pipeline->continueProgressivePaint(std::chrono::milliseconds(0)));
+    EXPECT_TRUE(recorder.take().empty());
+
+    // Any other painting of the canvas starts it again from the bottom of the stack.
+    pipeline->quickRepaint();
+    pipeline->progressiveFullPaint(std::chrono::milliseconds(0));
+    pipeline->continueProgressivePaint(std::chrono::milliseconds(0));
+    pipeline->repaintRegion({0, 0, 5, 5}, RepaintMode::All);
+    recorder.take();
+    EXPECT_EQ(paintedByPass().first, all);
+
+    // An edit under way keeps what it drew over its save-under patch; the rest is the new picture.
+    for (itemRec_t& r : design)
+        r.item.plastic = 0;
+    pipeline->quickRepaint();
+    pipeline->saveUnder(pipeline->secondPatch(), QRect(QPoint(200, 200), QPoint(215, 215)));
+    {
+        QPainter painter(&view.bitmap());
+        painter.fillRect(200, 200, 16, 16, Qt::blue);
+        painter.fillRect(300, 250, 10, 10, Qt::blue);
+    }
+    recorder.patchesDiscarded = 0;
+    pipeline->progressiveFullPaint();
+    EXPECT_EQ(recorder.patchesDiscarded, 1);                         // the handles went with the old picture
+    EXPECT_EQ(colorAt(canvas(), 215, 215), 0x0000FFu);
+    EXPECT_EQ(colorAt(canvas(), 216, 216), kWhite);
+    EXPECT_EQ(colorAt(canvas(), 305, 255), kWhite);
+    EXPECT_EQ(colorAt(canvas(), 30, 30), rgbOf(kRed));
+}
+
+TEST_F(PaintPipelineTest, QuickThenProgressivePaintEndsAsOneFullRepaint)
+{
+    ASSERT_TRUE(quillmark::testing::loadTestFont());
+    pipeline->setEffects(&standardEffects());
+    QImage picture(80, 60, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 3, y * 4, 200 - x));
+    quillmark::testing::addPictureData(design, quillmark::testing::encoded(picture, "BMP"), 2);
+    quillmark::testing::addClip(design, QRect(20, 20, 120, 90), QRect(0, 0, 80, 60))->setStackOrder(1);
+    itemRec_t* turned = quillmark::testing::addClip(design, QRect(220, 30, 100, 60), QRect(0, 0, 80, 60));
+    turned->item.clipRotation = 0.5;
+    turned->item.shadowElevation = 40;
+    turned->item.shadowLightness = 100;
+    turned->setStackOrder(2);
+    itemRec_t* round = design.append(document::kind::kPictureClip);
+    round->item.clipShape = 2;
+    round->item.pictureKey = 7;
+    round->item.x1 = round->item.y1 = 190;                           // centre, and a point at radius 50
+    round->item.x2 = 240;
+    round->item.y2 = 190;
+    round->item.minX = round->item.minY = 140;
+    round->item.maxX = round->item.maxY = 240;
+    round->item.srcLeft = 40;
+    round->item.srcTop = 30;
+    round->item.srcRight = 65;
+    round->item.srcBottom = 30;
+    round->setStackOrder(3);
+    itemRec_t* text = design.append(document::kind::kText);          // over the first clip's right edge
+    document::setFontName(*text, "Liberation Sans");
+    document::setText(text, u"Quick and full paint");
+    text->item.fontSize = 20;
+    text->item.textColor = 0x800000;
+    text->item.x1 = 60;
+    text->item.y1 = 70;
+    text->item.x2 = 300;
+    text->item.y2 = 70;
+    text::computeTextBox(*text, quillmark::testing::kScreen96);
+    text->setStackOrder(4);
+
+    pipeline->quickRepaint();
+    const QImage quick = canvas().copy();
+    pipeline->progressiveFullPaint(std::chrono::milliseconds(0));
     while (pipeline->continueProgressivePaint(std::chrono::milliseconds(0))) {
     }
-    const std::vector<std::string> calls = recorder.take();
-    std::vector<std::string> painted;
-    for (const std::string& c : calls)
-        if (c.rfind("3d", 0) == 0)
-            painted.push_back(c);
-    EXPECT_EQ(painted, (std::vector<std::string>{"3d 1 50", "3d 2 50", "3d 3 50", "3d 4 50", "3d 5 50"}));
-    EXPECT_EQ(calls.back(), "Timer3");
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("slice")), 4);
+    const QImage progressive = canvas().copy();
+    pipeline->fullRepaint(false);
+    int differing = 0;
+    for (int y = 0; y < canvas().height(); ++y)
+        for (int x = 0; x < canvas().width(); ++x)
+            differing += progressive.pixel(x, y) != canvas().pixel(x, y);
+    EXPECT_EQ(differing, 0);
+    // The quick outlines reach a pixel past the pictures (the rectangle's right edge at x = 140,
+    // the circle's), which nothing of the full picture covers.
+    EXPECT_EQ(colorAt(quick, 140, 100), 0xC0C0C0u);
+    EXPECT_EQ(colorAt(canvas(), 140, 100), kWhite);
+    if (HasFailure())
+        progressive.save(QStringLiteral("QuickThenProgressivePaintEndsAsOneFullRepaint-progressive.png"));
 }
 
 TEST_F(PaintPipelineTest, LiftAndFinishTakeTheSelectionOffAndPutItBack)

@@ -189,3 +189,60 @@ TEST_F(RasterTest, BezierEllipseAndClosedCurveFillByTheRule)
     EXPECT_EQ(colorAt(canvas, 100, 100), kWhite);
     EXPECT_GT(count(rgbOf(kRed)), 200);
 }
+
+TEST_F(RasterTest, EllipsesLeaveOutTheRightAndBottomEdgesOfTheirBoxOnEveryPath)
+{
+    // The pixels a primitive covers on a bitmap of some layout, through a painter that may clip.
+    const auto drawn = [](const Primitive& p, QImage::Format format, bool clipped) {
+        QImage image(60, 60, format);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (clipped)
+            painter.setClipRect(QRect(2, 2, 56, 56));
+        PainterRasteriser rasteriser(painter);
+        rasteriser.draw(p);
+        painter.end();
+        return image.convertToFormat(QImage::Format_RGB32);
+    };
+    const auto covered = [](const QImage& image) {
+        QRect box;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if ((image.pixel(x, y) & 0xFFFFFF) != kWhite)
+                    box |= QRect(x, y, 1, 1);
+        return box;
+    };
+    const struct {
+        int width, height, pen;
+        bool filled;
+    } cases[] = {{20, 20, 1, false}, {21, 21, 1, false}, {20, 13, 1, true}, {7, 30, 1, false}, {2, 2, 1, false},
+                 {24, 24, 5, true}, {15, 22, 4, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2, pen %3").arg(c.width).arg(c.height).arg(c.pen).toStdString());
+        const QPoint topLeft(10, 12);
+        const Primitive ellipse{Primitive::Form::Ellipse, {topLeft, topLeft + QPoint(c.width, c.height)},
+                                Pen{c.pen, kRed}, c.filled ? std::optional(kGreen) : std::nullopt};
+        const QImage direct = drawn(ellipse, kCanvasFormat, false);
+        // A painter clipped to a rectangle draws the very same pixels.
+        EXPECT_EQ(direct, drawn(ellipse, kCanvasFormat, true));
+        const int reach = c.pen / 2;
+        const QRect box(topLeft - QPoint(reach, reach), QSize(c.width + 2 * reach, c.height + 2 * reach));
+        if (c.pen == 1) {
+            EXPECT_EQ(covered(direct), box);
+            // Through Qt (a bitmap of another layout, a dotted pen) the box is the same.
+            EXPECT_EQ(covered(drawn(ellipse, QImage::Format_RGB888, false)), box);
+            Primitive dotted = ellipse;
+            dotted.pen.dotted = true;
+            dotted.pen.gapColor = kGreen;
+            EXPECT_EQ(covered(drawn(dotted, kCanvasFormat, false)), box);
+        } else {
+            EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(covered(direct)));
+        }
+    }
+
+    // A circle of radius r about c covers c − r .. c + r − 1 both ways.
+    document::itemRec_t* circle =
+        quillmark::testing::addShape(design, document::kind::kCircle, {{100, 100}, {130, 100}}, 1, kRed, -1);
+    draw(*circle);
+    EXPECT_EQ(covered(canvas), QRect(QPoint(70, 70), QPoint(129, 129)));
+}

@@ -6,7 +6,10 @@
 #include "document/itemList.h"
 #include "render/Units.h"
 
+#include <QBuffer>
+#include <QFontDatabase>
 #include <QImage>
+#include <QRect>
 
 #include <algorithm>
 #include <cstdint>
@@ -97,6 +100,53 @@ inline itemRec_t* addLine(itemList_t& design, int x1, int y1, int x2, int y2, st
     r->setStackOrder(stack);
     document::deriveFields(*r);
     return r;
+}
+
+// Text is laid out with the bundled font, so that metrics and pixels do not depend on the fonts of
+// the machine. Loaded once; false when it could not be.
+inline bool loadTestFont()
+{
+    static const bool loaded =
+        QFontDatabase::addApplicationFont(QStringLiteral(QUILLMARK_TEST_DATA "/fonts/LiberationSans-Regular.ttf")) >= 0;
+    return loaded;
+}
+
+inline QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// A picture data record that clips find by `key`.
+inline itemRec_t* addPictureData(itemList_t& design, const QByteArray& bytes, std::int32_t type, std::int32_t key = 7)
+{
+    itemRec_t* data = design.append(document::kind::kPictureData);
+    data->setRecordClass(document::recordClass::kPictureData);
+    data->picture.pictureType = type;
+    data->picture.pictureKey = key;
+    data->pictureStream = bytes;
+    return data;
+}
+
+// A rectangular clip showing `source` of picture `key` over `target` (canvas units).
+inline itemRec_t* addClip(itemList_t& design, QRect target, QRect source, std::int32_t key = 7)
+{
+    itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->item.clipShape = 1;
+    clip->item.pictureKey = key;
+    clip->item.x1 = target.left();
+    clip->item.y1 = target.top();
+    clip->item.x2 = target.left() + target.width();
+    clip->item.y2 = target.top() + target.height();
+    clip->item.srcLeft = source.left();
+    clip->item.srcTop = source.top();
+    clip->item.srcRight = source.left() + source.width();
+    clip->item.srcBottom = source.top() + source.height();
+    document::deriveFields(*clip);
+    return clip;
 }
 
 inline QRgb colorAt(const QImage& image, int x, int y)

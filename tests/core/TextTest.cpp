@@ -30,7 +30,7 @@ class TextTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        fontLoaded = QFontDatabase::addApplicationFont(QStringLiteral(QUILLMARK_TEST_DATA "/fonts/LiberationSans-Regular.ttf")) >= 0;
+        fontLoaded = quillmark::testing::loadTestFont();
     }
     void SetUp() override
     {
