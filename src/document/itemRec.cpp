@@ -232,7 +232,7 @@ void deriveFromPageUnits(itemRec_t* r, double dpiX, double dpiY)
     // vertices are kept as stored, so its stored box stays valid.
     if (kind::isPointDefined(b.kind))
         return;
-    if (b.kind == kind::kPictureClip && b.clipShape == 2) {
+    if (b.kind == kind::kPictureClip && isRoundClip(*r)) {
         const double dx = static_cast<double>(b.x1) - b.x2;
         const double dy = static_cast<double>(b.y1) - b.y2;
         const std::int32_t radius = roundToInt(std::sqrt(dx * dx + dy * dy));

@@ -90,6 +90,9 @@ struct pointRec_t
 };
 static_assert(sizeof(pointRec_t) == kSavedPointSize);
 
+// What a picture clip shows of its picture, as `clipShape` stores it.
+enum class ClipShape : std::int32_t { WholePicture = 0, Rectangle = 1, Round = 2 };
+
 // Fields at 0..115 are the same for every record; each view of the block repeats them so
 // that `rec.header.kind` and `rec.item.kind` both read naturally.
 #define QUILLMARK_BLOCK_HEAD                                                                        \
@@ -317,6 +320,13 @@ struct itemRec_t
 // Sets every default of a new record of `kind` on a zero-filled block, except `recordId`,
 // which depends on the list.
 void setRecordDefaults(itemRec_t& record, std::int32_t kind);
+
+// A clip's shape; any stored value but Round is drawn as a rectangle, as a whole picture is.
+inline ClipShape clipShapeOf(const itemRec_t& clip)
+{
+    return clip.item.clipShape == std::int32_t(ClipShape::Round) ? ClipShape::Round : ClipShape::Rectangle;
+}
+inline bool isRoundClip(const itemRec_t& clip) { return clipShapeOf(clip) == ClipShape::Round; }
 
 // Font name: a length byte followed by at most 32 Latin-1 characters.
 std::string fontName(const itemRec_t& record);

@@ -295,7 +295,7 @@ Drawing curveGuides(const document::itemRec_t& item, const CanvasMapping& mappin
 Primitive clipOutline(const document::itemRec_t& clip, const CanvasMapping& mapping, const Pen& pen)
 {
     const document::itemBlock_t& b = clip.item;
-    if (b.clipShape == 2)
+    if (document::isRoundClip(clip))
         return {Primitive::Form::Ellipse, {mapping.toCanvas(b.minX, b.minY), mapping.toCanvas(b.maxX, b.maxY)}, pen, std::nullopt};
     std::vector<QPoint> corners;
     if (b.clipRotation != 0 && std::isfinite(b.clipRotation)) {

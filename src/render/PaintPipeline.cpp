@@ -491,7 +491,7 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
                 const std::int64_t half = std::int64_t(roundToInt(pointDistance(centre, p1))) + 1;
                 base = grown(QRect(centre, centre), half, half, half, half);
             }
-            const std::int64_t round = b.clipShape == 2 ? 1 : 0;
+            const std::int64_t round = document::isRoundClip(r) ? 1 : 0;
             e = grown(base, hw, hh, hw + round, hh + round);
             if (b.frameOn) {
                 const std::int64_t f = std::int64_t(penWidth(z, b.lineWeight, m_metrics)) + 1;

@@ -149,16 +149,11 @@ QRect reach(const ClipPlacement& p)
 
 } // namespace
 
-ClipShape clipShapeOf(const itemRec_t& clip)
-{
-    return clip.item.clipShape == 2 ? ClipShape::Round : ClipShape::Rectangle;
-}
-
 ClipPlacement clipPlacement(const itemRec_t& clip, const CanvasMapping& mapping, const document::ScreenMetrics& metrics)
 {
     const document::itemBlock_t& b = clip.item;
     ClipPlacement p;
-    p.shape = clipShapeOf(clip);
+    p.shape = document::clipShapeOf(clip);
     const QPoint p1 = mapping.toCanvas(b.x1, b.y1), p2 = mapping.toCanvas(b.x2, b.y2);
     if (p.shape == ClipShape::Rectangle) {
         p.anchor = QPoint(std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y()));

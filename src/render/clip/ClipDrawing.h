@@ -20,8 +20,7 @@ struct PaintTarget;
 
 namespace quillmark::render::clip {
 
-enum class ClipShape { Rectangle, Round };   // clipShape 0 (whole picture) and 1 are rectangles
-ClipShape clipShapeOf(const document::itemRec_t& clip);
+using document::ClipShape;
 
 // No clip is prepared beyond this many pixels (256 MiB as a bitmap): a sheet at 600 dpi is
 // about half of it, and a damaged file must not be able to ask for more.

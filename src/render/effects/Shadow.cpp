@@ -123,7 +123,7 @@ void drawClipShadow(PaintTarget& target, const document::itemRec_t& clip, const 
 {
     const document::itemBlock_t& b = clip.item;
     const CanvasMapping& mapping = target.context.mapping;
-    const bool round = b.clipShape == 2;
+    const bool round = document::isRoundClip(clip);
     const QPoint p1 = mapping.toCanvas(b.x1, b.y1), p2 = mapping.toCanvas(b.x2, b.y2);
     Span box;
     if (round) {
