@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QPoint>
+#include <QPointF>
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+namespace quillmark::editing {
+
+// Distances and crossings in doubles, for picking and area selection. Coordinates come from
+// records and may lie anywhere in the int32 range; doubles hold their sums and products
+// without overflow.
+
+// The distance from p to its perpendicular foot on the line through a and b, when that foot,
+// rounded to whole units, lies within both coordinate ranges of the segment (edges inclusive);
+// none when it falls outside. A segment of no length measures to its point.
+std::optional<double> footDistance(QPointF p, QPointF a, QPointF b);
+
+// The distance from p to the nearest point of the segment a–b.
+double segmentDistance(QPointF p, QPointF a, QPointF b);
+
+// The smallest distance from p to the segments between consecutive points.
+double polylineDistance(QPointF p, const QPoint* points, std::size_t count);
+
+// The distance from p to a path of cubic Bézier segments (start point, then three points per
+// segment), within a twentieth of a unit. Segments whose control points all lie farther than
+// `beyond` are not measured: the result is then only known to exceed `beyond`.
+double bezierDistance(QPointF p, const QPoint* points, std::size_t count, double beyond);
+
+// A path of cubic Bézier segments as a polyline within a twentieth of a unit of it.
+std::vector<QPointF> flattenBezier(const QPoint* points, std::size_t count);
+
+// The distance from p to the box spanning the points (0 inside).
+double boxDistance(QPointF p, const QPoint* points, std::size_t count);
+
+// Whether the segments a–b and c–d have a point in common (touching counts).
+bool segmentsMeet(QPointF a, QPointF b, QPointF c, QPointF d);
+
+// An axis-aligned rectangle with inclusive edges, in canvas units.
+struct UnitRect
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool contains(QPointF p) const { return p.x() >= left && p.x() <= right && p.y() >= top && p.y() <= bottom; }
+};
+// Whether the segment a–b meets one of the rectangle's four sides.
+bool crossesSides(QPointF a, QPointF b, const UnitRect& rect);
+// Whether the circle meets one of the rectangle's four sides.
+bool circleCrossesSides(QPointF centre, double radius, const UnitRect& rect);
+
+// Whether p lies in the convex quadrilateral (edges inclusive), corners in either turning order.
+bool insideQuad(QPointF p, const std::array<QPointF, 4>& quad);
+
+} // namespace quillmark::editing
