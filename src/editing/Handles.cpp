@@ -4,6 +4,7 @@
 #include "document/itemList.h"
 #include "editing/HandlePatches.h"
 #include "editing/ItemOutline.h"
+#include "editing/SaveUnder.h"
 #include "editing/Selection.h"
 #include "render/Outline.h"
 
@@ -67,7 +68,8 @@ public:
         if (rotationOrigin) {
             const QPoint origin = m_mapping.toCanvas(rotationOrigin->x(), rotationOrigin->y());
             const QPoint at = render::pointAt(origin, kRotationDotDistance, theta);
-            m_marks.push_back({HandleRole::RotationLine, HandleGlyph::Line, at, origin});
+            // The line goes under every handle: it starts on one (a middle point, a pivot).
+            m_marks.insert(m_marks.begin(), {HandleRole::RotationLine, HandleGlyph::Line, at, origin});
             dot = HandleMark{dotRole, HandleGlyph::Dot, at, {}};
         }
         if (centre)
@@ -236,7 +238,7 @@ QRect handleArea(QPoint at)
 
 QRect rotationLineArea(QPoint from, QPoint to)
 {
-    return QRect(from, to).normalized().adjusted(-1, -1, 1, 1);
+    return spanning(from, to).adjusted(-1, -1, 1, 1);
 }
 
 QRect markArea(const HandleMark& mark)

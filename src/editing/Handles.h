@@ -46,7 +46,8 @@ QRect handleArea(QPoint at);
 QRect rotationLineArea(QPoint from, QPoint to);
 QRect markArea(const HandleMark& mark);
 
-// The handles of one item in drawing order, in image pixels through the mapping. The centre
+// The handles of one item in drawing order, in image pixels through the mapping: the rotation
+// line, the item's own handles, the centre point, the rotation dot. The centre
 // point (7), the rotation dot (5) and its line (6) are laid out only when the item is the one
 // selected item; a group record always shows its pivot and its rotation dot (500). Vertex
 // handles sit on the live positions; centre points are computed from the reference positions.

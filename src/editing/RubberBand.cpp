@@ -12,7 +12,7 @@ namespace quillmark::editing {
 
 QRect RubberBand::savedArea(QRect band)
 {
-    QRect r = band.normalized().adjusted(-1, -1, 1, 1);
+    QRect r = band.adjusted(-1, -1, 1, 1);
     // The canvas tile is never wider or taller than this: a longer band keeps 0..1600 of it.
     if (r.width() > render::kMaxCanvasSide)
         r = QRect(QPoint(0, r.top()), QPoint(render::kMaxCanvasSide, r.bottom()));
@@ -24,7 +24,7 @@ QRect RubberBand::savedArea(QRect band)
 void RubberBand::show(QImage& canvas, QPoint cornerA, QPoint cornerB)
 {
     hide(canvas);
-    const QRect band = QRect(cornerA, cornerB).normalized();
+    const QRect band = spanning(cornerA, cornerB);
     saveUnder(canvas, savedArea(band), m_saved);
     if (!m_saved.valid)
         return;

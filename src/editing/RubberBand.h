@@ -21,6 +21,7 @@ public:
     // The rectangle kept: the band's, widened by 1 on every side, at most 1600 on each axis.
     const render::SaveUnderPatch& saved() const { return m_saved; }
 
+    // `band` from one corner to the other, both included.
     static QRect savedArea(QRect band);
 
 private:

@@ -2,13 +2,19 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quillmark::editing {
 
+QRect spanning(QPoint a, QPoint b)
+{
+    return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())), QPoint(std::max(a.x(), b.x()), std::max(a.y(), b.y())));
+}
+
 void saveUnder(const QImage& canvas, QRect rect, render::SaveUnderPatch& patch)
 {
-    const QRect onCanvas = rect.normalized().intersected(canvas.rect());
+    const QRect onCanvas = rect.intersected(canvas.rect());
     patch.valid = !onCanvas.isEmpty();
     if (!patch.valid) {
         patch.pixels = QImage();

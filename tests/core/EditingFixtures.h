@@ -12,18 +12,28 @@
 #include <initializer_list>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace quillmark::testing {
 
-inline itemRec_t* addPoints(itemList_t& design, std::int32_t kind, std::initializer_list<std::pair<int, int>> points,
+// A shape outlined in black, not filled, with its reference positions on its vertices.
+inline itemRec_t* addPoints(itemList_t& design, std::int32_t kind, const std::vector<std::pair<int, int>>& points,
                             std::int32_t stack, std::int32_t shapeState = 2)
 {
-    itemRec_t* r = addShape(design, kind, points, stack, 0, -1);
-    r->item.shapeState = shapeState;
-    for (auto& p : r->points) {
-        p.refX = p.x;
-        p.refY = p.y;
+    itemRec_t* r = design.append(kind);
+    for (const auto& [x, y] : points) {
+        document::pointRec_t p;
+        p.x = p.refX = x;
+        p.y = p.refY = y;
+        r->points.push_back(p);
     }
+    r->item.lineColor = 0;
+    r->item.fill = -1;
+    r->item.lineWeight = 0.1;
+    r->item.shapeState = shapeState;
+    r->item.sides = 5;
+    r->setStackOrder(stack);
+    fitBox(*r);
     return r;
 }
 
