@@ -73,30 +73,53 @@ std::optional<std::int64_t> textDistance(const itemRec_t& text, QPointF p, QPoin
 
 std::optional<std::int64_t> edgesDistance(const itemRec_t& shape, QPointF p, const PickContext& context)
 {
-    const std::vector<QPoint> v = edgeVertices(shape);
-    if (v.size() < 2)
+    // Straight from the point list: a pick visits every item, and most are far away.
+    const std::vector<document::pointRec_t>& points = shape.points;
+    const std::size_t first = shape.item.kind == kind::kPolygon || shape.item.kind == kind::kStar ? 1 : 0;
+    if (points.size() < first + 2)
         return std::nullopt;
+    const auto at = [&](std::size_t i) { return QPointF(points[i].x, points[i].y); };
     std::optional<double> best;
-    const auto tryEdge = [&](QPoint a, QPoint b) {
-        if (const std::optional<double> d = footDistance(p, a, b); d && (!best || *d < *best))
+    const auto tryEdge = [&](std::size_t a, std::size_t b) {
+        if (const std::optional<double> d = footDistance(p, at(a), at(b)); d && (!best || *d < *best))
             best = d;
     };
-    for (std::size_t i = 1; i < v.size(); ++i)
-        tryEdge(v[i - 1], v[i]);
+    for (std::size_t i = first + 1; i < points.size(); ++i)
+        tryEdge(i - 1, i);
     if (hasClosingEdge(shape))
-        tryEdge(v.back(), v.front());
+        tryEdge(points.size() - 1, first);
     if (!best)
         return std::nullopt;
     return lessHalfWidth(*best, weightUnits(shape.item.lineWeight, context.metrics), true);
 }
 
+// Whether every point of the list, control points included, lies farther than `beyond` from p:
+// a curve stays inside the box of its Bézier points.
+bool curveOutOfReach(const itemRec_t& curve, QPointF p, double beyond)
+{
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const document::pointRec_t& q : curve.points) {
+        for (const auto& [x, y] : {std::pair{q.x, q.y}, std::pair{q.inX, q.inY}, std::pair{q.outX, q.outY}}) {
+            left = std::min<double>(left, x);
+            right = std::max<double>(right, x);
+            top = std::min<double>(top, y);
+            bottom = std::max<double>(bottom, y);
+        }
+    }
+    const double dx = std::max({left - p.x(), 0.0, p.x() - right});
+    const double dy = std::max({top - p.y(), 0.0, p.y() - bottom});
+    return std::hypot(dx, dy) > beyond;
+}
+
 std::optional<std::int64_t> curveDistance(const itemRec_t& curve, QPointF p, const PickContext& context, std::int64_t reach)
 {
+    const std::int64_t width = weightUnits(curve.item.lineWeight, context.metrics);
+    const double beyond = double(reach) + double(std::max<std::int64_t>(width, 0) / 2) + 1;
+    if (curveOutOfReach(curve, p, beyond))
+        return std::nullopt;
     const CurvePath path = curvePath(curve);
     if (path.points.empty())
         return std::nullopt;
-    const std::int64_t width = weightUnits(curve.item.lineWeight, context.metrics);
-    const double beyond = double(reach) + double(std::max<std::int64_t>(width, 0) / 2) + 1;
     const double d = path.straight ? segmentDistance(p, path.points[0], path.points[1])
                                    : bezierDistance(p, path.points.data(), path.points.size(), beyond);
     return lessHalfWidth(d, width, true);
@@ -119,10 +142,19 @@ std::optional<std::int64_t> circleDistance(const itemRec_t& circle, QPointF p, c
 std::optional<std::int64_t> ellipseDistance(const itemRec_t& ellipse, QPointF p, const PickContext& context,
                                             std::int64_t reach)
 {
+    if (ellipse.points.size() < 3)
+        return std::nullopt;
+    const std::int64_t half = halfPen(ellipse, context);
+    // Every point of the Bézier outline lies within √(a² + w²) of the centre, a and w the
+    // distances of the axis end and the width point: the outline costs thirteen turns to build.
+    const document::pointRec_t& c = ellipse.points[0];
+    const double a = std::hypot(double(ellipse.points[1].x) - c.x, double(ellipse.points[1].y) - c.y);
+    const double w = std::hypot(double(ellipse.points[2].x) - c.x, double(ellipse.points[2].y) - c.y);
+    if (std::hypot(p.x() - c.x, p.y() - c.y) - std::hypot(a, w) > double(reach) + double(half) + 3)
+        return std::nullopt;
     const std::optional<std::array<QPoint, 13>> path = ellipsePath(ellipse);
     if (!path)
         return std::nullopt;
-    const std::int64_t half = halfPen(ellipse, context);
     return lessHalfPen(bezierDistance(p, path->data(), path->size(), double(reach) + double(half) + 1), half);
 }
 
