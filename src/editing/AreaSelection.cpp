@@ -6,6 +6,8 @@
 #include "editing/Selection.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace quillmark::editing {
 
@@ -13,6 +15,8 @@ using document::itemRec_t;
 namespace kind = document::kind;
 
 namespace {
+
+QPointF anchorOf(const itemRec_t& item, std::size_t i) { return QPointF(item.points[i].x, item.points[i].y); }
 
 UnitRect ordered(QPoint a, QPoint b)
 {
@@ -35,7 +39,39 @@ bool polylineCrosses(const Point* points, std::size_t count, bool closed, const 
     return closed && count > 2 && crossesSides(points[count - 1], points[0], r);
 }
 
-// Whether any edge of the item's outline crosses a side of the rectangle.
+// Whether a disc lies wholly apart from the rectangle: an outline inside it cannot cross.
+bool apart(const UnitRect& r, QPointF centre, double radius)
+{
+    const double dx = std::max({r.left - centre.x(), 0.0, centre.x() - r.right});
+    const double dy = std::max({r.top - centre.y(), 0.0, centre.y() - r.bottom});
+    return length(dx, dy) > radius;
+}
+
+// Whether the box of all points of a curve, control points included, lies apart from the
+// rectangle: the curve stays inside it.
+bool curveApart(const itemRec_t& curve, const UnitRect& r)
+{
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const document::pointRec_t& q : curve.points)
+        for (const auto& [x, y] : {std::pair{q.x, q.y}, std::pair{q.inX, q.inY}, std::pair{q.outX, q.outY}}) {
+            left = std::min<double>(left, x);
+            right = std::max<double>(right, x);
+            top = std::min<double>(top, y);
+            bottom = std::max<double>(bottom, y);
+        }
+    return right < r.left || left > r.right || bottom < r.top || top > r.bottom;
+}
+
+// The distance of a point of the list from its first point.
+double reach(const itemRec_t& item, std::size_t i)
+{
+    const document::pointRec_t& c = item.points[0];
+    return length(double(item.points[i].x) - c.x, double(item.points[i].y) - c.y);
+}
+
+// Whether any edge of the item's outline crosses a side of the rectangle. The curved kinds are
+// first held against a bound that needs no outline: building one costs turns and allocations,
+// and an area drag asks again for every item on every move.
 bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::ScreenMetrics& metrics,
                     FontCellCache& fonts)
 {
@@ -50,6 +86,8 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
         return polylineCrosses(box.data(), box.size(), true, r);
     }
     case kind::kCurve: {
+        if (curveApart(item, r))
+            return false;
         const CurvePath path = curvePath(item);
         const std::vector<QPointF> flat = flattenBezier(path.points.data(), path.points.size());
         return polylineCrosses(flat.data(), flat.size(), false, r);
@@ -59,6 +97,8 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
         return round && circleCrossesSides(round->centre, round->radius, r);
     }
     case kind::kEllipse: {
+        if (item.points.size() >= 3 && apart(r, anchorOf(item, 0), length(reach(item, 1), reach(item, 2)) + 3))
+            return false;
         const std::optional<std::array<QPoint, 13>> path = ellipsePath(item);
         if (!path)
             return false;
@@ -67,6 +107,8 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
     }
     case kind::kPie:
     case kind::kArc: {
+        if (item.points.size() >= 3 && apart(r, anchorOf(item, 0), reach(item, 1) + 2))
+            return false;
         const std::vector<QPoint> path = arcPath(item);
         return polylineCrosses(path.data(), path.size(), false, r);
     }

@@ -108,7 +108,7 @@ bool curveOutOfReach(const itemRec_t& curve, QPointF p, double beyond)
     }
     const double dx = std::max({left - p.x(), 0.0, p.x() - right});
     const double dy = std::max({top - p.y(), 0.0, p.y() - bottom});
-    return std::hypot(dx, dy) > beyond;
+    return length(dx, dy) > beyond;
 }
 
 std::optional<std::int64_t> curveDistance(const itemRec_t& curve, QPointF p, const PickContext& context, std::int64_t reach)
@@ -135,7 +135,7 @@ std::optional<std::int64_t> circleDistance(const itemRec_t& circle, QPointF p, c
     const std::optional<Round> round = circleOf(circle);
     if (!round)
         return std::nullopt;
-    const double fromCentre = std::hypot(p.x() - round->centre.x(), p.y() - round->centre.y());
+    const double fromCentre = length(p.x() - round->centre.x(), p.y() - round->centre.y());
     return lessHalfPen(std::fabs(fromCentre - round->radius), halfPen(circle, context));
 }
 
@@ -148,9 +148,9 @@ std::optional<std::int64_t> ellipseDistance(const itemRec_t& ellipse, QPointF p,
     // Every point of the Bézier outline lies within √(a² + w²) of the centre, a and w the
     // distances of the axis end and the width point: the outline costs thirteen turns to build.
     const document::pointRec_t& c = ellipse.points[0];
-    const double a = std::hypot(double(ellipse.points[1].x) - c.x, double(ellipse.points[1].y) - c.y);
-    const double w = std::hypot(double(ellipse.points[2].x) - c.x, double(ellipse.points[2].y) - c.y);
-    if (std::hypot(p.x() - c.x, p.y() - c.y) - std::hypot(a, w) > double(reach) + double(half) + 3)
+    const double a = length(double(ellipse.points[1].x) - c.x, double(ellipse.points[1].y) - c.y);
+    const double w = length(double(ellipse.points[2].x) - c.x, double(ellipse.points[2].y) - c.y);
+    if (length(p.x() - c.x, p.y() - c.y) - length(a, w) > double(reach) + double(half) + 3)
         return std::nullopt;
     const std::optional<std::array<QPoint, 13>> path = ellipsePath(ellipse);
     if (!path)
@@ -166,8 +166,8 @@ std::optional<std::int64_t> arcDistance(const itemRec_t& item, QPointF p, const 
     // Flattening costs up to 400 sines: not for arcs whose whole circle lies out of reach.
     const document::pointRec_t& c = item.points[0];
     const document::pointRec_t& s = item.points[1];
-    const double radius = std::hypot(double(s.x) - c.x, double(s.y) - c.y);
-    const double fromCentre = std::hypot(p.x() - c.x, p.y() - c.y);
+    const double radius = length(double(s.x) - c.x, double(s.y) - c.y);
+    const double fromCentre = length(p.x() - c.x, p.y() - c.y);
     if (fromCentre - radius > double(reach) + double(half) + 2)
         return std::nullopt;
     const std::vector<QPoint> path = arcPath(item);
@@ -178,7 +178,7 @@ std::optional<std::int64_t> clipDistance(const itemRec_t& clip, QPointF p)
 {
     if (isRoundClip(clip)) {
         const Round round = roundClipOf(clip);
-        return wholeUnits(std::fabs(std::hypot(p.x() - round.centre.x(), p.y() - round.centre.y()) - round.radius));
+        return wholeUnits(std::fabs(length(p.x() - round.centre.x(), p.y() - round.centre.y()) - round.radius));
     }
     const std::array<QPoint, 4> corners = clipCorners(clip);
     std::optional<double> best;

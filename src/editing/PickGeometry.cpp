@@ -26,14 +26,14 @@ std::optional<double> footDistance(QPointF p, QPointF a, QPointF b)
     const double dx = b.x() - a.x(), dy = b.y() - a.y();
     const double length2 = dx * dx + dy * dy;
     if (length2 == 0)
-        return std::hypot(p.x() - a.x(), p.y() - a.y());
+        return length(p.x() - a.x(), p.y() - a.y());
     const double t = ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length2;
     const QPointF foot(a.x() + t * dx, a.y() + t * dy);
     // The foot is a whole-unit point like every position: one that rounds onto an end still
     // counts, so a click right beside an end of an edge is not lost to rounding.
     if (!within(document::roundHalfEven(foot.x()), a.x(), b.x()) || !within(document::roundHalfEven(foot.y()), a.y(), b.y()))
         return std::nullopt;
-    return std::hypot(p.x() - foot.x(), p.y() - foot.y());
+    return length(p.x() - foot.x(), p.y() - foot.y());
 }
 
 double segmentDistance(QPointF p, QPointF a, QPointF b)
@@ -43,7 +43,7 @@ double segmentDistance(QPointF p, QPointF a, QPointF b)
     double t = 0;
     if (length2 > 0)
         t = std::clamp(((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / length2, 0.0, 1.0);
-    return std::hypot(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
+    return length(p.x() - (a.x() + t * dx), p.y() - (a.y() + t * dy));
 }
 
 double polylineDistance(QPointF p, const QPoint* points, std::size_t count)
@@ -51,7 +51,7 @@ double polylineDistance(QPointF p, const QPoint* points, std::size_t count)
     if (count == 0)
         return std::numeric_limits<double>::infinity();
     if (count == 1)
-        return std::hypot(p.x() - points[0].x(), p.y() - points[0].y());
+        return length(p.x() - points[0].x(), p.y() - points[0].y());
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 1; i < count; ++i)
         best = std::min(best, segmentDistance(p, points[i - 1], points[i]));
@@ -71,7 +71,7 @@ double boxDistance(QPointF p, const QPoint* points, std::size_t count)
     }
     const double dx = std::max({left - p.x(), 0.0, p.x() - right});
     const double dy = std::max({top - p.y(), 0.0, p.y() - bottom});
-    return std::hypot(dx, dy);
+    return length(dx, dy);
 }
 
 namespace {
@@ -114,7 +114,7 @@ double bezierDistance(QPointF p, const QPoint* points, std::size_t count, double
 {
     if (count == 0)
         return std::numeric_limits<double>::infinity();
-    double best = std::hypot(p.x() - points[0].x(), p.y() - points[0].y());
+    double best = length(p.x() - points[0].x(), p.y() - points[0].y());
     for (std::size_t i = 0; i + 3 < count; i += 3) {
         // A segment stays inside the box of its control points.
         if (boxDistance(p, points + i, 4) > std::min(best, beyond))
@@ -159,7 +159,7 @@ bool circleCrossesSides(QPointF c, double radius, const UnitRect& r)
     const double dy = std::max({r.top - c.y(), 0.0, c.y() - r.bottom});
     const double fx = std::max(std::fabs(c.x() - r.left), std::fabs(c.x() - r.right));
     const double fy = std::max(std::fabs(c.y() - r.top), std::fabs(c.y() - r.bottom));
-    const double nearest = std::hypot(dx, dy), farthest = std::hypot(fx, fy);
+    const double nearest = length(dx, dy), farthest = length(fx, fy);
     if (nearest > radius || farthest < radius)
         return false;
     // The circle lies wholly inside: no side is met.

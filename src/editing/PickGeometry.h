@@ -4,6 +4,7 @@
 #include <QPointF>
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -13,6 +14,10 @@ namespace quillmark::editing {
 // Distances and crossings in doubles, for picking and area selection. Coordinates come from
 // records and may lie anywhere in the int32 range; doubles hold their sums and products
 // without overflow.
+
+// Length of a vector. Coordinates are int32 values or near them: their squares cannot overflow a
+// double, so the slow care of std::hypot is not needed on a path that runs for every item.
+inline double length(double dx, double dy) { return std::sqrt(dx * dx + dy * dy); }
 
 // The distance from p to its perpendicular foot on the line through a and b, when that foot,
 // rounded to whole units, lies within both coordinate ranges of the segment (edges inclusive);
