@@ -47,19 +47,10 @@ bool apart(const UnitRect& r, QPointF centre, double radius)
     return length(dx, dy) > radius;
 }
 
-// Whether the box of all points of a curve, control points included, lies apart from the
-// rectangle: the curve stays inside it.
 bool curveApart(const itemRec_t& curve, const UnitRect& r)
 {
-    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-    for (const document::pointRec_t& q : curve.points)
-        for (const auto& [x, y] : {std::pair{q.x, q.y}, std::pair{q.inX, q.inY}, std::pair{q.outX, q.outY}}) {
-            left = std::min<double>(left, x);
-            right = std::max<double>(right, x);
-            top = std::min<double>(top, y);
-            bottom = std::max<double>(bottom, y);
-        }
-    return right < r.left || left > r.right || bottom < r.top || top > r.bottom;
+    const std::array<double, 4> box = curveBounds(curve);
+    return box[2] < r.left || box[0] > r.right || box[3] < r.top || box[1] > r.bottom;
 }
 
 // The distance of a point of the list from its first point.

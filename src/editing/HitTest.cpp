@@ -93,21 +93,12 @@ std::optional<std::int64_t> edgesDistance(const itemRec_t& shape, QPointF p, con
     return lessHalfWidth(*best, weightUnits(shape.item.lineWeight, context.metrics), true);
 }
 
-// Whether every point of the list, control points included, lies farther than `beyond` from p:
-// a curve stays inside the box of its Bézier points.
+// Whether the whole curve lies farther than `beyond` from p.
 bool curveOutOfReach(const itemRec_t& curve, QPointF p, double beyond)
 {
-    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-    for (const document::pointRec_t& q : curve.points) {
-        for (const auto& [x, y] : {std::pair{q.x, q.y}, std::pair{q.inX, q.inY}, std::pair{q.outX, q.outY}}) {
-            left = std::min<double>(left, x);
-            right = std::max<double>(right, x);
-            top = std::min<double>(top, y);
-            bottom = std::max<double>(bottom, y);
-        }
-    }
-    const double dx = std::max({left - p.x(), 0.0, p.x() - right});
-    const double dy = std::max({top - p.y(), 0.0, p.y() - bottom});
+    const std::array<double, 4> box = curveBounds(curve);
+    const double dx = std::max({box[0] - p.x(), 0.0, p.x() - box[2]});
+    const double dy = std::max({box[1] - p.y(), 0.0, p.y() - box[3]});
     return length(dx, dy) > beyond;
 }
 

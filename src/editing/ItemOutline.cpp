@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace quillmark::editing {
 
@@ -16,7 +17,9 @@ namespace kind = document::kind;
 
 namespace {
 
-QPoint anchor(const document::pointRec_t& p) { return {p.x, p.y}; }
+using document::pointRec_t;
+
+QPoint anchor(const pointRec_t& p) { return {p.x, p.y}; }
 
 } // namespace
 
@@ -63,6 +66,19 @@ CurvePath curvePath(const itemRec_t& curve)
     }
     path.points = render::curveBezierPoints(nodes, hasClosingEdge(curve));
     return path;
+}
+
+std::array<double, 4> curveBounds(const itemRec_t& curve)
+{
+    std::array<double, 4> box{INFINITY, INFINITY, -INFINITY, -INFINITY};
+    for (const pointRec_t& q : curve.points)
+        for (const auto& [x, y] : {std::pair{q.x, q.y}, std::pair{q.inX, q.inY}, std::pair{q.outX, q.outY}}) {
+            box[0] = std::min<double>(box[0], x);
+            box[1] = std::min<double>(box[1], y);
+            box[2] = std::max<double>(box[2], x);
+            box[3] = std::max<double>(box[3], y);
+        }
+    return box;
 }
 
 std::optional<std::array<QPoint, 13>> ellipsePath(const itemRec_t& ellipse)

@@ -38,6 +38,10 @@ struct CurvePath
 };
 CurvePath curvePath(const document::itemRec_t& curve);
 
+// The box of every point of a curve, control points included (left, top, right, bottom): the
+// curve stays inside it. Empty (left > right) without points.
+std::array<double, 4> curveBounds(const document::itemRec_t& curve);
+
 // The ellipse's four Bézier segments; none with fewer than three points.
 std::optional<std::array<QPoint, 13>> ellipsePath(const document::itemRec_t& ellipse);
 // The arc as drawn, flattened; a pie is closed through its centre. Empty with fewer than three
