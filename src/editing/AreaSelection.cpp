@@ -80,8 +80,9 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
         if (curveApart(item, r))
             return false;
         const CurvePath path = curvePath(item);
-        const std::vector<QPointF> flat = flattenBezier(path.points.data(), path.points.size());
-        return polylineCrosses(flat.data(), flat.size(), false, r);
+        if (path.straight)
+            return polylineCrosses(path.points.data(), path.points.size(), false, r);
+        return bezierCrossesSides(path.points.data(), path.points.size(), r);
     }
     case kind::kCircle: {
         const std::optional<Round> round = circleOf(item);
@@ -93,8 +94,7 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
         const std::optional<std::array<QPoint, 13>> path = ellipsePath(item);
         if (!path)
             return false;
-        const std::vector<QPointF> flat = flattenBezier(path->data(), path->size());
-        return polylineCrosses(flat.data(), flat.size(), false, r);
+        return bezierCrossesSides(path->data(), path->size(), r);
     }
     case kind::kPie:
     case kind::kArc: {

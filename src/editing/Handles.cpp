@@ -22,6 +22,15 @@ namespace {
 
 constexpr double kPi = std::numbers::pi;
 
+// Image positions are kept within this: far beyond any canvas, yet a handle's rectangle around
+// it and the arithmetic of drawing it cannot overflow.
+constexpr std::int32_t kFarAway = 1 << 28;
+
+QPoint onImage(QPoint p)
+{
+    return {std::clamp(p.x(), -kFarAway, kFarAway), std::clamp(p.y(), -kFarAway, kFarAway)};
+}
+
 QPoint live(const pointRec_t& p) { return {p.x, p.y}; }
 QPoint reference(const pointRec_t& p) { return {p.refX, p.refY}; }
 
@@ -50,7 +59,7 @@ public:
 
     void add(HandleRole role, QPoint canvas, HandleGlyph glyph = HandleGlyph::Square)
     {
-        m_marks.push_back({role, glyph, m_mapping.toCanvas(canvas.x(), canvas.y()), {}});
+        m_marks.push_back({role, glyph, onImage(m_mapping.toCanvas(canvas.x(), canvas.y())), {}});
     }
     void addVertices(const std::vector<pointRec_t>& points, std::size_t from)
     {
@@ -66,7 +75,7 @@ public:
             return;
         std::optional<HandleMark> dot;
         if (rotationOrigin) {
-            const QPoint origin = m_mapping.toCanvas(rotationOrigin->x(), rotationOrigin->y());
+            const QPoint origin = onImage(m_mapping.toCanvas(rotationOrigin->x(), rotationOrigin->y()));
             const QPoint at = render::pointAt(origin, kRotationDotDistance, theta);
             // The line goes under every handle: it starts on one (a middle point, a pivot).
             m_marks.insert(m_marks.begin(), {HandleRole::RotationLine, HandleGlyph::Line, at, origin});
@@ -233,12 +242,13 @@ void layOutGroup(Layout& out, const itemRec_t& group)
 
 QRect handleArea(QPoint at)
 {
+    at = onImage(at);
     return QRect(at.x() - kHandleHalfSize, at.y() - kHandleHalfSize, 2 * kHandleHalfSize + 1, 2 * kHandleHalfSize + 1);
 }
 
 QRect rotationLineArea(QPoint from, QPoint to)
 {
-    return spanning(from, to).adjusted(-1, -1, 1, 1);
+    return spanning(onImage(from), onImage(to)).adjusted(-1, -1, 1, 1);
 }
 
 QRect markArea(const HandleMark& mark)

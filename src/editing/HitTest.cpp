@@ -26,10 +26,13 @@ std::int64_t wholeUnits(double v)
     return static_cast<std::int64_t>(std::clamp(document::roundHalfEven(v), -kWideLimit, kWideLimit));
 }
 
-// Whole-unit width of a weight in millimetres, as the width of a line at zoom 1.
+// Whole-unit width of a weight in millimetres, as the width of a line at zoom 1. A weight that is
+// no length at all (from a damaged file) gives no width rather than a stroke that covers
+// everything.
 std::int64_t weightUnits(double weightMm, const document::ScreenMetrics& metrics)
 {
-    return wholeUnits(weightMm * metrics.pixelsPerMmY());
+    const double units = weightMm * metrics.pixelsPerMmY();
+    return std::isfinite(units) && units > 0 ? wholeUnits(units) : 0;
 }
 
 // Pen width at the zoom, halved toward zero.

@@ -77,6 +77,9 @@ double boxDistance(QPointF p, const QPoint* points, std::size_t count)
 namespace {
 
 constexpr double kBezierTolerance = 0.05;
+// A segment thousands of units long needs no finer chords than this to be hit or crossed where
+// it is seen, and a curve from a damaged file cannot make a pick take seconds.
+constexpr double kMaxPieces = 1024;
 
 // Pieces that keep the chords of one segment within the tolerance: chords of n pieces stay
 // within 3/4 · d / n² of the curve, d the larger second difference of the control points.
@@ -84,7 +87,7 @@ int bezierPieces(QPointF p0, QPointF p1, QPointF p2, QPointF p3)
 {
     const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
     const double d = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
-    return static_cast<int>(std::clamp(std::ceil(std::sqrt(0.75 * d / kBezierTolerance)), 1.0, 4096.0));
+    return static_cast<int>(std::clamp(std::ceil(std::sqrt(0.75 * d / kBezierTolerance)), 1.0, kMaxPieces));
 }
 
 QPointF bezierAt(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
@@ -94,21 +97,6 @@ QPointF bezierAt(QPointF p0, QPointF p1, QPointF p2, QPointF p3, double t)
 }
 
 } // namespace
-
-std::vector<QPointF> flattenBezier(const QPoint* points, std::size_t count)
-{
-    std::vector<QPointF> out;
-    if (count == 0)
-        return out;
-    out.push_back(points[0]);
-    for (std::size_t i = 0; i + 3 < count; i += 3) {
-        const QPointF p0 = points[i], p1 = points[i + 1], p2 = points[i + 2], p3 = points[i + 3];
-        const int n = bezierPieces(p0, p1, p2, p3);
-        for (int k = 1; k <= n; ++k)
-            out.push_back(bezierAt(p0, p1, p2, p3, double(k) / n));
-    }
-    return out;
-}
 
 double bezierDistance(QPointF p, const QPoint* points, std::size_t count, double beyond)
 {
@@ -166,6 +154,22 @@ bool circleCrossesSides(QPointF c, double radius, const UnitRect& r)
     const bool inside = c.x() - radius > r.left && c.x() + radius < r.right && c.y() - radius > r.top
         && c.y() + radius < r.bottom;
     return !inside;
+}
+
+bool bezierCrossesSides(const QPoint* points, std::size_t count, const UnitRect& rect)
+{
+    for (std::size_t i = 0; i + 3 < count; i += 3) {
+        const QPointF p0 = points[i], p1 = points[i + 1], p2 = points[i + 2], p3 = points[i + 3];
+        const int n = bezierPieces(p0, p1, p2, p3);
+        QPointF previous = p0;
+        for (int k = 1; k <= n; ++k) {
+            const QPointF q = bezierAt(p0, p1, p2, p3, double(k) / n);
+            if (crossesSides(previous, q, rect))
+                return true;
+            previous = q;
+        }
+    }
+    return false;
 }
 
 bool insideQuad(QPointF p, const std::array<QPointF, 4>& quad)

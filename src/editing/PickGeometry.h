@@ -35,8 +35,11 @@ double polylineDistance(QPointF p, const QPoint* points, std::size_t count);
 // `beyond` are not measured: the result is then only known to exceed `beyond`.
 double bezierDistance(QPointF p, const QPoint* points, std::size_t count, double beyond);
 
-// A path of cubic Bézier segments as a polyline within a twentieth of a unit of it.
-std::vector<QPointF> flattenBezier(const QPoint* points, std::size_t count);
+// Whether any chord of a path of cubic Bézier segments (start point, then three points per
+// segment), flattened to within a twentieth of a unit, meets a side of the rectangle. The chords
+// are made one at a time: a curve of many long segments is never held flattened.
+struct UnitRect;
+bool bezierCrossesSides(const QPoint* points, std::size_t count, const UnitRect& rect);
 
 // The distance from p to the box spanning the points (0 inside).
 double boxDistance(QPointF p, const QPoint* points, std::size_t count);

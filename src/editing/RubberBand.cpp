@@ -24,7 +24,10 @@ QRect RubberBand::savedArea(QRect band)
 void RubberBand::show(QImage& canvas, QPoint cornerA, QPoint cornerB)
 {
     hide(canvas);
-    const QRect band = spanning(cornerA, cornerB);
+    // Far beyond any canvas, and far enough from the int limits for the rectangle's arithmetic.
+    static constexpr int kFar = 1 << 28;
+    const auto near = [](QPoint p) { return QPoint(std::clamp(p.x(), -kFar, kFar), std::clamp(p.y(), -kFar, kFar)); };
+    const QRect band = spanning(near(cornerA), near(cornerB));
     saveUnder(canvas, savedArea(band), m_saved);
     if (!m_saved.valid)
         return;

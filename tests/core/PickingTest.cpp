@@ -4,6 +4,9 @@
 #include "EditingFixtures.h"
 
 #include "editing/AreaSelection.h"
+#include "editing/HandleDrawing.h"
+#include "editing/HandlePatches.h"
+#include "editing/Handles.h"
 #include "editing/FontCellCache.h"
 #include "editing/HitTest.h"
 #include "editing/ItemOutline.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <optional>
 
@@ -381,6 +385,65 @@ TEST_F(AreaTest, PartialSelectionMeetsTextBoxesClipsAndGroups)
     const AreaSelection::Change change = area.update(design, {10, 10}, {70, 70}, false);
     EXPECT_EQ(change.inside, 1);
     EXPECT_EQ(selected(), (std::vector<itemRec_t*>{inside, outside, group}));
+}
+
+} // namespace
+} // namespace quillmark::testing
+
+namespace quillmark::testing {
+namespace {
+
+// Values a damaged or hostile file can hold: coordinates at the int32 limits, weights and angles
+// that are not numbers. Picking, area selection and handles must neither crash nor overflow,
+// and the canvas must come back as it was.
+TEST(DamagedRecords, PickSelectAndDrawHandlesWithoutHarm)
+{
+    ASSERT_TRUE(loadTestFont());
+    constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    itemList_t design;
+    int stack = 0;
+    for (const std::int32_t k : {kind::kTriangle, kind::kPolygon, kind::kStar, kind::kSpline, kind::kCurve, kind::kCircle,
+                                 kind::kEllipse, kind::kPie, kind::kArc, kind::kSquare}) {
+        itemRec_t* r = addPoints(design, k, {{kMin, kMin}, {kMax, kMax}, {kMin, kMax}, {kMax, kMin}}, ++stack, 1);
+        for (auto& p : r->points) {
+            p.inX = p.outY = kMax;
+            p.inY = p.outX = kMin;
+            p.refX = kMax;
+        }
+        r->item.lineWeight = k == kind::kCircle ? nan : 1e300;
+    }
+    itemRec_t* line = addLine(design, kMin, kMin, kMax, kMax, ++stack);
+    line->item.lineWeight = -1e300;
+    line->item.directionLock = nan;
+    itemRec_t* text = addText(design, kMin, 0, kMax, 0, ++stack, -7);
+    text->item.fontSize = kMax;
+    text->item.textDirection = -1;
+    addClip(design, kMin, kMin, kMax, kMax, ++stack, 1, nan);
+    addClip(design, kMax, kMin, kMin, kMax, ++stack, 1, 1e308);
+    addClip(design, kMin, kMax, kMax, kMin, ++stack, 2);
+    itemRec_t* group = addGroupRecord(design, 1, kMax, kMin);
+    group->item.angle = nan;
+
+    for (const double zoom : {0.25, 64.0}) {
+        const PickContext context = at(zoom, 1600, 0);
+        for (const QPoint p : {QPoint(0, 0), QPoint(kMax, kMin), QPoint(-1, 1600)})
+            pickItem(design, p, context);
+        AreaSelection area(kScreen96);
+        area.update(design, {kMin, kMin}, {0, 0}, true);
+        area.update(design, {-5, -5}, {5, 5}, true);
+
+        QImage canvas(200, 200, QImage::Format_RGB32);
+        canvas.fill(Qt::white);
+        const QImage before = canvas;
+        HandlePatches patches;
+        for (itemRec_t& r : design)
+            r.item.selected = 255;
+        drawSelectionHandles(canvas, patches, design, context.mapping);
+        pickHandle(design, patches, {0, 0}, false);
+        eraseAllHandles(canvas, patches);
+        EXPECT_EQ(canvas, before);
+    }
 }
 
 } // namespace
