@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <utility>
 
@@ -20,6 +21,18 @@ namespace {
 using document::pointRec_t;
 
 QPoint anchor(const pointRec_t& p) { return {p.x, p.y}; }
+
+// The drawing routines work in int32 pixels and take their input as plausible: an outline whose
+// points lie this far out (only a damaged file puts them there) is no outline at all here.
+constexpr std::int32_t kFarthest = 1 << 28;
+
+bool plausible(const std::vector<pointRec_t>& points, std::size_t count)
+{
+    for (std::size_t i = 0; i < count && i < points.size(); ++i)
+        if (std::abs(std::int64_t(points[i].x)) > kFarthest || std::abs(std::int64_t(points[i].y)) > kFarthest)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -83,7 +96,7 @@ std::array<double, 4> curveBounds(const itemRec_t& curve)
 
 std::optional<std::array<QPoint, 13>> ellipsePath(const itemRec_t& ellipse)
 {
-    if (ellipse.points.size() < 3)
+    if (ellipse.points.size() < 3 || !plausible(ellipse.points, 3))
         return std::nullopt;
     return render::bezierEllipse(anchor(ellipse.points[0]), anchor(ellipse.points[1]), anchor(ellipse.points[2]));
 }
