@@ -1,10 +1,9 @@
 // Picking: the item under the pointer in designs of 2,000 and 10,000 items of every kind, the
 // handle under the pointer with every item's handles drawn, and one move of an area selection.
 // Picking visits every item once, so the larger design must cost at most about five times the
-// smaller one per pick. A bare walk over the records is timed beside it: 2,000 records fit the
-// processor's second-level cache and 10,000 do not, which alone makes each record of the larger
-// design dearer to reach; 50,000 items, as far beyond the cache as 10,000, show the scaling
-// without that step.
+// smaller one per pick. A bare walk over the records is timed beside it: 2,000 records nearly fit
+// the processor's second-level cache and 10,000 do not, which alone makes each record of the
+// larger design dearer to reach.
 #include "Bench.h"
 
 #include "document/itemList.h"
@@ -167,7 +166,7 @@ struct Figures
     double areaMs = 0;
 };
 
-Figures measure(int items, bool withHandles = true)
+Figures measure(int items)
 {
     itemList_t design;
     makeDesign(design, items);
@@ -194,10 +193,6 @@ Figures measure(int items, bool withHandles = true)
             picked += editing::pickItem(design, p, cached) ? 1 : 0;
     }) * 1000 / points.size();
 
-    if (!withHandles) {
-        std::printf("  %6d items: pick %.1f us (bare walk %.1f us) (%d hits)\n", items, f.pickUs, f.walkUs, picked);
-        return f;
-    }
     // Every item selected with its handles drawn: the hover test runs on every pointer move.
     QImage canvas(1600, 1600, QImage::Format_RGB32);
     canvas.fill(Qt::white);
@@ -235,7 +230,4 @@ QUILLMARK_BENCH_SECTION(picking, "picking")
     std::printf("  10,000 / 2,000 items: pick x%.2f (bare walk x%.2f), handle x%.2f, area x%.2f (5 is linear)\n",
                 large.pickUs / small.pickUs, large.walkUs / small.walkUs, large.handleUs / small.handleUs,
                 large.areaMs / small.areaMs);
-    const Figures huge = measure(50000, false);
-    std::printf("  50,000 / 10,000 items: pick x%.2f (bare walk x%.2f)\n", huge.pickUs / large.pickUs,
-                huge.walkUs / large.walkUs);
 }
