@@ -1,0 +1,233 @@
+#include "editing/HitTest.h"
+
+#include "document/itemList.h"
+#include "editing/FontCellCache.h"
+#include "editing/ItemOutline.h"
+#include "editing/PickGeometry.h"
+#include "editing/Selection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillmark::editing {
+
+using document::itemRec_t;
+namespace kind = document::kind;
+
+namespace {
+
+constexpr double kWideLimit = 4.0e18;
+
+std::int64_t wholeUnits(double v)
+{
+    if (!(v == v))
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(std::clamp(document::roundHalfEven(v), -kWideLimit, kWideLimit));
+}
+
+// Whole-unit width of a weight in millimetres, as the width of a line at zoom 1. A weight that is
+// no length at all (from a damaged file) gives no width rather than a stroke that covers
+// everything.
+std::int64_t weightUnits(double weightMm, const document::ScreenMetrics& metrics)
+{
+    const double units = weightMm * metrics.pixelsPerMmY();
+    return std::isfinite(units) && units > 0 ? wholeUnits(units) : 0;
+}
+
+// Pen width at the zoom, halved toward zero.
+std::int64_t halfPen(const itemRec_t& item, const PickContext& context)
+{
+    return render::penWidth(context.mapping.lengthScale(), item.item.lineWeight, context.metrics) / 2;
+}
+
+// Distance less half the width: a thick stroke is hit anywhere on it.
+std::int64_t lessHalfWidth(double distance, std::int64_t width, bool clampAlways)
+{
+    std::int64_t d = wholeUnits(distance);
+    if (width > 1 || clampAlways) {
+        d -= width / 2;
+        d = std::max<std::int64_t>(d, 1);
+    }
+    return d;
+}
+
+std::optional<std::int64_t> lineDistance(const itemRec_t& line, QPointF p, const PickContext& context)
+{
+    const document::itemBlock_t& b = line.item;
+    const std::optional<double> foot = footDistance(p, QPointF(b.x1, b.y1), QPointF(b.x2, b.y2));
+    if (!foot)
+        return std::nullopt;
+    return lessHalfWidth(*foot, weightUnits(b.lineWeight, context.metrics), false);
+}
+
+std::optional<std::int64_t> textDistance(const itemRec_t& text, QPointF p, QPoint imagePoint, const PickContext& context,
+                                         FontCellCache& fonts)
+{
+    const document::itemBlock_t& b = text.item;
+    const std::optional<double> foot = footDistance(p, QPointF(b.x1, b.y1), QPointF(b.x2, b.y2));
+    if (!foot)
+        return std::nullopt;
+    // The box is measured in image pixels, with the font the text is drawn in at this zoom.
+    if (insideQuad(imagePoint, textBoxCorners(text, context.mapping, context.metrics, fonts)))
+        return 1;
+    return wholeUnits(*foot);
+}
+
+std::optional<std::int64_t> edgesDistance(const itemRec_t& shape, QPointF p, const PickContext& context)
+{
+    // Straight from the point list: a pick visits every item, and most are far away.
+    const std::vector<document::pointRec_t>& points = shape.points;
+    const std::size_t first = shape.item.kind == kind::kPolygon || shape.item.kind == kind::kStar ? 1 : 0;
+    if (points.size() < first + 2)
+        return std::nullopt;
+    const auto at = [&](std::size_t i) { return QPointF(points[i].x, points[i].y); };
+    std::optional<double> best;
+    const auto tryEdge = [&](std::size_t a, std::size_t b) {
+        if (const std::optional<double> d = footDistance(p, at(a), at(b)); d && (!best || *d < *best))
+            best = d;
+    };
+    for (std::size_t i = first + 1; i < points.size(); ++i)
+        tryEdge(i - 1, i);
+    if (hasClosingEdge(shape))
+        tryEdge(points.size() - 1, first);
+    if (!best)
+        return std::nullopt;
+    return lessHalfWidth(*best, weightUnits(shape.item.lineWeight, context.metrics), true);
+}
+
+// Whether the whole curve lies farther than `beyond` from p.
+bool curveOutOfReach(const itemRec_t& curve, QPointF p, double beyond)
+{
+    const std::array<double, 4> box = curveBounds(curve);
+    const double dx = std::max({box[0] - p.x(), 0.0, p.x() - box[2]});
+    const double dy = std::max({box[1] - p.y(), 0.0, p.y() - box[3]});
+    return length(dx, dy) > beyond;
+}
+
+std::optional<std::int64_t> curveDistance(const itemRec_t& curve, QPointF p, const PickContext& context, std::int64_t reach)
+{
+    const std::int64_t width = weightUnits(curve.item.lineWeight, context.metrics);
+    const double beyond = double(reach) + double(std::max<std::int64_t>(width, 0) / 2) + 1;
+    if (curveOutOfReach(curve, p, beyond))
+        return std::nullopt;
+    const CurvePath path = curvePath(curve);
+    if (path.points.empty())
+        return std::nullopt;
+    const double d = path.straight ? segmentDistance(p, path.points[0], path.points[1])
+                                   : bezierDistance(p, path.points.data(), path.points.size(), beyond);
+    return lessHalfWidth(d, width, true);
+}
+
+std::int64_t lessHalfPen(double distance, std::int64_t half)
+{
+    return std::max<std::int64_t>(wholeUnits(distance) - half, 0);
+}
+
+std::optional<std::int64_t> circleDistance(const itemRec_t& circle, QPointF p, const PickContext& context)
+{
+    const std::optional<Round> round = circleOf(circle);
+    if (!round)
+        return std::nullopt;
+    const double fromCentre = length(p.x() - round->centre.x(), p.y() - round->centre.y());
+    return lessHalfPen(std::fabs(fromCentre - round->radius), halfPen(circle, context));
+}
+
+std::optional<std::int64_t> ellipseDistance(const itemRec_t& ellipse, QPointF p, const PickContext& context,
+                                            std::int64_t reach)
+{
+    if (ellipse.points.size() < 3)
+        return std::nullopt;
+    const std::int64_t half = halfPen(ellipse, context);
+    // Every point of the Bézier outline lies within √(a² + w²) of the centre, a and w the
+    // distances of the axis end and the width point: the outline costs thirteen turns to build.
+    const document::pointRec_t& c = ellipse.points[0];
+    const double a = length(double(ellipse.points[1].x) - c.x, double(ellipse.points[1].y) - c.y);
+    const double w = length(double(ellipse.points[2].x) - c.x, double(ellipse.points[2].y) - c.y);
+    if (length(p.x() - c.x, p.y() - c.y) - length(a, w) > double(reach) + double(half) + 3)
+        return std::nullopt;
+    const std::optional<std::array<QPoint, 13>> path = ellipsePath(ellipse);
+    if (!path)
+        return std::nullopt;
+    return lessHalfPen(bezierDistance(p, path->data(), path->size(), double(reach) + double(half) + 1), half);
+}
+
+std::optional<std::int64_t> arcDistance(const itemRec_t& item, QPointF p, const PickContext& context, std::int64_t reach)
+{
+    if (item.points.size() < 3)
+        return std::nullopt;
+    const std::int64_t half = halfPen(item, context);
+    // Flattening costs up to 400 sines: not for arcs whose whole circle lies out of reach.
+    const document::pointRec_t& c = item.points[0];
+    const document::pointRec_t& s = item.points[1];
+    const double radius = length(double(s.x) - c.x, double(s.y) - c.y);
+    const double fromCentre = length(p.x() - c.x, p.y() - c.y);
+    if (fromCentre - radius > double(reach) + double(half) + 2)
+        return std::nullopt;
+    const std::vector<QPoint> path = arcPath(item);
+    return lessHalfPen(polylineDistance(p, path.data(), path.size()), half);
+}
+
+std::optional<std::int64_t> clipDistance(const itemRec_t& clip, QPointF p)
+{
+    if (isRoundClip(clip)) {
+        const Round round = roundClipOf(clip);
+        return wholeUnits(std::fabs(length(p.x() - round.centre.x(), p.y() - round.centre.y()) - round.radius));
+    }
+    const std::array<QPoint, 4> corners = clipCorners(clip);
+    std::optional<double> best;
+    for (std::size_t i = 0; i < 4; ++i)
+        if (const std::optional<double> d = footDistance(p, corners[i], corners[(i + 1) % 4]); d && (!best || *d < *best))
+            best = d;
+    if (!best)
+        return std::nullopt;
+    return wholeUnits(*best);
+}
+
+} // namespace
+
+std::optional<std::int64_t> pickDistance(const itemRec_t& item, QPoint canvasPoint, QPoint imagePoint,
+                                         const PickContext& context, FontCellCache& fonts, std::int64_t reach)
+{
+    const QPointF p = canvasPoint;
+    const std::int32_t k = item.item.kind;
+    if (hasStraightEdges(k))
+        return edgesDistance(item, p, context);
+    switch (k) {
+    case kind::kLine: return lineDistance(item, p, context);
+    case kind::kText: return textDistance(item, p, imagePoint, context, fonts);
+    case kind::kCurve: return curveDistance(item, p, context, reach);
+    case kind::kCircle: return circleDistance(item, p, context);
+    case kind::kEllipse: return ellipseDistance(item, p, context, reach);
+    case kind::kPie:
+    case kind::kArc: return arcDistance(item, p, context, reach);
+    case kind::kPictureClip: return clipDistance(item, p);
+    default: return std::nullopt;   // group records and anything without an outline
+    }
+}
+
+itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const PickContext& context)
+{
+    FontCellCache localFonts;
+    FontCellCache& fonts = context.fonts ? *context.fonts : localFonts;
+    const QPoint canvasPoint = context.mapping.fromCanvas(imagePoint.x(), imagePoint.y());
+    itemRec_t* picked = nullptr;
+    std::int64_t best = kPickTolerance;
+    std::int64_t tie = 0;
+    for (itemRec_t& r : list) {
+        if (!isSelectable(r))
+            continue;
+        const std::optional<std::int64_t> d = pickDistance(r, canvasPoint, imagePoint, context, fonts, best);
+        if (!d)
+            continue;
+        // An item at the best distance so far wins when it lies above the one found.
+        if (*d < best || (*d == best && r.item.stackOrder > tie)) {
+            picked = &r;
+            best = *d;
+            tie = r.item.stackOrder;
+        }
+    }
+    return picked;
+}
+
+} // namespace quillmark::editing
