@@ -2,7 +2,9 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <limits>
+#include <set>
 #include <unordered_set>
 #include <utility>
 
@@ -12,14 +14,33 @@ namespace {
 
 constexpr std::int32_t kNone = itemListState_t::kNoValue;
 
+std::int32_t idleRecordId(std::int32_t recordId, std::int32_t historyState)
+{
+    return historyState == 0 ? recordId : kNone;
+}
+
 std::int32_t fieldValue(const itemRec_t& r, int field)
 {
     switch (field) {
     case itemListState_t::kRecordId: return r.item.recordId;
     case itemListState_t::kEditStep: return r.item.editStep;
     case itemListState_t::kStackOrder: return r.item.stackOrder;
+    case itemListState_t::kIdleRecordId: return idleRecordId(r.item.recordId, r.item.historyState);
     default: return r.item.groupId;
     }
+}
+
+void countUp(std::map<std::int32_t, std::int32_t>& ids, std::int32_t id)
+{
+    ++ids[id];
+}
+
+void countDown(std::map<std::int32_t, std::int32_t>& ids, std::int32_t id)
+{
+    const auto it = ids.find(id);
+    Q_ASSERT(it != ids.end());
+    if (it != ids.end() && --it->second == 0)
+        ids.erase(it);
 }
 
 std::int32_t onePlus(std::int32_t largest)
@@ -48,6 +69,110 @@ void itemListState_t::reset()
         m = kNoValue;
     header = nullptr;
     headerKnown = false;
+    historyValid = true;
+    byId.clear();
+    doneIds.clear();
+    undoneIds.clear();
+    doneCount = 0;
+    undoneCount = 0;
+}
+
+void itemListState_t::indexAdd(itemRec_t& r)
+{
+    idEntry_t& entry = byId[r.item.recordId];
+    entry.record = entry.count == 0 ? &r : nullptr;
+    ++entry.count;
+    if (r.item.historyState == 1) {
+        countUp(doneIds, r.item.recordId);
+        ++doneCount;
+    } else if (r.item.historyState == 2) {
+        countUp(undoneIds, r.item.recordId);
+        ++undoneCount;
+    }
+}
+
+void itemListState_t::indexRemove(const itemRec_t& r, std::int32_t recordId,
+                                  std::int32_t historyState)
+{
+    const auto it = byId.find(recordId);
+    Q_ASSERT(it != byId.end());
+    if (it != byId.end()) {
+        if (--it->second.count == 0)
+            byId.erase(it);
+        else if (it->second.record == &r)
+            it->second.record = nullptr;
+    }
+    if (historyState == 1) {
+        countDown(doneIds, recordId);
+        --doneCount;
+    } else if (historyState == 2) {
+        countDown(undoneIds, recordId);
+        --undoneCount;
+    }
+}
+
+void itemListState_t::noteAdded(itemRec_t& r)
+{
+    if (!r.isClass0())
+        return;
+    if (maximaValid)
+        for (int f = 0; f < kFieldCount; ++f)
+            max[f] = std::max(max[f], fieldValue(r, f));
+    if (historyValid)
+        indexAdd(r);
+}
+
+void itemListState_t::noteRemoved(itemRec_t& r)
+{
+    if (!r.isClass0())
+        return;
+    if (maximaValid) {
+        for (int f = 0; f < kFieldCount; ++f) {
+            const std::int32_t value = fieldValue(r, f);
+            if (value != kNone && value == max[f])
+                maximaValid = false;
+        }
+    }
+    if (historyValid)
+        indexRemove(r, r.item.recordId, r.item.historyState);
+}
+
+void itemListState_t::noteRecordIdChanged(itemRec_t& r, std::int32_t oldValue)
+{
+    if (!r.isClass0())
+        return;
+    const std::int32_t state = r.item.historyState;
+    noteValueChanged(r, kIdleRecordId, idleRecordId(oldValue, state),
+                     idleRecordId(r.item.recordId, state));
+    if (historyValid) {
+        indexRemove(r, oldValue, state);
+        indexAdd(r);
+    }
+}
+
+void itemListState_t::noteHistoryStateChanged(itemRec_t& r, std::int32_t oldValue)
+{
+    if (!r.isClass0())
+        return;
+    const std::int32_t id = r.item.recordId;
+    noteValueChanged(r, kIdleRecordId, idleRecordId(id, oldValue),
+                     idleRecordId(id, r.item.historyState));
+    if (!historyValid)
+        return;
+    if (oldValue == 1) {
+        countDown(doneIds, id);
+        --doneCount;
+    } else if (oldValue == 2) {
+        countDown(undoneIds, id);
+        --undoneCount;
+    }
+    if (r.item.historyState == 1) {
+        countUp(doneIds, id);
+        ++doneCount;
+    } else if (r.item.historyState == 2) {
+        countUp(undoneIds, id);
+        ++undoneCount;
+    }
 }
 
 void itemListState_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
@@ -85,11 +210,7 @@ itemRec_t* itemList_t::appendBlank()
 {
     auto* r = new itemRec_t;
     link(r);
-    if (m_state->maximaValid) {
-        // A zero-filled record is class 0 with zeros in every numbered field.
-        for (auto& m : m_state->max)
-            m = std::max(m, 0);
-    }
+    m_state->noteAdded(*r);
     return r;
 }
 
@@ -97,17 +218,19 @@ itemRec_t* itemList_t::appendUnfilled()
 {
     auto* r = new itemRec_t(itemRec_t::blockFilledLater_t{});
     link(r);
-    m_state->maximaValid = false;
-    m_state->headerKnown = false;
+    m_state->invalidateCaches();
     return r;
 }
 
 itemRec_t* itemList_t::append(std::int32_t kind)
 {
     const std::int32_t id = nextRecordId();
-    itemRec_t* r = appendBlank();
+    // The defaults are set before the record joins the list, so that the caches see it whole.
+    auto* r = new itemRec_t;
     setRecordDefaults(*r, kind);
-    r->setRecordId(id);
+    r->item.recordId = id;
+    link(r);
+    m_state->noteAdded(*r);
     if (kind == kind::kHeader)
         m_state->headerKnown = false;
     else
@@ -130,11 +253,7 @@ void itemList_t::remove(itemRec_t* r)
     --m_size;
     if (r == m_state->header)
         m_state->headerKnown = false;
-    if (m_state->maximaValid && r->isClass0()) {
-        for (int f = 0; f < itemListState_t::kFieldCount; ++f)
-            if (fieldValue(*r, f) == m_state->max[f])
-                m_state->maximaValid = false;
-    }
+    m_state->noteRemoved(*r);
     delete r;
 }
 
@@ -209,10 +328,91 @@ int itemList_t::countPictureUses(std::int32_t key) const
 
 itemRec_t* itemList_t::findByRecordId(std::int32_t id) const
 {
-    for (itemRec_t* r = first; r; r = r->next)
-        if (r->isClass0() && r->item.recordId == id)
+    return resolve(id, -1);
+}
+
+itemRec_t* itemList_t::resolve(std::int32_t id, std::int32_t historyState) const
+{
+    history();
+    const auto it = m_state->byId.find(id);
+    if (it == m_state->byId.end())
+        return nullptr;
+    itemListState_t::idEntry_t& entry = it->second;
+    if (entry.count == 1 && entry.record)
+        return historyState < 0 || entry.record->item.historyState == historyState ? entry.record
+                                                                                   : nullptr;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (!r->isClass0() || r->item.recordId != id)
+            continue;
+        if (entry.count == 1)
+            entry.record = r;   // the one record left of a shared id
+        if (historyState < 0 || r->item.historyState == historyState)
             return r;
+    }
     return nullptr;
+}
+
+itemRec_t* itemList_t::latestDone() const
+{
+    const itemListState_t& s = history();
+    return s.doneIds.empty() ? nullptr : resolve(s.doneIds.rbegin()->first, 1);
+}
+
+itemRec_t* itemList_t::firstUndoneAfter(std::int32_t id) const
+{
+    const itemListState_t& s = history();
+    const auto it = s.undoneIds.upper_bound(id);
+    return it == s.undoneIds.end() ? nullptr : resolve(it->first, 2);
+}
+
+std::size_t itemList_t::doneCount() const { return history().doneCount; }
+std::size_t itemList_t::undoneCount() const { return history().undoneCount; }
+
+std::int32_t itemList_t::largestIdleRecordId() const
+{
+    return maximum(itemListState_t::kIdleRecordId);
+}
+
+const itemListState_t& itemList_t::history() const
+{
+    if (!m_state->historyValid)
+        rebuildHistory();
+    else if (verifyCaches)
+        checkHistory();
+    return *m_state;
+}
+
+void itemList_t::rebuildHistory() const
+{
+    itemListState_t& s = *m_state;
+    s.byId.clear();
+    s.doneIds.clear();
+    s.undoneIds.clear();
+    s.doneCount = s.undoneCount = 0;
+    s.byId.reserve(m_size);
+    s.historyValid = true;
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0())
+            s.indexAdd(*r);
+}
+
+void itemList_t::checkHistory() const
+{
+    itemListState_t fresh;
+    for (itemRec_t* r = first; r; r = r->next)
+        if (r->isClass0())
+            fresh.indexAdd(*r);
+    const itemListState_t& s = *m_state;
+    bool same = fresh.doneIds == s.doneIds && fresh.undoneIds == s.undoneIds
+                && fresh.doneCount == s.doneCount && fresh.undoneCount == s.undoneCount
+                && fresh.byId.size() == s.byId.size();
+    for (const auto& [id, entry] : fresh.byId) {
+        const auto it = s.byId.find(id);
+        same = same && it != s.byId.end() && it->second.count == entry.count
+               && (!it->second.record || entry.count > 1 || it->second.record == entry.record);
+    }
+    if (!same)
+        qFatal("itemList_t: a history field was assigned directly instead of through its setter");
 }
 
 itemRec_t* itemList_t::findByStackPosition(std::int32_t n) const
@@ -291,6 +491,37 @@ std::int32_t itemList_t::nextLinePatternKind() const
     if (!any)
         return -1;
     return smallest == std::numeric_limits<std::int32_t>::min() ? smallest : smallest - 1;
+}
+
+void itemList_t::renumberGroups()
+{
+    std::set<std::int32_t> used;
+    for (const itemRec_t& r : *this)
+        if (r.isClass0() && r.item.groupId > 0)
+            used.insert(r.item.groupId);
+    // Moving the largest into the smallest gap never opens a gap below the next largest, so one
+    // pass upwards through the gaps does what repeating the search from 1 would.
+    std::unordered_map<std::int32_t, std::int32_t> moved;
+    std::int32_t gap = 1;
+    while (!used.empty()) {
+        const std::int32_t largest = *used.rbegin();
+        while (gap < largest && used.count(gap))
+            ++gap;
+        if (gap >= largest)
+            break;
+        moved[largest] = gap;
+        used.erase(largest);
+        used.insert(gap);
+    }
+    if (moved.empty())
+        return;
+    for (itemRec_t& r : *this) {
+        if (!r.isClass0())
+            continue;
+        const auto it = moved.find(r.item.groupId);
+        if (it != moved.end())
+            r.setGroupId(it->second);
+    }
 }
 
 void itemList_t::selectOnly(itemRec_t* record)

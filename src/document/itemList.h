@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <climits>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <unordered_map>
 
 namespace quillmark::document {
 
@@ -14,18 +16,43 @@ namespace quillmark::document {
 struct itemListState_t
 {
     static constexpr std::int32_t kNoValue = INT32_MIN;
-    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kFieldCount };
+    // kIdleRecordId is the recordId of records outside the history (historyState 0): redo
+    // starts after the largest of them when nothing is done.
+    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kIdleRecordId, kFieldCount };
 
     bool maximaValid = true;
-    std::int32_t max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue};
+    std::int32_t max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
     itemRec_t* header = nullptr;       // first record of kind header, when known
     bool headerKnown = false;
 
+    // The undo history's index of the class-0 records, so that undo and redo cost what a step
+    // holds rather than what the design holds. Kept current while historyValid; once invalid
+    // it is left alone and rebuilt by the next history query.
+    struct idEntry_t
+    {
+        itemRec_t* record = nullptr;   // null when not yet known: ids shared by several records
+        std::int32_t count = 0;        // only come from foreign files and are found by a scan
+    };
+    bool historyValid = true;
+    std::unordered_map<std::int32_t, idEntry_t> byId;
+    std::map<std::int32_t, std::int32_t> doneIds;     // recordId -> done records carrying it
+    std::map<std::int32_t, std::int32_t> undoneIds;   // likewise for undone records
+    std::size_t doneCount = 0;
+    std::size_t undoneCount = 0;
+
     void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
                           std::int32_t newValue);
+    void noteRecordIdChanged(itemRec_t& record, std::int32_t oldValue);
+    void noteHistoryStateChanged(itemRec_t& record, std::int32_t oldValue);
+    // A record joined or is about to leave the list, or the class-0 records.
+    void noteAdded(itemRec_t& record);
+    void noteRemoved(itemRec_t& record);
     // After a record's block was overwritten wholesale.
-    void invalidateCaches() { maximaValid = false; headerKnown = false; }
+    void invalidateCaches() { maximaValid = false; headerKnown = false; historyValid = false; }
     void reset();
+
+    void indexAdd(itemRec_t& record);
+    void indexRemove(const itemRec_t& record, std::int32_t recordId, std::int32_t historyState);
 };
 
 // The list a design lives in. Records are only ever appended: an edit hides the records it
@@ -75,6 +102,15 @@ public:
     itemRec_t* header() const;
     itemRec_t* latestRecord() const;
 
+    // --- history (class-0 records; answered from an index, see itemListState_t) -------------
+    itemRec_t* latestDone() const;                          // largest recordId with historyState 1
+    // The undone record with the smallest recordId above `id` (historyState 2), or null.
+    itemRec_t* firstUndoneAfter(std::int32_t id) const;
+    std::size_t doneCount() const;
+    std::size_t undoneCount() const;
+    // Largest recordId among records with historyState 0; kNoValue when there is none.
+    std::int32_t largestIdleRecordId() const;
+
     // --- numbering (class-0 records only) ---------------------------------------------------
     std::int32_t nextRecordId() const;
     std::int32_t nextEditStep() const;
@@ -82,6 +118,9 @@ public:
     std::int32_t nextGroupId() const;
     // The smallest kind among class-3 records minus one, or -1 when there is none.
     std::int32_t nextLinePatternKind() const;
+    // Gives the groups identifiers from 1 without gaps: the largest identifier moves into the
+    // smallest free one until none is free below it.
+    void renumberGroups();
 
     // --- selection --------------------------------------------------------------------------
     void selectOnly(itemRec_t* record);
@@ -101,7 +140,8 @@ public:
     // After records were changed behind the setters' back.
     void invalidateCaches() { m_state->invalidateCaches(); }
 
-    // When on, every numbering query checks the cache against a full scan (tests turn it on).
+    // When on, every numbering and history query checks the caches against a full scan (tests
+    // turn it on).
     static inline bool verifyCaches = false;
 
     // Range-for over the records in list order.
@@ -126,6 +166,11 @@ private:
     void link(itemRec_t* record);
     void refreshMaxima() const;
     std::int32_t maximum(itemListState_t::Field field) const;
+    const itemListState_t& history() const;
+    void rebuildHistory() const;
+    void checkHistory() const;
+    // The first class-0 record with `id`, and with `historyState` unless that is negative.
+    itemRec_t* resolve(std::int32_t id, std::int32_t historyState) const;
 
     std::size_t m_size = 0;
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
