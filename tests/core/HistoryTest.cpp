@@ -371,9 +371,12 @@ TEST(History, FilesThatKeepForeignHistoryNeitherHangNorLoseTheHeader)
     itemList_t design;
     newDesign(design);
     struct Rec { std::int32_t id, state, step, replaces; std::uint8_t hidden; };
+    itemRec_t* outside = nullptr;
     for (const Rec& f : {Rec{5, 1, 3, 5, 0}, Rec{5, 2, 3, 0, 0}, Rec{6, 0, 3, 0, 0},
                          Rec{7, 2, 3, 5, 255}, Rec{8, 1, 0, 9, 0}}) {
         itemRec_t* r = design.append(kind::kLine);
+        if (f.state == 0)
+            outside = r;
         r->setRecordId(f.id);
         r->setHistoryState(f.state);
         r->setEditStep(f.step);
@@ -388,6 +391,10 @@ TEST(History, FilesThatKeepForeignHistoryNeitherHangNorLoseTheHeader)
     }
     EXPECT_FALSE(canRedo(design));
     EXPECT_NE(design.header(), nullptr);
+    // Redo follows the latest done record to the next undone one, past a record outside the
+    // history: taking "the next recordId" would toggle that one for ever.
+    EXPECT_TRUE(outside->isLive());
+    EXPECT_EQ(outside->item.historyState, 0);
 }
 
 TEST(History, LoadedDesignStartsWithBothCommandsDisabled)
