@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -28,19 +29,6 @@ std::int32_t fieldValue(const itemRec_t& r, int field)
     case itemListState_t::kIdleRecordId: return idleRecordId(r.item.recordId, r.item.historyState);
     default: return r.item.groupId;
     }
-}
-
-void countUp(std::map<std::int32_t, std::int32_t>& ids, std::int32_t id)
-{
-    ++ids[id];
-}
-
-void countDown(std::map<std::int32_t, std::int32_t>& ids, std::int32_t id)
-{
-    const auto it = ids.find(id);
-    Q_ASSERT(it != ids.end());
-    if (it != ids.end() && --it->second == 0)
-        ids.erase(it);
 }
 
 std::int32_t onePlus(std::int32_t largest)
@@ -73,42 +61,24 @@ void itemListState_t::reset()
     byId.clear();
     doneIds.clear();
     undoneIds.clear();
-    doneCount = 0;
-    undoneCount = 0;
 }
 
 void itemListState_t::indexAdd(itemRec_t& r)
 {
-    idEntry_t& entry = byId[r.item.recordId];
-    entry.record = entry.count == 0 ? &r : nullptr;
-    ++entry.count;
-    if (r.item.historyState == 1) {
-        countUp(doneIds, r.item.recordId);
-        ++doneCount;
-    } else if (r.item.historyState == 2) {
-        countUp(undoneIds, r.item.recordId);
-        ++undoneCount;
-    }
+    byId.add(r.item.recordId, &r);
+    if (r.item.historyState == 1)
+        doneIds.insert(r.item.recordId);
+    else if (r.item.historyState == 2)
+        undoneIds.insert(r.item.recordId);
 }
 
-void itemListState_t::indexRemove(const itemRec_t& r, std::int32_t recordId,
-                                  std::int32_t historyState)
+void itemListState_t::indexRemove(std::int32_t recordId, std::int32_t historyState)
 {
-    const auto it = byId.find(recordId);
-    Q_ASSERT(it != byId.end());
-    if (it != byId.end()) {
-        if (--it->second.count == 0)
-            byId.erase(it);
-        else if (it->second.record == &r)
-            it->second.record = nullptr;
-    }
-    if (historyState == 1) {
-        countDown(doneIds, recordId);
-        --doneCount;
-    } else if (historyState == 2) {
-        countDown(undoneIds, recordId);
-        --undoneCount;
-    }
+    byId.remove(recordId);
+    if (historyState == 1)
+        doneIds.erase(recordId);
+    else if (historyState == 2)
+        undoneIds.erase(recordId);
 }
 
 void itemListState_t::noteAdded(itemRec_t& r)
@@ -134,7 +104,7 @@ void itemListState_t::noteRemoved(itemRec_t& r)
         }
     }
     if (historyValid)
-        indexRemove(r, r.item.recordId, r.item.historyState);
+        indexRemove(r.item.recordId, r.item.historyState);
 }
 
 void itemListState_t::noteRecordIdChanged(itemRec_t& r, std::int32_t oldValue)
@@ -145,7 +115,7 @@ void itemListState_t::noteRecordIdChanged(itemRec_t& r, std::int32_t oldValue)
     noteValueChanged(r, kIdleRecordId, idleRecordId(oldValue, state),
                      idleRecordId(r.item.recordId, state));
     if (historyValid) {
-        indexRemove(r, oldValue, state);
+        indexRemove(oldValue, state);
         indexAdd(r);
     }
 }
@@ -159,20 +129,14 @@ void itemListState_t::noteHistoryStateChanged(itemRec_t& r, std::int32_t oldValu
                      idleRecordId(id, r.item.historyState));
     if (!historyValid)
         return;
-    if (oldValue == 1) {
-        countDown(doneIds, id);
-        --doneCount;
-    } else if (oldValue == 2) {
-        countDown(undoneIds, id);
-        --undoneCount;
-    }
-    if (r.item.historyState == 1) {
-        countUp(doneIds, id);
-        ++doneCount;
-    } else if (r.item.historyState == 2) {
-        countUp(undoneIds, id);
-        ++undoneCount;
-    }
+    if (oldValue == 1)
+        doneIds.erase(id);
+    else if (oldValue == 2)
+        undoneIds.erase(id);
+    if (r.item.historyState == 1)
+        doneIds.insert(id);
+    else if (r.item.historyState == 2)
+        undoneIds.insert(id);
 }
 
 void itemListState_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
@@ -334,19 +298,22 @@ itemRec_t* itemList_t::findByRecordId(std::int32_t id) const
 itemRec_t* itemList_t::resolve(std::int32_t id, std::int32_t historyState) const
 {
     history();
-    const auto it = m_state->byId.find(id);
-    if (it == m_state->byId.end())
-        return nullptr;
-    itemListState_t::idEntry_t& entry = it->second;
-    if (entry.count == 1 && entry.record)
-        return historyState < 0 || entry.record->item.historyState == historyState ? entry.record
-                                                                                   : nullptr;
+    RecordIdTable& table = m_state->byId;
+    const auto wanted = [historyState](const itemRec_t* r) {
+        return historyState < 0 || r->item.historyState == historyState;
+    };
+    itemRec_t* found = table.find(id);
+    if (found != RecordIdTable::kShared)
+        return found && wanted(found) ? found : nullptr;
+    const bool alone = table.carriers(id) == 1;
     for (itemRec_t* r = first; r; r = r->next) {
         if (!r->isClass0() || r->item.recordId != id)
             continue;
-        if (entry.count == 1)
-            entry.record = r;   // the one record left of a shared id
-        if (historyState < 0 || r->item.historyState == historyState)
+        if (alone) {
+            table.settle(id, r);
+            return wanted(r) ? r : nullptr;
+        }
+        if (wanted(r))
             return r;
     }
     return nullptr;
@@ -355,18 +322,17 @@ itemRec_t* itemList_t::resolve(std::int32_t id, std::int32_t historyState) const
 itemRec_t* itemList_t::latestDone() const
 {
     const itemListState_t& s = history();
-    return s.doneIds.empty() ? nullptr : resolve(s.doneIds.rbegin()->first, 1);
+    return s.doneIds.empty() ? nullptr : resolve(s.doneIds.largest(), 1);
 }
 
 itemRec_t* itemList_t::firstUndoneAfter(std::int32_t id) const
 {
-    const itemListState_t& s = history();
-    const auto it = s.undoneIds.upper_bound(id);
-    return it == s.undoneIds.end() ? nullptr : resolve(it->first, 2);
+    std::int32_t found = 0;
+    return history().undoneIds.firstAbove(id, found) ? resolve(found, 2) : nullptr;
 }
 
-std::size_t itemList_t::doneCount() const { return history().doneCount; }
-std::size_t itemList_t::undoneCount() const { return history().undoneCount; }
+std::size_t itemList_t::doneCount() const { return history().doneIds.size(); }
+std::size_t itemList_t::undoneCount() const { return history().undoneIds.size(); }
 
 std::int32_t itemList_t::largestIdleRecordId() const
 {
@@ -382,34 +348,52 @@ const itemListState_t& itemList_t::history() const
     return *m_state;
 }
 
+namespace {
+
+void buildHistoryIndex(const itemList_t& list, std::size_t size, RecordIdTable& byId,
+                       SortedIds& done, SortedIds& undone)
+{
+    byId.clear();
+    byId.reserve(size);
+    std::vector<std::int32_t> doneIds, undoneIds;
+    for (itemRec_t& r : list) {
+        if (!r.isClass0())
+            continue;
+        byId.add(r.item.recordId, &r);
+        if (r.item.historyState == 1)
+            doneIds.push_back(r.item.recordId);
+        else if (r.item.historyState == 2)
+            undoneIds.push_back(r.item.recordId);
+    }
+    done.assign(doneIds);
+    undone.assign(undoneIds);
+}
+
+} // namespace
+
 void itemList_t::rebuildHistory() const
 {
     itemListState_t& s = *m_state;
-    s.byId.clear();
-    s.doneIds.clear();
-    s.undoneIds.clear();
-    s.doneCount = s.undoneCount = 0;
-    s.byId.reserve(m_size);
+    buildHistoryIndex(*this, m_size, s.byId, s.doneIds, s.undoneIds);
     s.historyValid = true;
-    for (itemRec_t* r = first; r; r = r->next)
-        if (r->isClass0())
-            s.indexAdd(*r);
 }
 
 void itemList_t::checkHistory() const
 {
-    itemListState_t fresh;
-    for (itemRec_t* r = first; r; r = r->next)
-        if (r->isClass0())
-            fresh.indexAdd(*r);
+    RecordIdTable byId;
+    SortedIds done, undone;
+    buildHistoryIndex(*this, m_size, byId, done, undone);
     const itemListState_t& s = *m_state;
-    bool same = fresh.doneIds == s.doneIds && fresh.undoneIds == s.undoneIds
-                && fresh.doneCount == s.doneCount && fresh.undoneCount == s.undoneCount
-                && fresh.byId.size() == s.byId.size();
-    for (const auto& [id, entry] : fresh.byId) {
-        const auto it = s.byId.find(id);
-        same = same && it != s.byId.end() && it->second.count == entry.count
-               && (!it->second.record || entry.count > 1 || it->second.record == entry.record);
+    bool same = done == s.doneIds && undone == s.undoneIds && byId.ids() == s.byId.ids();
+    for (itemRec_t* r = first; r && same; r = r->next) {
+        if (!r->isClass0())
+            continue;
+        const std::int32_t id = r->item.recordId;
+        const itemRec_t* kept = s.byId.find(id);
+        // A record left of a shared id may still wait for a scan to settle it.
+        same = byId.find(id) == RecordIdTable::kShared
+                   ? kept == RecordIdTable::kShared && s.byId.carriers(id) == byId.carriers(id)
+                   : kept == byId.find(id) || (kept == RecordIdTable::kShared && s.byId.carriers(id) == 1);
     }
     if (!same)
         qFatal("itemList_t: a history field was assigned directly instead of through its setter");

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "document/HistoryIndex.h"
 #include "document/itemRec.h"
 
 #include <cstdint>
 #include <climits>
 #include <iterator>
-#include <map>
 #include <memory>
-#include <unordered_map>
 
 namespace quillmark::document {
 
@@ -28,17 +27,10 @@ struct itemListState_t
     // The undo history's index of the class-0 records, so that undo and redo cost what a step
     // holds rather than what the design holds. Kept current while historyValid; once invalid
     // it is left alone and rebuilt by the next history query.
-    struct idEntry_t
-    {
-        itemRec_t* record = nullptr;   // null when not yet known: ids shared by several records
-        std::int32_t count = 0;        // only come from foreign files and are found by a scan
-    };
     bool historyValid = true;
-    std::unordered_map<std::int32_t, idEntry_t> byId;
-    std::map<std::int32_t, std::int32_t> doneIds;     // recordId -> done records carrying it
-    std::map<std::int32_t, std::int32_t> undoneIds;   // likewise for undone records
-    std::size_t doneCount = 0;
-    std::size_t undoneCount = 0;
+    RecordIdTable byId;
+    SortedIds doneIds;         // recordIds of done records (historyState 1)
+    SortedIds undoneIds;       // and of undone ones (historyState 2)
 
     void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
                           std::int32_t newValue);
@@ -52,7 +44,7 @@ struct itemListState_t
     void reset();
 
     void indexAdd(itemRec_t& record);
-    void indexRemove(const itemRec_t& record, std::int32_t recordId, std::int32_t historyState);
+    void indexRemove(std::int32_t recordId, std::int32_t historyState);
 };
 
 // The list a design lives in. Records are only ever appended: an edit hides the records it

@@ -397,6 +397,38 @@ TEST(History, FilesThatKeepForeignHistoryNeitherHangNorLoseTheHeader)
     EXPECT_EQ(outside->item.historyState, 0);
 }
 
+TEST(History, RecordIdTableStaysSmallForForeignIdsAndSendsSharedOnesToTheList)
+{
+    itemRec_t a, b, c;
+    RecordIdTable table;
+    table.add(1, &a);
+    table.add(9000, &b);            // far beyond the records held: kept aside, not a huge vector
+    table.add(-4, &c);
+    table.add(2000000000, &c);
+    EXPECT_EQ(table.find(9000), &b);
+    EXPECT_EQ(table.find(-4), &c);
+    EXPECT_EQ(table.find(2000000000), &c);
+    EXPECT_EQ(table.find(2), nullptr);
+
+    // As the records grow, the vector grows over the id kept aside.
+    for (std::int32_t id = 2; id < 6000; ++id)
+        table.add(id, &a);
+    EXPECT_EQ(table.find(9000), &b);
+    EXPECT_EQ(table.ids(), 6002u);
+
+    table.add(9000, &c);
+    EXPECT_EQ(table.find(9000), RecordIdTable::kShared);
+    table.remove(9000);
+    EXPECT_EQ(table.carriers(9000), 1);
+    table.settle(9000, &c);
+    EXPECT_EQ(table.find(9000), &c);
+    table.remove(9000);
+    table.remove(2000000000);
+    EXPECT_EQ(table.find(9000), nullptr);
+    EXPECT_EQ(table.find(2000000000), nullptr);
+    EXPECT_EQ(table.ids(), 6000u);
+}
+
 TEST(History, LoadedDesignStartsWithBothCommandsDisabled)
 {
     itemList_t design;
