@@ -55,7 +55,8 @@ struct itemListState_t
 // The "largest value among class-0 records" queries are answered from cached maxima, so that
 // building or copying many records stays linear. The cache learns of changes through append,
 // remove and the record setters; a value that goes down only marks the cache stale, and the
-// next query rescans once.
+// next query rescans once. The history's queries (by recordId, latest done, next undone) are
+// answered from an index kept the same way (see History.h).
 class itemList_t
 {
 public:
