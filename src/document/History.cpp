@@ -1,7 +1,5 @@
 #include "document/History.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
