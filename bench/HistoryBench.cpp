@@ -124,10 +124,10 @@ QUILLMARK_BENCH_SECTION(history, "history")
     const Case& large = cases[1];
     std::printf("%-34s %11.2f us %11.2f us\n", "undo, step of 1 item", small.one.undoUs, large.one.undoUs);
     std::printf("%-34s %11.2f us %11.2f us\n", "redo, step of 1 item", small.one.redoUs, large.one.redoUs);
-    std::printf("%-34s %11.2f ms %11s\n", "undo, step of 1,000 items", small.many.undoUs / 1000, "");
-    std::printf("%-34s %11.2f ms %11s\n", "redo, step of 1,000 items", small.many.redoUs / 1000, "");
-    std::printf("%-34s %11s %11.2f ms\n", "undo, step of 10,000 items", "", large.many.undoUs / 1000);
-    std::printf("%-34s %11s %11.2f ms\n", "redo, step of 10,000 items", "", large.many.redoUs / 1000);
+    std::printf("%-34s %11.3f ms %11s\n", "undo, step of 1,000 items", small.many.undoUs / 1000, "");
+    std::printf("%-34s %11.3f ms %11s\n", "redo, step of 1,000 items", small.many.redoUs / 1000, "");
+    std::printf("%-34s %11s %11.3f ms\n", "undo, step of 10,000 items", "", large.many.undoUs / 1000);
+    std::printf("%-34s %11s %11.3f ms\n", "redo, step of 10,000 items", "", large.many.redoUs / 1000);
     std::printf("%-34s %11.2f ms %11.2f ms\n", "index built at first query", small.rebuildMs,
                 large.rebuildMs);
     std::printf("1-item step, 200,000 against 2,000 records: undo x%.2f, redo x%.2f (must stay under 2)\n",
