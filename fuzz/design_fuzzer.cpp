@@ -1,7 +1,9 @@
 // The design-file reader on arbitrary bytes: answers Yes to the invalid-file question so that
-// every record kind is reached, then writes what it read and reads that back.
+// every record kind is reached, then writes what it read and reads that back. A file may keep
+// the history it was written with, so the history is run through as well.
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
+#include "document/History.h"
 
 #include <QBuffer>
 
@@ -23,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)design.nextRecordId();
     (void)design.selectionCount(true);
     (void)dumpDesign(design);
+    // Each undo leaves one done record fewer and each redo one undone record fewer, so these
+    // end by themselves; the bound only keeps a fault from hanging the fuzzer.
+    for (std::size_t i = 0; i <= design.size() && undo(design).acted(); ++i) {}
+    for (std::size_t i = 0; i <= design.size() && redo(design).acted(); ++i) {}
+    undo(design);
+    purgeUndone(design);
+    clearHistory(design);
     QByteArray written;
     QBuffer out(&written);
     out.open(QIODevice::WriteOnly);

@@ -106,7 +106,7 @@ void buildNewDesign(itemList_t& design, std::int32_t windowId, const NewDesignSe
     recomputeCardRect(*header);
 
     itemRec_t* grid = design.append(kind::kGrid);
-    grid->item.historyState = 0;
+    grid->setHistoryState(0);
     fillGrid(*grid, *header);
 
     h.modified = 0;

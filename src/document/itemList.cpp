@@ -2,7 +2,10 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <limits>
+#include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -12,12 +15,18 @@ namespace {
 
 constexpr std::int32_t kNone = itemListState_t::kNoValue;
 
+std::int32_t idleRecordId(std::int32_t recordId, std::int32_t historyState)
+{
+    return historyState == 0 ? recordId : kNone;
+}
+
 std::int32_t fieldValue(const itemRec_t& r, int field)
 {
     switch (field) {
     case itemListState_t::kRecordId: return r.item.recordId;
     case itemListState_t::kEditStep: return r.item.editStep;
     case itemListState_t::kStackOrder: return r.item.stackOrder;
+    case itemListState_t::kIdleRecordId: return idleRecordId(r.item.recordId, r.item.historyState);
     default: return r.item.groupId;
     }
 }
@@ -48,6 +57,86 @@ void itemListState_t::reset()
         m = kNoValue;
     header = nullptr;
     headerKnown = false;
+    historyValid = true;
+    byId.clear();
+    doneIds.clear();
+    undoneIds.clear();
+}
+
+void itemListState_t::indexAdd(itemRec_t& r)
+{
+    byId.add(r.item.recordId, &r);
+    if (r.item.historyState == 1)
+        doneIds.insert(r.item.recordId);
+    else if (r.item.historyState == 2)
+        undoneIds.insert(r.item.recordId);
+}
+
+void itemListState_t::indexRemove(std::int32_t recordId, std::int32_t historyState)
+{
+    byId.remove(recordId);
+    if (historyState == 1)
+        doneIds.erase(recordId);
+    else if (historyState == 2)
+        undoneIds.erase(recordId);
+}
+
+void itemListState_t::noteAdded(itemRec_t& r)
+{
+    if (!r.isClass0())
+        return;
+    if (maximaValid)
+        for (int f = 0; f < kFieldCount; ++f)
+            max[f] = std::max(max[f], fieldValue(r, f));
+    if (historyValid)
+        indexAdd(r);
+}
+
+void itemListState_t::noteRemoved(itemRec_t& r)
+{
+    if (!r.isClass0())
+        return;
+    if (maximaValid) {
+        for (int f = 0; f < kFieldCount; ++f) {
+            const std::int32_t value = fieldValue(r, f);
+            if (value != kNone && value == max[f])
+                maximaValid = false;
+        }
+    }
+    if (historyValid)
+        indexRemove(r.item.recordId, r.item.historyState);
+}
+
+void itemListState_t::noteRecordIdChanged(itemRec_t& r, std::int32_t oldValue)
+{
+    if (!r.isClass0())
+        return;
+    const std::int32_t state = r.item.historyState;
+    noteValueChanged(r, kIdleRecordId, idleRecordId(oldValue, state),
+                     idleRecordId(r.item.recordId, state));
+    if (historyValid) {
+        indexRemove(oldValue, state);
+        indexAdd(r);
+    }
+}
+
+void itemListState_t::noteHistoryStateChanged(itemRec_t& r, std::int32_t oldValue)
+{
+    if (!r.isClass0())
+        return;
+    const std::int32_t id = r.item.recordId;
+    noteValueChanged(r, kIdleRecordId, idleRecordId(id, oldValue),
+                     idleRecordId(id, r.item.historyState));
+    if (!historyValid)
+        return;
+    if (oldValue == 1)
+        doneIds.erase(id);
+    else if (oldValue == 2)
+        undoneIds.erase(id);
+    if (r.item.historyState == 1)
+        doneIds.insert(id);
+    else if (r.item.historyState == 2)
+        undoneIds.insert(id);
 }
 
 void itemListState_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
@@ -85,20 +174,19 @@ itemRec_t* itemList_t::appendBlank()
 {
     auto* r = new itemRec_t;
     link(r);
-    if (m_state->maximaValid) {
-        // A zero-filled record is class 0 with zeros in every numbered field.
-        for (auto& m : m_state->max)
-            m = std::max(m, 0);
-    }
+    m_state->noteAdded(*r);
     return r;
 }
 
 itemRec_t* itemList_t::append(std::int32_t kind)
 {
     const std::int32_t id = nextRecordId();
-    itemRec_t* r = appendBlank();
+    // The defaults are set before the record joins the list, so that the caches see it whole.
+    auto* r = new itemRec_t;
     setRecordDefaults(*r, kind);
-    r->setRecordId(id);
+    r->item.recordId = id;
+    link(r);
+    m_state->noteAdded(*r);
     if (kind == kind::kHeader)
         m_state->headerKnown = false;
     else
@@ -121,11 +209,7 @@ void itemList_t::remove(itemRec_t* r)
     --m_size;
     if (r == m_state->header)
         m_state->headerKnown = false;
-    if (m_state->maximaValid && r->isClass0()) {
-        for (int f = 0; f < itemListState_t::kFieldCount; ++f)
-            if (fieldValue(*r, f) == m_state->max[f])
-                m_state->maximaValid = false;
-    }
+    m_state->noteRemoved(*r);
     delete r;
 }
 
@@ -200,10 +284,111 @@ int itemList_t::countPictureUses(std::int32_t key) const
 
 itemRec_t* itemList_t::findByRecordId(std::int32_t id) const
 {
-    for (itemRec_t* r = first; r; r = r->next)
-        if (r->isClass0() && r->item.recordId == id)
+    return resolve(id, -1);
+}
+
+itemRec_t* itemList_t::resolve(std::int32_t id, std::int32_t historyState) const
+{
+    history();
+    RecordIdTable& table = m_state->byId;
+    const auto wanted = [historyState](const itemRec_t* r) {
+        return historyState < 0 || r->item.historyState == historyState;
+    };
+    itemRec_t* found = table.find(id);
+    if (found != RecordIdTable::kShared)
+        return found && wanted(found) ? found : nullptr;
+    const bool alone = table.carriers(id) == 1;
+    for (itemRec_t* r = first; r; r = r->next) {
+        if (!r->isClass0() || r->item.recordId != id)
+            continue;
+        if (alone) {
+            table.settle(id, r);
+            return wanted(r) ? r : nullptr;
+        }
+        if (wanted(r))
             return r;
+    }
     return nullptr;
+}
+
+itemRec_t* itemList_t::latestDone() const
+{
+    const itemListState_t& s = history();
+    return s.doneIds.empty() ? nullptr : resolve(s.doneIds.largest(), 1);
+}
+
+itemRec_t* itemList_t::firstUndoneAfter(std::int32_t id) const
+{
+    std::int32_t found = 0;
+    return history().undoneIds.firstAbove(id, found) ? resolve(found, 2) : nullptr;
+}
+
+std::size_t itemList_t::doneCount() const { return history().doneIds.size(); }
+std::size_t itemList_t::undoneCount() const { return history().undoneIds.size(); }
+
+std::int32_t itemList_t::largestIdleRecordId() const
+{
+    return maximum(itemListState_t::kIdleRecordId);
+}
+
+const itemListState_t& itemList_t::history() const
+{
+    if (!m_state->historyValid)
+        rebuildHistory();
+    else if (verifyCaches)
+        checkHistory();
+    return *m_state;
+}
+
+namespace {
+
+void buildHistoryIndex(const itemList_t& list, std::size_t size, RecordIdTable& byId,
+                       SortedIds& done, SortedIds& undone)
+{
+    byId.clear();
+    byId.reserve(size);
+    std::vector<std::int32_t> doneIds, undoneIds;
+    for (itemRec_t& r : list) {
+        if (!r.isClass0())
+            continue;
+        byId.add(r.item.recordId, &r);
+        if (r.item.historyState == 1)
+            doneIds.push_back(r.item.recordId);
+        else if (r.item.historyState == 2)
+            undoneIds.push_back(r.item.recordId);
+    }
+    done.assign(doneIds);
+    undone.assign(undoneIds);
+}
+
+} // namespace
+
+void itemList_t::rebuildHistory() const
+{
+    itemListState_t& s = *m_state;
+    buildHistoryIndex(*this, m_size, s.byId, s.doneIds, s.undoneIds);
+    s.historyValid = true;
+}
+
+void itemList_t::checkHistory() const
+{
+    RecordIdTable byId;
+    SortedIds done, undone;
+    buildHistoryIndex(*this, m_size, byId, done, undone);
+    const itemListState_t& s = *m_state;
+    bool same = done == s.doneIds && undone == s.undoneIds && byId.ids() == s.byId.ids();
+    for (itemRec_t* r = first; r && same; r = r->next) {
+        if (!r->isClass0())
+            continue;
+        const std::int32_t id = r->item.recordId;
+        const itemRec_t* kept = s.byId.find(id);
+        // A record left of a shared id may still wait for a scan to settle it.
+        same = byId.find(id) == RecordIdTable::kShared
+                   ? kept == RecordIdTable::kShared && s.byId.carriers(id) == byId.carriers(id)
+                   : kept == byId.find(id) || (kept == RecordIdTable::kShared && s.byId.carriers(id) == 1);
+    }
+    if (!same)
+        qFatal("itemList_t: a history field was assigned directly instead of through its setter");
 }
 
 itemRec_t* itemList_t::findByStackPosition(std::int32_t n) const
@@ -282,6 +467,37 @@ std::int32_t itemList_t::nextLinePatternKind() const
     if (!any)
         return -1;
     return smallest == std::numeric_limits<std::int32_t>::min() ? smallest : smallest - 1;
+}
+
+void itemList_t::renumberGroups()
+{
+    std::set<std::int32_t> used;
+    for (const itemRec_t& r : *this)
+        if (r.isClass0() && r.item.groupId > 0)
+            used.insert(r.item.groupId);
+    // Moving the largest into the smallest gap never opens a gap below the next largest, so one
+    // pass upwards through the gaps does what repeating the search from 1 would.
+    std::unordered_map<std::int32_t, std::int32_t> moved;
+    std::int32_t gap = 1;
+    while (!used.empty()) {
+        const std::int32_t largest = *used.rbegin();
+        while (gap < largest && used.count(gap))
+            ++gap;
+        if (gap >= largest)
+            break;
+        moved[largest] = gap;
+        used.erase(largest);
+        used.insert(gap);
+    }
+    if (moved.empty())
+        return;
+    for (itemRec_t& r : *this) {
+        if (!r.isClass0())
+            continue;
+        const auto it = moved.find(r.item.groupId);
+        if (it != moved.end())
+            r.setGroupId(it->second);
+    }
 }
 
 void itemList_t::selectOnly(itemRec_t* record)

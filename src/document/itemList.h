@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/HistoryIndex.h"
 #include "document/itemRec.h"
 
 #include <cstdint>
@@ -14,18 +15,36 @@ namespace quillmark::document {
 struct itemListState_t
 {
     static constexpr std::int32_t kNoValue = INT32_MIN;
-    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kFieldCount };
+    // kIdleRecordId is the recordId of records outside the history (historyState 0): redo
+    // starts after the largest of them when nothing is done.
+    enum Field { kRecordId, kEditStep, kStackOrder, kGroupId, kIdleRecordId, kFieldCount };
 
     bool maximaValid = true;
-    std::int32_t max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue};
+    std::int32_t max[kFieldCount] = {kNoValue, kNoValue, kNoValue, kNoValue, kNoValue};
     itemRec_t* header = nullptr;       // first record of kind header, when known
     bool headerKnown = false;
 
+    // The undo history's index of the class-0 records, so that undo and redo cost what a step
+    // holds rather than what the design holds. Kept current while historyValid; once invalid
+    // it is left alone and rebuilt by the next history query.
+    bool historyValid = true;
+    RecordIdTable byId;
+    SortedIds doneIds;         // recordIds of done records (historyState 1)
+    SortedIds undoneIds;       // and of undone ones (historyState 2)
+
     void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
                           std::int32_t newValue);
+    void noteRecordIdChanged(itemRec_t& record, std::int32_t oldValue);
+    void noteHistoryStateChanged(itemRec_t& record, std::int32_t oldValue);
+    // A record joined or is about to leave the list, or the class-0 records.
+    void noteAdded(itemRec_t& record);
+    void noteRemoved(itemRec_t& record);
     // After a record's block was overwritten wholesale.
-    void invalidateCaches() { maximaValid = false; headerKnown = false; }
+    void invalidateCaches() { maximaValid = false; headerKnown = false; historyValid = false; }
     void reset();
+
+    void indexAdd(itemRec_t& record);
+    void indexRemove(std::int32_t recordId, std::int32_t historyState);
 };
 
 // The list a design lives in. Records are only ever appended: an edit hides the records it
@@ -36,7 +55,8 @@ struct itemListState_t
 // The "largest value among class-0 records" queries are answered from cached maxima, so that
 // building or copying many records stays linear. The cache learns of changes through append,
 // remove and the record setters; a value that goes down only marks the cache stale, and the
-// next query rescans once.
+// next query rescans once. The history's queries (by recordId, latest done, next undone) are
+// answered from an index kept the same way (see History.h).
 class itemList_t
 {
 public:
@@ -72,6 +92,15 @@ public:
     itemRec_t* header() const;
     itemRec_t* latestRecord() const;
 
+    // --- history (class-0 records; answered from an index, see itemListState_t) -------------
+    itemRec_t* latestDone() const;                          // largest recordId with historyState 1
+    // The undone record with the smallest recordId above `id` (historyState 2), or null.
+    itemRec_t* firstUndoneAfter(std::int32_t id) const;
+    std::size_t doneCount() const;
+    std::size_t undoneCount() const;
+    // Largest recordId among records with historyState 0; kNoValue when there is none.
+    std::int32_t largestIdleRecordId() const;
+
     // --- numbering (class-0 records only) ---------------------------------------------------
     std::int32_t nextRecordId() const;
     std::int32_t nextEditStep() const;
@@ -79,6 +108,9 @@ public:
     std::int32_t nextGroupId() const;
     // The smallest kind among class-3 records minus one, or -1 when there is none.
     std::int32_t nextLinePatternKind() const;
+    // Gives the groups identifiers from 1 without gaps: the largest identifier moves into the
+    // smallest free one until none is free below it.
+    void renumberGroups();
 
     // --- selection --------------------------------------------------------------------------
     void selectOnly(itemRec_t* record);
@@ -98,7 +130,8 @@ public:
     // After records were changed behind the setters' back.
     void invalidateCaches() { m_state->invalidateCaches(); }
 
-    // When on, every numbering query checks the cache against a full scan (tests turn it on).
+    // When on, every numbering and history query checks the caches against a full scan (tests
+    // turn it on).
     static inline bool verifyCaches = false;
 
     // Range-for over the records in list order.
@@ -123,6 +156,11 @@ private:
     void link(itemRec_t* record);
     void refreshMaxima() const;
     std::int32_t maximum(itemListState_t::Field field) const;
+    const itemListState_t& history() const;
+    void rebuildHistory() const;
+    void checkHistory() const;
+    // The first class-0 record with `id`, and with `historyState` unless that is negative.
+    itemRec_t* resolve(std::int32_t id, std::int32_t historyState) const;
 
     std::size_t m_size = 0;
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();

@@ -43,17 +43,21 @@ void itemRec_t::setRecordClass(std::int32_t value)
 {
     if (item.recordClass == value)
         return;
+    if (owner)
+        owner->noteRemoved(*this);
     item.recordClass = value;
     if (owner)
-        owner->invalidateCaches();
+        owner->noteAdded(*this);
 }
 
 void itemRec_t::setRecordId(std::int32_t value)
 {
     const std::int32_t old = item.recordId;
     item.recordId = value;
-    if (owner)
+    if (owner) {
         owner->noteValueChanged(*this, itemListState_t::kRecordId, old, value);
+        owner->noteRecordIdChanged(*this, old);
+    }
 }
 
 void itemRec_t::setEditStep(std::int32_t value)
@@ -78,6 +82,14 @@ void itemRec_t::setGroupId(std::int32_t value)
     item.groupId = value;
     if (owner)
         owner->noteValueChanged(*this, itemListState_t::kGroupId, old, value);
+}
+
+void itemRec_t::setHistoryState(std::int32_t value)
+{
+    const std::int32_t old = item.historyState;
+    item.historyState = value;
+    if (owner && old != value)
+        owner->noteHistoryStateChanged(*this, old);
 }
 
 void itemRec_t::assignBlock(const std::uint8_t* bytes)

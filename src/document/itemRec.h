@@ -277,8 +277,9 @@ rect_t horizontalMarker(const gridline_t& gridline);
 // it lies in memory. The four views of the block share its bytes: read a record with the view
 // of its kind.
 //
-// recordClass, recordId, editStep, stackOrder and groupId feed the list's cached maxima:
-// change them on a record that is in a list through the setters below, never by assignment.
+// recordClass, recordId, editStep, stackOrder, groupId and historyState feed the list's cached
+// maxima and its history index: change them on a record that is in a list through the setters
+// below, never by assignment.
 struct itemRec_t
 {
     itemRec_t() noexcept;
@@ -310,6 +311,7 @@ struct itemRec_t
     void setEditStep(std::int32_t value);
     void setStackOrder(std::int32_t value);
     void setGroupId(std::int32_t value);
+    void setHistoryState(std::int32_t value);
     // Copies 448 bytes over the block (file reading, building from a description).
     void assignBlock(const std::uint8_t* bytes);
 
