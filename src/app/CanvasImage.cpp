@@ -2,6 +2,7 @@
 
 #include "render/CanvasView.h"
 
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -12,7 +13,25 @@ namespace quillmark::app {
 CanvasImage::CanvasImage(const render::CanvasView& view, QWidget* parent) : QWidget(parent), m_view(view)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Hovering shows what a handle would do, so moves count without a button too.
+    setMouseTracking(true);
 }
+
+void CanvasImage::forward(PointerEvent kind, QMouseEvent* event)
+{
+    if (!m_pointer)
+        return;
+    editing::PointerInput input;
+    input.position = event->position().toPoint();
+    input.button = event->button();
+    input.modifiers = event->modifiers();
+    m_pointer(kind, input);
+    event->accept();
+}
+
+void CanvasImage::mousePressEvent(QMouseEvent* event) { forward(PointerEvent::Press, event); }
+void CanvasImage::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
+void CanvasImage::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
 
 void CanvasImage::paintEvent(QPaintEvent* event)
 {
@@ -40,6 +59,18 @@ void RulerStrip::setScale(double pixelsPerUnit, int unitCode, int cardEdge, int 
     m_cardEdge = cardEdge;
     m_cardLength = cardLength;
     update();
+}
+
+void RulerStrip::setPointerMark(int position)
+{
+    if (position == m_pointerMark)
+        return;
+    const bool horizontal = m_orientation == Qt::Horizontal;
+    // Only the two lines change: the old mark goes, the new one comes.
+    for (int at : {m_pointerMark, position})
+        if (at >= 0)
+            update(horizontal ? QRect(at, 0, 1, height()) : QRect(0, at, width(), 1));
+    m_pointerMark = position;
 }
 
 void RulerStrip::paintEvent(QPaintEvent*)
@@ -91,6 +122,13 @@ void RulerStrip::paintEvent(QPaintEvent*)
             p.drawLine(at, thickness - 1 - tick, at, thickness - 1);
         else
             p.drawLine(thickness - 1 - tick, at, thickness - 1, at);
+    }
+    if (m_pointerMark >= 0) {
+        p.setPen(QColor(255, 0, 0));
+        if (horizontal)
+            p.drawLine(m_pointerMark, 0, m_pointerMark, thickness - 1);
+        else
+            p.drawLine(0, m_pointerMark, thickness - 1, m_pointerMark);
     }
 }
 

@@ -16,6 +16,9 @@ public:
 
     // The window's close box or File > Close: asks about unsaved changes. False keeps it open.
     virtual bool documentMayClose(TSandbox& window) = 0;
+    // What the user did in the window calls for this page in the left column (a click picked
+    // items, an area was selected).
+    virtual void pageAsked(TSandbox& window, int page) = 0;
     // The design's state changed what the commands allow (undo, redo, the selection).
     virtual void commandsChanged(TSandbox& window) = 0;
     // Ctrl+wheel over the window: one zoom step in or out.

@@ -1025,6 +1025,12 @@ void TForm1::commandsChanged(TSandbox& window)
         showSelectionState();
 }
 
+void TForm1::pageAsked(TSandbox& window, int page)
+{
+    if (&window == m_active)
+        switchPage(page, false, true);
+}
+
 void TForm1::zoomStepAsked(TSandbox& window, bool in)
 {
     if (&window != m_active)

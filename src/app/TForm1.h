@@ -122,6 +122,7 @@ private:
     void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
     void zoomStepAsked(TSandbox& window, bool in) override;
     void commandsChanged(TSandbox& window) override;
+    void pageAsked(TSandbox& window, int page) override;
 
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);

@@ -44,6 +44,19 @@ QTimer* oneShot(QObject* parent, const QString& name, int ms)
     return t;
 }
 
+Qt::CursorShape cursorOf(editing::CursorShape shape)
+{
+    switch (shape) {
+    case editing::CursorShape::Arrow: return Qt::ArrowCursor;
+    case editing::CursorShape::SizeAll: return Qt::SizeAllCursor;
+    case editing::CursorShape::SizeNWSE: return Qt::SizeFDiagCursor;
+    case editing::CursorShape::SizeNESW: return Qt::SizeBDiagCursor;
+    case editing::CursorShape::SizeNS: return Qt::SizeVerCursor;
+    case editing::CursorShape::SizeWE: return Qt::SizeHorCursor;
+    }
+    return Qt::ArrowCursor;
+}
+
 } // namespace
 
 TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
@@ -80,8 +93,11 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Timer3 = oneShot(this, QStringLiteral("Timer3"), kPostPaintMs);
     Timer7 = oneShot(this, QStringLiteral("Timer7"), kProgressivePaintMs);
     m_sliceTimer = oneShot(this, QStringLiteral("sliceTimer"), 0);
+    Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
+        pointerEvent(kind, input);
+    });
     connect(Timer3, &QTimer::timeout, this, [this] {
-        pipeline().postPaintStep();
+        m_editor.postPaint();
         canvasChanged();
     });
     connect(Timer7, &QTimer::timeout, this, [this] {
@@ -216,6 +232,34 @@ void TSandbox::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+}
+
+void TSandbox::pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input)
+{
+    if (m_closing || !design().header())
+        return;
+    // The rulers mark where the pointer is, whatever it does.
+    rulerX->setPointerMark(Image1->mapTo(rulerX, input.position).x());
+    rulerY->setPointerMark(Image1->mapTo(rulerY, input.position).y());
+    editing::EditOutcome outcome;
+    switch (kind) {
+    case CanvasImage::PointerEvent::Press: outcome = m_editor.press(input); break;
+    case CanvasImage::PointerEvent::Move: outcome = m_editor.move(input); break;
+    case CanvasImage::PointerEvent::Release: outcome = m_editor.release(input); break;
+    }
+    applyOutcome(outcome);
+}
+
+void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
+{
+    if (outcome.cursor)
+        Image1->setCursor(cursorOf(*outcome.cursor));
+    if (outcome.canvasChanged)
+        canvasChanged();
+    if (outcome.page)
+        m_host.pageAsked(*this, static_cast<int>(*outcome.page));
+    if (outcome.commandsChanged)
+        m_host.commandsChanged(*this);
 }
 
 void TSandbox::wheelEvent(QWheelEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CanvasImage.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
@@ -19,9 +20,7 @@ class QTimer;
 
 namespace quillmark::app {
 
-class CanvasImage;
 class DocumentHost;
-class RulerStrip;
 
 // A document window: one design with its canvas, rulers and scroll bars, inside the main
 // window's multiple-document area. The design lives exactly as long as the window.
@@ -100,6 +99,8 @@ private:
     void scrolledX(int position);
     void scrolledY(int position);
     void canvasChanged();
+    void pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input);
+    void applyOutcome(const editing::EditOutcome& outcome);
     // After an edit of the design: the canvas and the main window's commands follow it.
     void editApplied();
 

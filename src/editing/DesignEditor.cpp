@@ -1,10 +1,16 @@
 #include "editing/DesignEditor.h"
 
+#include "document/History.h"
+#include "editing/HandleDrawing.h"
+#include "editing/HitTest.h"
+#include "editing/Selection.h"
+#include "editing/Snap.h"
 #include "render/StandardEffects.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark::editing {
 
@@ -41,6 +47,8 @@ void DesignEditor::startNew(std::int32_t windowId, const document::NewDesignSett
     m_pipeline.selectionPatch().valid = false;
     m_pipeline.secondPatch().valid = false;
     m_pipeline.discardClipCaches();
+    abandonPointer();
+    m_patches.discardAll();
     m_view = render::CanvasView();
     m_design.clear();
     document::buildNewDesign(m_design, windowId, settings);
@@ -68,7 +76,9 @@ void DesignEditor::designLoaded(std::int32_t windowId)
 
 void DesignEditor::designChanged()
 {
+    abandonPointer();
     m_design.invalidateCaches();
+    m_patches.discardAll();
     m_pipeline.discardClipCaches();
 }
 
@@ -88,6 +98,8 @@ CommandState DesignEditor::commands() const
     s.anySelected = design.firstSelected() != nullptr;
     s.twoOrMoreUnits = s.anySelected && design.selectionCount(true) >= 2;
     s.groupedSelected = s.anySelected && design.anyGroupedSelected();
+    s.canUndo = document::canUndo(m_design);
+    s.canRedo = document::canRedo(m_design);
     return s;
 }
 
@@ -117,14 +129,320 @@ bool DesignEditor::selectTagged(std::int32_t tag)
     return any;
 }
 
-bool DesignEditor::undo() { return false; }
+// --- pointer -------------------------------------------------------------------------------------
 
-bool DesignEditor::redo() { return false; }
+QPoint DesignEditor::snapped(QPoint imagePoint) const
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const QPoint canvasPoint = map.fromCanvas(imagePoint.x(), imagePoint.y());
+    return snapPoint(m_design.header(), m_design.findLiveByKind(kind::kGrid), map, canvasPoint);
+}
 
-void DesignEditor::clearHistory() {}
+RulerMarkPositions DesignEditor::rulerMarks() const
+{
+    return rulerMarkPositions(m_lastPointer, m_view.tileOrigin(), m_view.viewOffset());
+}
 
-void DesignEditor::restoreHandlePatches(QImage& /*canvas*/) {}
+EditOutcome DesignEditor::press(const PointerInput& input)
+{
+    m_lastPointer = input.position;
+    if (input.button != Qt::LeftButton || !m_design.header() || m_view.bitmap().isNull())
+        return {};
+    m_pressed = true;
+    const QPoint at = snapped(input.position);
+    if (m_state != EditState::Pointer)
+        return {};
+    EditOutcome out;
+    if (input.modifiers & Qt::ControlModifier) {
+        // Ctrl: an area selection; Shift keeps what was selected before.
+        if (!(input.modifiers & Qt::ShiftModifier)) {
+            eraseHandles();
+            clearSelection();
+        }
+        eraseHandles();
+        m_state = EditState::AreaSelection;
+        m_pressPoint = at;
+        m_area.emplace(m_metrics);
+        out.canvasChanged = true;
+        out.commandsChanged = true;
+        return out;
+    }
+    const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
+    if (!hit)
+        return {};
+    return startDrag(hit, at);
+}
 
-void DesignEditor::discardHandlePatches() {}
+EditOutcome DesignEditor::move(const PointerInput& input)
+{
+    m_lastPointer = input.position;
+    if (!m_design.header() || m_view.bitmap().isNull())
+        return {};
+    const QPoint at = snapped(input.position);
+    EditOutcome out;
+    if (m_state == EditState::Pointer) {
+        const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
+        out.cursor = hit ? hit.cursor : CursorShape::Arrow;
+        return out;
+    }
+    if (m_state == EditState::AreaSelection && m_area) {
+        const render::CanvasMapping map = m_pipeline.mapping();
+        QImage& canvas = m_view.bitmap();
+        // The band comes off first, so that handles save the canvas without it.
+        m_band.hide(canvas);
+        const AreaSelection::Change change =
+            m_area->update(m_design, map.fromCanvas(m_pressPoint.x(), m_pressPoint.y()), map.fromCanvas(at.x(), at.y()),
+                           (input.modifiers & Qt::ShiftModifier) != 0);
+        for (itemRec_t* r : change.left)
+            editing::eraseHandles(canvas, m_patches, *r);
+        if (!change.entered.empty() || !change.left.empty())
+            drawSelectionHandles(canvas, m_patches, m_design, map);
+        m_areaCount = change.inside;
+        m_band.show(canvas, m_pressPoint, at);
+        out.canvasChanged = true;
+        out.commandsChanged = !change.entered.empty() || !change.left.empty();
+        return out;
+    }
+    if (m_drag && isDragState(m_state)) {
+        dragTo(at);
+        out.canvasChanged = true;
+    }
+    return out;
+}
+
+EditOutcome DesignEditor::release(const PointerInput& input)
+{
+    m_lastPointer = input.position;
+    if (input.button != Qt::LeftButton || !m_pressed || !m_design.header() || m_view.bitmap().isNull())
+        return {};
+    m_pressed = false;
+    EditOutcome out;
+    switch (m_state) {
+    case EditState::Pointer:
+        // Picking works on the pointer as it is: an item's edge may lie between gridlines.
+        return pick(input.position, (input.modifiers & Qt::ShiftModifier) != 0);
+    case EditState::AreaSelection:
+        m_band.hide(m_view.bitmap());
+        m_area.reset();
+        m_state = EditState::Pointer;
+        out.canvasChanged = true;
+        out.commandsChanged = true;
+        out.page = selectionSummary(m_design);
+        return out;
+    default:
+        if (m_drag && isDragState(m_state)) {
+            dragTo(snapped(input.position));
+            return finishDrag();
+        }
+        return out;
+    }
+}
+
+EditOutcome DesignEditor::pick(QPoint imagePoint, bool shift)
+{
+    PickContext context;
+    context.mapping = m_pipeline.mapping();
+    context.metrics = m_metrics;
+    context.fonts = &m_fonts;
+    itemRec_t* picked = pickItem(m_design, imagePoint, context);
+    const PickOutcome outcome = applyPick(m_design, picked, shift);
+    redrawHandles();
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    out.page = summaryAfterPick(m_design, outcome);
+    return out;
+}
+
+EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
+{
+    eraseHandles();
+    Drag drag;
+    drag.anchor = at;
+    drag.extent = m_pipeline.liftSelection(true);
+    const document::ChangeResult change = document::beginChange(m_design);
+    forgetPurged(change.purged);
+    for (const document::Replacement& r : change.replaced) {
+        m_pipeline.discardClipCache(r.old->item.recordId);
+        const document::itemBlock_t& b = r.copy->item;
+        drag.records.push_back({r.copy, {b.minX, b.minY, b.maxX, b.maxY}});
+    }
+    m_drag = std::move(drag);
+    m_state = hit.state;
+    // A mixed selection moves as a whole, whichever handle was grabbed.
+    m_activeHandle = m_design.sameKindSelection() ? hit.acting : HandleRole::Center;
+    m_clickCount = 1;
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    return out;
+}
+
+namespace {
+
+// The handles that carry the whole item along: the centre point, the middle of a line or text,
+// the pivot of a group.
+bool movesWholeItem(const itemRec_t& item, HandleRole role)
+{
+    if (role == HandleRole::Center)
+        return true;
+    return role == HandleRole::Third
+        && (item.item.kind == kind::kLine || item.item.kind == kind::kText || item.item.kind == kind::kGroup);
+}
+
+std::int32_t shifted(std::int32_t value, std::int32_t by) { return document::saturatingAdd(value, by); }
+
+// Places a record `by` canvas units away from where the drag found it.
+void placeMoved(itemRec_t& r, const document::rect_t& box, QPoint by, const document::ScreenMetrics& metrics)
+{
+    document::itemBlock_t& b = r.item;
+    const std::int32_t dx = by.x(), dy = by.y();
+    b.x1 = shifted(b.startX1, dx);
+    b.y1 = shifted(b.startY1, dy);
+    b.x2 = shifted(b.startX2, dx);
+    b.y2 = shifted(b.startY2, dy);
+    b.minX = shifted(box.left, dx);
+    b.minY = shifted(box.top, dy);
+    b.maxX = shifted(box.right, dx);
+    b.maxY = shifted(box.bottom, dy);
+    for (document::pointRec_t& p : r.points) {
+        p.x = shifted(p.refX, dx);
+        p.y = shifted(p.refY, dy);
+        p.inX = shifted(p.startInX, dx);
+        p.inY = shifted(p.startInY, dy);
+        p.outX = shifted(p.startOutX, dx);
+        p.outY = shifted(p.startOutY, dy);
+    }
+    document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
+}
+
+} // namespace
+
+void DesignEditor::dragTo(QPoint at)
+{
+    if (!m_drag || m_drag->records.empty())
+        return;
+    // Only moving the whole selection is built so far; the other handles hold still.
+    if (!movesWholeItem(*m_drag->records.front().record, m_activeHandle))
+        return;
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const QPoint from = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
+    const QPoint to = map.fromCanvas(at.x(), at.y());
+    const QPoint by = to - from;
+    if (by == m_drag->moved)
+        return;
+    m_drag->moved = by;
+    for (const Drag::Start& s : m_drag->records)
+        placeMoved(*s.record, s.box, by, m_metrics);
+    // The background under the lifted selection comes back, and the selection is sketched at
+    // its new place over it.
+    render::SaveUnderPatch& background = m_pipeline.selectionPatch();
+    if (background.valid) {
+        m_pipeline.restore(background);
+        m_pipeline.saveUnder(background, background.destination);
+    }
+    for (const Drag::Start& s : m_drag->records)
+        m_pipeline.paintItem(*s.record, m_pipeline.settings().sketchArgument);
+}
+
+EditOutcome DesignEditor::finishDrag()
+{
+    QRect touched = m_drag->extent;
+    const double z = m_pipeline.mapping().lengthScale();
+    const QPoint movedPixels(int(std::lround(m_drag->moved.x() * z)), int(std::lround(m_drag->moved.y() * z)));
+    touched = touched.united(touched.translated(movedPixels));
+    m_drag.reset();
+    m_pipeline.finishSelectionEdit(touched);
+    m_state = EditState::Pointer;
+    m_clickCount = 0;
+    m_activeHandle = HandleRole::Placeholder;
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    out.page = selectionSummary(m_design);
+    return out;
+}
+
+// --- handles -------------------------------------------------------------------------------------
+
+void DesignEditor::eraseHandles()
+{
+    if (!m_view.bitmap().isNull())
+        eraseAllHandles(m_view.bitmap(), m_patches);
+}
+
+void DesignEditor::redrawHandles()
+{
+    if (m_view.bitmap().isNull())
+        return;
+    eraseAllHandles(m_view.bitmap(), m_patches);
+    drawSelectionHandles(m_view.bitmap(), m_patches, m_design, m_pipeline.mapping());
+}
+
+void DesignEditor::postPaint() { m_pipeline.postPaintStep(); }
+
+void DesignEditor::drawSelectionMarks(QImage& canvas)
+{
+    eraseAllHandles(canvas, m_patches);
+    drawSelectionHandles(canvas, m_patches, m_design, m_pipeline.mapping());
+}
+
+void DesignEditor::restoreHandlePatches(QImage& canvas) { m_patches.restoreAll(canvas); }
+
+void DesignEditor::discardHandlePatches() { m_patches.discardAll(); }
+
+void DesignEditor::forgetPurged(const document::Purged& purged)
+{
+    for (std::int32_t id : purged.recordIds) {
+        m_patches.forget(id);
+        m_pipeline.discardClipCache(id);
+    }
+}
+
+// --- history -------------------------------------------------------------------------------------
+
+bool DesignEditor::undo() { return stepHistory(false); }
+
+bool DesignEditor::redo() { return stepHistory(true); }
+
+bool DesignEditor::stepHistory(bool forward)
+{
+    // A pending drag or area is left, and nothing stays selected.
+    abandonPointer();
+    eraseHandles();
+    clearSelection();
+    const document::HistoryResult result = forward ? document::redo(m_design) : document::undo(m_design);
+    for (itemRec_t* r : result.toggled)
+        m_pipeline.discardClipCache(r->item.recordId);
+    // The design differs from what was saved, whichever way the step went.
+    if (result.acted())
+        m_design.setModified(1);
+    return result.acted();
+}
+
+void DesignEditor::clearHistory()
+{
+    abandonPointer();
+    eraseHandles();
+    document::clearHistory(m_design);
+    // Every record id changed: nothing keyed by one is valid now.
+    m_patches.discardAll();
+    m_pipeline.discardClipCaches();
+}
+
+void DesignEditor::abandonPointer()
+{
+    if (m_band.shown() && !m_view.bitmap().isNull())
+        m_band.hide(m_view.bitmap());
+    m_area.reset();
+    if (m_drag) {
+        m_drag.reset();
+        m_pipeline.selectionPatch().valid = false;
+    }
+    m_state = EditState::Pointer;
+    m_clickCount = 0;
+    m_activeHandle = HandleRole::Placeholder;
+    m_pressed = false;
+}
 
 } // namespace quillmark::editing

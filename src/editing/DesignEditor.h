@@ -3,11 +3,28 @@
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
+#include "editing/AreaSelection.h"
+#include "editing/EditCodes.h"
+#include "editing/EditInput.h"
+#include "editing/FontCellCache.h"
+#include "editing/HandlePatches.h"
+#include "editing/Handles.h"
+#include "editing/RubberBand.h"
+#include "editing/RulerMark.h"
 #include "render/CanvasView.h"
 #include "render/EditingOverlays.h"
 #include "render/PaintPipeline.h"
 
+#include <QPoint>
+#include <QRect>
+
 #include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmark::document {
+struct Purged;
+}
 
 namespace quillmark::editing {
 
@@ -66,6 +83,24 @@ public:
     // Selects exactly the tagged items that can be selected again; false when none could be.
     bool selectTagged(std::int32_t tag);
 
+    // --- pointer and keys ------------------------------------------------------------------------
+    // Pointer positions are in pixels of the canvas bitmap. Only the left button edits; the
+    // release after a press that grabbed nothing picks the item under the pointer.
+    EditOutcome press(const PointerInput& input);
+    EditOutcome move(const PointerInput& input);
+    EditOutcome release(const PointerInput& input);
+    // Timer3 of the window: the selection marks again after a paint.
+    void postPaint();
+    // Where the pointer marks go on the two rulers for the last pointer position.
+    RulerMarkPositions rulerMarks() const;
+
+    EditState editState() const { return m_state; }
+    HandleRole activeHandle() const { return m_activeHandle; }
+    QPoint lastPointer() const { return m_lastPointer; }
+    const HandlePatches& handlePatches() const { return m_patches; }
+    // Erases every handle, then draws those of the selection (after the selection changed).
+    void redrawHandles();
+
     // --- history ----------------------------------------------------------------------------
     // One whole step back or forward; false when there was none.
     bool undo();
@@ -81,14 +116,54 @@ public:
 
 private:
     // render::EditingOverlays
+    void drawSelectionMarks(QImage& canvas) override;
     void restoreHandlePatches(QImage& canvas) override;
     void discardHandlePatches() override;
+
+    QPoint snapped(QPoint imagePoint) const;
+    EditOutcome pick(QPoint imagePoint, bool shift);
+    EditOutcome startDrag(const HandleHit& hit, QPoint at);
+    void dragTo(QPoint at);
+    EditOutcome finishDrag();
+    void eraseHandles();
+    void forgetPurged(const document::Purged& purged);
+    bool stepHistory(bool forward);
+    // Leaves a drag or an area selection under way without finishing it.
+    void abandonPointer();
+
+    // A drag of the selection: where it began and what the records were, so that every move
+    // works from the same start.
+    struct Drag
+    {
+        QPoint anchor;                          // image pixels, snapped
+        QRect extent;                           // the lifted selection's extent on the canvas
+        QPoint moved;                           // canvas units moved so far
+        struct Start
+        {
+            document::itemRec_t* record;
+            document::rect_t box;
+        };
+        std::vector<Start> records;
+    };
 
     document::ScreenMetrics m_metrics;
     document::itemList_t m_design;
     render::CanvasView m_view;
     render::PaintPipeline m_pipeline;
     int m_tool = 20;
+
+    HandlePatches m_patches;
+    FontCellCache m_fonts;
+    EditState m_state = EditState::Pointer;
+    HandleRole m_activeHandle = HandleRole::Placeholder;
+    std::int32_t m_clickCount = 0;
+    QPoint m_lastPointer;
+    QPoint m_pressPoint;
+    bool m_pressed = false;                   // the left button went down on the canvas
+    std::optional<AreaSelection> m_area;
+    std::int32_t m_areaCount = 0;             // items inside the area at the last move
+    RubberBand m_band;
+    std::optional<Drag> m_drag;
 };
 
 } // namespace quillmark::editing

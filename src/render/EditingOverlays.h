@@ -17,7 +17,8 @@ public:
     virtual ~EditingOverlays() = default;
 
     virtual void drawGridlines(PaintTarget& /*canvas*/) {}
-    virtual void drawSelectionMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*item*/) {}
+    // The handles of every selected item, group records last. No painter is active on the canvas.
+    virtual void drawSelectionMarks(QImage& /*canvas*/) {}
     virtual void drawTextMarks(PaintTarget& /*canvas*/, document::itemRec_t& /*text*/) {}
     // Puts the pixels saved under every handle back on the canvas (before the canvas is rescaled)
     // and forgets them.

@@ -447,14 +447,7 @@ void PaintPipeline::postPaintStep()
 {
     if (!m_overlays || !m_design.header() || canvas().isNull())
         return;
-    Session s(*this);
-    // The marks are the overlays': the session's rasteriser is not used after them.
-    for (itemRec_t& r : m_design)
-        if (document::isSelected(&r) && r.item.kind != kind::kGroup)
-            m_overlays->drawSelectionMarks(s.target, r);
-    for (itemRec_t& r : m_design)
-        if (document::isSelected(&r) && r.item.kind == kind::kGroup)
-            m_overlays->drawSelectionMarks(s.target, r);
+    m_overlays->drawSelectionMarks(canvas());
 }
 
 QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfWidth, std::int32_t handleHalfHeight)

@@ -122,7 +122,7 @@ public:
     // again.
     bool continueProgressivePaint(std::chrono::milliseconds budget = kProgressiveSlice);
     bool progressivePaintRunning() const { return m_progressiveNext > 0; }
-    // Timer3: the selection marks of selected items, groups last.
+    // Timer3: the selection marks, drawn by the editing overlays.
     void postPaintStep();
 
     // Takes the selected items off the canvas before an edit: erases and repaints the rest under

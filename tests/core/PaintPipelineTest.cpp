@@ -45,7 +45,7 @@ struct Recorder : WindowChores, EditingOverlays, ItemEffects
     std::int32_t averageCharWidth(const itemRec_t&, std::int32_t) override { return 6; }
 
     void drawGridlines(PaintTarget&) override { calls.push_back("gridlines"); }
-    void drawSelectionMarks(PaintTarget&, itemRec_t& r) override { calls.push_back("marks " + tag(r)); }
+    void drawSelectionMarks(QImage&) override { calls.push_back("marks"); }
     void restoreHandlePatches(QImage&) override { calls.push_back("restore patches"); }
     void discardHandlePatches() override { ++patchesDiscarded; }
     int patchesDiscarded = 0;

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "editing/EditCodes.h"
+#include "editing/PageCode.h"
+
+#include <QPoint>
+#include <Qt>
+
+#include <optional>
+
+namespace quillmark::editing {
+
+// A press, move or release of the pointer over the canvas, as the editor takes it.
+struct PointerInput
+{
+    QPoint position;                                  // pixels of the canvas bitmap
+    Qt::MouseButton button = Qt::NoButton;            // the button that went down or up
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+
+// What the window has to do after an input: show the canvas again, set the cursor, show a page
+// in the main window, refresh its commands.
+struct EditOutcome
+{
+    bool canvasChanged = false;
+    std::optional<CursorShape> cursor;
+    std::optional<PageCode> page;
+    bool commandsChanged = false;
+
+    EditOutcome& operator|=(const EditOutcome& later)
+    {
+        canvasChanged = canvasChanged || later.canvasChanged;
+        if (later.cursor)
+            cursor = later.cursor;
+        if (later.page)
+            page = later.page;
+        commandsChanged = commandsChanged || later.commandsChanged;
+        return *this;
+    }
+};
+
+} // namespace quillmark::editing
