@@ -1,0 +1,241 @@
+// The design editor driven as the document window drives it: pointer presses, moves and releases
+// in canvas pixels, and what it answers (selection, handles on the canvas, cursor, page).
+#include "EditingFixtures.h"
+
+#include "document/History.h"
+#include "editing/DesignEditor.h"
+#include "editing/Handles.h"
+#include "editing/Selection.h"
+
+#include <gtest/gtest.h>
+
+namespace quillmark::editing {
+namespace {
+
+using document::itemRec_t;
+namespace kind = document::kind;
+using quillmark::testing::kScreen96;
+
+constexpr QRgb kHandleYellow = 0xFFFF00;
+
+// An outlined rectangle whose reference positions are its vertices, as a saved one has them.
+itemRec_t* addRect(document::itemList_t& design, int left, int top, int right, int bottom, std::int32_t stack)
+{
+    return quillmark::testing::addPoints(design, kind::kRectangle,
+                                         {{left, top}, {right, top}, {right, bottom}, {left, bottom}}, stack);
+}
+
+class DesignEditorTest : public ::testing::Test
+{
+protected:
+    DesignEditor editor{kScreen96};
+    document::itemList_t& design = editor.design();
+
+    void SetUp() override
+    {
+        quillmark::testing::loadTestFont();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+    }
+
+    // Shows the design as an opened one: outside the history, painted, nothing selected.
+    void open()
+    {
+        document::clearHistory(design);
+        editor.designChanged();
+        editor.pipeline().layOut(QSize(800, 700));
+        editor.pipeline().fullRepaint(false);
+    }
+
+    const QImage& canvas() { return editor.view().bitmap(); }
+
+    EditOutcome click(QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        EditOutcome out = editor.press({at, Qt::LeftButton, modifiers});
+        out |= editor.release({at, Qt::LeftButton, modifiers});
+        return out;
+    }
+
+    EditOutcome drag(QPoint from, QPoint to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        EditOutcome out = editor.press({from, Qt::LeftButton, modifiers});
+        out |= editor.move({(from + to) / 2, Qt::NoButton, modifiers});
+        out |= editor.move({to, Qt::NoButton, modifiers});
+        out |= editor.release({to, Qt::LeftButton, modifiers});
+        return out;
+    }
+
+    // Every handle of the item's layout shows yellow inside its square on the canvas.
+    void expectHandlesDrawn(const itemRec_t& item, bool drawn)
+    {
+        const bool sole = selectedCount(design) == 1;
+        for (const HandleMark& mark : handleLayout(item, editor.pipeline().mapping(), sole)) {
+            if (mark.glyph != HandleGlyph::Square)
+                continue;
+            SCOPED_TRACE(code(mark.role));
+            const QPoint inside = mark.at + QPoint(1, 1);
+            EXPECT_EQ(canvas().pixel(inside) & 0xFFFFFF, drawn ? kHandleYellow : canvas().pixel(inside) & 0xFFFFFF);
+            if (!drawn)
+                EXPECT_NE(canvas().pixel(inside) & 0xFFFFFF, kHandleYellow);
+        }
+    }
+
+    void TearDown() override
+    {
+        if (HasFailure() && !canvas().isNull())
+            canvas().save(QStringLiteral("%1.png").arg(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    }
+};
+
+TEST_F(DesignEditorTest, AClickOnAnEdgeSelectsTheItemShowsItsHandlesAndPage)
+{
+    const struct
+    {
+        const char* name;
+        std::function<itemRec_t*(document::itemList_t&)> make;
+        QPoint edge;
+        PageCode page;
+    } cases[] = {
+        {"line", [](auto& d) { return quillmark::testing::addLine(d, 100, 100, 300, 100, 1); }, {200, 101}, PageCode::SelectedLine},
+        {"triangle",
+         [](auto& d) { return quillmark::testing::addPoints(d, kind::kTriangle, {{100, 300}, {300, 300}, {200, 150}}, 1); },
+         {200, 300}, PageCode::SelectedTriangle},
+        {"rectangle", [](auto& d) { return addRect(d, 100, 100, 300, 250, 1); }, {100, 180}, PageCode::SelectedRectangle},
+        {"round clip", [](auto& d) { return quillmark::testing::addClip(d, 200, 200, 260, 200, 1, 2); }, {260, 200}, PageCode::SelectedClip},
+        {"text", [](auto& d) { return quillmark::testing::addText(d, 100, 200, 300, 200, 1); }, {200, 199}, PageCode::SelectedText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+        c.make(design);
+        open();
+        itemRec_t* item = nullptr;
+        for (itemRec_t& r : design)
+            if (kind::isItem(r.item.kind))
+                item = &r;
+        ASSERT_NE(item, nullptr);
+
+        const EditOutcome out = click(c.edge);
+        EXPECT_TRUE(isSelectedItem(*item));
+        ASSERT_TRUE(out.page.has_value());
+        EXPECT_EQ(*out.page, c.page);
+        EXPECT_TRUE(out.commandsChanged);
+        expectHandlesDrawn(*item, true);
+
+        // A click on nothing clears the selection, takes the handles away and shows the pointer page.
+        const EditOutcome away = click({590, 490});
+        EXPECT_FALSE(isSelectedItem(*item));
+        EXPECT_EQ(away.page, PageCode::Pointer);
+        expectHandlesDrawn(*item, false);
+    }
+}
+
+TEST_F(DesignEditorTest, ShiftClickAddsAndRemovesAndHoverShowsTheHandleCursor)
+{
+    itemRec_t* a = addRect(design, 50, 50, 150, 150, 1);
+    itemRec_t* b = addRect(design, 250, 50, 350, 150, 2);
+    open();
+    click({50, 100});
+    EXPECT_EQ(click({250, 100}, Qt::ShiftModifier).page, PageCode::SelectedRectangle);
+    EXPECT_TRUE(isSelectedItem(*a) && isSelectedItem(*b));
+    expectHandlesDrawn(*a, true);
+    expectHandlesDrawn(*b, true);
+
+    // Over a vertex handle the pointer shows it can be dragged; away from handles the arrow.
+    EXPECT_EQ(editor.move({{250, 50}, Qt::NoButton, {}}).cursor, CursorShape::SizeAll);
+    EXPECT_EQ(editor.move({{200, 300}, Qt::NoButton, {}}).cursor, CursorShape::Arrow);
+
+    // Points on the edges away from the handles (a press on a handle would grab it).
+    EXPECT_EQ(click({50, 120}, Qt::ShiftModifier).page, PageCode::SelectedRectangle);
+    EXPECT_FALSE(isSelectedItem(*a));
+    EXPECT_EQ(click({250, 120}, Qt::ShiftModifier).page, PageCode::Pointer);
+    EXPECT_FALSE(isSelectedItem(*b));
+}
+
+TEST_F(DesignEditorTest, CtrlDragSelectsWhatLiesInsideAndShiftCtrlWhatItCrosses)
+{
+    itemRec_t* inside = addRect(design, 50, 50, 100, 100, 1);
+    itemRec_t* across = quillmark::testing::addLine(design, 150, 75, 400, 75, 2);
+    open();
+
+    // Dragged from the bottom right to the top left: the same area as the other way round.
+    const EditOutcome out = drag({200, 200}, {20, 20}, Qt::ControlModifier);
+    EXPECT_TRUE(isSelectedItem(*inside));
+    EXPECT_FALSE(isSelectedItem(*across));
+    EXPECT_EQ(out.page, PageCode::SelectedRectangle);
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    expectHandlesDrawn(*inside, true);
+
+    drag({20, 20}, {200, 200}, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(isSelectedItem(*inside));
+    EXPECT_TRUE(isSelectedItem(*across));
+    EXPECT_EQ(selectionSummary(design), PageCode::Mixed);
+
+    // Without Shift the area starts from nothing.
+    drag({390, 60}, {410, 90}, Qt::ControlModifier);
+    EXPECT_FALSE(isSelectedItem(*inside));
+    EXPECT_FALSE(isSelectedItem(*across));
+}
+
+TEST_F(DesignEditorTest, MovingTheSelectionIsOneStepThatUndoAndRedoSwitch)
+{
+    addRect(design, 100, 100, 200, 200, 1);
+    quillmark::testing::addLine(design, 300, 150, 400, 150, 2);
+    open();
+    EXPECT_FALSE(editor.commands().canUndo);
+    EXPECT_FALSE(editor.commands().canRedo);
+    const QImage before = canvas().copy();
+    click({100, 130});
+    click({350, 151}, Qt::ShiftModifier);
+
+    // Items of different kinds move together whichever handle is grabbed: here a box corner.
+    const EditOutcome moved = drag({100, 100}, {120, 140});
+    EXPECT_TRUE(moved.commandsChanged);
+    const auto liveBoxes = [&] {
+        std::vector<std::int32_t> left;
+        for (const itemRec_t& r : design)
+            if (r.isClass0() && r.isLive() && kind::isItem(r.item.kind))
+                left.push_back(r.item.minX);
+        return left;
+    };
+    EXPECT_EQ(liveBoxes(), (std::vector<std::int32_t>{120, 320}));
+    EXPECT_TRUE(editor.hasSelection());
+    EXPECT_TRUE(editor.commands().canUndo);
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveBoxes(), (std::vector<std::int32_t>{100, 300}));
+    EXPECT_FALSE(editor.hasSelection());
+    EXPECT_TRUE(design.modified());
+    EXPECT_FALSE(editor.commands().canUndo);
+    EXPECT_TRUE(editor.commands().canRedo);
+    editor.pipeline().fullRepaint(false);
+    EXPECT_EQ(canvas(), before.copy()) << "the canvas after undo is the one before the move";
+
+    ASSERT_TRUE(editor.redo());
+    EXPECT_EQ(liveBoxes(), (std::vector<std::int32_t>{120, 320}));
+    EXPECT_FALSE(editor.redo());
+
+    editor.clearHistory();
+    EXPECT_FALSE(editor.commands().canUndo);
+    EXPECT_FALSE(editor.commands().canRedo);
+}
+
+TEST_F(DesignEditorTest, SnappedPressesGrabHandlesOnGridlines)
+{
+    // Horizontal and vertical snap on: a press near a gridline lands on it, so a handle there is
+    // grabbed from a few pixels away, but the release that picks uses the pointer as it is.
+    itemRec_t* header = design.header();
+    header->header.gridFlags[2] = header->header.gridFlags[5] = 1;
+    itemRec_t* box = addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 150});
+    ASSERT_TRUE(isSelectedItem(*box));
+    EXPECT_EQ(editor.move({{103, 97}, Qt::NoButton, {}}).cursor, CursorShape::SizeAll);
+    editor.press({{103, 97}, Qt::LeftButton, {}});
+    EXPECT_EQ(editor.editState(), EditState::DraggingShape);
+    editor.release({{103, 97}, Qt::LeftButton, {}});
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+}
+
+} // namespace
+} // namespace quillmark::editing
