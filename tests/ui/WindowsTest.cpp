@@ -13,6 +13,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 
 namespace quillmark::test {
@@ -91,6 +92,46 @@ TEST_F(ShellTest, TheWheelScrollsAndCtrlWheelZooms)
     EXPECT_EQ(form->currentZoom(), 3.0);
     wheel(canvas, QPoint(0, -60), Qt::ControlModifier);
     EXPECT_EQ(form->currentZoom(), 2.0);
+}
+
+TEST_F(ShellTest, TheMouseOnTheCanvasSelectsMovesAndTheEditMenuFollowsTheHistory)
+{
+    writeDesignFile(path("line.qlmk"), 1);               // a line from (40, 40) to (200, 160)
+    start();
+    form->openRequest(path("line.qlmk"));
+    TSandbox* w = form->activeSandbox();
+    QWidget* canvas = w->canvas();
+    EXPECT_FALSE(action("editUndo")->isEnabled());
+    EXPECT_FALSE(action("editRedo")->isEnabled());
+    EXPECT_FALSE(action("editCut")->isEnabled());
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 70));
+    EXPECT_EQ(form->currentPage(), app::page::kSelectedLine);
+    EXPECT_TRUE(action("editCut")->isEnabled());
+
+    // The line's middle point carries it along.
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(120, 100));
+    QTest::mouseMove(canvas, QPoint(140, 120));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(150, 130));
+    const auto liveLine = [w]() -> const document::itemRec_t* {
+        for (const auto& r : w->design())
+            if (r.isClass0() && r.isLive() && r.item.kind == document::kind::kLine)
+                return &r;
+        return nullptr;
+    };
+    ASSERT_NE(liveLine(), nullptr);
+    EXPECT_EQ(liveLine()->item.x1, 70);
+    EXPECT_TRUE(action("editUndo")->isEnabled());
+    EXPECT_FALSE(action("editRedo")->isEnabled());
+
+    action("editUndo")->trigger();
+    EXPECT_EQ(liveLine()->item.x1, 40);
+    EXPECT_FALSE(action("editUndo")->isEnabled());
+    EXPECT_TRUE(action("editRedo")->isEnabled());
+    EXPECT_FALSE(action("editCut")->isEnabled());        // undo leaves nothing selected
+    action("editRedo")->trigger();
+    EXPECT_EQ(liveLine()->item.x1, 70);
+    EXPECT_TRUE(action("editUndo")->isEnabled());
 }
 
 TEST(RulerStrip, ShowsTicksAtEveryZoomAndUnit)
