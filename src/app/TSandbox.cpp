@@ -9,6 +9,7 @@
 #include "render/text/TextLayout.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -198,10 +199,14 @@ void TSandbox::editApplied()
 
 void TSandbox::restartSelectionTimer() { Timer3->start(); }
 
-bool TSandbox::routeKey(QKeyEvent& /*event*/)
+bool TSandbox::routeKey(QKeyEvent& event)
 {
-    // The editing layer takes its keys here (tools, caret, arrow moves); until then none is used.
-    return false;
+    if (event.type() != QEvent::KeyPress || m_closing || !design().header())
+        return false;
+    const editing::EditOutcome outcome = m_editor.key(event.key(), event.modifiers());
+    const bool used = outcome.canvasChanged || outcome.page || outcome.commandsChanged;
+    applyOutcome(outcome);
+    return used;
 }
 
 void TSandbox::resizeEvent(QResizeEvent* event)

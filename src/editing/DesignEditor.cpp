@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmark::editing {
 
@@ -149,6 +150,7 @@ EditOutcome DesignEditor::press(const PointerInput& input)
     if (input.button != Qt::LeftButton || !m_design.header() || m_view.bitmap().isNull())
         return {};
     m_pressed = true;
+    m_ignorePress = false;
     const QPoint at = snapped(input.position);
     if (m_state != EditState::Pointer)
         return {};
@@ -180,6 +182,8 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         return {};
     const QPoint at = snapped(input.position);
     EditOutcome out;
+    if (m_ignorePress && m_pressed)
+        return out;
     if (m_state == EditState::Pointer) {
         const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
         out.cursor = hit ? hit.cursor : CursorShape::Arrow;
@@ -216,6 +220,8 @@ EditOutcome DesignEditor::release(const PointerInput& input)
     if (input.button != Qt::LeftButton || !m_pressed || !m_design.header() || m_view.bitmap().isNull())
         return {};
     m_pressed = false;
+    if (std::exchange(m_ignorePress, false))
+        return {};
     EditOutcome out;
     switch (m_state) {
     case EditState::Pointer:
@@ -236,6 +242,21 @@ EditOutcome DesignEditor::release(const PointerInput& input)
         }
         return out;
     }
+}
+
+EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers /*modifiers*/)
+{
+    EditOutcome out;
+    if (key == Qt::Key_Escape && m_state == EditState::AreaSelection) {
+        // The area stops where it is: what it selected stays selected.
+        m_band.hide(m_view.bitmap());
+        m_area.reset();
+        m_state = EditState::Pointer;
+        m_ignorePress = m_pressed;
+        out.canvasChanged = true;
+        out.page = selectionSummary(m_design);
+    }
+    return out;
 }
 
 EditOutcome DesignEditor::pick(QPoint imagePoint, bool shift)

@@ -89,6 +89,9 @@ public:
     EditOutcome press(const PointerInput& input);
     EditOutcome move(const PointerInput& input);
     EditOutcome release(const PointerInput& input);
+    // A key pressed while the canvas has the keyboard; a key the editor does not use changes
+    // nothing and answers nothing.
+    EditOutcome key(int key, Qt::KeyboardModifiers modifiers);
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
     // Where the pointer marks go on the two rulers for the last pointer position.
@@ -160,6 +163,7 @@ private:
     QPoint m_lastPointer;
     QPoint m_pressPoint;
     bool m_pressed = false;                   // the left button went down on the canvas
+    bool m_ignorePress = false;               // Esc: the rest of the press is ignored
     std::optional<AreaSelection> m_area;
     std::int32_t m_areaCount = 0;             // items inside the area at the last move
     RubberBand m_band;

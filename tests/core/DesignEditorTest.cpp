@@ -171,6 +171,16 @@ TEST_F(DesignEditorTest, CtrlDragSelectsWhatLiesInsideAndShiftCtrlWhatItCrosses)
     EXPECT_TRUE(isSelectedItem(*across));
     EXPECT_EQ(selectionSummary(design), PageCode::Mixed);
 
+    // Esc ends the area where it is; the rest of that press is ignored.
+    editor.press({{20, 20}, Qt::LeftButton, Qt::ControlModifier});
+    editor.move({{120, 120}, Qt::NoButton, Qt::ControlModifier});
+    EXPECT_EQ(editor.key(Qt::Key_Escape, {}).page, PageCode::SelectedRectangle);
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    editor.move({{400, 400}, Qt::NoButton, Qt::ControlModifier});
+    EXPECT_FALSE(editor.release({{400, 400}, Qt::LeftButton, Qt::ControlModifier}).page.has_value());
+    EXPECT_TRUE(isSelectedItem(*inside));
+    EXPECT_FALSE(isSelectedItem(*across));
+
     // Without Shift the area starts from nothing.
     drag({390, 60}, {410, 90}, Qt::ControlModifier);
     EXPECT_FALSE(isSelectedItem(*inside));
