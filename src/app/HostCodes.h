@@ -19,8 +19,28 @@ struct HostCode
     QString panelClass;
 };
 
-inline constexpr int kFirstTimeSetupCode = 60;
-inline constexpr int kInsertPictureCode = 51;
+// The panels a host window shows, by the code the host and its panel factories know them by.
+enum class HostPanel : int {
+    LineWeights = 9,
+    LinePatterns = 10,
+    Alignments = 11,
+    GridSnapCurrent = 26,
+    GridSnapNew = 27,
+    TextAngles = 40,
+    FontSizes = 41,
+    InsertPicture = 51,
+    PageSetup = 54,
+    FirstTimeSetup = 60,
+    Shadows = 63,
+    Speed = 64,
+    PrintSelection = 66,
+    EditClip = 503,          // the clip editor on a clip of the design
+    MultiplyClips = 510,     // the clip editor making copies of a clip
+};
+constexpr int code(HostPanel panel) { return static_cast<int>(panel); }
+
+inline constexpr int kFirstTimeSetupCode = code(HostPanel::FirstTimeSetup);
+inline constexpr int kInsertPictureCode = code(HostPanel::InsertPicture);
 
 // `text` is the design title or file name that some captions carry. Nothing for an unknown code.
 std::optional<HostCode> hostCode(int code, const QString& text);

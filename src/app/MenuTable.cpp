@@ -1,5 +1,8 @@
 #include "app/MenuTable.h"
 
+#include "app/HostCodes.h"
+#include "app/PageCodes.h"
+
 #include <vector>
 
 namespace quillmark::app {
@@ -76,22 +79,22 @@ std::vector<MenuEntry> buildTable()
         action("File1", "fileExit", "E&xit", C::Exit),
 
         menu(nullptr, "Insert1", "&Insert"),
-        coded("Insert1", "insertPicture", "&Picture", C::Page, 400),
-        coded("Insert1", "insertText", "&Text", C::Page, 300),
-        coded("Insert1", "insertLine", "&Line", C::Page, 98),
-        coded("Insert1", "insertArc", "&Arc", C::Page, 108),
-        coded("Insert1", "insertSpline", "Sp&line", C::Page, 109),
-        coded("Insert1", "insertCurve", "C&urve", C::Page, 111),
-        coded("Insert1", "insertTriangle", "T&riangle", C::Page, 100),
-        coded("Insert1", "insertSquare", "&Square", C::Page, 101),
-        coded("Insert1", "insertRectangle", "R&ectangle", C::Page, 102),
-        coded("Insert1", "insertCircle", "&Circle", C::Page, 103),
-        coded("Insert1", "insertPie", "P&ie", C::Page, 107),
-        coded("Insert1", "insertEllipse", "Elli&pse", C::Page, 104),
-        coded("Insert1", "insertPolygon", "Pol&ygon", C::Page, 199),
-        coded("Insert1", "insertStar", "St&ar", C::Page, 105),
-        coded("Insert1", "insertSolid", "S&olid", C::Page, 110),
-        coded("Insert1", "insertOblong", "&Oblong", C::Page, 112),
+        coded("Insert1", "insertPicture", "&Picture", C::Page, code(PageCode::InsertPicture)),
+        coded("Insert1", "insertText", "&Text", C::Page, code(PageCode::TextTool)),
+        coded("Insert1", "insertLine", "&Line", C::Page, code(PageCode::LineTool)),
+        coded("Insert1", "insertArc", "&Arc", C::Page, code(PageCode::ArcTool)),
+        coded("Insert1", "insertSpline", "Sp&line", C::Page, code(PageCode::SplineTool)),
+        coded("Insert1", "insertCurve", "C&urve", C::Page, code(PageCode::CurveTool)),
+        coded("Insert1", "insertTriangle", "T&riangle", C::Page, code(PageCode::TriangleTool)),
+        coded("Insert1", "insertSquare", "&Square", C::Page, code(PageCode::SquareTool)),
+        coded("Insert1", "insertRectangle", "R&ectangle", C::Page, code(PageCode::RectangleTool)),
+        coded("Insert1", "insertCircle", "&Circle", C::Page, code(PageCode::CircleTool)),
+        coded("Insert1", "insertPie", "P&ie", C::Page, code(PageCode::PieTool)),
+        coded("Insert1", "insertEllipse", "Elli&pse", C::Page, code(PageCode::EllipseTool)),
+        coded("Insert1", "insertPolygon", "Pol&ygon", C::Page, code(PageCode::PolygonTool)),
+        coded("Insert1", "insertStar", "St&ar", C::Page, code(PageCode::StarTool)),
+        coded("Insert1", "insertSolid", "S&olid", C::Page, code(PageCode::SolidTool)),
+        coded("Insert1", "insertOblong", "&Oblong", C::Page, code(PageCode::OblongTool)),
 
         menu(nullptr, "Edit1", "&Edit"),
         action("Edit1", "editUndo", "&Undo", C::Undo, E::CanUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo),
@@ -129,12 +132,12 @@ std::vector<MenuEntry> buildTable()
 
         menu(nullptr, "Customize1", "&Customize"),
         action("Customize1", "customizeColors", "&Colors...", C::None),
-        coded("Customize1", "customizeWeights", "Line &Weights...", C::HostY, 9),
-        coded("Customize1", "customizePatterns", "Line &Patterns...", C::HostX, 10),
-        coded("Customize1", "customizeAlignments", "&Alignments...", C::HostX, 11),
-        coded("Customize1", "customizeFontSizes", "&Font sizes...", C::HostX, 41),
-        coded("Customize1", "customizeTextAngles", "&Text angles...", C::HostX, 40),
-        coded("Customize1", "customizeShadows", "&Shadows...", C::HostY, 63),
+        coded("Customize1", "customizeWeights", "Line &Weights...", C::HostY, code(HostPanel::LineWeights)),
+        coded("Customize1", "customizePatterns", "Line &Patterns...", C::HostX, code(HostPanel::LinePatterns)),
+        coded("Customize1", "customizeAlignments", "&Alignments...", C::HostX, code(HostPanel::Alignments)),
+        coded("Customize1", "customizeFontSizes", "&Font sizes...", C::HostX, code(HostPanel::FontSizes)),
+        coded("Customize1", "customizeTextAngles", "&Text angles...", C::HostX, code(HostPanel::TextAngles)),
+        coded("Customize1", "customizeShadows", "&Shadows...", C::HostY, code(HostPanel::Shadows)),
 
         menu(nullptr, "Window1", "&Window"),
         generated("Window1", "windows"),

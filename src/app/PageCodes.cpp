@@ -51,61 +51,61 @@ constexpr int kMoveTextHint = 5;
 
 PanelKind panelOfPage(int page)
 {
-    if (page == page::kPointer)
+    if (page == code(PageCode::Pointer))
         return PanelKind::Toolbox;
-    if (page == page::kMixed)
+    if (page == code(PageCode::Mixed))
         return PanelKind::Unibox;
-    if (page == page::kLineTool || page == page::kSelectedLine)
+    if (page == code(PageCode::LineTool) || page == code(PageCode::SelectedLine))
         return PanelKind::Linebox;
     if (in(page, 100, 299))
         return PanelKind::Polybox;
     if (in(page, 300, 303))
         return PanelKind::Textbox;
-    if (page == page::kSelectedClip)
+    if (page == code(PageCode::SelectedClip))
         return PanelKind::Colorbox;
     if (isHintPage(page))
         return PanelKind::Linehelp;
     return PanelKind::None;
 }
 
-bool isHintPage(int page) { return in(page, page::kFirstHint, page::kLastHint); }
+bool isHintPage(int page) { return in(page, code(PageCode::FirstHint), code(PageCode::LastHint)); }
 
 bool isToolPage(int page)
 {
-    return page == page::kLineTool || in(page, 100, 199) || page == page::kTextTool;
+    return page == code(PageCode::LineTool) || in(page, 100, 199) || page == code(PageCode::TextTool);
 }
 
 bool isItemPage(int page)
 {
-    return page == page::kMixed || page == page::kSelectedLine || in(page, 200, 299)
-        || page == page::kSelectedText || page == page::kSelectedClip;
+    return page == code(PageCode::Mixed) || page == code(PageCode::SelectedLine) || in(page, 200, 299)
+        || page == code(PageCode::SelectedText) || page == code(PageCode::SelectedClip);
 }
 
 bool isRecordedPage(int page)
 {
-    return page == page::kPointer || page == page::kMixed || in(page, 98, 301)
-        || page == page::kInsertPicture || page == page::kSelectedClip || isHintPage(page);
+    return page == code(PageCode::Pointer) || page == code(PageCode::Mixed) || in(page, 98, 301)
+        || page == code(PageCode::InsertPicture) || page == code(PageCode::SelectedClip) || isHintPage(page);
 }
 
 bool startsNewDesignTimer(int page)
 {
-    return page == page::kMixed || in(page, 98, 299) || in(page, 300, 303) || page == page::kSelectedClip;
+    return page == code(PageCode::Mixed) || in(page, 98, 299) || in(page, 300, 303) || page == code(PageCode::SelectedClip);
 }
 
 int toolForNewDesign(int page)
 {
-    if (page == page::kLineTool || page == page::kTextTool || in(page, 100, 199))
+    if (page == code(PageCode::LineTool) || page == code(PageCode::TextTool) || in(page, 100, 199))
         return page;
     return 0;
 }
 
 NextActionSet nextActionsOfPage(int page, const NextActionContext& context)
 {
-    if (page == page::kMixed)
+    if (page == code(PageCode::Mixed))
         return setOf({1, 52, 53});
-    if (page == page::kLineTool)
+    if (page == code(PageCode::LineTool))
         return context.activeHasSelection ? setOf({1, 3}) : setOf({1});
-    if (page == page::kSelectedLine)
+    if (page == code(PageCode::SelectedLine))
         return setOf({1, 2});
     if (in(page, 100, 199) || in(page, 209, 212) || page == 297 || page == 298)
         return setOf({1});
@@ -114,9 +114,9 @@ NextActionSet nextActionsOfPage(int page, const NextActionContext& context)
             return setOf({1, kFirstShapeAction + 3 * i});
     if (page == 300 || page == 302 || page == 303)
         return context.firstSelectedIsText ? setOf({1, 6}) : setOf({1});
-    if (page == page::kSelectedText)
+    if (page == code(PageCode::SelectedText))
         return setOf({1, 5});
-    if (page == page::kSelectedClip)
+    if (page == code(PageCode::SelectedClip))
         return setOf({1, 47, 50, 51});
     if (!isHintPage(page))
         return {};   // the pointer page, 205, 213..296 and codes without a panel
@@ -187,20 +187,20 @@ NextActionTarget nextActionTarget(int action)
 {
     using Kind = NextActionTarget::Kind;
     switch (action) {
-    case 1: return {Kind::Command, page::kPointer};
-    case 2: return {Kind::Command, page::kLineTool};
-    case 3: return {Kind::Command, page::kSelectedLine, true};
-    case 4: return {Kind::Command, 1025, true, kMoveLineHint, page::kSelectedLine};
-    case 5: return {Kind::Command, page::kTextTool};
-    case 6: return {Kind::Command, page::kSelectedText};
-    case 7: return {Kind::Command, 1036, false, kMoveTextHint, page::kSelectedText};
-    case 47: return {Kind::Deferred, page::kInsertPicture};
-    case 48: return {Kind::Command, page::kSelectedClip, true};
+    case 1: return {Kind::Command, code(PageCode::Pointer)};
+    case 2: return {Kind::Command, code(PageCode::LineTool)};
+    case 3: return {Kind::Command, code(PageCode::SelectedLine), true};
+    case 4: return {Kind::Command, 1025, true, kMoveLineHint, code(PageCode::SelectedLine)};
+    case 5: return {Kind::Command, code(PageCode::TextTool)};
+    case 6: return {Kind::Command, code(PageCode::SelectedText)};
+    case 7: return {Kind::Command, 1036, false, kMoveTextHint, code(PageCode::SelectedText)};
+    case 47: return {Kind::Deferred, code(PageCode::InsertPicture)};
+    case 48: return {Kind::Command, code(PageCode::SelectedClip), true};
     case 49: return {Kind::Command, 1078, true};
     case 50: return {Kind::Deferred, 510};
     case 51: return {Kind::Deferred, 503};
-    case 52: return {Kind::Join, page::kMixed};
-    case 53: return {Kind::Split, page::kPointer};
+    case 52: return {Kind::Join, code(PageCode::Mixed)};
+    case 53: return {Kind::Split, code(PageCode::Pointer)};
     default: break;
     }
     if (action < kFirstShapeAction || action > kLastShapeAction)

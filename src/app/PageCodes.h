@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/PageCode.h"
 #include "panels/PanelFactories.h"
 
 #include <QString>
@@ -12,21 +13,21 @@ namespace quillmark::app {
 
 // Page codes select the panel of the main window's left column and the tool of the document
 // windows: 20 pointer, 59 mixed selection, 98/99 line, 100..199 shape tools, 200..299 selected
-// shapes, 300..303 text, 401 picture clip, 1024..1080 hint pages.
-namespace page {
-inline constexpr int kPointer = 20;
-inline constexpr int kMixed = 59;
-inline constexpr int kLineTool = 98;
-inline constexpr int kSelectedLine = 99;
-inline constexpr int kTriangleTool = 100;
-inline constexpr int kPolygonTool = 199;
-inline constexpr int kTextTool = 300;
-inline constexpr int kSelectedText = 301;
-inline constexpr int kInsertPicture = 400;
-inline constexpr int kSelectedClip = 401;
-inline constexpr int kFirstHint = 1024;
-inline constexpr int kLastHint = 1080;
-} // namespace page
+// shapes, 300..303 text, 401 picture clip, 1024..1080 hint pages. The named ones are
+// editing::PageCode; the functions below take the number, since their rules are ranges of it.
+using editing::PageCode;
+using editing::code;
+
+// What the deferred-command timer and the next actions run besides pages: a page code, a host
+// panel code, or one of these.
+enum class Command : int {
+    PageBeforeHint = 43,     // back to the page a hint page was opened from
+    SplineGoesOn = 1061,     // the turning-point hints: the tool's page again, not recorded
+    SolidGoesOn = 1064,
+    CurveGoesOn = 1070,
+    OblongGoesOn = 1073,
+};
+constexpr int code(Command command) { return static_cast<int>(command); }
 
 using panels::PanelKind;
 PanelKind panelOfPage(int page);

@@ -25,11 +25,11 @@ bool PageHistory::wouldRecord(const historyEntry_t& entry) const
     if (present.page != entry.page)
         return true;
     // Drawing shape after shape with one tool leaves one entry, not one per item.
-    if (entry.page == page::kLineTool)
+    if (entry.page == code(PageCode::LineTool))
         return !(present.line == entry.line);
     if (entry.page >= 100 && entry.page <= 199)
         return !(present.line == entry.line && present.shape == entry.shape);
-    if (entry.page == page::kTextTool)
+    if (entry.page == code(PageCode::TextTool))
         return !(present.text == entry.text);
     return true;
 }

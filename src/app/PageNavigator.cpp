@@ -94,7 +94,7 @@ void PageNavigator::restoreSnapshot(const historyEntry_t& e)
         return index >= 0 && index < list.size() && !list.entries[index].customize
             && std::abs(settings::valueOf(list, index) - value) < 1e-9;
     };
-    if (e.page == page::kLineTool) {
+    if (e.page == code(PageCode::LineTool)) {
         p.lineColor = e.line.color;
         p.lineFill = e.line.fill;
         if (listed(settings::ListKind::LineWeight, e.line.weightTab, e.line.weight)) {
@@ -123,7 +123,7 @@ void PageNavigator::restoreSnapshot(const historyEntry_t& e)
             p.polywidth = e.shape.weight;
             p.polytab = e.shape.weightTab;
         }
-    } else if (e.page == page::kTextTool) {
+    } else if (e.page == code(PageCode::TextTool)) {
         p.tcolor = e.text.color;
         p.tbold = e.text.weight;
         p.toptions = e.text.options;

@@ -55,8 +55,8 @@ private:
     settings::TParams& m_params;
     FindDesign m_findDesign;
     PageHistory m_history;
-    int m_page = page::kPointer;
-    int m_pageBeforeHint = page::kPointer;
+    int m_page = code(PageCode::Pointer);
+    int m_pageBeforeHint = code(PageCode::Pointer);
 };
 
 } // namespace quillmark::app

@@ -62,14 +62,17 @@ constexpr int kFirstTimeSetupMs = 1000; // Timer6
 constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
 
-constexpr int kCustomShadowsCode = 63;
+constexpr int kCustomShadowsCode = code(HostPanel::Shadows);
 
 const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
 
 // Tool-strip buttons that switch to a page.
-const std::map<int, int> kPageOfButton = {
-    {9, 20}, {17, 98}, {18, 300}, {21, 100}, {22, 101}, {23, 102}, {24, 103}, {25, 104},
-    {26, 199}, {28, 108}, {29, 109}, {30, 111}, {31, 107}, {32, 105}, {33, 110}, {34, 112},
+const std::map<int, PageCode> kPageOfButton = {
+    {9, PageCode::Pointer}, {17, PageCode::LineTool}, {18, PageCode::TextTool}, {21, PageCode::TriangleTool},
+    {22, PageCode::SquareTool}, {23, PageCode::RectangleTool}, {24, PageCode::CircleTool},
+    {25, PageCode::EllipseTool}, {26, PageCode::PolygonTool}, {28, PageCode::ArcTool}, {29, PageCode::SplineTool},
+    {30, PageCode::CurveTool}, {31, PageCode::PieTool}, {32, PageCode::StarTool}, {33, PageCode::SolidTool},
+    {34, PageCode::OblongTool},
 };
 
 QTimer* oneShot(QObject* parent, const char* name, int ms)
@@ -143,7 +146,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_actions["gridNone"]->setChecked(true);
     m_actions["anchorsBoth"]->setChecked(true);
     m_actions["snapNone"]->setChecked(true);
-    switchPage(page::kPointer, false, true);
+    switchPage(code(PageCode::Pointer), false, true);
     m_nextActionPanel->showBackLabel(false);
     refreshCommands();
     checkWindowEntry();
@@ -226,7 +229,7 @@ void TForm1::buildLeftColumn(QWidget* central)
     connect(m_procs, &TProcs::buttonClicked, this, [this](int n) {
         const auto page = kPageOfButton.find(n);
         if (page != kPageOfButton.end()) {
-            switchPage(page->second, false, true);
+            switchPage(code(page->second), false, true);
             return;
         }
         TSandbox* active = m_active;
@@ -252,12 +255,12 @@ void TForm1::buildLeftColumn(QWidget* central)
                 active->editor().clearSelection();
                 active->repaintDesign();
             }
-            switchPage(page::kPointer, false, true);
+            switchPage(code(PageCode::Pointer), false, true);
             break;
         case TProcs::kZoomOut: setZoom(render::zoomOut(m_zoom)); break;
         case TProcs::kZoomIn: setZoom(render::zoomIn(m_zoom)); break;
-        case 27: deferCommand(page::kPointer); break;
-        case 36: deferCommand(page::kPointer); break;
+        case 27: deferCommand(code(PageCode::Pointer)); break;
+        case 36: deferCommand(code(PageCode::Pointer)); break;
         default: break;   // buttons without a command of their own do nothing
         }
     });
@@ -431,14 +434,14 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         break;
     case MenuCommand::PageSetupCurrent:
         if (active)
-            showHost(HostId::X, 54, 0, active->title());
+            showHost(HostId::X, code(HostPanel::PageSetup), 0, active->title());
         break;
-    case MenuCommand::PageSetupNew: showHost(HostId::X, 54, 0, QStringLiteral("New Files")); break;
+    case MenuCommand::PageSetupNew: showHost(HostId::X, code(HostPanel::PageSetup), 0, QStringLiteral("New Files")); break;
     case MenuCommand::GridSnapCurrent:
         if (active)
-            showHost(HostId::X, 26, 0, active->title());
+            showHost(HostId::X, code(HostPanel::GridSnapCurrent), 0, active->title());
         break;
-    case MenuCommand::GridSnapNew: showHost(HostId::X, 27, 0, QString()); break;
+    case MenuCommand::GridSnapNew: showHost(HostId::X, code(HostPanel::GridSnapNew), 0, QString()); break;
     case MenuCommand::Print: printActive(); break;
     case MenuCommand::ExportExact: exportActive(); break;
     case MenuCommand::Exit: close(); break;
@@ -457,7 +460,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::Page: runCommand(entry.code); break;
     case MenuCommand::Speed:
         if (active)
-            showHost(HostId::Y, 64, 0, active->title());
+            showHost(HostId::Y, code(HostPanel::Speed), 0, active->title());
         break;
     case MenuCommand::HostX: showHost(HostId::X, entry.code, 0, QString()); break;
     case MenuCommand::HostY: showHost(HostId::Y, entry.code, 0, QString()); break;
@@ -509,7 +512,7 @@ void TForm1::buildTimers()
     connect(Timer6, &QTimer::timeout, this, &TForm1::timer6Fired);
     connect(Timer7, &QTimer::timeout, this, &TForm1::timer7Fired);
     connect(m_activationTimer, &QTimer::timeout, this, [this] {
-        if (m_active && (m_active->tool() == page::kLineTool || m_active->tool() == page::kTextTool))
+        if (m_active && (m_active->tool() == code(PageCode::LineTool) || m_active->tool() == code(PageCode::TextTool)))
             switchPage(m_active->tool(), false, false);
     });
 }
@@ -541,9 +544,9 @@ void TForm1::showHost(HostId host, int code, int value, const QString& text)
 
 // --- pages ----------------------------------------------------------------------------------------
 
-void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
+void TForm1::switchPage(int page, bool onlyIfChanged, bool record)
 {
-    if (onlyIfChanged && code == m_navigator.page())
+    if (onlyIfChanged && page == m_navigator.page())
         return;
     if (m_switching)
         return;
@@ -551,11 +554,11 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
 
     // Recorded before the page changes, so that Back returns to the state being left.
     if (record)
-        m_navigator.record(code, m_active ? m_active->windowId() : -1, m_active ? &m_active->editor() : nullptr);
+        m_navigator.record(page, m_active ? m_active->windowId() : -1, m_active ? &m_active->editor() : nullptr);
 
     // The pointer panel is only hidden, never freed: it is the page shown most often.
-    m_navigator.pageShown(code);
-    const panels::PanelKind kind = panelOfPage(code);
+    m_navigator.pageShown(page);
+    const panels::PanelKind kind = panelOfPage(page);
     if (m_panel) {
         m_panel->hide();
         if (m_panel != m_toolbox)
@@ -574,7 +577,7 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
     }
     m_panelKind = kind;
     if (m_panel) {
-        m_panel->showPage(code);
+        m_panel->showPage(page);
         m_panel->show();
     }
 
@@ -584,18 +587,18 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
         context.activeHasSelection = first != nullptr;
         context.firstSelectedIsText = first && first->item.kind == kind::kText;
     }
-    m_nextActions = nextActionsOfPage(code, context);
+    m_nextActions = nextActionsOfPage(page, context);
     m_nextActionPanel->showActions(m_nextActions);
 
-    if (isToolPage(code) || code == page::kPointer) {
+    if (isToolPage(page) || page == code(PageCode::Pointer)) {
         if (m_active)
-            m_active->selectTool(code);
-        m_procs->showCurrentTool(code);
+            m_active->selectTool(page);
+        m_procs->showCurrentTool(page);
     }
-    if (startsNewDesignTimer(code)) {
+    if (startsNewDesignTimer(page)) {
         if (sandboxes().isEmpty()) {
             // The design the timer opens starts with this tool.
-            if (const int tool = toolForNewDesign(code))
+            if (const int tool = toolForNewDesign(page))
                 m_toolForNextDesign = tool;
         }
         Timer2->start();
@@ -607,26 +610,27 @@ void TForm1::switchPage(int code, bool onlyIfChanged, bool record)
     m_switching = false;
 }
 
-void TForm1::runCommand(int code)
+void TForm1::runCommand(int command)
 {
-    switch (code) {
-    case 43: switchPage(m_navigator.pageBeforeHint(), false, true); break;
-    case page::kSelectedText:
-        switchPage(m_active && m_active->design().firstSelected() ? page::kSelectedText : page::kPointer, false, true);
+    switch (command) {
+    case code(Command::PageBeforeHint): switchPage(m_navigator.pageBeforeHint(), false, true); break;
+    case code(PageCode::SelectedText):
+        switchPage(m_active && m_active->design().firstSelected() ? code(PageCode::SelectedText) : code(PageCode::Pointer), false, true);
         break;
-    case page::kInsertPicture:
+    case code(PageCode::InsertPicture):
         // Without the clip editor there is no picture to insert: the pointer page stands in.
-        switchPage(page::kPointer, false, true);
+        switchPage(code(PageCode::Pointer), false, true);
         break;
-    case 503:
-    case 510:
-        showHost(HostId::X, code, 0, QString());
+    case code(HostPanel::EditClip):
+    case code(HostPanel::MultiplyClips):
+        showHost(HostId::X, command, 0, QString());
         break;
-    case 1061: switchPage(109, true, false); break;
-    case 1064: switchPage(110, true, false); break;
-    case 1070: switchPage(111, true, false); break;
-    case 1073: switchPage(112, true, false); break;
-    default: switchPage(code, false, true); break;
+    // A spline or curve still being drawn keeps its tool's page, unrecorded.
+    case code(Command::SplineGoesOn): switchPage(code(PageCode::SplineTool), true, false); break;
+    case code(Command::SolidGoesOn): switchPage(code(PageCode::SolidTool), true, false); break;
+    case code(Command::CurveGoesOn): switchPage(code(PageCode::CurveTool), true, false); break;
+    case code(Command::OblongGoesOn): switchPage(code(PageCode::OblongTool), true, false); break;
+    default: switchPage(command, false, true); break;
     }
 }
 
@@ -654,7 +658,7 @@ void TForm1::chooseNextAction(int k)
             m_active->restartSelectionTimer();
         }
         if (!m_active || !m_active->design().firstSelected()) {
-            switchPage(page::kPointer, false, true);
+            switchPage(code(PageCode::Pointer), false, true);
             return;
         }
     }
@@ -675,7 +679,7 @@ void TForm1::moveInHistory(bool forward)
     const std::optional<historyEntry_t> entry = forward ? m_navigator.forward() : m_navigator.back();
     if (!entry) {
         if (!forward)
-            switchPage(page::kPointer, false, false);
+            switchPage(code(PageCode::Pointer), false, false);
         return;
     }
     if (isItemPage(entry->page)) {
@@ -1140,7 +1144,7 @@ void TForm1::printActive()
     // A sheet of several cards asks which of them to print first when the host has that panel;
     // otherwise, and for a single card, the whole sheet is printed.
     if (output::isMultiCardLayout(m_active->design().header()) && m_hostY
-        && m_hostY->showCode({66, 0, m_active->title()}))
+        && m_hostY->showCode({code(HostPanel::PrintSelection), 0, m_active->title()}))
         return;
     output::ui::printDesign(this, m_active->design(), m_active->title(), QString());
 }
@@ -1154,8 +1158,8 @@ void TForm1::exportActive()
 bool TForm1::routeKey(QWindow* window, QKeyEvent& event)
 {
     if (m_hostX && m_hostX->isVisible() && m_hostX->panel()) {
-        const int code = m_hostX->code();
-        if (code == kInsertPictureCode || code == 503 || code == 510)
+        const int shown = m_hostX->code();
+        if (shown == kInsertPictureCode || shown == code(HostPanel::EditClip) || shown == code(HostPanel::MultiplyClips))
             return m_hostX->panel()->routeKey(event);
     }
     if (window != windowHandle() || !m_active)
@@ -1187,7 +1191,7 @@ void TForm1::timer4Fired()
     if (!sandboxes().isEmpty())
         return;
     setZoom(1.0);
-    switchPage(page::kPointer, false, true);
+    switchPage(code(PageCode::Pointer), false, true);
     checkWindowEntry();
     const auto flags = settings::gridFlagsFromSetting(m_params.defaults.grid);
     m_procs->setToggled(TProcs::kGridlines, flags[0] || flags[3]);

@@ -59,8 +59,8 @@ public:
     void showHost(panels::HostId host, int code, int value, const QString& text) override;
 
     // --- pages ---------------------------------------------------------------------------------
-    void switchPage(int code, bool onlyIfChanged, bool record);
-    void runCommand(int code);
+    void switchPage(int page, bool onlyIfChanged, bool record);
+    void runCommand(int command);
     void goBack();
     void goForward();
     // The next-action button in position k (0..3) was chosen.
@@ -207,7 +207,7 @@ private:
     QPointer<TSandbox> m_active;
     double m_zoom = 1.0;
     int m_untitledCounter = 0;
-    int m_toolForNextDesign = page::kPointer;
+    int m_toolForNextDesign = code(PageCode::Pointer);
     QString m_lastOpenedFile;
     QString m_lastPicture;
     QStringList m_pendingRequests;               // open requests before the program was ready

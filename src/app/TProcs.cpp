@@ -41,9 +41,12 @@ const ButtonInfo kStrip[] = {
 
 // The tool page each tool button stands for.
 const std::map<int, int> kToolOfButton = {
-    {9, page::kPointer}, {17, page::kLineTool}, {18, page::kTextTool}, {21, 100}, {22, 101},
-    {23, 102}, {24, 103}, {25, 104}, {26, 199}, {28, 108}, {29, 109}, {30, 111},
-    {31, 107}, {32, 105}, {33, 110}, {34, 112},
+    {9, code(PageCode::Pointer)}, {17, code(PageCode::LineTool)}, {18, code(PageCode::TextTool)},
+    {21, code(PageCode::TriangleTool)}, {22, code(PageCode::SquareTool)}, {23, code(PageCode::RectangleTool)},
+    {24, code(PageCode::CircleTool)}, {25, code(PageCode::EllipseTool)}, {26, code(PageCode::PolygonTool)},
+    {28, code(PageCode::ArcTool)}, {29, code(PageCode::SplineTool)}, {30, code(PageCode::CurveTool)},
+    {31, code(PageCode::PieTool)}, {32, code(PageCode::StarTool)}, {33, code(PageCode::SolidTool)},
+    {34, code(PageCode::OblongTool)},
 };
 
 constexpr int kFlatAfterMs = 5000;

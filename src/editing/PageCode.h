@@ -13,7 +13,21 @@ namespace quillmark::editing {
 enum class PageCode : std::int32_t {
     Pointer = 20,
     Mixed = 59,                // items of different kinds, or splines or curves of different closedness
+    LineTool = 98,
     SelectedLine = 99,
+    TriangleTool = 100,
+    SquareTool = 101,
+    RectangleTool = 102,
+    CircleTool = 103,
+    EllipseTool = 104,
+    StarTool = 105,
+    PieTool = 107,
+    ArcTool = 108,
+    SplineTool = 109,
+    SolidTool = 110,
+    CurveTool = 111,
+    OblongTool = 112,
+    PolygonTool = 199,
     SelectedTriangle = 200,
     SelectedSquare = 201,
     SelectedRectangle = 202,
@@ -27,9 +41,16 @@ enum class PageCode : std::int32_t {
     SelectedCurve = 211,       // open or closed
     SelectedOblong = 212,
     SelectedPolygon = 299,
+    TextTool = 300,
     SelectedText = 301,
+    InsertPicture = 400,
     SelectedClip = 401,
+    FirstHint = 1024,          // the hint pages run from here...
+    LastHint = 1080,           // ...to here
 };
+
+// The number of a page, where tables and ranges of page numbers need it.
+constexpr std::int32_t code(PageCode page) { return static_cast<std::int32_t>(page); }
 
 // The page that shows one item. `byFill` tells a solid from a spline and an oblong from a
 // curve; without it every spline and curve shows the spline or curve page. Kinds without a

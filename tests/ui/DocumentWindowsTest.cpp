@@ -60,7 +60,7 @@ TEST_F(ShellTest, AFileTakesTheOnlyUntouchedWindowOtherwiseANewOne)
     EXPECT_EQ(untouched->title(), QStringLiteral("first"));
     EXPECT_EQ(lineCount(untouched->design()), 2);
     EXPECT_FALSE(untouched->design().modified());
-    EXPECT_EQ(untouched->tool(), app::page::kPointer);
+    EXPECT_EQ(untouched->tool(), code(editing::PageCode::Pointer));
     EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("first")});
 
     // Two windows open: a third comes.
@@ -262,7 +262,7 @@ TEST_F(CloseTest, ClosingTheLastWindowResetsZoomAndDisablesTheFileCommands)
     EXPECT_FALSE(action("fileSaveAs")->isEnabled());
     EXPECT_FALSE(action("fileClose")->isEnabled());
     EXPECT_FALSE(action("filePrint")->isEnabled());
-    EXPECT_EQ(form->currentPage(), app::page::kPointer);
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::Pointer));
     EXPECT_TRUE(action("zoom100")->isChecked());
     EXPECT_EQ(form->toolStrip()->zoomLabel()->text(), QStringLiteral("100%"));
     EXPECT_FALSE(action("pageSetupCurrent")->isVisible());

@@ -36,7 +36,7 @@ TEST_F(ShellTest, StartUpOpensOneUntouchedNewDesignAfterTheDelay)
     EXPECT_TRUE(window->design().untouched());
     EXPECT_EQ(window->title(), QStringLiteral("Untitled 1"));
     EXPECT_EQ(form->activeSandbox(), window);
-    EXPECT_EQ(form->currentPage(), app::page::kPointer);
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::Pointer));
     EXPECT_TRUE(action("fileSave")->isEnabled());
     EXPECT_TRUE(action("fileClose")->isEnabled());
     EXPECT_TRUE(form->windowMenu()->menuAction()->isVisible());
@@ -54,10 +54,10 @@ TEST_F(ShellTest, InsertLineWithoutADesignOpensOneWithTheLineTool)
 {
     start(false);
     action("insertLine")->trigger();
-    EXPECT_EQ(form->currentPage(), app::page::kLineTool);
-    EXPECT_EQ(form->toolForNextDesign(), app::page::kLineTool);
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::LineTool));
+    EXPECT_EQ(form->toolForNextDesign(), code(editing::PageCode::LineTool));
     ASSERT_TRUE(waitUntil([this] { return form->sandboxes().size() == 1; }));
-    EXPECT_EQ(form->sandboxes().front()->tool(), app::page::kLineTool);
+    EXPECT_EQ(form->sandboxes().front()->tool(), code(editing::PageCode::LineTool));
 
     // Once every window is closed, the same holds again.
     form->sandboxes().front()->parentWidget()->close();
@@ -72,17 +72,17 @@ TEST_F(ShellTest, ANewDesignStartsWithTheToolOfTheWindowThatLastWentInactive)
 {
     start();
     TSandbox* first = form->sandboxes().front();
-    form->switchPage(app::page::kTextTool, false, true);
-    EXPECT_EQ(first->tool(), app::page::kTextTool);
+    form->switchPage(code(editing::PageCode::TextTool), false, true);
+    EXPECT_EQ(first->tool(), code(editing::PageCode::TextTool));
     // The first window is still the active one while the second is made: the second gets the
     // tool remembered before; the first's text tool is remembered as it goes inactive.
     action("fileNew")->trigger();
     ASSERT_EQ(form->sandboxes().size(), 2);
-    EXPECT_EQ(form->sandboxes().back()->tool(), app::page::kPointer);
+    EXPECT_EQ(form->sandboxes().back()->tool(), code(editing::PageCode::Pointer));
     EXPECT_EQ(form->sandboxes().back()->title(), QStringLiteral("Untitled 2"));
-    EXPECT_EQ(form->toolForNextDesign(), app::page::kTextTool);
+    EXPECT_EQ(form->toolForNextDesign(), code(editing::PageCode::TextTool));
     action("fileNew")->trigger();
-    EXPECT_EQ(form->sandboxes().back()->tool(), app::page::kTextTool);
+    EXPECT_EQ(form->sandboxes().back()->tool(), code(editing::PageCode::TextTool));
 }
 
 class FirstTimeSetupTest : public ShellTest

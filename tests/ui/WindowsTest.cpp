@@ -106,7 +106,7 @@ TEST_F(ShellTest, TheMouseOnTheCanvasSelectsMovesAndTheEditMenuFollowsTheHistory
     EXPECT_FALSE(action("editCut")->isEnabled());
 
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(80, 70));
-    EXPECT_EQ(form->currentPage(), app::page::kSelectedLine);
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::SelectedLine));
     EXPECT_TRUE(action("editCut")->isEnabled());
 
     // The line's middle point carries it along.
@@ -156,7 +156,7 @@ TEST(RulerStrip, ShowsTicksAtEveryZoomAndUnit)
 TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
 {
     start();
-    form->switchPage(app::page::kTriangleTool, false, true);
+    form->switchPage(code(editing::PageCode::TriangleTool), false, true);
     app::ImageButton* triangle = nullptr;
     app::ImageButton* pointer = nullptr;
     for (auto* b : form->toolStrip()->findChildren<app::ImageButton*>()) {
@@ -177,11 +177,11 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
     QAccessibleActionInterface* press = QAccessible::queryAccessibleInterface(pointer)->actionInterface();
     ASSERT_NE(press, nullptr);
     press->doAction(QAccessibleActionInterface::pressAction());
-    EXPECT_EQ(form->currentPage(), app::page::kPointer);
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::Pointer));
     EXPECT_TRUE(QAccessible::queryAccessibleInterface(pointer)->state().checked);
 
     // The Back and Forward arrows keep their size beside the Back label.
-    form->switchPage(app::page::kLineTool, false, true);
+    form->switchPage(code(editing::PageCode::LineTool), false, true);
     QApplication::processEvents();
     for (const char* name : {"back1button", "forward1button"}) {
         auto* arrow = form->nextActionPanel()->findChild<app::ImageButton*>(QLatin1String(name));
