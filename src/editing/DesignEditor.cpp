@@ -3,13 +3,19 @@
 #include "document/History.h"
 #include "editing/HandleDrawing.h"
 #include "editing/HitTest.h"
+#include "editing/ItemOutline.h"
+#include "editing/SaveUnder.h"
 #include "editing/Selection.h"
 #include "editing/Snap.h"
+#include "render/Raster.h"
 #include "render/StandardEffects.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -384,6 +390,12 @@ EditOutcome DesignEditor::finishDrag()
     return out;
 }
 
+namespace {
+// The text box of a selected text: dotted grey over white, as the rotation line.
+constexpr std::int32_t kBoxGrey = 0x808080;
+constexpr std::int32_t kBoxWhite = 0xFFFFFF;
+} // namespace
+
 // --- handles -------------------------------------------------------------------------------------
 
 void DesignEditor::eraseHandles()
@@ -394,10 +406,8 @@ void DesignEditor::eraseHandles()
 
 void DesignEditor::redrawHandles()
 {
-    if (m_view.bitmap().isNull())
-        return;
-    eraseAllHandles(m_view.bitmap(), m_patches);
-    drawSelectionHandles(m_view.bitmap(), m_patches, m_design, m_pipeline.mapping());
+    if (!m_view.bitmap().isNull())
+        drawSelectionMarks(m_view.bitmap());
 }
 
 void DesignEditor::postPaint() { m_pipeline.postPaintStep(); }
@@ -405,7 +415,38 @@ void DesignEditor::postPaint() { m_pipeline.postPaintStep(); }
 void DesignEditor::drawSelectionMarks(QImage& canvas)
 {
     eraseAllHandles(canvas, m_patches);
+    drawTextBoxes(canvas);
     drawSelectionHandles(canvas, m_patches, m_design, m_pipeline.mapping());
+}
+
+void DesignEditor::drawTextBoxes(QImage& canvas)
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    QPainter painter;
+    std::optional<render::PainterRasteriser> raster;
+    for (itemRec_t& r : m_design) {
+        if (r.item.kind != kind::kText || !isSelectedItem(r))
+            continue;
+        const std::array<QPointF, 4> corners = textBoxCorners(r, map, m_metrics, m_fonts);
+        std::vector<QPoint> outline;
+        QRect box;
+        for (const QPointF& c : corners) {
+            const QPoint p = c.toPoint();
+            outline.push_back(p);
+            box = box.isNull() ? QRect(p, p) : box.united(QRect(p, p));
+        }
+        // Saved like a handle but never grabbed, so that erasing the handles takes it too.
+        HandlePatch patch;
+        patch.role = HandleRole::RotationLine;
+        patch.area = box.adjusted(-1, -1, 1, 1);
+        saveUnder(canvas, patch.area, patch.saved);
+        m_patches.add(r.item.recordId, std::move(patch));
+        if (!raster) {
+            painter.begin(&canvas);
+            raster.emplace(painter);
+        }
+        raster->draw({render::Primitive::Form::Polygon, outline, render::Pen{1, kBoxGrey, true, kBoxWhite}, std::nullopt});
+    }
 }
 
 void DesignEditor::restoreHandlePatches(QImage& canvas) { m_patches.restoreAll(canvas); }

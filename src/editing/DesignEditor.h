@@ -129,6 +129,8 @@ private:
     void dragTo(QPoint at);
     EditOutcome finishDrag();
     void eraseHandles();
+    // The boxes of selected texts, under their handles.
+    void drawTextBoxes(QImage& canvas);
     void forgetPurged(const document::Purged& purged);
     bool stepHistory(bool forward);
     // Leaves a drag or an area selection under way without finishing it.

@@ -114,6 +114,7 @@ TEST_F(DesignEditorTest, AClickOnAnEdgeSelectsTheItemShowsItsHandlesAndPage)
             if (kind::isItem(r.item.kind))
                 item = &r;
         ASSERT_NE(item, nullptr);
+        const QImage clean = canvas().copy();
 
         const EditOutcome out = click(c.edge);
         EXPECT_TRUE(isSelectedItem(*item));
@@ -121,12 +122,14 @@ TEST_F(DesignEditorTest, AClickOnAnEdgeSelectsTheItemShowsItsHandlesAndPage)
         EXPECT_EQ(*out.page, c.page);
         EXPECT_TRUE(out.commandsChanged);
         expectHandlesDrawn(*item, true);
+        EXPECT_NE(canvas(), clean);
 
         // A click on nothing clears the selection, takes the handles away and shows the pointer page.
         const EditOutcome away = click({590, 490});
         EXPECT_FALSE(isSelectedItem(*item));
         EXPECT_EQ(away.page, PageCode::Pointer);
         expectHandlesDrawn(*item, false);
+        EXPECT_EQ(canvas(), clean) << "every mark came off, the text box included";
     }
 }
 
