@@ -163,11 +163,9 @@ EditOutcome DesignEditor::press(const PointerInput& input)
     EditOutcome out;
     if (input.modifiers & Qt::ControlModifier) {
         // Ctrl: an area selection; Shift keeps what was selected before.
-        if (!(input.modifiers & Qt::ShiftModifier)) {
-            eraseHandles();
-            clearSelection();
-        }
         eraseHandles();
+        if (!(input.modifiers & Qt::ShiftModifier))
+            clearSelection();
         m_state = EditState::AreaSelection;
         m_pressPoint = at;
         m_area.emplace(m_metrics);
@@ -203,10 +201,8 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         const AreaSelection::Change change =
             m_area->update(m_design, map.fromCanvas(m_pressPoint.x(), m_pressPoint.y()), map.fromCanvas(at.x(), at.y()),
                            (input.modifiers & Qt::ShiftModifier) != 0);
-        for (itemRec_t* r : change.left)
-            editing::eraseHandles(canvas, m_patches, *r);
         if (!change.entered.empty() || !change.left.empty())
-            drawSelectionHandles(canvas, m_patches, m_design, map);
+            drawSelectionMarks(canvas);
         m_areaCount = change.inside;
         m_band.show(canvas, m_pressPoint, at);
         out.canvasChanged = true;
@@ -361,23 +357,27 @@ void DesignEditor::dragTo(QPoint at)
     m_drag->moved = by;
     for (const Drag::Start& s : m_drag->records)
         placeMoved(*s.record, s.box, by, m_metrics);
-    // The background under the lifted selection comes back, and the selection is sketched at
-    // its new place over it.
-    render::SaveUnderPatch& background = m_pipeline.selectionPatch();
-    if (background.valid) {
-        m_pipeline.restore(background);
-        m_pipeline.saveUnder(background, background.destination);
-    }
+    // The sketch left at the start goes once, with the background kept when the selection was
+    // lifted; every later sketch goes with the pixels saved under it.
+    if (m_pipeline.selectionPatch().valid)
+        m_pipeline.restore(m_pipeline.selectionPatch());
+    render::SaveUnderPatch& sketch = m_pipeline.secondPatch();
+    if (sketch.valid)
+        m_pipeline.restore(sketch);
+    m_pipeline.saveUnder(sketch, m_drag->extent.translated(pixelsOf(by)));
     for (const Drag::Start& s : m_drag->records)
         m_pipeline.paintItem(*s.record, m_pipeline.settings().sketchArgument);
 }
 
+QPoint DesignEditor::pixelsOf(QPoint canvasUnits) const
+{
+    const double z = m_pipeline.mapping().lengthScale();
+    return {int(std::lround(canvasUnits.x() * z)), int(std::lround(canvasUnits.y() * z))};
+}
+
 EditOutcome DesignEditor::finishDrag()
 {
-    QRect touched = m_drag->extent;
-    const double z = m_pipeline.mapping().lengthScale();
-    const QPoint movedPixels(int(std::lround(m_drag->moved.x() * z)), int(std::lround(m_drag->moved.y() * z)));
-    touched = touched.united(touched.translated(movedPixels));
+    const QRect touched = m_drag->extent.united(m_drag->extent.translated(pixelsOf(m_drag->moved)));
     m_drag.reset();
     m_pipeline.finishSelectionEdit(touched);
     m_state = EditState::Pointer;
@@ -500,6 +500,7 @@ void DesignEditor::abandonPointer()
     if (m_drag) {
         m_drag.reset();
         m_pipeline.selectionPatch().valid = false;
+        m_pipeline.secondPatch().valid = false;
     }
     m_state = EditState::Pointer;
     m_clickCount = 0;

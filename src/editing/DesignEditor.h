@@ -127,6 +127,7 @@ private:
     EditOutcome pick(QPoint imagePoint, bool shift);
     EditOutcome startDrag(const HandleHit& hit, QPoint at);
     void dragTo(QPoint at);
+    QPoint pixelsOf(QPoint canvasUnits) const;
     EditOutcome finishDrag();
     void eraseHandles();
     // The boxes of selected texts, under their handles.

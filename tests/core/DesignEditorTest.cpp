@@ -202,8 +202,15 @@ TEST_F(DesignEditorTest, MovingTheSelectionIsOneStepThatUndoAndRedoSwitch)
     click({350, 151}, Qt::ShiftModifier);
 
     // Items of different kinds move together whichever handle is grabbed: here a box corner.
-    const EditOutcome moved = drag({100, 100}, {120, 140});
+    // The pointer goes far away first: the sketches on the way leave nothing behind.
+    editor.press({{100, 100}, Qt::LeftButton, {}});
+    editor.move({{350, 420}, Qt::NoButton, {}});
+    editor.move({{130, 150}, Qt::NoButton, {}});
+    const EditOutcome moved = editor.release({{120, 140}, Qt::LeftButton, {}});
     EXPECT_TRUE(moved.commandsChanged);
+    const QImage afterMove = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    EXPECT_EQ(afterMove, canvas());
     const auto liveBoxes = [&] {
         std::vector<std::int32_t> left;
         for (const itemRec_t& r : design)
