@@ -190,6 +190,10 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
     ReadResult result;
     Reading in{source, result};
     itemList_t design;
+    // Blocks are read straight over the records, behind the setters: the list's caches and its
+    // history index are rebuilt once when they are next asked, not kept up record by record (a
+    // record dropped at a cut would leave the index with an id it never saw).
+    design.invalidateCaches();
     bool checkSignatures = true;
     bool keepHistory = false;
     std::int32_t historyCounter = 0;
