@@ -351,6 +351,18 @@ EditOutcome DesignEditor::finishDrag()
     const double z = m_pipeline.mapping().lengthScale();
     const QPoint movedPixels(int(std::lround(m_drag->moved.x() * z)), int(std::lround(m_drag->moved.y() * z)));
     touched = touched.united(touched.translated(movedPixels));
+    // The reference positions follow the items to where they were dropped: the centre handle is
+    // laid out from them, and the next change starts from them.
+    for (const Drag::Start& s : m_drag->records) {
+        for (document::pointRec_t& p : s.record->points) {
+            p.refX = p.x;
+            p.refY = p.y;
+            p.startInX = p.inX;
+            p.startInY = p.inY;
+            p.startOutX = p.outX;
+            p.startOutY = p.outY;
+        }
+    }
     m_drag.reset();
     m_pipeline.finishSelectionEdit(touched);
     m_state = EditState::Pointer;
