@@ -21,7 +21,7 @@ constexpr std::int32_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 16
 } // namespace
 
 itemRec_t* shape(itemList_t& design, std::int32_t kind, std::initializer_list<std::pair<int, int>> points,
-                 std::int32_t line, std::int32_t fill, double weightMm)
+                 std::int32_t outline, std::int32_t fill, double weightMm)
 {
     itemRec_t* r = design.append(kind);
     std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
@@ -37,7 +37,7 @@ itemRec_t* shape(itemList_t& design, std::int32_t kind, std::initializer_list<st
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    r->item.lineColor = line;
+    r->item.lineColor = outline;
     r->item.fill = fill;
     r->item.lineWeight = weightMm;
     r->item.shapeState = 2;

@@ -82,7 +82,7 @@ def _read_line(stream, timeout, what):
     while not data.endswith(b'\n'):
         if not select.select([stream], [], [], max(0.0, deadline - time.monotonic()))[0]:
             raise DriverError(f'{what} did not start')
-        chunk = os.read(stream.fileno() if hasattr(stream, 'fileno') else stream, 256)
+        chunk = os.read(stream.fileno(), 256)
         if not chunk:
             raise DriverError(f'{what} ended at once')
         data += chunk

@@ -326,6 +326,9 @@ def main():
     except Missing as e:
         print(f'skipped: {e} is not installed')
         return SKIPPED
+    except (DriverError, TimeUp) as e:
+        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
+        return 1
     with tempfile.TemporaryDirectory(prefix='quillmark-editing-') as folder:
         design = os.path.join(folder, 'd.qlmk')
         specs = [f'{kind}:{x1},{y1},{x2},{y2}' for kind, x1, y1, x2, y2 in ITEMS.values()]
