@@ -115,14 +115,13 @@ class Test:
         return [b.get_name() for b in self.app.find_all(role='push button', root=panel)
                 if b.get_description() not in ('back1button', 'forward1button', 'Label1')]
 
-    def history_commands(self, menu_title='Edit'):
-        """(Undo, Redo) enabled, as the opened Edit menu shows them; the tool strip must agree."""
-        entries = self.app.open_menu(menu_title)
+    def history_commands(self):
+        """(Undo, Redo) enabled as the opened Edit menu shows them, and as the tool strip does."""
+        entries = self.app.open_menu('Edit')
         menu = tuple(self.app.has(entries[c], 'ENABLED') for c in ('Undo', 'Redo'))
         self.app.close_menu()
         strip = tuple(self.app.has(self.app.find(d), 'ENABLED') for d in ('bmenu6', 'bmenu7'))
-        assert menu == strip, f'Edit menu says {menu}, tool strip {strip}'
-        return menu
+        return menu, strip
 
     def expect_history(self, undo, redo, timeout=5):
         got = None
@@ -130,11 +129,14 @@ class Test:
         def probe():
             nonlocal got
             got = self.history_commands()
-            return got == (undo, redo)
+            return got == ((undo, redo), (undo, redo))
         try:
             wait_until(probe, timeout, 'Undo and Redo')
         except DriverError:
-            raise AssertionError(f'Undo, Redo enabled: {got}, want {(undo, redo)}')
+            if got is None:
+                raise
+            raise AssertionError(f'Undo, Redo enabled in the Edit menu {got[0]}, on the tool strip {got[1]}; '
+                                 f'want {(undo, redo)}')
 
     def choose(self, title, caption):
         entries = self.app.open_menu(title)
