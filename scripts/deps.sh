@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool
+  dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   fonts-liberation2 fontconfig
   python3
   cups printer-driver-cups-pdf poppler-utils

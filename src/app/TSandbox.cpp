@@ -243,8 +243,8 @@ void TSandbox::pointerEvent(CanvasImage::PointerEvent kind, const editing::Point
 {
     if (m_closing || !design().header())
         return;
-    // The rulers mark where the pointer is, whatever it does.
-    // base0 holds both the rulers and the canvas: positions meet there.
+    // The rulers mark where the pointer is, whatever it does. They are not ancestors of the
+    // canvas, and mapTo() walks only up the parent chain: go through base0, which holds both.
     const QPoint inBase = Image1->mapTo(base0, input.position);
     rulerX->setPointerMark(rulerX->mapFrom(base0, inBase).x());
     rulerY->setPointerMark(rulerY->mapFrom(base0, inBase).y());

@@ -240,6 +240,22 @@ TEST_F(DesignEditorTest, MovingTheSelectionIsOneStepThatUndoAndRedoSwitch)
     EXPECT_FALSE(editor.commands().canRedo);
 }
 
+TEST_F(DesignEditorTest, AMovedItemsHandlesGoWithIt)
+{
+    itemRec_t* box = addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 130});
+    ASSERT_TRUE(isSelectedItem(*box));
+    drag({150, 150}, {180, 190});                             // by its centre point
+    editor.postPaint();
+    const itemRec_t* moved = design.firstSelected();
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->item.minX, 130);
+    expectHandlesDrawn(*moved, true);
+    EXPECT_EQ(editor.move({{180, 190}, Qt::NoButton, {}}).cursor, CursorShape::SizeAll);
+    EXPECT_EQ(editor.move({{150, 150}, Qt::NoButton, {}}).cursor, CursorShape::Arrow);
+}
+
 TEST_F(DesignEditorTest, SnappedPressesGrabHandlesOnGridlines)
 {
     // Horizontal and vertical snap on: a press near a gridline lands on it, so a handle there is

@@ -18,9 +18,10 @@ namespace {
 
 constexpr std::int32_t rgb(int r, int g, int b) { return r | (g << 8) | (b << 16); }
 
-// Points are canvas pixels at 100 %; the Letter card of a new design spans 19..835 × 19..1075.
+} // namespace
+
 itemRec_t* shape(itemList_t& design, std::int32_t kind, std::initializer_list<std::pair<int, int>> points,
-                 std::int32_t line, std::int32_t fill, double weightMm = 0.5)
+                 std::int32_t outline, std::int32_t fill, double weightMm)
 {
     itemRec_t* r = design.append(kind);
     std::int32_t minX = INT32_MAX, minY = INT32_MAX, maxX = INT32_MIN, maxY = INT32_MIN;
@@ -28,13 +29,15 @@ itemRec_t* shape(itemList_t& design, std::int32_t kind, std::initializer_list<st
         pointRec_t p;
         p.x = x;
         p.y = y;
+        p.refX = x;   // where a change would begin: the centre handle is laid out from these
+        p.refY = y;
         r->points.push_back(p);
         minX = std::min(minX, x);
         maxX = std::max(maxX, x);
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    r->item.lineColor = line;
+    r->item.lineColor = outline;
     r->item.fill = fill;
     r->item.lineWeight = weightMm;
     r->item.shapeState = 2;
@@ -65,6 +68,8 @@ itemRec_t* line(itemList_t& design, int x1, int y1, int x2, int y2, std::int32_t
     deriveFromCanvasUnits(r, 96, 96);
     return r;
 }
+
+namespace {
 
 itemRec_t* text(itemList_t& design, int x, int y, int width, std::u16string_view words, int sizePt,
                 std::int32_t color)

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -151,6 +152,29 @@ TEST(RulerStrip, ShowsTicksAtEveryZoomAndUnit)
             tickColumns += strip.pixel(x, strip.height() / 2) == qRgb(90, 90, 90);
         EXPECT_GT(tickColumns, 5);
     }
+}
+
+TEST_F(ShellTest, APointerMoveOverTheCanvasMarksBothRulersWhereThePointerIs)
+{
+    start();
+    form->resize(900, 700);
+    TSandbox* w = form->activeSandbox();
+    QApplication::processEvents();
+    auto* canvas = w->findChild<app::CanvasImage*>(QStringLiteral("Image1"));
+    auto* rulerX = w->findChild<app::RulerStrip*>(QStringLiteral("rulerX"));
+    auto* rulerY = w->findChild<app::RulerStrip*>(QStringLiteral("rulerY"));
+    ASSERT_TRUE(canvas && rulerX && rulerY);
+    // The rulers are no ancestors of the canvas: the mark is found through the screen here.
+    const QPoint at(120, 90);
+    QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(canvas, &move);
+    const QPoint onX = rulerX->mapFromGlobal(canvas->mapToGlobal(at));
+    const QPoint onY = rulerY->mapFromGlobal(canvas->mapToGlobal(at));
+    const QImage stripX = rulerX->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage stripY = rulerY->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(stripX.pixel(onX.x(), 1), qRgb(255, 0, 0));
+    EXPECT_EQ(stripY.pixel(1, onY.y()), qRgb(255, 0, 0));
 }
 
 TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
