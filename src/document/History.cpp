@@ -69,14 +69,7 @@ void takeStartPoints(itemRec_t& copy, const itemRec_t& old)
     b.startX2 = old.item.x2;
     b.startY2 = old.item.y2;
     b.clipRotationStart = old.item.clipRotation;
-    for (pointRec_t& p : copy.points) {
-        p.refX = p.x;
-        p.refY = p.y;
-        p.startInX = p.inX;
-        p.startInY = p.inY;
-        p.startOutX = p.outX;
-        p.startOutY = p.outY;
-    }
+    takeReferencePoints(copy);
 }
 
 // The version `r` replaced. A grid record whose old version is gone falls back on the first grid

@@ -214,6 +214,18 @@ itemRec_t* copyRecord(itemList_t* list, itemRec_t* source)
     return copy;
 }
 
+void takeReferencePoints(itemRec_t& record)
+{
+    for (pointRec_t& p : record.points) {
+        p.refX = p.x;
+        p.refY = p.y;
+        p.startInX = p.inX;
+        p.startInY = p.inY;
+        p.startOutX = p.outX;
+        p.startOutY = p.outY;
+    }
+}
+
 void deriveFields(itemRec_t& r)
 {
     itemBlock_t& b = r.item;

@@ -338,6 +338,9 @@ void setFontName(itemRec_t& record, std::string_view name);
 
 itemRec_t* createRecord(itemList_t* list, std::int32_t kind);
 itemRec_t* copyRecord(itemList_t* list, itemRec_t* source);
+// Every point's reference position and saved control points from its live ones: the start of
+// the next change (and the place its centre handle is laid out from).
+void takeReferencePoints(itemRec_t& record);
 // Derived fields after the defining points changed.
 void deriveFields(itemRec_t& record);
 void deriveFromPageUnits(itemRec_t* record, double dpiX, double dpiY);

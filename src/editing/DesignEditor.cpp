@@ -380,16 +380,8 @@ EditOutcome DesignEditor::finishDrag()
     const QRect touched = m_drag->extent.united(m_drag->extent.translated(pixelsOf(m_drag->moved)));
     // The reference positions follow the items to where they were dropped: the centre handle is
     // laid out from them, and the next change starts from them.
-    for (const Drag::Start& s : m_drag->records) {
-        for (document::pointRec_t& p : s.record->points) {
-            p.refX = p.x;
-            p.refY = p.y;
-            p.startInX = p.inX;
-            p.startInY = p.inY;
-            p.startOutX = p.outX;
-            p.startOutY = p.outY;
-        }
-    }
+    for (const Drag::Start& s : m_drag->records)
+        document::takeReferencePoints(*s.record);
     m_drag.reset();
     m_pipeline.finishSelectionEdit(touched);
     m_state = EditState::Pointer;
