@@ -1,13 +1,15 @@
 """Writes design files that claim much more than a card needs: what the reader and the drawing
-must stay bounded on, whatever the coordinates or the counts. Each is small to make and is made
+must stay bounded on, whatever the coordinates or the counts. Each is quick to make and is made
 when a test needs it; none is kept in the tree at full size.
 
 Usage: make_hostile_designs.py OUTDIR [--small] [--vertices N]
 
---small writes the same files with small counts (a few kilobytes each), for the fuzz corpus;
+--small writes the same files with small counts, for the fuzz corpus, together with designs that
+take the reader's other paths: history kept in the file, a picture and its clip, a group.
 --vertices sets the number of vertices of the point-defined shapes (6000 unless given).
 Prints the names written, one a line."""
 import random
+from array import array
 import struct
 import sys
 
@@ -63,11 +65,12 @@ def extreme(rng):
 
 def grid(entries):
     """A grid record claiming `entries` vertical gridlines, then two horizontal ones at the ends."""
-    payload = bytearray()
-    for i in range(entries):
-        payload += struct.pack('<ii', 1, i * 24 - entries)
-    payload += struct.pack('<iiii', 2, INT_MIN, 2, INT_MAX)
-    return with_payload(block(4000000), bytes(payload))
+    payload = array('i', [1, 0]) * entries
+    payload[1::2] = array('i', range(-entries, 23 * entries, 24))
+    payload += array('i', [2, INT_MIN, 2, INT_MAX])
+    if sys.byteorder != 'little':
+        payload.byteswap()
+    return with_payload(block(4000000), payload.tobytes())
 
 
 def designs(small, count):
@@ -76,7 +79,8 @@ def designs(small, count):
     # Every segment crosses the card: the vertices take turns at opposite corners of int32.
     across = [(INT_MIN if i % 2 else INT_MAX, INT_MIN + i if i % 2 else INT_MAX - i, 0, 0, 400, 300)
               for i in range(count)]
-    yield 'gridlines', header() + grid(30 if small else 10_000_000)
+    # Past the bound of 10,001 gridlines per axis: by one in the small file, by far otherwise.
+    yield 'gridlines', header() + grid(10_002 if small else 10_000_000)
     # Curves closed and filled (shape state 2), open, and crossing the card.
     yield 'curve-filled', header() + with_payload(item(1001400, 1), points(wild))
     yield 'curve-open', header() + with_payload(item(1001400, 1, [(273, 'i', 0)]), points(wild))
@@ -95,11 +99,36 @@ def designs(small, count):
         item(1001400, 1, [(414, 'BBB', (200, 50, 50)), (417, 'B', 80)]), points(wild))
 
 
+# A picture of one pixel.
+GIF = bytes.fromhex('47494638396101000100800000000000ffffff21f90401000000002c00000000010001000002024401003b')
+
+
+def reader_paths():
+    """Small designs that reach the reader's paths beyond the hostile ones."""
+    # Saved with its history: old versions hidden, a dead copy, numbering as stored; a text with
+    # the two payloads of older versions after it.
+    text = 'Old\u07ecversion'.encode('utf-16le')
+    yield 'history', (header(keep_history=1)
+                      + bytes(item(1000200, 1, [(66, 'B', 255), (229, 'iiiii', (2, 0, 7, 1, 0))]))
+                      + bytes(item(1000200, 1, [(229, 'iiiii', (1, 0, 8, 2, 7))]))
+                      + bytes(block(3000000, 0, [(237, 'i', 9)]))
+                      + with_payload(item(1000100, 2, [(405, 'ii', (4, 3))]), text) + b'AAAABBB')
+    # A picture with the name it came from, and the clip cut from it.
+    name = '/home/me/dot.gif'.encode('utf-16le')
+    yield 'picture', (header()
+                      + with_payload(block(5000000, 6, [(285, 'ii', (1, 4711))]), GIF, name)
+                      + bytes(item(1004000, 1, [(88, 'dd', (80.0, 60.0)), (285, 'ii', (0, 4711)),
+                                                (293, 'iiii', (0, 0, 1, 1)), (385, 'ii', (1, 1))])))
+    # A group record and its two members.
+    members = [item(1000200, i, [(72, 'dddd', (i * 5.0, 5.0, i * 5.0 + 20, 25.0)), (393, 'i', 1)]) for i in (1, 2)]
+    yield 'group', header() + bytes(block(1005000, 0, [(393, 'i', 1)])) + b''.join(bytes(m) for m in members)
+
+
 def main():
     out, options = sys.argv[1], sys.argv[2:]
     small = '--small' in options
     count = int(options[options.index('--vertices') + 1]) if '--vertices' in options else 40 if small else 6000
-    for name, data in designs(small, count):
+    for name, data in list(designs(small, count)) + (list(reader_paths()) if small else []):
         path = f'{out}/{name}.qlmk'
         with open(path, 'wb') as f:
             f.write(data)
