@@ -1,13 +1,28 @@
 // The design-file reader on arbitrary bytes: answers Yes to the invalid-file question so that
-// every record kind is reached, then writes what it read and reads that back.
+// every record kind is reached, draws what it read flat into a small picture (whatever the
+// coordinates, drawing must cost only what shows), then writes it and reads that back.
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
+#include "render/OutputRender.h"
 
 #include <QBuffer>
+#include <QGuiApplication>
+#include <QImage>
 
 #include <cstdint>
 
 using namespace quillmark::document;
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    // Painting wants a QGuiApplication. The replay main makes its own.
+    if (!QCoreApplication::instance()) {
+        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        static QGuiApplication application(*argc, *argv);
+    }
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,6 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)design.nextRecordId();
     (void)design.selectionCount(true);
     (void)dumpDesign(design);
+    QImage picture(96, 96, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    quillmark::render::renderDesignForOutput(picture, design, quillmark::render::CanvasMapping::output(1, 1, 0, 0),
+                                             nullptr, options.metrics);
     QByteArray written;
     QBuffer out(&written);
     out.open(QIODevice::WriteOnly);

@@ -89,9 +89,11 @@ def designs(small, count):
     yield 'path-filled', header() + with_payload(item(1000300, 1), points(wild))
     yield 'spline-wide', header() + with_payload(
         item(1001200, 1, [(197, 'd', 40.0), (273, 'i', 1)]), points(across))
-    # A circle and an ellipse reaching across int32, and a line with a dash pattern.
+    # A circle centred at one end of int32 and an ellipse reaching across it, and a line with a
+    # dash pattern.
     corners = points([(0, 0, 0, 0, 0, 0), (INT_MAX, INT_MAX, 0, 0, 0, 0), (INT_MIN, 5, 0, 0, 0, 0)])
-    yield 'round-shapes', (header() + with_payload(item(1000600, 1), corners)
+    edge = points([(INT_MAX - 5, INT_MIN + 5, 0, 0, 0, 0), (INT_MIN, INT_MAX, 0, 0, 0, 0)])
+    yield 'round-shapes', (header() + with_payload(item(1000600, 1), edge)
                            + with_payload(item(1000700, 2), corners)
                            + bytes(item(1000200, 3, [(72, 'dddd', (-1e15, 2.0, 1e15, 3.0)), (213, 'i', 3)])))
     # Shadows and the 3-D surface on a filled curve.
