@@ -67,8 +67,8 @@ void plainRead(const QString& path)
 }
 
 // The same bytes read through a 64 KiB buffer into memory that keeps them, as a program that
-// keeps what it reads must: `memory` when given (memory kept from an earlier read, as the
-// reader keeps the memory of closed designs), else memory of their own, fresh.
+// keeps what it reads must: `memory` when given (memory kept from an earlier read, as the heap
+// keeps much of what a closed design gave back), else memory of their own, fresh.
 void plainReadKept(const QString& path, std::vector<char>* memory)
 {
     FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");

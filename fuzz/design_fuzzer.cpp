@@ -1,12 +1,12 @@
 // The design-file reader on arbitrary bytes: answers Yes to the invalid-file question so that
 // every record kind is reached, draws what it read flat into a small picture (whatever the
 // coordinates, drawing must cost only what shows), then writes it and reads that back.
+#include "GuiApplication.h"
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
 #include "render/OutputRender.h"
 
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 
 #include <cstdint>
@@ -15,12 +15,7 @@ using namespace quillmark::document;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Painting wants a QGuiApplication. The replay main makes its own.
-    if (!QCoreApplication::instance()) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication application(*argc, *argv);
-    }
+    ensureGuiApplication(argc, argv);
     return 0;
 }
 
