@@ -218,11 +218,13 @@ QPoint axisNormal(double theta)
 Quad dashRectangle(QPoint a, QPoint b, double theta, std::int32_t width)
 {
     if (isAxisDirection(theta)) {
+        // Whole steps along the normal, held within int32 like every other offset here.
         const QPoint n = axisNormal(theta);
-        const std::int32_t near = roundToInt(width / 2.0);
-        const QPoint p0 = a + n * near;
-        const QPoint p1 = b + n * near;
-        return {p0, p1, p1 - n * width, p0 - n * width};
+        const double near = roundToInt(width / 2.0);
+        const QPoint p0 = offsetRounded(a, n.x() * near, n.y() * near);
+        const QPoint p1 = offsetRounded(b, n.x() * near, n.y() * near);
+        return {p0, p1, offsetRounded(p1, -n.x() * double(width), -n.y() * double(width)),
+                offsetRounded(p0, -n.x() * double(width), -n.y() * double(width))};
     }
     const double nx = std::cos(theta + kPi / 2);
     const double ny = -std::sin(theta + kPi / 2);
