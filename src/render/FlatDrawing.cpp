@@ -140,7 +140,11 @@ void drawCircle(Drawing& out, const document::itemRec_t& item, const DrawContext
         return;
     const QPoint c = pts[0];
     const std::int32_t r = roundToInt(pointDistance(c, pts[1]));
-    drawClosed(out, Primitive::Form::Ellipse, {c - QPoint(r, r), c + QPoint(r, r)}, item, context);
+    // Held within int32: only a hostile file's circle reaches past it.
+    const auto corner = [&c](std::int32_t d) {
+        return QPoint(document::saturatingAdd(c.x(), d), document::saturatingAdd(c.y(), d));
+    };
+    drawClosed(out, Primitive::Form::Ellipse, {corner(-r), corner(r)}, item, context);
 }
 
 void drawEllipse(Drawing& out, const document::itemRec_t& item, const DrawContext& context)
