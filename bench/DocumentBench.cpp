@@ -67,8 +67,8 @@ void plainRead(const QString& path)
 }
 
 // The same bytes read through a 64 KiB buffer into memory that keeps them, as a program that
-// keeps what it reads must: `memory` when given (memory kept from an earlier read, as the
-// reader keeps the memory of closed designs), else memory of their own, fresh.
+// keeps what it reads must: `memory` when given (memory kept from an earlier read, as the heap
+// keeps much of what a closed design gave back), else memory of their own, fresh.
 void plainReadKept(const QString& path, std::vector<char>* memory)
 {
     FILE* f = std::fopen(path.toLocal8Bit().constData(), "rb");
@@ -182,6 +182,10 @@ QUILLMARK_BENCH_SECTION(document, "document")
     ::sync();
     for (Case& c : cases)
         c.kept.assign(std::size_t(c.bytes.size()), '\0');
+    // The reader into memory the process already holds, as its peer: the heap would otherwise
+    // give a freed large design back to the system at once, and every large read would be one
+    // into fresh memory, which the rounds after these measure on their own.
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (int round = 0; round < kRounds; ++round) {
         for (Case& c : cases) {
             Samples& s = c.samples;
@@ -197,6 +201,7 @@ QUILLMARK_BENCH_SECTION(document, "document")
                 reads[(i + std::size_t(round)) % std::size(reads)]();
         }
     }
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
     // The same into fresh memory, as the first design a program opens: the system must clear
     // every page before it is used.
     for (int round = 0; round < kFreshRounds; ++round) {
@@ -254,6 +259,8 @@ QUILLMARK_BENCH_SECTION(document, "document")
     }
     const Samples& small = cases[0].samples;
     const Samples& large = cases[1].samples;
-    std::printf("growth 10,000 -> 100,000 items: save x%.1f, read x%.1f (linear: x10)\n",
-                medianRatio(large.write, small.write), medianRatio(large.read, small.read));
+    std::printf("growth 10,000 -> 100,000 items: save x%.1f, read x%.1f, read into fresh memory x%.1f"
+                " (linear: x10)\n",
+                medianRatio(large.write, small.write), medianRatio(large.read, small.read),
+                medianRatio(large.freshRead, small.freshRead));
 }

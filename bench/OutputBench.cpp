@@ -79,9 +79,8 @@ void makeDesign(document::itemList_t& design)
 void measure(const char* what, const document::itemList_t& design, const QString& path, std::optional<double> dpi,
              int runs)
 {
-    output::ExportOptions options;
+    output::ExportOptions options(&render::standardEffects());
     options.sheetDpi = dpi;
-    options.effects = &render::standardEffects();
     options.metrics = kScreen;
     malloc_trim(0);
     bench::resetPeakMemory();

@@ -1,9 +1,9 @@
 // The picture decoders on arbitrary bytes. The first byte picks the decoder (its low bits, as
 // picture type 1 to 5) and the JPEG decode scale (its top two bits); the rest is the picture.
+#include "GuiApplication.h"
 #include "render/picture/PictureDecode.h"
 
 #include <QByteArrayView>
-#include <QGuiApplication>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,12 +12,7 @@ using namespace quillmark::render::picture;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Metafiles draw text, and fonts need a QGuiApplication. The replay main makes its own.
-    if (!QCoreApplication::instance()) {
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QGuiApplication application(*argc, *argv);
-    }
+    ensureGuiApplication(argc, argv);   // metafiles draw text
     return 0;
 }
 

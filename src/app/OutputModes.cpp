@@ -87,14 +87,13 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
 {
     if (positional.size() != 1)
         return fail(QStringLiteral("--export needs the output file and one design: --export OUT FILE.qlmk"), 2);
-    output::ExportOptions options;
+    output::ExportOptions options(outputEffects());
     QString error;
     if (!sheetDpi(values, options.sheetDpi, error))
         return fail(error, 2);
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))
         return fail(*problem);
-    options.effects = outputEffects();
     if (const std::optional<output::ExportError> e = output::exportDesign(design, outPath, options))
         return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
     return 0;
@@ -104,7 +103,7 @@ int printMode(const QString& designPath, const QStringList& positional, const st
 {
     if (!positional.isEmpty())
         return fail(QStringLiteral("--print takes one design; unexpected \"%1\"").arg(positional.constFirst()), 2);
-    output::ui::PrintRequest request;
+    output::ui::PrintRequest request(outputEffects());
     request.printer = value(values, "--printer");
     request.selection = value(values, "--cards");
     QString error;
@@ -120,7 +119,6 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     if (const auto problem = readInto(designPath, design))
         return fail(*problem);
     request.title = QFileInfo(designPath).fileName();
-    request.effects = outputEffects();
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);
     return 0;

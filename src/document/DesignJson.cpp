@@ -6,6 +6,8 @@
 #include <QJsonObject>
 
 #include <cstring>
+#include <initializer_list>
+#include <vector>
 
 namespace quillmark::document {
 
@@ -19,10 +21,29 @@ QJsonValue textValue(const itemRec_t& r)
     return QString::fromUtf16(t.data(), static_cast<qsizetype>(t.size()));
 }
 
-QJsonArray pointArray(const pointRec_t& p)
+// Integers written straight into the text, as a JSON array: a QJsonArray per point cost a few
+// hundred bytes of memory for each 56 bytes of the file.
+template <class Numbers>
+void appendNumbers(QByteArray& out, const Numbers& numbers)
 {
-    return QJsonArray{p.x, p.y, p.refX, p.refY, p.inX, p.inY, p.outX, p.outY,
-                      p.startInX, p.startInY, p.startOutX, p.startOutY, p.flags[0], p.flags[1]};
+    out += '[';
+    bool first = true;
+    for (const std::int32_t n : numbers) {
+        if (!first)
+            out += ',';
+        out += QByteArray::number(n);
+        first = false;
+    }
+    out += ']';
+}
+
+std::vector<std::int32_t> livePositions(const std::vector<gridline_t>& gridlines)
+{
+    std::vector<std::int32_t> positions;
+    for (const gridline_t& g : gridlines)
+        if (!g.deleted)
+            positions.push_back(g.position);
+    return positions;
 }
 
 } // namespace
@@ -45,22 +66,24 @@ QByteArray dumpDesign(const itemList_t& design)
         out += ",\"block\":\"" + QByteArray(reinterpret_cast<const char*>(r.block), kBlockSize).toHex() + '"';
         out += ",\"text\":" + json(textValue(r));
         if (kind::isPointDefined(r.item.kind)) {
-            QJsonArray points;
-            for (const pointRec_t& p : r.points)
-                points.append(pointArray(p));
-            out += ",\"points\":" + json(points);
+            out += ",\"points\":[";
+            for (const pointRec_t& p : r.points) {
+                if (&p != r.points.data())
+                    out += ',';
+                appendNumbers(out, std::initializer_list<std::int32_t>{
+                                       p.x, p.y, p.refX, p.refY, p.inX, p.inY, p.outX, p.outY, p.startInX,
+                                       p.startInY, p.startOutX, p.startOutY, p.flags[0], p.flags[1]});
+            }
+            out += ']';
         }
         if (r.item.kind == kind::kGrid) {
-            QJsonArray vertical, horizontal;
-            for (const gridline_t& g : r.gridlinesX)
-                if (!g.deleted)
-                    vertical.append(verticalPosition(g));
-            for (const gridline_t& g : r.gridlinesY)
-                if (!g.deleted)
-                    horizontal.append(horizontalPosition(g));
-            out += ",\"gridlines\":{\"vertical\":" + json(vertical) + ",\"horizontal\":" + json(horizontal) + '}';
+            out += ",\"gridlines\":{\"vertical\":";
+            appendNumbers(out, livePositions(r.gridlinesX));
+            out += ",\"horizontal\":";
+            appendNumbers(out, livePositions(r.gridlinesY));
+            out += '}';
         }
-        if (r.item.kind == kind::kPictureData) {
+        if (r.item.kind == kind::kPictureData && !r.pictureStream.isEmpty()) {
             const QByteArray& bytes = r.pictureStream;
             out += ",\"picture\":{\"size\":" + QByteArray::number(bytes.size()) + ",\"sha256\":\""
                    + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "\"}";

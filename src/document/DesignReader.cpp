@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstring>
+#include <utility>
 
 namespace quillmark::document {
 

@@ -128,10 +128,9 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         return error(ExportError::Kind::NoHeader, path, QStringLiteral("the design has no header record"));
     const ExportFormat format = exportFormatFor(path);
     if (format == ExportFormat::Pdf) {
-        PdfSheetOptions pdf;
+        PdfSheetOptions pdf(options.effects);
         pdf.dpi = options.sheetDpi.value_or(kDefaultPdfDpi);
         pdf.title = QFileInfo(path).completeBaseName();
-        pdf.effects = options.effects;
         pdf.metrics = options.metrics;
         pdf.progress = options.progress;
         return printToPdf(design, path, pdf);

@@ -45,11 +45,15 @@ inline constexpr double kDefaultPdfDpi = 300.0;
 // 512 MiB as 32-bit pixels, which a 600 dpi sheet of any common paper stays well within.
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 27;
 
+// The effects (text, pictures, shadows, 3-D) are named by every caller: null draws the flat
+// drawing only.
 struct ExportOptions
 {
+    explicit ExportOptions(render::ItemEffects* withEffects) : effects(withEffects) {}
+
     // Pictures are drawn at the screen's resolution unless set; PDF at kDefaultPdfDpi.
     std::optional<double> sheetDpi;
-    render::ItemEffects* effects = nullptr;
+    render::ItemEffects* effects;
     document::ScreenMetrics metrics = document::screenMetrics();
     SheetProgress progress;                 // PDF only: between bands and tiles
 };
@@ -61,22 +65,23 @@ QSize exportPictureSize(const document::itemRec_t& header, std::optional<double>
 
 // The picture that export writes: the sheet with every card, resampled with the triangle filter
 // to exportPictureSize. A null image with `problem` set when it cannot be drawn.
-QImage exportPicture(const document::itemList_t& design, const ExportOptions& options = {},
-                     QString* problem = nullptr);
+QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem = nullptr);
 
 // Writes the design to `path` in the format its extension names. The file is replaced only when
 // the new one was written completely.
 std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
-                                        const ExportOptions& options = {});
+                                        const ExportOptions& options);
 
 // What printing to a PDF file needs besides the design.
 struct PdfSheetOptions
 {
+    explicit PdfSheetOptions(render::ItemEffects* withEffects) : effects(withEffects) {}
+
     double dpi = kDefaultPdfDpi;
     std::int32_t copies = 1;                // one page per copy
     QString selection;                      // the print selection, one character per card
     QString title;                          // the document's title
-    render::ItemEffects* effects = nullptr;
+    render::ItemEffects* effects;           // as for ExportOptions
     document::ScreenMetrics metrics = document::screenMetrics();
     SheetProgress progress;
 };

@@ -34,7 +34,7 @@ class SheetRenderer
 {
 public:
     SheetRenderer(const document::itemList_t& design, const SheetLayout& layout, QString selection,
-                  render::ItemEffects* effects = nullptr,
+                  render::ItemEffects* effects,
                   const document::ScreenMetrics& metrics = document::screenMetrics());
 
     const SheetLayout& layout() const { return m_layout; }
@@ -63,7 +63,7 @@ private:
 // target, the stored selection. A null image without a header or when the sheet cannot be drawn
 // (then `problem` says why).
 QImage renderSheet(const document::itemList_t& design, SheetTarget target, const QString& selection,
-                   render::ItemEffects* effects = nullptr, QString* problem = nullptr,
+                   render::ItemEffects* effects, QString* problem = nullptr,
                    const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // Called between tiles with the tiles sent so far and the total; false cancels.

@@ -73,6 +73,16 @@ LineStroke lineStroke(const document::itemRec_t& line, const DrawContext& contex
     return s;
 }
 
+std::vector<Dash> visibleDashes(const LineStroke& stroke, const DrawContext& context)
+{
+    // A dash's rectangle reaches sideways by half the stroke's width, but along the line no
+    // further than the dash itself (and the rounding of its corners): the visible part of the
+    // line is found along the line, so it takes that small reach, not the width. With the width,
+    // a stroke wider than the bitmap walked every dash of a line of any length.
+    constexpr std::int32_t kAlongReach = 2;
+    return walkDashes(stroke.start, stroke.end, stroke.direction, stroke.pattern, context.visible, kAlongReach);
+}
+
 void appendFlatDash(Drawing& out, const LineStroke& stroke, const Dash& dash)
 {
     if (stroke.width < 2) {
@@ -91,8 +101,7 @@ namespace {
 void drawLine(Drawing& out, const document::itemRec_t& item, const DrawContext& context)
 {
     const LineStroke stroke = lineStroke(item, context);
-    const auto reach = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(stroke.width) + 2, INT32_MAX / 4));
-    for (const Dash& dash : walkDashes(stroke.start, stroke.end, stroke.direction, stroke.pattern, context.visible, reach))
+    for (const Dash& dash : visibleDashes(stroke, context))
         appendFlatDash(out, stroke, dash);
 }
 
@@ -140,7 +149,11 @@ void drawCircle(Drawing& out, const document::itemRec_t& item, const DrawContext
         return;
     const QPoint c = pts[0];
     const std::int32_t r = roundToInt(pointDistance(c, pts[1]));
-    drawClosed(out, Primitive::Form::Ellipse, {c - QPoint(r, r), c + QPoint(r, r)}, item, context);
+    // Held within int32: only a hostile file's circle reaches past it.
+    const auto corner = [&c](std::int32_t d) {
+        return QPoint(document::saturatingAdd(c.x(), d), document::saturatingAdd(c.y(), d));
+    };
+    drawClosed(out, Primitive::Form::Ellipse, {corner(-r), corner(r)}, item, context);
 }
 
 void drawEllipse(Drawing& out, const document::itemRec_t& item, const DrawContext& context)

@@ -61,6 +61,8 @@ struct LineStroke
     DashPattern pattern;
 };
 LineStroke lineStroke(const document::itemRec_t& line, const DrawContext& context);
+// The dashes of a stroke that can show on the context's visible bitmap.
+std::vector<Dash> visibleDashes(const LineStroke& stroke, const DrawContext& context);
 // The flat drawing of one dash of a stroke.
 void appendFlatDash(Drawing& out, const LineStroke& stroke, const Dash& dash);
 

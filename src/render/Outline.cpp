@@ -49,13 +49,22 @@ std::int64_t patternTotal(const DashPattern& pattern)
 
 } // namespace
 
-double pointDistance(QPoint p, QPoint q)
+namespace {
+
+double distance(double px, double py, double qx, double qy)
 {
-    const float dx = static_cast<float>(static_cast<double>(q.x()) - p.x());
-    const float dy = static_cast<float>(static_cast<double>(q.y()) - p.y());
+    const float dx = static_cast<float>(qx - px);
+    const float dy = static_cast<float>(qy - py);
     const float dx2 = dx * dx;
     const float dy2 = dy * dy;
     return std::sqrt(static_cast<double>(dx2) + static_cast<double>(dy2));
+}
+
+} // namespace
+
+double pointDistance(QPoint p, QPoint q)
+{
+    return distance(p.x(), p.y(), q.x(), q.y());
 }
 
 QPoint pointAt(QPoint c, double r, double theta)
@@ -209,11 +218,13 @@ QPoint axisNormal(double theta)
 Quad dashRectangle(QPoint a, QPoint b, double theta, std::int32_t width)
 {
     if (isAxisDirection(theta)) {
+        // Whole steps along the normal, held within int32 like every other offset here.
         const QPoint n = axisNormal(theta);
-        const std::int32_t near = roundToInt(width / 2.0);
-        const QPoint p0 = a + n * near;
-        const QPoint p1 = b + n * near;
-        return {p0, p1, p1 - n * width, p0 - n * width};
+        const double near = roundToInt(width / 2.0);
+        const QPoint p0 = offsetRounded(a, n.x() * near, n.y() * near);
+        const QPoint p1 = offsetRounded(b, n.x() * near, n.y() * near);
+        return {p0, p1, offsetRounded(p1, -n.x() * double(width), -n.y() * double(width)),
+                offsetRounded(p0, -n.x() * double(width), -n.y() * double(width))};
     }
     const double nx = std::cos(theta + kPi / 2);
     const double ny = -std::sin(theta + kPi / 2);
@@ -264,16 +275,21 @@ std::array<QPoint, 13> bezierEllipse(QPoint c, QPoint a, QPoint b)
         foot = std::abs(ax * by - ay * bx) / std::sqrt(ax * ax + ay * ay);
     }
     const std::int32_t ry = roundToInt(foot);
-    const std::int32_t kx = roundToInt(2 * rx * document::kDefaultCurveTension);
-    const std::int32_t ky = roundToInt(2 * ry * document::kDefaultCurveTension);
-    const std::int32_t cx = c.x(), cy = c.y();
-    std::array<QPoint, 13> p = {{
+    const std::int32_t kx = roundToInt(2.0 * rx * document::kDefaultCurveTension);
+    const std::int32_t ky = roundToInt(2.0 * ry * document::kDefaultCurveTension);
+    // The unrotated points in doubles, where they are exact: on a hostile file's shape they lie
+    // beyond int32, and only the rotated ones come back into it.
+    const double cx = c.x(), cy = c.y();
+    const double unrotated[13][2] = {
         {cx - rx, cy}, {cx - rx, cy - ky}, {cx - kx, cy - ry}, {cx, cy - ry}, {cx + kx, cy - ry},
         {cx + rx, cy - ky}, {cx + rx, cy}, {cx + rx, cy + ky}, {cx + kx, cy + ry}, {cx, cy + ry},
         {cx - kx, cy + ry}, {cx - rx, cy + ky}, {cx - rx, cy},
-    }};
-    for (QPoint& q : p)
-        q = pointAt(c, pointDistance(c, q), pointDirection(c, q) + phi);
+    };
+    std::array<QPoint, 13> p;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const auto [x, y] = unrotated[i];
+        p[i] = pointAt(c, distance(cx, cy, x, y), document::direction(cx, cy, x, y) + phi);
+    }
     return p;
 }
 

@@ -18,13 +18,15 @@ namespace quillmark::render {
 // (sx, sy) the output resolution over the screen resolution: every length that follows the zoom
 // on screen follows sy. Shadows and 3-D effects are always drawn and clips always in full: speed
 // options, quick paint and sketch mode belong to the screen. Items being extended are drawn too.
+// Text, pictures, shadows and 3-D come from `effects`; without them (null) only the flat
+// drawing is made, so every caller says which it wants.
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
-                     const CanvasMapping& mapping, ItemEffects* effects = nullptr,
+                     const CanvasMapping& mapping, ItemEffects* effects,
                      const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // Every drawable item of the design in paint order, with one painter for the whole sheet.
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
-                           ItemEffects* effects = nullptr,
+                           ItemEffects* effects,
                            const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::render

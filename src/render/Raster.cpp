@@ -8,7 +8,9 @@
 #include <QPen>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <utility>
 
 namespace quillmark::render {
 
@@ -54,15 +56,27 @@ private:
         std::int64_t last = sMajor > 0 ? majorMax - major0 : major0 - majorMin;
         first = std::max<std::int64_t>(first, 0);
         last = std::min<std::int64_t>(last, steps - 1);
+        if (first > last)
+            return;
+        // The minor offset of step i is (2·i·aMinor + steps) / (2·steps), rounded down. Segments
+        // reach across the whole int32 range, so the first product needs 128 bits; after it the
+        // quotient and remainder step on by 2·aMinor ≤ 2·steps, at most one carry a step.
+        const std::int64_t divisor = 2 * steps, stepBy = 2 * aMinor;
+        const __int128 start = __int128(2) * first * aMinor + steps;
+        std::int64_t offset = static_cast<std::int64_t>(start / divisor);
+        std::int64_t remainder = static_cast<std::int64_t>(start % divisor);
         for (std::int64_t i = first; i <= last; ++i) {
             const std::int64_t major = major0 + sMajor * i;
-            // Segments reach across the whole int32 range: the product needs 128 bits.
-            const auto rounded = static_cast<std::int64_t>((__int128(2) * i * aMinor + steps) / (__int128(2) * steps));
-            const std::int64_t minor = minor0 + sMinor * rounded;
-            if (minor < minorMin || minor > minorMax)
-                continue;
-            const std::int64_t x = swapped ? minor : major, y = swapped ? major : minor;
-            reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x] = m_color;
+            const std::int64_t minor = minor0 + sMinor * offset;
+            if (minor >= minorMin && minor <= minorMax) {
+                const std::int64_t x = swapped ? minor : major, y = swapped ? major : minor;
+                reinterpret_cast<QRgb*>(m_bits + y * m_stride)[x] = m_color;
+            }
+            remainder += stepBy;
+            if (remainder >= divisor) {
+                remainder -= divisor;
+                ++offset;
+            }
         }
     }
 
@@ -72,43 +86,90 @@ private:
     QRgb m_color;
 };
 
+QPoint rounded(QPointF q)
+{
+    return QPoint(document::roundToInt(q.x()), document::roundToInt(q.y()));
+}
+
+bool disjoint(const QPointF* p, std::size_t count, const QRectF& box)
+{
+    double left = p[0].x(), right = left, top = p[0].y(), bottom = top;
+    for (std::size_t i = 1; i < count; ++i) {
+        left = std::min(left, p[i].x());
+        right = std::max(right, p[i].x());
+        top = std::min(top, p[i].y());
+        bottom = std::max(bottom, p[i].y());
+    }
+    return right < box.left() || left > box.right() || bottom < box.top() || top > box.bottom();
+}
+
+// The control points of the part t0..t1 of a cubic, by its blossom: f(t0,t0,t0), f(t0,t0,t1),
+// f(t0,t1,t1), f(t1,t1,t1).
+std::array<QPointF, 4> cubicPart(const QPointF* p, double t0, double t1)
+{
+    const auto blossom = [p](double a, double b, double c) {
+        const QPointF q0 = (1 - a) * p[0] + a * p[1], q1 = (1 - a) * p[1] + a * p[2], q2 = (1 - a) * p[2] + a * p[3];
+        const QPointF r0 = (1 - b) * q0 + b * q1, r1 = (1 - b) * q1 + b * q2;
+        return (1 - c) * r0 + c * r1;
+    };
+    return {blossom(t0, t0, t0), blossom(t0, t0, t1), blossom(t0, t1, t1), blossom(t1, t1, t1)};
+}
+
 // Cubic Bézier segments (start, then three points each) as integer points, each segment cut into
-// as many pieces as keep it within a quarter pixel of the curve (from the size of its second
-// differences), repeats left out. A one-pixel outline is no finer than that.
-std::vector<QPoint> flattenBezier(const QPointF* p, std::size_t count)
+// n pieces of equal parameter steps, as many as keep it within a quarter pixel of the curve (from
+// the size of its second differences), repeats left out. A one-pixel outline is no finer than
+// that. With a `cull` rectangle, a run of pieces whose control points all lie outside it is its
+// chord: the pieces and the chord all stay within those points' hull, so neither the fill nor the
+// outline changes inside the rectangle, and a segment that only passes by costs a few points
+// instead of thousands. The points that remain are the same as without it.
+template <class Sink>
+void flattenBezier(const QPointF* p, std::size_t count, const QRectF* cull, Sink&& add)
 {
     constexpr double kTolerance = 0.25;
-    std::vector<QPoint> out;
-    out.reserve(count * 4);
-    const auto add = [&](QPointF q) {
-        const QPoint r(document::roundToInt(q.x()), document::roundToInt(q.y()));
-        if (out.empty() || out.back() != r)
-            out.push_back(r);
-    };
-    add(p[0]);
+    add(rounded(p[0]));
     for (std::size_t i = 0; i + 3 < count; i += 3) {
         const QPointF p0 = p[i], p1 = p[i + 1], p2 = p[i + 2], p3 = p[i + 3];
         const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
         const double d = std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
         const int n = std::clamp(static_cast<int>(std::ceil(std::sqrt(0.75 * d / kTolerance))), 1, 4096);
-        for (int k = 1; k <= n; ++k) {
+        const auto at = [&](int k) {
             const double t = double(k) / n, u = 1 - t;
-            add(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+            return rounded(u * u * u * p0 + 3 * u * u * t * p1 + 3 * u * t * t * p2 + t * t * t * p3);
+        };
+        if (!cull) {
+            for (int k = 1; k <= n; ++k)
+                add(at(k));
+            continue;
         }
+        // Pieces first..last, halved until a run lies outside or is one piece.
+        const auto pieces = [&](const auto& self, int first, int last) -> void {
+            if (first < last && !disjoint(cubicPart(p + i, double(first - 1) / n, double(last) / n).data(), 4, *cull)) {
+                const int middle = (first + last) / 2;
+                self(self, first, middle);
+                self(self, middle + 1, last);
+                return;
+            }
+            add(at(last));
+        };
+        pieces(pieces, 1, n);
     }
-    return out;
 }
 
-std::vector<QPoint> flattenBezier(const std::vector<QPoint>& points)
+// Collects flattened points, repeats left out.
+struct PointList
 {
-    const std::vector<QPointF> p(points.begin(), points.end());
-    return flattenBezier(p.data(), p.size());
-}
+    std::vector<QPoint>& out;
+    void operator()(QPoint q)
+    {
+        if (out.empty() || out.back() != q)
+            out.push_back(q);
+    }
+};
 
-// The ellipse inscribed in left, top .. right, bottom as four quarter Béziers, flattened. Right
-// and bottom are one past it, as the platform draws ellipses: a circle of diameter d covers d
-// pixels each way, the column and row at right and bottom are left out.
-std::vector<QPoint> flattenEllipse(QPoint corner, QPoint opposite)
+// The ellipse inscribed in left, top .. right, bottom as four quarter Béziers. Right and bottom
+// are one past it, as the platform draws ellipses: a circle of diameter d covers d pixels each
+// way, the column and row at right and bottom are left out.
+std::array<QPointF, 13> ellipseBeziers(QPoint corner, QPoint opposite)
 {
     constexpr double k = 0.5522847498307936;   // handle length of a quarter circle
     const double left = std::min(corner.x(), opposite.x()), top = std::min(corner.y(), opposite.y());
@@ -116,12 +177,158 @@ std::vector<QPoint> flattenEllipse(QPoint corner, QPoint opposite)
     const double bottom = std::max<double>(top, std::max(corner.y(), opposite.y()) - 1.0);
     const double cx = (left + right) / 2, cy = (top + bottom) / 2;
     const double rx = (right - left) / 2, ry = (bottom - top) / 2;
-    const QPointF p[13] = {
+    return {{
         {cx + rx, cy}, {cx + rx, cy - k * ry}, {cx + k * rx, cy - ry}, {cx, cy - ry}, {cx - k * rx, cy - ry},
         {cx - rx, cy - k * ry}, {cx - rx, cy}, {cx - rx, cy + k * ry}, {cx - k * rx, cy + ry}, {cx, cy + ry},
         {cx + k * rx, cy + ry}, {cx + rx, cy + k * ry}, {cx + rx, cy},
+    }};
+}
+
+// The outline of a primitive as the integer points it is stroked through, and whether it closes
+// back to its start. Curves become the polylines the platform flattens them to; with `cull`, runs
+// of them that lie wholly outside it are chords (see flattenBezier).
+struct Outline
+{
+    std::vector<QPoint> flattened;
+    const std::vector<QPoint>* points = nullptr;
+    bool closed = false;
+
+    Outline(const Primitive& p, const QRectF* cull)
+        : points(&p.points), closed(p.form == Primitive::Form::Polygon)
+    {
+        switch (p.form) {
+        case Primitive::Form::Ellipse: {
+            closed = true;
+            if (p.points.size() < 2) {
+                points = &flattened;   // nothing to draw
+                break;
+            }
+            const std::array<QPointF, 13> beziers = ellipseBeziers(p.points[0], p.points[1]);
+            flattenBezier(beziers.data(), beziers.size(), cull, PointList{flattened});
+            points = &flattened;
+            break;
+        }
+        case Primitive::Form::Bezier:
+        case Primitive::Form::ClosedBezier: {
+            const std::vector<QPointF> controls(p.points.begin(), p.points.end());
+            flattened.reserve(controls.size() * 4);
+            flattenBezier(controls.data(), controls.size(), cull, PointList{flattened});
+            points = &flattened;
+            closed = p.form == Primitive::Form::ClosedBezier;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+};
+
+// Outlines that reach further than this beyond the bitmap are cut down to it before they are
+// filled or handed to Qt: a curve from a hostile file, with vertices at the ends of int32, was
+// flattened into thousands of points per vertex, and Qt's fill of those cost gigabytes. Nothing a
+// design holds at any zoom reaches this far off a tile or a band, so ordinary drawings are left
+// exactly as they were.
+constexpr double kFarMargin = 1 << 15;
+
+// Sutherland and Hodgman's clipping to a rectangle, one point at a time, so that only what lies
+// inside is ever kept. Each side in turn replaces the parts of the outline beyond it by a run
+// along it: inside the rectangle the odd-even fill stays as it was, and the rectangle lies a pen's
+// reach beyond the bitmap, so that a pen on those runs stays out of sight. The points made on the
+// sides are not rounded: the edges through them are the very edges they cut. (Cut close to the
+// bitmap, those edges also start near it, which Qt's fill steps along more exactly than from far
+// away.)
+class RectClipper
+{
+public:
+    RectClipper(const QRectF& box, std::vector<QPointF>& out)
+        : m_box(box), m_out(out)
+    {
+    }
+
+    void add(QPointF p) { feed(0, p); }
+
+    // Closes the outline side by side: each side's closing edge feeds the sides after it.
+    void finish(bool closed)
+    {
+        for (int side = 0; side < 4; ++side) {
+            const Side& s = m_sides[side];
+            if (closed && s.started && s.lastInside != s.firstInside)
+                feed(side + 1, crossing(side, s.last, s.first));
+        }
+    }
+
+private:
+    struct Side
+    {
+        bool started = false;
+        QPointF first, last;
+        bool firstInside = false, lastInside = false;
     };
-    return flattenBezier(p, 13);
+
+    double edge(int side) const
+    {
+        switch (side) {
+        case 0: return m_box.left();
+        case 1: return m_box.right();
+        case 2: return m_box.top();
+        default: return m_box.bottom();
+        }
+    }
+
+    bool inside(int side, QPointF p) const
+    {
+        switch (side) {
+        case 0: return p.x() >= m_box.left();
+        case 1: return p.x() <= m_box.right();
+        case 2: return p.y() >= m_box.top();
+        default: return p.y() <= m_box.bottom();
+        }
+    }
+
+    // Where a→b meets the line of a side; a and b lie on opposite sides of it.
+    QPointF crossing(int side, QPointF a, QPointF b) const
+    {
+        const double e = edge(side);
+        if (side < 2)
+            return QPointF(e, a.y() + (e - a.x()) / (b.x() - a.x()) * (b.y() - a.y()));
+        return QPointF(a.x() + (e - a.y()) / (b.y() - a.y()) * (b.x() - a.x()), e);
+    }
+
+    void feed(int side, QPointF p)
+    {
+        if (side == 4) {
+            if (m_out.empty() || m_out.back() != p)
+                m_out.push_back(p);
+            return;
+        }
+        Side& s = m_sides[side];
+        const bool in = inside(side, p);
+        if (!s.started) {
+            s.started = true;
+            s.first = p;
+            s.firstInside = in;
+        } else if (in != s.lastInside) {
+            feed(side + 1, crossing(side, s.last, p));
+        }
+        if (in)
+            feed(side + 1, p);
+        s.last = p;
+        s.lastInside = in;
+    }
+
+    QRectF m_box;
+    std::vector<QPointF>& m_out;
+    Side m_sides[4];
+};
+
+std::vector<QPointF> clippedToBox(const Outline& outline, const QRectF& box)
+{
+    std::vector<QPointF> out;
+    RectClipper clip(box, out);
+    for (const QPoint& q : *outline.points)
+        clip.add(q);
+    clip.finish(outline.closed);
+    return out;
 }
 
 // Pens wider than a pixel straight into the bitmap: every pixel whose centre lies within half the
@@ -131,13 +338,31 @@ std::vector<QPoint> flattenEllipse(QPoint corner, QPoint opposite)
 class WideLines
 {
 public:
-    // Only pixels inside `bounds` (on the bitmap) are written.
-    WideLines(uchar* bits, qsizetype bytesPerLine, QRect bounds, QRgb color, std::int32_t penWidth)
-        : m_bits(bits), m_stride(bytesPerLine), m_bounds(bounds), m_color(color | 0xFF000000u), m_r(penWidth / 2.0)
+    // Only pixels inside `bounds` (on the bitmap) are covered.
+    WideLines(QRect bounds, std::int32_t penWidth)
+        : m_bounds(bounds), m_r(penWidth / 2.0)
     {
     }
 
-    void segment(QPoint from, QPoint to)
+    // The pixel rows and columns a segment's capsule may cover within the bounds (empty when
+    // none).
+    QRect reach(QPoint from, QPoint to) const
+    {
+        const auto clampTo = [](double v, int low, int high) {
+            return static_cast<int>(std::clamp<double>(v, low - 1.0, high + 1.0));
+        };
+        const QRect& c = m_bounds;
+        const int left = clampTo(std::floor(std::min(from.x(), to.x()) - m_r), c.left(), c.right());
+        const int right = clampTo(std::ceil(std::max(from.x(), to.x()) + m_r), c.left(), c.right());
+        const int top = clampTo(std::floor(std::min(from.y(), to.y()) - m_r), c.top(), c.bottom());
+        const int bottom = clampTo(std::ceil(std::max(from.y(), to.y()) + m_r), c.top(), c.bottom());
+        return QRect(QPoint(left, top), QPoint(right, bottom)) & c;
+    }
+
+    // Calls span(y, left, right) for each row within the bounds that the capsule covers, with the
+    // first and last column covered.
+    template <class Span>
+    void spans(QPoint from, QPoint to, Span&& span) const
     {
         // Sampling a hair below and right of each pixel centre breaks the ties of even widths
         // the platform's way: a 2-pixel pen on a row covers that row and the one above.
@@ -186,19 +411,78 @@ public:
                 continue;
             const double left = std::max(std::ceil(ax + lo - kNudge), double(m_bounds.left()));
             const double right = std::min(std::floor(ax + hi - kNudge), double(m_bounds.right()));
-            auto* row = reinterpret_cast<QRgb*>(m_bits + y * m_stride);
-            for (auto x = static_cast<std::int64_t>(left); x <= static_cast<std::int64_t>(right); ++x)
-                row[x] = m_color;
+            if (left <= right)
+                span(int(y), int(left), int(right));
         }
     }
 
 private:
-    uchar* m_bits;
-    qsizetype m_stride;
     QRect m_bounds;
-    QRgb m_color;
     double m_r;
 };
+
+// A wide outline through `o` (closed back to its start when `closed`; a single point is a dot of
+// the pen's width), written only inside `bounds`. Segment by segment, each row a capsule covers
+// is written; when the capsules would write the same pixels over and over (many wide segments
+// across the bitmap, as a hostile file can ask), the rows are first counted up in a coverage table
+// and written once, so that the cost follows the bitmap rather than the number of segments times
+// their area.
+void drawWideOutline(uchar* bits, qsizetype stride, QRect bounds, QRgb color, std::int32_t penWidth,
+                     const std::vector<QPoint>& o, bool closed)
+{
+    const WideLines lines(bounds, penWidth);
+    const QRgb pixel = color | 0xFF000000u;
+    const std::size_t count = o.size() - 1 + (o.size() == 1 || closed ? 1 : 0);
+    const auto segment = [&o](std::size_t i) {
+        return i + 1 < o.size() ? std::pair(o[i], o[i + 1]) : std::pair(o.back(), o.front());
+    };
+
+    QRect covered;
+    double writes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [from, to] = segment(i);
+        const QRect r = lines.reach(from, to);
+        covered |= r;
+        writes += double(r.width()) * r.height();
+    }
+    if (covered.isEmpty())
+        return;
+    const double area = double(covered.width()) * covered.height();
+    if (writes <= 4 * area + 65536) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [from, to] = segment(i);
+            lines.spans(from, to, [&](int y, int left, int right) {
+                auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+                std::fill(row + left, row + right + 1, pixel);
+            });
+        }
+        return;
+    }
+    // Per row of the covered area, +1 where a span starts and −1 after it ends.
+    const qsizetype columns = qsizetype(covered.width()) + 1;
+    std::vector<std::int32_t> starts(std::size_t(columns) * std::size_t(covered.height()), 0);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [from, to] = segment(i);
+        lines.spans(from, to, [&](int y, int left, int right) {
+            // The reach of every segment bounds its spans; the clamps only keep rounding honest.
+            if (y < covered.top() || y > covered.bottom())
+                return;
+            std::int32_t* row = starts.data() + qsizetype(y - covered.top()) * columns;
+            ++row[std::clamp(left, covered.left(), covered.right()) - covered.left()];
+            --row[std::clamp(right, covered.left(), covered.right()) + 1 - covered.left()];
+        });
+    }
+    for (int y = covered.top(); y <= covered.bottom(); ++y) {
+        const std::int32_t* counts = starts.data() + qsizetype(y - covered.top()) * columns;
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        std::int32_t depth = 0;
+        for (int x = covered.left(); x <= covered.right(); ++x) {
+            depth += counts[x - covered.left()];
+            if (depth > 0)
+                row[x] = pixel;
+        }
+    }
+}
 
 } // namespace
 
@@ -284,7 +568,7 @@ void PainterRasteriser::draw(const Primitive& p)
 {
     if (p.points.empty() || offTarget(p))
         return;
-    const bool wide = p.pen.width > 1;
+    const std::optional<QRectF> cut = cutBox(p);
     // A painter clipped to one rectangle still draws straight into the bitmap, inside it: a shape
     // drawn under a clip has the same pixels as without one.
     QRect bounds(QPoint(0, 0), m_target);
@@ -295,52 +579,80 @@ void PainterRasteriser::draw(const Primitive& p)
         bounds &= clip.boundingRect();
     }
     if (!direct) {
-        drawWithQt(p);
+        if (cut)
+            drawCutWithQt(p, *cut);
+        else
+            drawWithQt(p);
         return;
     }
 
-    // Curves become the integer polylines the platform flattens them to; the interior is Qt's
-    // fill of the same points, the outline is written into the bitmap.
-    std::vector<QPoint> flattened;
-    const std::vector<QPoint>* outline = &p.points;
-    bool closed = p.form == Primitive::Form::Polygon;
-    switch (p.form) {
-    case Primitive::Form::Ellipse:
-        if (p.points.size() < 2)
-            return;
-        flattened = flattenEllipse(p.points[0], p.points[1]);
-        outline = &flattened;
-        closed = true;
-        break;
-    case Primitive::Form::Bezier:
-    case Primitive::Form::ClosedBezier:
-        flattened = flattenBezier(p.points);
-        outline = &flattened;
-        closed = p.form == Primitive::Form::ClosedBezier;
-        break;
-    default:
-        break;
-    }
-    if (closed && p.brush) {
+    // The interior is Qt's fill of the outline's points, the outline is written into the bitmap.
+    const Outline outline(p, cut ? &*cut : nullptr);
+    const std::vector<QPoint>& o = *outline.points;
+    if (o.empty())
+        return;
+    if (outline.closed && p.brush) {
         useFill();
         useBrush(p.brush);
-        m_painter.drawPolygon(outline->data(), static_cast<int>(outline->size()), Qt::OddEvenFill);
+        if (cut) {
+            const std::vector<QPointF> inside = clippedToBox(outline, *cut);
+            m_painter.drawPolygon(inside.data(), static_cast<int>(inside.size()), Qt::OddEvenFill);
+        } else {
+            m_painter.drawPolygon(o.data(), static_cast<int>(o.size()), Qt::OddEvenFill);
+        }
     }
+    // The line writers take only the steps within the bounds, so outlines of any length go to
+    // them whole, uncut.
     const QRgb color = rgbFromColorRef(p.pen.color);
-    const std::vector<QPoint>& o = *outline;
-    if (wide) {
-        WideLines lines(m_direct, m_stride, bounds, color, p.pen.width);
-        for (std::size_t i = 1; i < o.size(); ++i)
-            lines.segment(o[i - 1], o[i]);
-        if (o.size() == 1 || closed)
-            lines.segment(o.back(), o.front());   // a single point is a dot of the pen's width
+    if (p.pen.width > 1) {
+        drawWideOutline(m_direct, m_stride, bounds, color, p.pen.width, o, outline.closed);
         return;
     }
     ThinLines lines(m_direct, m_stride, bounds, color);
     for (std::size_t i = 1; i < o.size(); ++i)
         lines.segment(o[i - 1], o[i]);
-    if (closed)
+    if (outline.closed)
         lines.segment(o.back(), o.front());
+}
+
+std::optional<QRectF> PainterRasteriser::cutBox(const Primitive& p) const
+{
+    // In the primitive's coordinates: the bitmap and the pen's reach around it, and that with the
+    // far margin.
+    const double reach = std::max(p.pen.width, 1) / 2.0 + 2;
+    QRectF box = QRectF(0, 0, m_target.width(), m_target.height()).adjusted(-reach, -reach, reach, reach);
+    QRectF far = box.adjusted(-kFarMargin, -kFarMargin, kFarMargin, kFarMargin);
+    const QTransform& world = m_painter.worldTransform();
+    if (!world.isIdentity()) {
+        bool invertible = false;
+        const QTransform back = world.inverted(&invertible);
+        if (!invertible)
+            return std::nullopt;
+        box = back.mapRect(box);
+        far = back.mapRect(far);
+    }
+    for (const QPoint& q : p.points)
+        if (q.x() < far.left() || q.x() > far.right() || q.y() < far.top() || q.y() > far.bottom())
+            return box;
+    return std::nullopt;
+}
+
+// Qt's drawing of an outline cut to the bitmap's surroundings: a polygon when it closes, a
+// polyline when not.
+void PainterRasteriser::drawCutWithQt(const Primitive& p, const QRectF& box)
+{
+    const Outline outline(p, &box);
+    const std::vector<QPointF> inside = clippedToBox(outline, box);
+    if (inside.empty())
+        return;
+    usePen(p.pen);
+    useBrush(p.form == Primitive::Form::Bezier ? std::nullopt : p.brush);
+    if (outline.closed)
+        m_painter.drawPolygon(inside.data(), static_cast<int>(inside.size()), Qt::OddEvenFill);
+    else if (inside.size() == 1)
+        m_painter.drawPoint(inside[0]);
+    else
+        m_painter.drawPolyline(inside.data(), static_cast<int>(inside.size()));
 }
 
 // Dotted pens, transformed painters, clips of more than one rectangle, and bitmaps of other
@@ -359,12 +671,13 @@ void PainterRasteriser::drawWithQt(const Primitive& p)
     case Primitive::Form::Polygon:
         m_painter.drawPolygon(p.points.data(), static_cast<int>(p.points.size()), Qt::OddEvenFill);
         break;
-    case Primitive::Form::Ellipse:
-        if (p.points.size() >= 2) {
-            const std::vector<QPoint> outline = flattenEllipse(p.points[0], p.points[1]);
-            m_painter.drawPolygon(outline.data(), static_cast<int>(outline.size()), Qt::OddEvenFill);
-        }
+    case Primitive::Form::Ellipse: {
+        const Outline outline(p, nullptr);
+        const std::vector<QPoint>& o = *outline.points;
+        if (!o.empty())
+            m_painter.drawPolygon(o.data(), static_cast<int>(o.size()), Qt::OddEvenFill);
         break;
+    }
     case Primitive::Form::Bezier:
     case Primitive::Form::ClosedBezier: {
         QPainterPath path(p.points[0]);

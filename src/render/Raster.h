@@ -2,6 +2,7 @@
 
 #include "render/Primitive.h"
 
+#include <QRectF>
 #include <QSize>
 
 #include <cstdint>
@@ -46,6 +47,9 @@ public:
 
 private:
     bool offTarget(const Primitive& p) const;
+    // The rectangle to cut `p` to, when it reaches far beyond the bitmap (see kFarMargin).
+    std::optional<QRectF> cutBox(const Primitive& p) const;
+    void drawCutWithQt(const Primitive& p, const QRectF& box);
     void drawWithQt(const Primitive& p);
     void usePen(const Pen& pen);
     void useBrush(std::optional<std::int32_t> brush);

@@ -237,18 +237,18 @@ DropDownList fillToolList(ToolList which, TParams& p)
     }
     case ToolList::TextAngle: {
         DropDownList list = fillList(ListKind::TextAngle, p.custom, p.tangletab);
-        double degrees = 0;
         if (list.createdSlot) {
-            degrees = valueOf(list, list.selected);
+            const double degrees = valueOf(list, list.selected);
+            p.tangletab = list.selected;
+            p.tangle = roundToInt(10 * degrees);
+            p.tdir = roundToInt(degrees);
         } else if (list.outOfRange) {
-            // "Horizontal": a fixed angle of 0.
+            // "Horizontal": a fixed angle of 0. The text direction is a setting of its own and
+            // stays as it was.
             list.selected = 1;
-        } else {
-            return list;
+            p.tangletab = 1;
+            p.tangle = 0;
         }
-        p.tangletab = list.selected;
-        p.tangle = roundToInt(10 * degrees);
-        p.tdir = roundToInt(degrees);
         return list;
     }
     case ToolList::FontSize: {

@@ -38,6 +38,9 @@ records.append({'recordClass': 6, 'kind': 5000000, 'text': 'cat.jpg',
                 'block': block(5000000, 6, [(289, 'i', 4711)])})
 records.append({'recordClass': 0, 'kind': 1004000, 'text': None,
                 'block': block(1004000, fields=[(289, 'i', 4711), (88, 'd', 300 * mm)])})
+# Picture data without its bytes, and a clip that keeps it in the file.
+records.append({'recordClass': 6, 'kind': 5000000, 'text': 'gone.jpg', 'block': block(5000000, 6, [(289, 'i', 4712)])})
+records.append({'recordClass': 0, 'kind': 1004000, 'text': None, 'block': block(1004000, fields=[(289, 'i', 4712)])})
 json.dump(design, sys.stdout)
 PY
 "$quillmark" --build more.json -o more.qlmk
@@ -51,12 +54,14 @@ python3 - more2.json <<'PY' || fail "the dump lost something"
 import json, sys, hashlib
 records = json.load(open(sys.argv[1]))['records']
 kinds = [r['kind'] for r in records]
-assert kinds == [2000000, 4000000, 1000100, 1000300, 5000000, 1004000], kinds
+assert kinds == [2000000, 4000000, 1000100, 1000300, 5000000, 1004000, 5000000, 1004000], kinds
 assert records[2]['text'] == 'Dear Ann\u07ecSee you'
 assert records[3]['points'][2] == [25, 40, 25, 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2]
 pic = b"\xff\xd8 picture bytes"
 assert records[4]["picture"] == {"size": len(pic), "sha256": hashlib.sha256(pic).hexdigest()}, records[4]["picture"]
 assert records[4]['text'] == 'cat.jpg'
+assert 'picture' not in records[6] and 'pictureBase64' not in records[6], records[6]
+assert records[6]['text'] == 'gone.jpg'
 assert len(records[1]['gridlines']['vertical']) > 1
 PY
 

@@ -286,13 +286,16 @@ TEST(DropDownLists, AStoredIndexPastTheEndFallsBackAndResetsTheSetting)
     params.lineDirection = 33;
     params.tangletab = 7;
     params.tangle = 450;
+    params.tdir = 45;
     params.tsizetab = 30;
     params.tsize = 99;
     EXPECT_EQ(fillToolList(ToolList::LineDirection, params).selected, 0);
     EXPECT_EQ(params.lineDirectionTab, 0);
     EXPECT_EQ(params.lineDirection, -1);
     EXPECT_EQ(fillToolList(ToolList::TextAngle, params).selected, 1);
+    EXPECT_EQ(params.tangletab, 1);
     EXPECT_EQ(params.tangle, 0);
+    EXPECT_EQ(params.tdir, 45);                               // only the angle falls back
     EXPECT_EQ(fillToolList(ToolList::FontSize, params).selected, 4);
     EXPECT_EQ(params.tsize, 12);
 }

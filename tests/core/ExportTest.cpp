@@ -25,7 +25,7 @@ constexpr std::int32_t kRed = 0x0000FF;
 
 output::ExportOptions at96()
 {
-    output::ExportOptions o;
+    output::ExportOptions o(nullptr);   // the flat drawing is all these tests look at
     o.metrics = kScreen96;
     return o;
 }

@@ -214,6 +214,27 @@ TEST(LineDrawing, EdgeBandAndTheSolidRule)
     EXPECT_EQ(d[0].points.size(), 2u);
 }
 
+// A stroke wider than the bitmap reaches it sideways from far off, but along the line only its
+// dashes over the bitmap can show: a dotted line of any length and width costs those.
+TEST(LineDrawing, AWideDottedLineDrawsOnlyTheDashesAlongTheBitmap)
+{
+    document::itemList_t design;
+    quillmark::testing::buildPixelDesign(design);
+    document::itemRec_t* line = quillmark::testing::addLine(design, -2000000000, 100, 2000000000, 100, 1);
+    line->item.lineWidthPx = 1000000000;
+    line->item.linePattern = 1;        // dots: one pixel drawn, two skipped
+    DrawContext onBitmap = context(1.0, &design);
+    onBitmap.visible = QRect(0, 0, 200, 200);
+    const Drawing d = flatDrawing(*line, onBitmap);
+    EXPECT_GE(d.size(), 60u);          // every third pixel of 200, and their neighbours
+    EXPECT_LE(d.size(), 80u);
+    for (const Primitive& p : d) {     // the walk may start a period or two early
+        ASSERT_EQ(p.points.size(), 4u);
+        EXPECT_GE(std::max(p.points[0].x(), p.points[1].x()), -10);
+        EXPECT_LE(std::min(p.points[0].x(), p.points[1].x()), 210);
+    }
+}
+
 // --- arcs, polygons, stars, ellipses ---------------------------------------------------------
 
 TEST(Arc, FlattensInSmallStepsWithoutRepeats)

@@ -177,6 +177,96 @@ TEST_F(RasterTest, OutlinesAcrossTheWholeCoordinateRangeCostOnlyWhatShows)
     }
 }
 
+// Shapes that reach far beyond the bitmap are cut down before they are drawn; what shows must be
+// what the same shape shows when it ends just beyond the bitmap, written into the bitmap (also
+// under a painter clipped to a rectangle) or drawn by Qt (as on a bitmap of another layout). The
+// strips run in direction (2, 7), so that no pixel centre lies on their edges and a cut edge
+// cannot tip one over.
+TEST_F(RasterTest, ShapesFarBeyondTheBitmapDrawAsTheirNearParts)
+{
+    const QPoint a(30, 40), b(150, 60), d(2, 7);
+    const auto strip = [&](int k) { return std::vector<QPoint>{a - k * d, b - k * d, b + k * d, a + k * d}; };
+    const auto ray = [&](int k) { return std::vector<QPoint>{a, a + k * d, b + k * d}; };
+    enum class Way { Direct, Clipped, ByQt };
+    const QRect clip(20, 30, 150, 120);
+    const auto picture = [&clip](const Primitive& p, Way way) {
+        QImage image(200, 200, way == Way::ByQt ? QImage::Format_RGB888 : kCanvasFormat);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (way == Way::Clipped)
+            painter.setClipRect(clip);
+        PainterRasteriser(painter).draw(p);
+        painter.end();
+        return image.convertToFormat(kCanvasFormat);
+    };
+    const struct
+    {
+        const char* what;
+        Primitive::Form form;
+        Pen pen;
+        std::optional<std::int32_t> brush;
+    } cases[] = {
+        {"filled strip", Primitive::Form::Polygon, Pen{1, kRed}, kGreen},
+        {"strip outline", Primitive::Form::Polygon, Pen{1, kRed}, std::nullopt},
+        {"wide strip outline", Primitive::Form::Polygon, Pen{6, kRed}, kGreen},
+        {"open path", Primitive::Form::Polyline, Pen{1, kRed}, std::nullopt},
+        {"wide open path", Primitive::Form::Polyline, Pen{5, kRed}, std::nullopt},
+    };
+    for (const Way way : {Way::Direct, Way::Clipped, Way::ByQt}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << " drawn " << int(way));
+            const bool closed = c.form == Primitive::Form::Polygon;
+            const QImage near = picture(Primitive{c.form, closed ? strip(30) : ray(30), c.pen, c.brush}, way);
+            const Primitive far{c.form, closed ? strip(100000000) : ray(100000000), c.pen, c.brush};
+            canvas = picture(far, way);
+            EXPECT_TRUE(canvas == near);
+            EXPECT_GT(count(rgbOf(kRed)), 100);
+            if (way == Way::Clipped) {
+                // Inside the clip the pixels drawn without it, outside it nothing.
+                const QImage whole = picture(far, Way::Direct);
+                int wrong = 0;
+                for (int y = 0; y < canvas.height(); ++y)
+                    for (int x = 0; x < canvas.width(); ++x)
+                        wrong += colorAt(canvas, x, y) != (clip.contains(x, y) ? colorAt(whole, x, y) : kWhite);
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+
+    // A circle of a billion pixels around the bitmap fills all of it; one beside it nothing.
+    const int r = 1000000000;
+    canvas = picture(Primitive{Primitive::Form::Ellipse, {{100 - r, 100 - r}, {100 + r, 100 + r}}, Pen{1, kRed}, kGreen}, Way::Direct);
+    EXPECT_EQ(count(rgbOf(kGreen)), 200 * 200);
+    canvas = picture(Primitive{Primitive::Form::Ellipse, {{300, -r}, {300 + 2 * r, r}}, Pen{3, kRed}, kGreen}, Way::Direct);
+    EXPECT_EQ(count(kWhite), 200 * 200);
+}
+
+// Many wide segments over the same pixels are counted up and written once; the pixels are those
+// of the segments drawn one by one.
+TEST_F(RasterTest, ManyWideSegmentsAcrossTheBitmapCoverWhatEachCovers)
+{
+    std::vector<QPoint> zigzag;
+    for (int i = 0; i < 300; ++i)
+        zigzag.push_back(i % 2 ? QPoint(260, (i * 37) % 220 - 10) : QPoint(-60, (i * 53) % 220 - 10));
+    const Pen pen{9, kRed};
+    QImage oneByOne(200, 200, kCanvasFormat);
+    oneByOne.fill(Qt::white);
+    {
+        QPainter painter(&oneByOne);
+        PainterRasteriser rasteriser(painter);
+        for (std::size_t i = 1; i < zigzag.size(); ++i)
+            rasteriser.draw(Primitive{Primitive::Form::Polyline, {zigzag[i - 1], zigzag[i]}, pen, std::nullopt});
+    }
+    canvas.fill(Qt::white);
+    {
+        QPainter painter(&canvas);
+        PainterRasteriser(painter).draw(Primitive{Primitive::Form::Polyline, zigzag, pen, std::nullopt});
+    }
+    EXPECT_EQ(canvas, oneByOne);
+    EXPECT_GT(count(kWhite), 0);
+    EXPECT_GT(count(rgbOf(kRed)), 20000);
+}
+
 TEST_F(RasterTest, BezierEllipseAndClosedCurveFillByTheRule)
 {
     document::itemRec_t* ellipse = quillmark::testing::addShape(design, document::kind::kEllipse,

@@ -89,8 +89,7 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
 
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path)
 {
-    ExportOptions options;
-    options.effects = outputEffects();
+    ExportOptions options(outputEffects());
     std::optional<ExportError> error;
     {
         Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));

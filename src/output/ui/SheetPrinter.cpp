@@ -83,12 +83,11 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
         return failure(QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
 
     if (request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
-        PdfSheetOptions pdf;
+        PdfSheetOptions pdf(request.effects);
         pdf.dpi = request.sheetDpi.value_or(kDefaultPdfDpi);
         pdf.copies = request.copies;
         pdf.selection = request.selection;
         pdf.title = request.title;
-        pdf.effects = request.effects;
         pdf.metrics = request.metrics;
         if (const std::optional<ExportError> e = printToPdf(design, request.printer, pdf))
             return failure(QStringLiteral("%1: %2").arg(e->path, e->message));

@@ -42,12 +42,14 @@ void choosePaper(QPrinter& printer, const document::itemList_t& design,
 // for a PDF file).
 struct PrintRequest
 {
+    explicit PrintRequest(render::ItemEffects* withEffects) : effects(withEffects) {}
+
     QString printer;
     std::int32_t copies = 1;
     QString selection;
     std::optional<double> sheetDpi;
     QString title;
-    render::ItemEffects* effects = nullptr;
+    render::ItemEffects* effects;           // text, pictures, shadows, 3-D; null: flat only
     document::ScreenMetrics metrics = document::screenMetrics();
 };
 std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);

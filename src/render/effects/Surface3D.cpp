@@ -224,9 +224,7 @@ Dome radialDome(QPoint centre, double radius, std::int32_t pen)
 void drawLine3D(PaintTarget& target, const document::itemRec_t& item, std::int32_t level)
 {
     const LineStroke stroke = lineStroke(item, target.context);
-    const auto reach = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t(stroke.width) + 2, INT32_MAX / 4));
-    const std::vector<Dash> dashes = walkDashes(stroke.start, stroke.end, stroke.direction, stroke.pattern,
-                                                target.context.visible, reach);
+    const std::vector<Dash> dashes = visibleDashes(stroke, target.context);
     const Light light = lightFrom(target.lightDirection);
     std::optional<SurfaceProfile> outline, interior;
     for (const Dash& dash : dashes) {
