@@ -477,14 +477,16 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
 
 void TForm1::refreshCommands()
 {
+    refreshCommands(m_active ? m_active->editor().commands() : editing::CommandState{});
+}
+
+void TForm1::refreshCommands(const editing::CommandState& s)
+{
     MenuState state;
     state.designOpen = m_active != nullptr && !sandboxes().isEmpty();
-    if (m_active) {
-        const editing::CommandState s = m_active->editor().commands();
-        state.canUndo = s.canUndo;
-        state.canRedo = s.canRedo;
-        state.anySelected = s.anySelected;
-    }
+    state.canUndo = s.canUndo;
+    state.canRedo = s.canRedo;
+    state.anySelected = s.anySelected;
     for (const auto& [entry, action] : m_menuEntries)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
     m_procs->showHistoryButtons(menuEntryEnabled(MenuEnabling::CanUndo, state),
@@ -699,15 +701,14 @@ void TForm1::goForward() { moveInHistory(true); }
 
 void TForm1::showSelectionState()
 {
+    // One look at the design serves the selection buttons and the commands.
+    const editing::CommandState state = m_active ? m_active->editor().commands() : editing::CommandState{};
     TProcs::SelectionState s;
-    if (m_active) {
-        itemList_t& design = m_active->design();
-        s.anySelected = design.firstSelected() != nullptr;
-        s.twoOrMoreUnits = s.anySelected && design.selectionCount(true) >= 2;
-        s.groupedSelected = s.anySelected && design.anyGroupedSelected();
-    }
+    s.anySelected = state.anySelected;
+    s.twoOrMoreUnits = state.twoOrMoreUnits;
+    s.groupedSelected = state.groupedSelected;
     m_procs->showSelectionButtons(s);
-    refreshCommands();
+    refreshCommands(state);
 }
 
 // --- zoom -------------------------------------------------------------------------------------------

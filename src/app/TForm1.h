@@ -129,6 +129,7 @@ private:
     void runMenuCommand(const MenuEntry& entry);
     // Enables the menu entries and tool-strip buttons by what the active design allows.
     void refreshCommands();
+    void refreshCommands(const editing::CommandState& state);
     void showHintChecks();
     void buildLeftColumn(QWidget* central);
     void buildTimers();

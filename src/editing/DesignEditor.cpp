@@ -145,11 +145,6 @@ QPoint DesignEditor::snapped(QPoint imagePoint) const
     return snapPoint(m_design.header(), m_design.findLiveByKind(kind::kGrid), map, canvasPoint);
 }
 
-RulerMarkPositions DesignEditor::rulerMarks() const
-{
-    return rulerMarkPositions(m_lastPointer, m_view.tileOrigin(), m_view.viewOffset());
-}
-
 EditOutcome DesignEditor::press(const PointerInput& input)
 {
     m_lastPointer = input.position;
@@ -203,7 +198,6 @@ EditOutcome DesignEditor::move(const PointerInput& input)
                            (input.modifiers & Qt::ShiftModifier) != 0);
         if (!change.entered.empty() || !change.left.empty())
             drawSelectionMarks(canvas);
-        m_areaCount = change.inside;
         m_band.show(canvas, m_pressPoint, at);
         out.canvasChanged = true;
         out.commandsChanged = !change.entered.empty() || !change.left.empty();

@@ -10,7 +10,6 @@
 #include "editing/HandlePatches.h"
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
-#include "editing/RulerMark.h"
 #include "render/CanvasView.h"
 #include "render/EditingOverlays.h"
 #include "render/PaintPipeline.h"
@@ -94,8 +93,6 @@ public:
     EditOutcome key(int key, Qt::KeyboardModifiers modifiers);
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
-    // Where the pointer marks go on the two rulers for the last pointer position.
-    RulerMarkPositions rulerMarks() const;
 
     EditState editState() const { return m_state; }
     HandleRole activeHandle() const { return m_activeHandle; }
@@ -168,7 +165,6 @@ private:
     bool m_pressed = false;                   // the left button went down on the canvas
     bool m_ignorePress = false;               // Esc: the rest of the press is ignored
     std::optional<AreaSelection> m_area;
-    std::int32_t m_areaCount = 0;             // items inside the area at the last move
     RubberBand m_band;
     std::optional<Drag> m_drag;
 };
