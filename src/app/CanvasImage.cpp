@@ -25,11 +25,13 @@ void CanvasImage::forward(PointerEvent kind, QMouseEvent* event)
     input.position = event->position().toPoint();
     input.button = event->button();
     input.modifiers = event->modifiers();
+    input.doubleClick = event->type() == QEvent::MouseButtonDblClick;
     m_pointer(kind, input);
     event->accept();
 }
 
 void CanvasImage::mousePressEvent(QMouseEvent* event) { forward(PointerEvent::Press, event); }
+void CanvasImage::mouseDoubleClickEvent(QMouseEvent* event) { forward(PointerEvent::Press, event); }
 void CanvasImage::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
 void CanvasImage::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editing/ToolSettings.h"
+
 #include <cstdint>
 
 class QKeyEvent;
@@ -23,6 +25,10 @@ public:
     virtual void commandsChanged(TSandbox& window) = 0;
     // Ctrl+wheel over the window: one zoom step in or out.
     virtual void zoomStepAsked(TSandbox& window, bool in) = 0;
+    // The settings new items are made with now.
+    virtual editing::ToolSettings toolSettings() = 0;
+    // Whether the hint page may be shown (its switch is on).
+    virtual bool hintEnabled(int page) = 0;
     // The window is being destroyed; its design is going with it.
     virtual void documentDestroyed(TSandbox* window, std::int32_t windowId) = 0;
 };

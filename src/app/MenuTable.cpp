@@ -102,7 +102,7 @@ std::vector<MenuEntry> buildTable()
                QKeySequence::Redo),
         action("Edit1", "editClearUndo", "C&lear Undo and Redo", C::ClearUndo, E::WithDesign),
         separator("Edit1"),
-        action("Edit1", "editCut", "Cu&t", C::None, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Delete),
+        action("Edit1", "editCut", "Cu&t", C::Erase, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Delete),
                QKeySequence::Cut),
         action("Edit1", "editCopy", "&Copy", C::None, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Insert),
                QKeySequence::Copy),

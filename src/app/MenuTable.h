@@ -13,6 +13,7 @@ enum class MenuCommand {
     PageSetupCurrent, PageSetupNew, GridSnapCurrent, GridSnapNew,
     Print, ExportExact, Exit,
     Undo, Redo, ClearUndo,
+    Erase,                // Cut: the selection goes, nothing is put on the clipboard
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)

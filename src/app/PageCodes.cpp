@@ -1,6 +1,7 @@
 #include "app/PageCodes.h"
 
 #include <array>
+#include <utility>
 
 namespace quillmark::app {
 
@@ -69,6 +70,23 @@ PanelKind panelOfPage(int page)
 }
 
 bool isHintPage(int page) { return in(page, code(PageCode::FirstHint), code(PageCode::LastHint)); }
+
+int hintSwitchOfPage(int page)
+{
+    // Switch n's pages; switch 33 has none, and a few switches own two pages.
+    static constexpr std::pair<int, int> kPages[] = {
+        {1024, 1}, {1025, 2}, {1028, 3}, {1035, 4}, {1036, 5}, {1038, 6}, {1042, 7}, {1029, 8},
+        {1043, 9}, {1044, 10}, {1045, 11}, {1046, 12}, {1047, 13}, {1048, 14}, {1049, 15}, {1050, 16},
+        {1051, 17}, {1052, 18}, {1053, 19}, {1054, 20}, {1055, 21}, {1056, 22}, {1057, 23}, {1058, 24},
+        {1059, 25}, {1060, 26}, {1061, 27}, {1074, 27}, {1062, 28}, {1063, 29}, {1064, 30}, {1065, 31},
+        {1066, 32}, {1068, 34}, {1069, 35}, {1070, 36}, {1075, 36}, {1071, 37}, {1072, 38}, {1073, 39},
+        {1076, 40}, {1077, 41}, {1078, 42},
+    };
+    for (const auto& [p, s] : kPages)
+        if (p == page)
+            return s;
+    return 0;
+}
 
 bool isToolPage(int page)
 {

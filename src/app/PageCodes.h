@@ -33,6 +33,8 @@ using panels::PanelKind;
 PanelKind panelOfPage(int page);
 
 bool isHintPage(int page);
+// The hint switch (1..42) a hint page belongs to; 0 for a page without one.
+int hintSwitchOfPage(int page);
 // Pages that stand for a tool: the line tool, the shape tools, the text tool.
 bool isToolPage(int page);
 // Pages that describe selected items: going back to one selects those items again.

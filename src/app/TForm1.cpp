@@ -12,6 +12,7 @@
 #include "app/TInstall.h"
 #include "app/TProcs.h"
 #include "app/TSandbox.h"
+#include "app/ToolSettingsOf.h"
 #include "app/ToolPictures.h"
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
@@ -250,6 +251,10 @@ void TForm1::buildLeftColumn(QWidget* central)
             if (active)
                 active->redo();
             break;
+        case 14:
+            if (active)
+                active->eraseSelection();
+            break;
         case 8:
             if (active) {
                 active->editor().clearSelection();
@@ -453,6 +458,10 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         if (active)
             active->redo();
         break;
+    case MenuCommand::Erase:
+        if (active)
+            active->eraseSelection();
+        break;
     case MenuCommand::ClearUndo:
         if (active)
             active->clearHistory();
@@ -592,11 +601,19 @@ void TForm1::switchPage(int page, bool onlyIfChanged, bool record)
     m_nextActions = nextActionsOfPage(page, context);
     m_nextActionPanel->showActions(m_nextActions);
 
-    if (isToolPage(page) || page == code(PageCode::Pointer)) {
-        if (m_active)
-            m_active->selectTool(page);
+    // The spline and curve tools start with the closedness last chosen for them.
+    if (page == code(PageCode::SplineTool))
+        m_params.polyshape = m_params.polystate;
+    else if (page == code(PageCode::SolidTool))
+        m_params.polyshape = 2;
+    else if (page == code(PageCode::CurveTool))
+        m_params.bpolyshape = m_params.bpolystate;
+    else if (page == code(PageCode::OblongTool))
+        m_params.bpolyshape = 2;
+    if (m_active)
+        m_active->selectTool(page);
+    if (isToolPage(page) || page == code(PageCode::Pointer))
         m_procs->showCurrentTool(page);
-    }
     if (startsNewDesignTimer(page)) {
         if (sandboxes().isEmpty()) {
             // The design the timer opens starts with this tool.
@@ -1028,6 +1045,14 @@ void TForm1::commandsChanged(TSandbox& window)
 {
     if (&window == m_active)
         showSelectionState();
+}
+
+editing::ToolSettings TForm1::toolSettings() { return toolSettingsOf(m_params); }
+
+bool TForm1::hintEnabled(int page)
+{
+    const int n = hintSwitchOfPage(page);
+    return n == 0 || m_params.hints[n - 1];
 }
 
 void TForm1::pageAsked(TSandbox& window, int page)

@@ -123,6 +123,8 @@ private:
     void zoomStepAsked(TSandbox& window, bool in) override;
     void commandsChanged(TSandbox& window) override;
     void pageAsked(TSandbox& window, int page) override;
+    editing::ToolSettings toolSettings() override;
+    bool hintEnabled(int page) override;
 
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);

@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kPostPaintMs = 100;
 constexpr int kProgressivePaintMs = 100;
+constexpr int kHoldMs = 200;
+constexpr int kCaretBlinkMs = 500;
 constexpr int kScrollStep = 20;
 constexpr int kWheelNotch = 120;      // eighths of a degree in one notch of a mouse wheel
 
@@ -94,6 +96,13 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Timer3 = oneShot(this, QStringLiteral("Timer3"), kPostPaintMs);
     Timer7 = oneShot(this, QStringLiteral("Timer7"), kProgressivePaintMs);
     m_sliceTimer = oneShot(this, QStringLiteral("sliceTimer"), 0);
+    Timer5 = oneShot(this, QStringLiteral("Timer5"), kHoldMs);
+    Timer6 = new QTimer(this);
+    Timer6->setObjectName(QStringLiteral("Timer6"));
+    Timer6->setInterval(kCaretBlinkMs);
+    m_editor.setToolSettingsSource([this] { return m_host.toolSettings(); });
+    connect(Timer5, &QTimer::timeout, this, [this] { applyOutcome(m_editor.holdElapsed()); });
+    connect(Timer6, &QTimer::timeout, this, [this] { applyOutcome(m_editor.caretBlink()); });
     Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
         pointerEvent(kind, input);
     });
@@ -128,7 +137,7 @@ double TSandbox::zoom() const { return render::designZoom(&design()); }
 
 void TSandbox::startDesign(const QString& path, std::int32_t windowId, const NewDesignSettings& settings)
 {
-    for (QTimer* t : {Timer3, Timer7, m_sliceTimer})
+    for (QTimer* t : {Timer3, Timer7, m_sliceTimer, Timer5, Timer6})
         t->stop();
     m_untitledNumber.clear();
     m_setUp = false;
@@ -199,12 +208,26 @@ void TSandbox::editApplied()
 
 void TSandbox::restartSelectionTimer() { Timer3->start(); }
 
+void TSandbox::selectTool(int page)
+{
+    if (!design().header())
+        return;
+    applyOutcome(m_editor.selectTool(page));
+}
+
+void TSandbox::eraseSelection()
+{
+    if (!design().header())
+        return;
+    applyOutcome(m_editor.eraseSelection());
+}
+
 bool TSandbox::routeKey(QKeyEvent& event)
 {
     if (event.type() != QEvent::KeyPress || m_closing || !design().header())
         return false;
-    const editing::EditOutcome outcome = m_editor.key(event.key(), event.modifiers());
-    const bool used = outcome.canvasChanged || outcome.page || outcome.commandsChanged;
+    const editing::EditOutcome outcome = m_editor.key(event.key(), event.modifiers(), event.text());
+    const bool used = outcome.canvasChanged || outcome.page || outcome.commandsChanged || outcome.caretBlinking;
     applyOutcome(outcome);
     return used;
 }
@@ -263,8 +286,21 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         Image1->setCursor(cursorOf(*outcome.cursor));
     if (outcome.canvasChanged)
         canvasChanged();
-    if (outcome.page)
-        m_host.pageAsked(*this, static_cast<int>(*outcome.page));
+    if (outcome.holdTimer)
+        Timer5->start();
+    if (outcome.caretBlinking) {
+        if (*outcome.caretBlinking)
+            Timer6->start();
+        else
+            Timer6->stop();
+    }
+    if (outcome.page) {
+        const int page = static_cast<int>(*outcome.page);
+        if (m_host.hintEnabled(page))
+            m_host.pageAsked(*this, page);
+        else if (outcome.pageIfHintOff)
+            m_host.pageAsked(*this, static_cast<int>(*outcome.pageIfHintOff));
+    }
     if (outcome.commandsChanged)
         m_host.commandsChanged(*this);
 }

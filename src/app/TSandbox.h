@@ -58,7 +58,9 @@ public:
     void refreshTitle();
 
     int tool() const { return m_editor.tool(); }
-    void selectTool(int page) { m_editor.selectTool(page); }
+    void selectTool(int page);
+    // Delete, the erase button and Cut.
+    void eraseSelection();
     bool isSetUp() const { return m_setUp; }
     void markSetUp() { m_setUp = true; }
     bool isClosing() const { return m_closing; }
@@ -127,6 +129,8 @@ private:
     QTimer* Timer3 = nullptr;          // 100 ms: selection marks after a paint
     QTimer* Timer7 = nullptr;          // 100 ms: the progressive paint with effects
     QTimer* m_sliceTimer = nullptr;    // the next slice of the progressive paint
+    QTimer* Timer5 = nullptr;          // 200 ms: a press held in a tool gives the first point
+    QTimer* Timer6 = nullptr;          // 500 ms: the caret blinks
 };
 
 } // namespace quillmark::app

@@ -7,6 +7,7 @@
 #include "editing/SaveUnder.h"
 #include "editing/Selection.h"
 #include "editing/Snap.h"
+#include "editing/Transforms.h"
 #include "render/Raster.h"
 #include "render/StandardEffects.h"
 #include "render/Units.h"
@@ -138,6 +139,11 @@ bool DesignEditor::selectTagged(std::int32_t tag)
 
 // --- pointer -------------------------------------------------------------------------------------
 
+QPoint DesignEditor::canvasOf(QPoint imagePoint) const
+{
+    return m_pipeline.mapping().fromCanvas(imagePoint.x(), imagePoint.y());
+}
+
 QPoint DesignEditor::snapped(QPoint imagePoint) const
 {
     const render::CanvasMapping map = m_pipeline.mapping();
@@ -153,8 +159,23 @@ EditOutcome DesignEditor::press(const PointerInput& input)
     m_pressed = true;
     m_ignorePress = false;
     const QPoint at = snapped(input.position);
+    if (m_typing && (m_state == EditState::EditingText || m_state == EditState::TextTool)) {
+        // A click in the text being typed moves the caret there and goes no further.
+        EditOutcome typingOut = clickWhileTyping(input.position);
+        if (typingOut.canvasChanged || m_ignorePress)
+            return typingOut;
+    }
+    if (inToolState())
+        return toolPress(canvasOf(at), input);
     if (m_state != EditState::Pointer)
         return {};
+    if (input.doubleClick && !(input.modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) {
+        itemRec_t* sole = m_design.soleSelected();
+        if (sole && sole->item.kind == kind::kText) {
+            m_ignorePress = true;
+            return startEditingText(input.position);
+        }
+    }
     EditOutcome out;
     if (input.modifiers & Qt::ControlModifier) {
         // Ctrl: an area selection; Shift keeps what was selected before.
@@ -183,6 +204,8 @@ EditOutcome DesignEditor::move(const PointerInput& input)
     EditOutcome out;
     if (m_ignorePress && m_pressed)
         return out;
+    if (inToolState())
+        return applyToolStep(m_sequence.move(canvasOf(at), input.modifiers));
     if (m_state == EditState::Pointer) {
         const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
         out.cursor = hit ? hit.cursor : CursorShape::Arrow;
@@ -204,7 +227,7 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         return out;
     }
     if (m_drag && isDragState(m_state)) {
-        dragTo(at);
+        dragTo(at, false);
         out.canvasChanged = true;
     }
     return out;
@@ -218,6 +241,8 @@ EditOutcome DesignEditor::release(const PointerInput& input)
     m_pressed = false;
     if (std::exchange(m_ignorePress, false))
         return {};
+    if (inToolState())
+        return applyToolStep(m_sequence.release(canvasOf(snapped(input.position)), input.modifiers));
     EditOutcome out;
     switch (m_state) {
     case EditState::Pointer:
@@ -232,17 +257,19 @@ EditOutcome DesignEditor::release(const PointerInput& input)
         out.page = selectionSummary(m_design);
         return out;
     default:
-        if (m_drag && isDragState(m_state)) {
-            dragTo(snapped(input.position));
-            return finishDrag();
-        }
+        if (m_drag && isDragState(m_state))
+            return finishDrag(snapped(input.position));
         return out;
     }
 }
 
-EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers /*modifiers*/)
+EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QString& text)
 {
     EditOutcome out;
+    if (!m_design.header())
+        return out;
+    if (m_typing)
+        return typingKey(key, modifiers, text);
     if (key == Qt::Key_Escape && m_state == EditState::AreaSelection) {
         // The area stops where it is: what it selected stays selected.
         m_band.hide(m_view.bitmap());
@@ -251,6 +278,34 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers /*modifiers*/)
         m_ignorePress = m_pressed;
         out.canvasChanged = true;
         out.page = selectionSummary(m_design);
+        return out;
+    }
+    if (key == Qt::Key_Escape && m_state == EditState::DraggingLine)
+        return abandonLineDrag();
+    if (inToolState()) {
+        if (m_state == EditState::TextTool && m_sequence.clickCount() == 1 && !text.isEmpty() && text.at(0).isPrint()
+            && !(modifiers & Qt::ControlModifier))
+            return typingKey(key, modifiers, text);
+        const ToolStep step = m_sequence.key(key);
+        if (!step.consumed)
+            return out;
+        out = applyToolStep(step);
+        if (m_appendTarget && !m_sequence.active())
+            out |= endAppending();
+        out.canvasChanged = true;
+        return out;
+    }
+    if (m_state != EditState::Pointer || m_pressed)
+        return out;
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier)
+        return eraseSelection();
+    if (modifiers & Qt::ControlModifier) {
+        switch (key) {
+        case Qt::Key_A: return startAppending();
+        case Qt::Key_D: return deletePointUnderPointer();
+        case Qt::Key_I: return insertPointAtPointer();
+        default: break;
+        }
     }
     return out;
 }
@@ -277,12 +332,12 @@ EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
     Drag drag;
     drag.anchor = at;
     drag.extent = m_pipeline.liftSelection(true);
+    drag.touched = drag.extent;
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     for (const document::Replacement& r : change.replaced) {
         m_pipeline.discardClipCache(r.old->item.recordId);
-        const document::itemBlock_t& b = r.copy->item;
-        drag.records.push_back({r.copy, {b.minX, b.minY, b.maxX, b.maxY}});
+        drag.records.push_back(r.copy);
     }
     m_drag = std::move(drag);
     m_state = hit.state;
@@ -295,62 +350,58 @@ EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
     return out;
 }
 
-namespace {
-
-// The handles that carry the whole item along: the centre point, the middle of a line or text,
-// the pivot of a group.
-bool movesWholeItem(const itemRec_t& item, HandleRole role)
+DragInput DesignEditor::dragInput(QPoint at, bool final) const
 {
-    if (role == HandleRole::Center)
-        return true;
-    return role == HandleRole::Third
-        && (item.item.kind == kind::kLine || item.item.kind == kind::kText || item.item.kind == kind::kGroup);
-}
-
-std::int32_t shifted(std::int32_t value, std::int32_t by) { return document::saturatingAdd(value, by); }
-
-// Places a record `by` canvas units away from where the drag found it.
-void placeMoved(itemRec_t& r, const document::rect_t& box, QPoint by, const document::ScreenMetrics& metrics)
-{
-    document::itemBlock_t& b = r.item;
-    const std::int32_t dx = by.x(), dy = by.y();
-    b.x1 = shifted(b.startX1, dx);
-    b.y1 = shifted(b.startY1, dy);
-    b.x2 = shifted(b.startX2, dx);
-    b.y2 = shifted(b.startY2, dy);
-    b.minX = shifted(box.left, dx);
-    b.minY = shifted(box.top, dy);
-    b.maxX = shifted(box.right, dx);
-    b.maxY = shifted(box.bottom, dy);
-    for (document::pointRec_t& p : r.points) {
-        p.x = shifted(p.refX, dx);
-        p.y = shifted(p.refY, dy);
-        p.inX = shifted(p.startInX, dx);
-        p.inY = shifted(p.startInY, dy);
-        p.outX = shifted(p.startOutX, dx);
-        p.outY = shifted(p.startOutY, dy);
+    const render::CanvasMapping map = m_pipeline.mapping();
+    DragInput in;
+    in.anchorImage = m_drag->anchor;
+    in.pointerImage = at;
+    in.anchor = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
+    in.pointer = map.fromCanvas(at.x(), at.y());
+    in.final = final;
+    in.widen = boxWidening(toolSettings());
+    const itemRec_t* header = m_design.header();
+    const itemRec_t* grid = m_design.findLiveByKind(kind::kGrid);
+    in.snapVertices = [header, grid, map](itemRec_t& r) { snapVertices(header, grid, map, r); };
+    if (snapOn(header, SnapAxis::Horizontal) || snapOn(header, SnapAxis::Vertical)) {
+        in.snapClip = [header, grid, map](QPoint centre, std::int32_t w, std::int32_t h) {
+            return snapClip(header, grid, map, centre, w, h);
+        };
     }
-    document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
+    return in;
 }
 
-} // namespace
+QRect DesignEditor::sketchExtent() const
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    QRect extent;
+    for (const itemRec_t* r : m_drag->records) {
+        const document::rect_t b = map.toCanvas(m_pipeline.itemBounds(*r));
+        const QRect box = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)).adjusted(-kHandleHalfSize, -kHandleHalfSize,
+                                                                                           kHandleHalfSize, kHandleHalfSize);
+        extent = extent.isNull() ? box : extent.united(box);
+    }
+    return extent;
+}
 
-void DesignEditor::dragTo(QPoint at)
+void DesignEditor::dragTo(QPoint at, bool final)
 {
     if (!m_drag || m_drag->records.empty())
         return;
-    // Only moving the whole selection is built so far; the other handles hold still.
-    if (!movesWholeItem(*m_drag->records.front().record, m_activeHandle))
+    if (m_drag->pointer == at && !final)
         return;
-    const render::CanvasMapping map = m_pipeline.mapping();
-    const QPoint from = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
-    const QPoint to = map.fromCanvas(at.x(), at.y());
-    const QPoint by = to - from;
-    if (by == m_drag->moved)
+    m_drag->pointer = at;
+    const DragInput in = dragInput(at, final);
+    for (itemRec_t* r : m_drag->records) {
+        applyHandleDrag(*r, m_activeHandle, in);
+        document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
+        if (r->item.kind == kind::kText)
+            render::text::computeTextBox(*r, m_metrics);
+        if (r->item.kind == kind::kPictureClip)
+            m_pipeline.discardClipCache(r->item.recordId);
+    }
+    if (final)
         return;
-    m_drag->moved = by;
-    for (const Drag::Start& s : m_drag->records)
-        placeMoved(*s.record, s.box, by, m_metrics);
     // The sketch left at the start goes once, with the background kept when the selection was
     // lifted; every later sketch goes with the pixels saved under it.
     if (m_pipeline.selectionPatch().valid)
@@ -358,26 +409,29 @@ void DesignEditor::dragTo(QPoint at)
     render::SaveUnderPatch& sketch = m_pipeline.secondPatch();
     if (sketch.valid)
         m_pipeline.restore(sketch);
-    m_pipeline.saveUnder(sketch, m_drag->extent.translated(pixelsOf(by)));
-    for (const Drag::Start& s : m_drag->records)
-        m_pipeline.paintItem(*s.record, m_pipeline.settings().sketchArgument);
+    const QRect extent = sketchExtent();
+    m_drag->touched = m_drag->touched.united(extent);
+    m_pipeline.saveUnder(sketch, extent);
+    for (itemRec_t* r : m_drag->records)
+        m_pipeline.paintItem(*r, m_pipeline.settings().sketchArgument);
 }
 
-QPoint DesignEditor::pixelsOf(QPoint canvasUnits) const
+EditOutcome DesignEditor::finishDrag(QPoint at)
 {
-    const double z = m_pipeline.mapping().lengthScale();
-    return {int(std::lround(canvasUnits.x() * z)), int(std::lround(canvasUnits.y() * z))};
-}
-
-EditOutcome DesignEditor::finishDrag()
-{
-    const QRect touched = m_drag->extent.united(m_drag->extent.translated(pixelsOf(m_drag->moved)));
+    dragTo(at, true);
+    const std::int32_t widen = boxWidening(toolSettings());
     // The reference positions follow the items to where they were dropped: the centre handle is
     // laid out from them, and the next change starts from them.
-    for (const Drag::Start& s : m_drag->records)
-        document::takeReferencePoints(*s.record);
+    for (itemRec_t* r : m_drag->records) {
+        finishHandleDrag(*r, m_activeHandle, widen);
+        document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
+        if (r->item.kind == kind::kText)
+            render::text::computeTextBox(*r, m_metrics);
+    }
+    const QRect touched = m_drag->touched.united(sketchExtent());
     m_drag.reset();
     m_pipeline.finishSelectionEdit(touched);
+    m_design.setModified(1);
     m_state = EditState::Pointer;
     m_clickCount = 0;
     m_activeHandle = HandleRole::Placeholder;

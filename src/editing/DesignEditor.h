@@ -10,6 +10,9 @@
 #include "editing/HandlePatches.h"
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
+#include "editing/ToolSequence.h"
+#include "editing/ToolSettings.h"
+#include "editing/Transforms.h"
 #include "render/CanvasView.h"
 #include "render/EditingOverlays.h"
 #include "render/PaintPipeline.h"
@@ -18,6 +21,7 @@
 #include <QRect>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -88,9 +92,13 @@ public:
     EditOutcome press(const PointerInput& input);
     EditOutcome move(const PointerInput& input);
     EditOutcome release(const PointerInput& input);
-    // A key pressed while the canvas has the keyboard; a key the editor does not use changes
-    // nothing and answers nothing.
-    EditOutcome key(int key, Qt::KeyboardModifiers modifiers);
+    // A key pressed while the canvas has the keyboard, with the text it types; a key the editor
+    // does not use changes nothing and answers nothing.
+    EditOutcome key(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
+    // The press-and-hold timer fired (200 ms after a press in a tool).
+    EditOutcome holdElapsed();
+    // The caret's timer: the caret of the text being typed blinks.
+    EditOutcome caretBlink();
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
 
@@ -109,10 +117,18 @@ public:
     // numbered again from 1.
     void clearHistory();
 
-    // --- tools ----------------------------------------------------------------------------------
+    // --- tools and commands ------------------------------------------------------------------
     // The tool (a page code) the pointer works with in this design.
     int tool() const { return m_tool; }
-    void selectTool(int page) { m_tool = page; }
+    // The main window switched its page: the tool or state the page stands for.
+    EditOutcome selectTool(int page);
+    // Where new items take their settings from (the main window's current tool settings).
+    void setToolSettingsSource(std::function<ToolSettings()> source) { m_settingsSource = std::move(source); }
+    const ToolSequence& sequence() const { return m_sequence; }
+    // Delete, the erase button and Cut: the selected items go, in one step that undo brings back.
+    EditOutcome eraseSelection();
+    // The text being typed into, or null.
+    document::itemRec_t* typingTarget() const;
 
 private:
     // render::EditingOverlays
@@ -121,11 +137,37 @@ private:
     void discardHandlePatches() override;
 
     QPoint snapped(QPoint imagePoint) const;
+    QPoint canvasOf(QPoint imagePoint) const;
+    bool inToolState() const;
+    ToolSettings toolSettings() const;
+    EditOutcome toolPress(QPoint canvasPoint, const PointerInput& input);
+    EditOutcome applyToolStep(const ToolStep& step);
+    std::int32_t boxWidening(const ToolSettings& settings) const;
+    void removePreview();
+    void showPreview(const ToolStep& step);
+    // The outline of a text box being dragged out, in canvas pixels.
+    std::vector<QPoint> textBoxFrame(const TextStart& box, const ToolSettings& settings);
+    // Typing: a new text item, the keys while typing, the end of typing.
+    EditOutcome startText(const TextStart& start);
+    EditOutcome typingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
+    EditOutcome startEditingText(QPoint imagePoint);
+    void stopTyping();
+    void drawCaret(bool shown);
+    // Ctrl-A, Ctrl-D, Ctrl-I on a spline or curve; Esc during a line drag.
+    EditOutcome startAppending();
+    EditOutcome finishAppending(const std::vector<QPoint>& points);
+    EditOutcome endAppending();
+    EditOutcome clickWhileTyping(QPoint imagePoint);
+    EditOutcome deletePointUnderPointer();
+    EditOutcome insertPointAtPointer();
+    EditOutcome abandonLineDrag();
     EditOutcome pick(QPoint imagePoint, bool shift);
     EditOutcome startDrag(const HandleHit& hit, QPoint at);
-    void dragTo(QPoint at);
-    QPoint pixelsOf(QPoint canvasUnits) const;
-    EditOutcome finishDrag();
+    DragInput dragInput(QPoint at, bool final) const;
+    void dragTo(QPoint at, bool final);
+    // The selected items' sketches on the canvas, with room for their handles.
+    QRect sketchExtent() const;
+    EditOutcome finishDrag(QPoint at);
     void eraseHandles();
     // The boxes of selected texts, under their handles.
     void drawTextBoxes(QImage& canvas);
@@ -140,13 +182,9 @@ private:
     {
         QPoint anchor;                          // image pixels, snapped
         QRect extent;                           // the lifted selection's extent on the canvas
-        QPoint moved;                           // canvas units moved so far
-        struct Start
-        {
-            document::itemRec_t* record;
-            document::rect_t box;
-        };
-        std::vector<Start> records;
+        QRect touched;                          // everything the sketches covered so far
+        std::optional<QPoint> pointer;          // image pixels of the last move applied
+        std::vector<document::itemRec_t*> records;
     };
 
     document::ScreenMetrics m_metrics;
@@ -167,6 +205,21 @@ private:
     std::optional<AreaSelection> m_area;
     RubberBand m_band;
     std::optional<Drag> m_drag;
+
+    std::function<ToolSettings()> m_settingsSource;
+    ToolSequence m_sequence;
+    render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
+    render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
+    // The text being typed into, by record id, with its caret.
+    struct Typing
+    {
+        std::int32_t recordId = 0;
+        std::int32_t line = 1, column = 1;
+        bool caretShown = false;
+        render::SaveUnderPatch caretPatch;
+    };
+    std::optional<Typing> m_typing;
+    std::int32_t m_appendTarget = 0;          // record id of the spline or curve being extended
 };
 
 } // namespace quillmark::editing

@@ -371,6 +371,13 @@ class Program:
         self.desktop.xdotool('windowfocus', '--sync', window, 'key', '--delay', 40, chord)
         time.sleep(self.settle)
 
+    def type_text(self, text):
+        """Characters typed into the main window, as a keyboard would type them."""
+        window = self.desktop.xdotool('search', '--onlyvisible', '--pid', self.process.pid,
+                                      '--name', '^' + re.escape(self.main_window().get_name())).split()[0]
+        self.desktop.xdotool('windowfocus', '--sync', window, 'type', '--delay', 60, text)
+        time.sleep(self.settle)
+
     # --- menus ------------------------------------------------------------------------------
     def open_menu(self, title):
         """Clicks a title of the menu bar and waits until its menu shows; returns the entries

@@ -1,0 +1,264 @@
+"""The creation tools and handle drags in the real program, driven from outside its process.
+
+usage: tools_test.py QUILLMARK E2E_DESIGN [SHOTS_FOLDER]
+
+With settings of its own (a red line 0.5 mm wide, blue six-sided shapes, 20-point text) the test
+draws a line, a rectangle, a circle, a star and a two-line text through the Insert menu with X
+mouse clicks and typed keys; turns the line by its rotation dot and moves the rectangle by its
+centre handle; undoes twice and redoes once; saves, and reads the file back with the program's
+own reader. With SHOTS_FOLDER it also leaves pictures of the tools at work there. Exits 77
+(skipped) when a tool it needs is missing.
+"""
+
+import json
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from desktop import DriverError, Missing, wait_until  # noqa: E402
+from editing_test import Test as EditingTest  # noqa: E402
+
+SKIPPED = 77
+TIME_LIMIT_S = 200
+
+# Canvas pixels at 100 %.
+LINE = ((60, 250), (260, 250))
+LINE_TURNED = ((160, 350), (160, 150))     # a quarter turn counter-clockwise about its middle
+RECT = ((320, 60), (480, 60), (480, 160))  # first side, then the width
+RECT_CORNERS = [(320, 60), (480, 60), (480, 160), (320, 160)]
+MOVE = (30, 20)
+CIRCLE = ((620, 120), (670, 120))
+STAR = ((620, 320), (640, 320), (680, 320))   # centre, inner radius, tip
+TEXT_AT = (320, 420)
+
+SETTINGS = {
+    'lineColor': 255, 'lineWidth': '0.5', 'polycolor': 16711680, 'polysides': 6, 'polywidth': '0.3',
+    'tsize': 20, 'tcolor': 32768, 'tfont': 'DejaVu Sans',
+}
+
+KIND = {'text': 1000100, 'line': 1000200, 'rectangle': 1000500, 'circle': 1000600, 'star': 1000900}
+
+
+def fields(block_hex):
+    b = bytes.fromhex(block_hex)
+    i32 = lambda o: struct.unpack_from('<i', b, o)[0]   # noqa: E731
+    f64 = lambda o: struct.unpack_from('<d', b, o)[0]   # noqa: E731
+    return {
+        'x1': i32(16), 'y1': i32(20), 'x2': i32(24), 'y2': i32(28), 'stackOrder': i32(68),
+        'lineColor': i32(120), 'fontSize': i32(128), 'textColor': i32(132), 'textAngle': i32(136),
+        'fontName': b[149:149 + b[148]].decode('latin-1'), 'lineWeight': f64(197), 'outlineWeight': f64(205),
+        'linePattern': i32(213), 'fill': i32(217), 'directionLock': f64(221), 'historyState': i32(229),
+        'sides': i32(249), 'shapeState': i32(273),
+    }
+
+
+class Test(EditingTest):
+    def __init__(self, program_path, design_path, folder, shots):
+        super().__init__(program_path, design_path, folder)
+        self.shots = shots
+
+    def shot(self, name):
+        if self.shots:
+            self.park()
+            self.desk.screen().save_png(os.path.join(self.shots, name + '.png'))
+
+    def clicks(self, *points):
+        for p in points:
+            self.app.click(*self.on_screen(p))
+
+    def tool(self, caption):
+        self.choose('Insert', caption)
+
+    def run(self):
+        env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
+        for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+            env[name] = os.path.join(self.folder, name)
+            os.makedirs(env[name], 0o700)
+        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
+        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
+            f.write('[General]\nsetupdone=1\n' + ''.join(f'{k}={v}\n' for k, v in SETTINGS.items()))
+        self.app = self.desk.start([self.program_path, self.design], env)
+        self.window = self.app.find(name='d', role='frame')
+        self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+        self.check('a line is drawn with two clicks', self.draw_line)
+        self.check('a rectangle is drawn with three clicks', self.draw_rectangle)
+        self.check('a circle and a star are drawn', self.draw_circle_and_star)
+        self.check('a text of two lines is typed', self.type_text)
+        self.check('the line turns by its rotation dot', self.turn_line)
+        self.check('the rectangle moves by its centre handle', self.move_rectangle)
+        self.check('undo twice and redo once', self.undo_redo)
+        self.check('the saved file holds what the tools and drags made', self.saved_file)
+        if not self.app.running():
+            print(f'the program ended early:\n{self.app.output()[-2000:]}')
+            self.results.append(False)
+
+    def red(self, screen, x, y):
+        r, g, b = screen.pixel(x, y)
+        return r > 200 and g < 80 and b < 80
+
+    def blue(self, screen, x, y):
+        r, g, b = screen.pixel(x, y)
+        return b > 200 and r < 80 and g < 80
+
+    def draw_line(self):
+        self.tool('Line')
+        self.app.click(*self.on_screen(LINE[0]))
+        # The preview follows the pointer before the second click.
+        self.app.desktop.xdotool('mousemove', *self.on_screen((200, 250)))
+        time.sleep(0.3)
+        self.shot('tool-line-preview')
+        self.app.click(*self.on_screen(LINE[1]))
+        self.look(lambda s, at: self.red(s, *at((160, 250))) and self.red(s, *at((80, 250))), 'a red line')
+        self.expect_history(True, False)
+
+    def draw_rectangle(self):
+        self.tool('Rectangle')
+        self.clicks(RECT[0], RECT[1])
+        self.app.desktop.xdotool('mousemove', *self.on_screen((470, 140)))
+        time.sleep(0.3)
+        self.shot('tool-rectangle-preview')
+        self.app.click(*self.on_screen(RECT[2]))
+        self.look(lambda s, at: all(self.blue(s, *at(p)) for p in [(400, 60), (480, 110), (400, 160), (320, 110)]),
+                  'a blue rectangle')
+
+    def draw_circle_and_star(self):
+        self.tool('Circle')
+        self.clicks(*CIRCLE)
+        self.look(lambda s, at: self.blue(s, *at((670, 120))) and self.blue(s, *at((570, 120))), 'a blue circle')
+        self.tool('Star')
+        self.clicks(*STAR)
+        self.look(lambda s, at: self.blue(s, *at((679, 320))), 'a blue star tip')
+
+    def type_text(self):
+        self.tool('Text')
+        self.app.click(*self.on_screen(TEXT_AT))
+        self.app.type_text('Hello')
+        self.app.key('Return')
+        self.app.type_text('World')
+        self.shot('tool-text-typing')
+        # The pointer tool ends the typing.
+        self.app.click_widget(self.app.find('bmenu9'))
+
+    def turn_line(self):
+        middle = ((LINE[0][0] + LINE[1][0]) // 2, LINE[0][1])
+        self.click_edge((100, 250))
+        dot = (middle[0], middle[1] + 40)
+        self.look(lambda s, at: s.pixel(*at(dot)) != (255, 255, 255), 'the rotation dot under the line')
+        self.app.drag(self.on_screen(dot), self.on_screen((middle[0] + 40, middle[1])))
+        self.look(lambda s, at: self.red(s, *at((160, 200))) and not self.red(s, *at((80, 250))), 'the line upright')
+
+    def click_edge(self, point):
+        self.app.click(*self.on_screen(point))
+
+    def move_rectangle(self):
+        self.click_edge((360, 60))
+        centre = (400, 110)
+        self.look(lambda s, at: self.handle_at(s, *at(centre)), 'the rectangle\'s centre handle')
+        self.shot('drag-handles')
+        self.app.drag(self.on_screen(centre), self.on_screen((centre[0] + MOVE[0], centre[1] + MOVE[1])))
+        self.look(lambda s, at: self.blue(s, *at((400 + MOVE[0], 60 + MOVE[1]))), 'the rectangle moved')
+
+    def undo_redo(self):
+        self.app.key('ctrl+z')
+        self.look(lambda s, at: self.blue(s, *at((400, 60))), 'the move undone')
+        self.app.key('ctrl+z')
+        self.look(lambda s, at: self.red(s, *at((80, 250))), 'the turn undone')
+        self.app.key('ctrl+alt+z')
+        self.look(lambda s, at: self.red(s, *at((160, 200))) and not self.red(s, *at((80, 250))), 'the turn redone')
+        self.expect_history(True, True)
+
+    def saved_file(self):
+        before = os.stat(self.design).st_mtime_ns
+        self.app.key('ctrl+s')
+        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
+        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
+                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+        assert dump.returncode == 0, dump.stderr
+        items = [r for r in json.loads(dump.stdout)['records'] if r['recordClass'] == 0 and 1000100 <= r['kind'] <= 1002000]
+        kinds = sorted(r['kind'] for r in items)
+        assert kinds == sorted(KIND.values()), f'kinds read back: {kinds}'
+        by = {k: next(r for r in items if r['kind'] == v) for k, v in KIND.items()}
+        f = {k: fields(r['block']) for k, r in by.items()}
+        problems = []
+
+        def want(what, got, expected):
+            if got != expected:
+                problems.append(f'{what}: {got!r}, want {expected!r}')
+        line = f['line']
+        want('line points', {(line['x1'], line['y1']), (line['x2'], line['y2'])}, set(LINE_TURNED))
+        want('line colour', line['lineColor'], 255)
+        want('line weight', line['lineWeight'], 0.5)
+        want('line direction lock', line['directionLock'], -1.0)
+        rect = by['rectangle']
+        want('rectangle corners', [tuple(p[:2]) for p in rect['points']], RECT_CORNERS)
+        want('rectangle closed', f['rectangle']['shapeState'], 2)
+        for k in ('rectangle', 'circle', 'star'):
+            want(f'{k} colour', f[k]['lineColor'], 16711680)
+            want(f'{k} weight', f[k]['lineWeight'], 0.3)
+        want('circle points', [tuple(p[:2]) for p in by['circle']['points'][:2]], list(CIRCLE))
+        want('circle sides', f['circle']['sides'], 6)
+        star = [tuple(p[:2]) for p in by['star']['points']]
+        want('star centre and tip', star[:2], [STAR[0], STAR[2]])
+        want('star points', len(star), 2 + 2 * 6)
+        want('text', by['text']['text'], 'Hello\u07ecWorld')
+        want('text size', f['text']['fontSize'], 20)
+        want('text colour', f['text']['textColor'], 32768)
+        want('text font', f['text']['fontName'], 'DejaVu Sans')
+        want('text start', (f['text']['x1'], f['text']['y1']), TEXT_AT)
+        want('stacking', sorted(x['stackOrder'] for x in f.values()), [1, 2, 3, 4, 5])
+        assert not problems, '; '.join(problems)
+
+
+class TimeUp(BaseException):
+    pass
+
+
+def main():
+    if len(sys.argv) not in (3, 4):
+        sys.exit(__doc__)
+    program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
+    shots = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
+
+    def time_up(*_):
+        raise TimeUp()
+    signal.signal(signal.SIGALRM, time_up)
+    signal.alarm(TIME_LIMIT_S)
+    try:
+        desk = desktop.Desktop()
+    except Missing as e:
+        print(f'skipped: {e} is not installed')
+        return SKIPPED
+    except (DriverError, TimeUp) as e:
+        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
+        return 1
+    with tempfile.TemporaryDirectory(prefix='quillmark-tools-') as folder:
+        design = os.path.join(folder, 'd.qlmk')
+        subprocess.run([writer, design], check=True, timeout=30)
+        test = Test(program, design, folder, shots)
+        test.desk = desk
+        try:
+            test.run()
+        except TimeUp:
+            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
+            test.results.append(False)
+        except DriverError as e:
+            print(f'FAIL {e}')
+            test.results.append(False)
+        finally:
+            signal.alarm(0)
+            if test.app:
+                test.app.close()
+            desk.close()
+    passed = sum(test.results)
+    print(f'{passed} passed, {len(test.results) - passed} failed')
+    return 0 if test.results and all(test.results) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
