@@ -79,6 +79,8 @@ ToolStep ToolSequence::start(EditState tool, const ToolSettings& settings)
                         && tool != EditState::AddingCurvePoints;
     m_tool = usable ? tool : EditState::Pointer;
     m_settings = settings;
+    // A press that began under another tool is no first click of this one.
+    m_buttonDown = false;
     switch (m_tool) {
     case EditState::SplineTool: m_closedness = settings.polyshape; break;
     case EditState::CurveTool: m_closedness = settings.bpolyshape; break;
@@ -164,9 +166,16 @@ ToolStep ToolSequence::holdElapsed()
 {
     if (!m_buttonDown || m_ignorePress || m_clickCount != 0 || m_tool == EditState::Pointer)
         return {};
+    return firstClick(m_pressPoint);
+}
+
+// The point-list tools start at the press; the others at `anchor`, where the button came up
+// (the press itself when it was held).
+ToolStep ToolSequence::firstClick(QPoint anchor)
+{
     ToolStep step;
     step.consumed = true;
-    m_anchor = m_pressPoint;
+    m_anchor = anchor;
     m_points.assign(2, m_pressPoint);
     m_clickCount = 1;
     if (m_tool == EditState::TextTool) {
@@ -210,29 +219,16 @@ ToolStep ToolSequence::release(QPoint at, Qt::KeyboardModifiers modifiers)
 
 ToolStep ToolSequence::releaseAt(QPoint at, bool shift)
 {
+    if (m_clickCount == 0)
+        return firstClick(at);
     const ToolInfo& info = infoOf(m_tool);
     ToolStep step;
     step.consumed = true;
 
-    if (m_clickCount == 0) {
-        // The point-list tools start at the press, the others where the button came up.
-        m_anchor = at;
-        m_points.assign(2, m_pressPoint);
-        m_clickCount = 1;
-        if (m_tool == EditState::TextTool) {
-            step.page = pageCode(kTextEnteredHint);
-            step.pageIfHintOff = pageCode(kTextEntry);
-        }
-        return step;
-    }
-
-    // A click that repeats the one before would give nothing to draw (the line and square
-    // tools make their degenerate item all the same).
+    // A click that repeats the one before is ignored where it would leave nothing to draw; the
+    // line and square tools make their degenerate item all the same.
     switch (info.family) {
-    case Family::Line: {
-        const QPoint end = m_settings.lineDirection >= 0 ? constrainToDirection(m_anchor, at, m_settings.lineDirection) : at;
-        return created({kind::kLine, {m_anchor, end}, 0, 0});
-    }
+    case Family::Line: return created({kind::kLine, {m_anchor, lineEnd(at)}, 0, 0});
     case Family::Text:
         if (m_clickCount != 1)
             return step;
@@ -245,10 +241,12 @@ ToolStep ToolSequence::releaseAt(QPoint at, bool shift)
         if (m_clickCount == 1) {
             if (at == m_points[0])
                 return step;
-            m_points.back() = at;
-            m_points.push_back(at);
-            if (m_tool == EditState::RectangleTool)
+            if (m_tool == EditState::RectangleTool) {
                 m_points = rectangleCorners(m_points[0], at, at);
+            } else {
+                m_points.back() = at;
+                m_points.push_back(at);      // the third point, following the pointer
+            }
             m_clickCount = 2;
             showPreview(step);
             return step;
@@ -330,8 +328,9 @@ ToolStep ToolSequence::created(ShapeDefinition shape)
     return step;
 }
 
-// Enter or Backspace left fewer than two points. An appended outline must come back whole, as
-// Esc brings it: the item is hidden while points are added to it.
+// Esc, or Enter or Backspace leaving fewer than two points: no item. The spline and curve tools
+// show their page again. An appended outline comes back whole, whichever key gave up: the item
+// is hidden while points are added to it.
 ToolStep ToolSequence::giveUp(bool repaint)
 {
     if (appending()) {
@@ -339,9 +338,13 @@ ToolStep ToolSequence::giveUp(bool repaint)
         step.page = PageCode::Pointer;
         return step;
     }
+    const bool outline = outlineTool();
+    const PageCode page = toolPage();
     ToolStep step = cancel();
     step.repaint = repaint;
     step.consumed = true;
+    if (outline)
+        step.page = page;
     return step;
 }
 
@@ -360,11 +363,7 @@ ToolStep ToolSequence::key(int key, Qt::KeyboardModifiers modifiers)
             step.consumed = true;
             return step;
         }
-        const bool outline = outlineTool() && !appending();
-        const PageCode page = outline ? toolPage() : PageCode::Pointer;
         ToolStep step = giveUp(shapeToolState(m_tool));
-        if (outline)
-            step.page = page;
         m_ignorePress = true;
         return step;
     }
@@ -375,23 +374,13 @@ ToolStep ToolSequence::key(int key, Qt::KeyboardModifiers modifiers)
     case Qt::Key_Return:
     case Qt::Key_Enter:
         m_points.pop_back();
-        if (m_points.size() < 2) {
-            const PageCode page = toolPage();
-            ToolStep step = giveUp(false);
-            if (!step.appendingCancelled)
-                step.page = page;
-            return step;
-        }
+        if (m_points.size() < 2)
+            return giveUp(false);
         return finishOutline(m_closedness);
     case Qt::Key_Backspace: {
         m_points.pop_back();
-        if (m_points.size() < 2) {
-            const PageCode page = toolPage();
-            ToolStep step = giveUp(false);
-            if (!step.appendingCancelled)
-                step.page = page;
-            return step;
-        }
+        if (m_points.size() < 2)
+            return giveUp(false);
         m_points.back() = m_lastPointer;
         ToolStep step;
         step.consumed = true;
@@ -436,13 +425,10 @@ void ToolSequence::showPreview(ToolStep& step) const
     const ToolInfo& info = infoOf(m_tool);
     switch (info.family) {
     case Family::Line: {
-        if (m_settings.lineDirection < 0) {
-            step.preview = ShapeDefinition{kind::kLine, {m_anchor, pointer}, 0, 0};
-            break;
-        }
-        const QPoint end = constrainToDirection(m_anchor, pointer, m_settings.lineDirection);
+        const QPoint end = lineEnd(pointer);
         step.preview = ShapeDefinition{kind::kLine, {m_anchor, end}, 0, 0};
-        step.guide = std::pair{end, pointer};
+        if (m_settings.lineDirection >= 0)
+            step.guide = std::pair{end, pointer};
         break;
     }
     case Family::Text:
@@ -468,6 +454,11 @@ void ToolSequence::showPreview(ToolStep& step) const
         break;
     case Family::None: break;
     }
+}
+
+QPoint ToolSequence::lineEnd(QPoint pointer) const
+{
+    return m_settings.lineDirection >= 0 ? constrainToDirection(m_anchor, pointer, m_settings.lineDirection) : pointer;
 }
 
 ShapeDefinition ToolSequence::shape(std::vector<QPoint> points) const

@@ -92,6 +92,7 @@ public:
                             const ToolSettings& settings);
 
 private:
+    ToolStep firstClick(QPoint anchor);
     ToolStep releaseAt(QPoint at, bool shift);
     ToolStep releaseOutline(QPoint at, bool shift);
     ToolStep finishOutline(std::int32_t closedness);
@@ -99,6 +100,7 @@ private:
     ToolStep created(ShapeDefinition shape);
     void showPreview(ToolStep& step) const;
     ShapeDefinition shape(std::vector<QPoint> points) const;
+    QPoint lineEnd(QPoint pointer) const;     // held to the preset direction, if any
     PageCode toolPage() const;
     bool outlineTool() const;
 
