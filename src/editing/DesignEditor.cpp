@@ -29,6 +29,12 @@ namespace {
 
 // Items that going back in the page history can select again: live items of the item kinds and
 // clip outlines.
+bool isToolState(EditState s)
+{
+    const auto c = static_cast<std::int32_t>(s);
+    return s == EditState::LineTool || s == EditState::TextTool || (c >= 100 && c <= 199);
+}
+
 bool reselectable(const itemRec_t& r)
 {
     return r.isClass0() && r.isLive() && (kind::isItem(r.item.kind) || r.item.kind == kind::kClipOutline);
@@ -173,7 +179,7 @@ EditOutcome DesignEditor::press(const PointerInput& input)
         itemRec_t* sole = m_design.soleSelected();
         if (sole && sole->item.kind == kind::kText) {
             m_ignorePress = true;
-            return startEditingText(input.position);
+            return startEditingText();
         }
     }
     EditOutcome out;
@@ -283,15 +289,20 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QS
     if (key == Qt::Key_Escape && m_state == EditState::DraggingLine)
         return abandonLineDrag();
     if (inToolState()) {
-        if (m_state == EditState::TextTool && m_sequence.clickCount() == 1 && !text.isEmpty() && text.at(0).isPrint()
-            && !(modifiers & Qt::ControlModifier))
-            return typingKey(key, modifiers, text);
-        const ToolStep step = m_sequence.key(key);
+        if (m_state == EditState::TextTool && !text.isEmpty() && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+            // The first character typed after a single click makes the text there.
+            const ToolStep step = m_sequence.characterTyped(text.at(0));
+            if (step.createText) {
+                m_firstTyped = text.at(0).unicode();
+                out = applyToolStep(step);
+                out |= typingKey(key, modifiers, text);
+                return out;
+            }
+        }
+        const ToolStep step = m_sequence.key(key, modifiers);
         if (!step.consumed)
             return out;
         out = applyToolStep(step);
-        if (m_appendTarget && !m_sequence.active())
-            out |= endAppending();
         out.canvasChanged = true;
         return out;
     }
@@ -554,7 +565,21 @@ void DesignEditor::abandonPointer()
         m_pipeline.selectionPatch().valid = false;
         m_pipeline.secondPatch().valid = false;
     }
-    m_state = EditState::Pointer;
+    // Records may have been replaced: the text being typed and the outline being extended end,
+    // and a sequence under way starts over; a tool stays chosen.
+    stopTyping();
+    if (m_appendTarget) {
+        if (itemRec_t* target = m_design.findByRecordId(std::exchange(m_appendTarget, 0)))
+            target->item.extending = 0;
+        m_sequence.cancel();
+    }
+    if (m_sequence.active()) {
+        m_sequence.cancel();
+        removePreview();
+    }
+    m_previewPatch.valid = m_guidePatch.valid = false;
+    if (!isToolState(m_state) || m_state == EditState::AddingSplinePoints || m_state == EditState::AddingCurvePoints)
+        m_state = EditState::Pointer;
     m_clickCount = 0;
     m_activeHandle = HandleRole::Placeholder;
     m_pressed = false;

@@ -10,6 +10,7 @@
 #include "editing/HandlePatches.h"
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
+#include "editing/TextTyping.h"
 #include "editing/ToolSequence.h"
 #include "editing/ToolSettings.h"
 #include "editing/Transforms.h"
@@ -150,8 +151,10 @@ private:
     // Typing: a new text item, the keys while typing, the end of typing.
     EditOutcome startText(const TextStart& start);
     EditOutcome typingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
-    EditOutcome startEditingText(QPoint imagePoint);
-    void stopTyping();
+    EditOutcome startEditingText();
+    // After the text being typed changed: the canvas under its old and new box painted again.
+    void showTypedChange(const document::rect_t& before);
+    EditOutcome stopTyping();
     void drawCaret(bool shown);
     // Ctrl-A, Ctrl-D, Ctrl-I on a spline or curve; Esc during a line drag.
     EditOutcome startAppending();
@@ -210,15 +213,11 @@ private:
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
-    // The text being typed into, by record id, with its caret.
-    struct Typing
-    {
-        std::int32_t recordId = 0;
-        std::int32_t line = 1, column = 1;
-        bool caretShown = false;
-        render::SaveUnderPatch caretPatch;
-    };
-    std::optional<Typing> m_typing;
+    // The text being typed into, with its caret.
+    std::optional<TextTyping> m_typing;
+    bool m_caretShown = false;
+    render::SaveUnderPatch m_caretPatch;
+    char16_t m_firstTyped = 0;                // the character that made a text after one click
     std::int32_t m_appendTarget = 0;          // record id of the spline or curve being extended
 };
 

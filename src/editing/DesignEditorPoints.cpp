@@ -55,8 +55,6 @@ EditOutcome DesignEditor::startAppending()
     EditOutcome out = applyToolStep(m_sequence.startAppending(m_state, vertices, canvasOf(m_lastPointer), look));
     out.canvasChanged = true;
     out.commandsChanged = true;
-    out.page = static_cast<PageCode>(curve ? 1075 : 1074);
-    out.pageIfHintOff = static_cast<PageCode>(curve ? 298 : 297);
     return out;
 }
 

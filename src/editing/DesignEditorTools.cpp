@@ -29,23 +29,6 @@ bool isToolState(EditState s)
         || s == EditState::AddingSplinePoints || s == EditState::AddingCurvePoints;
 }
 
-// The tool state a page selects; Pointer for pages that describe a selection or the pointer,
-// nothing for pages that leave the tool alone.
-std::optional<EditState> stateOfPage(int page)
-{
-    if (page == code(PageCode::LineTool))
-        return EditState::LineTool;
-    if (page >= 100 && page <= 199)
-        return static_cast<EditState>(page);
-    if (page == code(PageCode::TextTool) || page == 302 || page == 303)
-        return EditState::TextTool;
-    if (page == code(PageCode::Pointer) || page == code(PageCode::SelectedLine) || (page >= 200 && page <= 296)
-        || page == code(PageCode::SelectedPolygon) || (page >= 1044 && page <= 1080)
-        || page == code(PageCode::SelectedText) || page == 1036 || page == 1025)
-        return EditState::Pointer;
-    return std::nullopt;
-}
-
 } // namespace
 
 bool DesignEditor::inToolState() const { return isToolState(m_state); }
@@ -55,39 +38,46 @@ ToolSettings DesignEditor::toolSettings() const { return m_settingsSource ? m_se
 EditOutcome DesignEditor::selectTool(int page)
 {
     m_tool = page;
+    const ToolChoice choice = toolChoice(page);
     EditOutcome out;
-    if (page == 34) {
-        // Every handle goes and nothing stays selected; the tool stays.
+    if (choice.clearSelection || choice.eraseHandles) {
         eraseHandles();
-        clearSelection();
-        out.canvasChanged = true;
-        out.commandsChanged = true;
-        return out;
-    }
-    const std::optional<EditState> state = stateOfPage(page);
-    if (!state)
-        return out;
-    // A pending sequence never carries over to another tool.
-    if (m_sequence.active() || m_previewPatch.valid || m_guidePatch.valid) {
-        applyToolStep(m_sequence.cancel());
-        removePreview();
+        if (choice.clearSelection) {
+            clearSelection();
+            out.commandsChanged = true;
+        }
         out.canvasChanged = true;
     }
-    stopTyping();
-    if (m_drag || m_area)
-        abandonPointer();
-    m_state = *state;
-    m_clickCount = 0;
-    if (isToolState(*state)) {
-        m_sequence.start(*state, toolSettings());
-        if (*state != EditState::TextTool && *state != EditState::LineTool) {
-            eraseHandles();
+    if (choice.stopCaret)
+        out |= stopTyping();
+    if (!choice.state) {
+        if (choice.drawSelectionHandles) {
+            redrawHandles();
             out.canvasChanged = true;
         }
-    } else if (page == code(PageCode::SelectedText) || page == 1036) {
-        redrawHandles();
-        out.canvasChanged = true;
+        return out;
     }
+    const bool sameTool = *choice.state == m_state && isToolState(m_state);
+    if (sameTool && !choice.restart)
+        return out;
+    if (m_drag || m_area)
+        abandonPointer();
+    if (m_appendTarget)
+        out |= endAppending();
+    out |= applyToolStep(m_sequence.cancel());
+    removePreview();
+    if (!isToolState(*choice.state))
+        out |= stopTyping();
+    m_state = *choice.state;
+    m_clickCount = 0;
+    if (isToolState(m_state)) {
+        ToolSettings settings = toolSettings();
+        applyToolChoice(page, settings);
+        out |= applyToolStep(m_sequence.start(m_state, settings));
+    }
+    if (choice.drawSelectionHandles)
+        redrawHandles();
+    out.canvasChanged = true;
     return out;
 }
 
@@ -96,17 +86,14 @@ EditOutcome DesignEditor::toolPress(QPoint canvasPoint, const PointerInput& inpu
     EditOutcome out;
     if (m_state == EditState::TextTool && m_sequence.clickCount() != 1) {
         // A new text begins: the one typed before is finished.
-        const bool hadSelection = hasSelection();
-        stopTyping();
-        eraseHandles();
-        clearSelection();
-        if (hadSelection) {
+        out |= stopTyping();
+        if (hasSelection()) {
+            eraseHandles();
+            clearSelection();
             m_pipeline.fullRepaint(false);
             out.canvasChanged = true;
             out.commandsChanged = true;
         }
-    } else if (m_sequence.active()) {
-        eraseHandles();
     }
     out |= applyToolStep(m_sequence.press(canvasPoint, input.modifiers));
     if (m_sequence.clickCount() == 0)
@@ -124,22 +111,34 @@ EditOutcome DesignEditor::holdElapsed()
 EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
 {
     EditOutcome out;
-    const bool appending = m_appendTarget != 0;
-    if (step.previewChanged || step.create || step.createText || step.repaint) {
+    if (step.previewChanged || step.create || step.createText || step.repaint || step.finishAppending
+        || step.appendingCancelled) {
         removePreview();
         out.canvasChanged = true;
     }
-    if (step.create && appending) {
-        out |= finishAppending(step.create->points);
-    } else if (step.create) {
+    if (step.eraseHandles || step.clearSelection) {
+        eraseHandles();
+        out.canvasChanged = true;
+    }
+    if (step.clearSelection) {
+        clearSelection();
+        out.commandsChanged = true;
+    }
+    if (step.finishAppending)
+        out |= finishAppending(step.finishAppending->points);
+    else if (step.appendingCancelled)
+        out |= endAppending();
+    if (step.create) {
         const ToolSettings settings = toolSettings();
         eraseHandles();
         clearSelection();
-        itemRec_t* made = createItem(m_design, *step.create, settings, m_metrics, boxWidening(settings));
-        if (made) {
-            m_pipeline.paintItem(*made, 0);
+        const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, boxWidening(settings));
+        forgetPurged(made.purged);
+        if (made.record) {
+            m_pipeline.paintItem(*made.record, 0);
             m_design.setModified(1);
         }
+        out.canvasChanged = true;
         out.commandsChanged = true;
     }
     if (step.createText)
@@ -148,13 +147,13 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         m_pipeline.fullRepaint(false);
         out.canvasChanged = true;
     }
-    if (!step.create && !step.createText && (step.preview || step.textBox || step.guide)) {
+    if (step.preview || step.textBox || step.guide) {
         showPreview(step);
         out.canvasChanged = true;
     }
-    if (step.ignoreRestOfPress)
+    if (m_sequence.ignoringPress())
         m_ignorePress = m_pressed;
-    if (step.page && !(appending && step.create)) {
+    if (step.page && !step.finishAppending) {
         out.page = step.page;
         out.pageIfHintOff = step.pageIfHintOff;
     }
@@ -191,7 +190,7 @@ void DesignEditor::showPreview(const ToolStep& step)
         // The preview is a record of its own, built as the item will be, so it looks the same.
         document::itemList_t scratch;
         const std::int32_t widen = boxWidening(settings);
-        if (itemRec_t* r = createItem(scratch, *step.preview, settings, m_metrics, widen)) {
+        if (itemRec_t* r = createItem(scratch, *step.preview, settings, m_metrics, widen).record) {
             const document::rect_t box = map.toCanvas(m_pipeline.itemBounds(*r));
             const std::int32_t pen = std::max<std::int32_t>(
                 kHandleHalfSize, document::roundToInt(std::max(r->item.lineWeight, r->item.outlineWeight)
