@@ -158,7 +158,6 @@ CreatedItem createText(document::itemList_t& design, const TextStart& start, con
             p2 = constrainToDirection(p1, p2, degrees);
         } else {
             const std::u16string_view first(&firstCharacter, isLineBreak(firstCharacter) || firstCharacter == 0 ? 0 : 1);
-            r.item.textAngle = tenths;
             p2 = render::pointAt(p1, render::text::textWidth(first, r, 1.0, metrics), degrees * kPi / 180);
         }
         runInDirection(p1, p2, degrees);
