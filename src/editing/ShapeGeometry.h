@@ -35,14 +35,17 @@ struct ShapeDefinition
 };
 
 // Fills the record's point list (vertices with their reference positions equal to them and, for
-// curves, control points from `tension`), its two defining points, its bounding box, width,
-// height, length and angle as the kind defines them. `widen` is what a pie's or arc's box grows
-// by on every side (the larger of the handle half-size and the pen width, canvas units).
+// curves, control points from `tension`), its two defining points (the corners of its box), its
+// bounding box, width, height, length and angle as the kind defines them, and its sides (circle,
+// polygon, star, pie, arc) or closedness and tension (the other kinds). `widen` is what a pie's
+// or arc's box grows by on every side (the larger of the handle half-size and the pen width,
+// canvas units).
 void buildShape(document::itemRec_t& record, const ShapeDefinition& shape, double tension, std::int32_t widen);
 
 // After an edit of defining points: rebuilds the stored points of a star (centre, tip, inner
 // point, sides), a pie or an arc (centre, start, end direction) and an ellipse's derived fields,
-// and recomputes the box of any point-defined kind. `widen` as above.
+// and recomputes the box of any point-defined kind. `widen` as above. The float copies of the
+// defining points are the caller's (they need the screen's resolution).
 void rebuildShape(document::itemRec_t& record, std::int32_t widen);
 // The bounding box of a point-defined item from the defining points of its kind.
 void recomputeShapeBox(document::itemRec_t& record, std::int32_t widen);
