@@ -1,29 +1,19 @@
 #include "settings/DesignLinePatterns.h"
 
+#include "document/LinePatternRecord.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace quillmark::settings {
 
 std::int32_t addLinePatternRecord(document::itemList_t& design, const custPatternRec_t& pattern)
 {
-    if (!(pattern.segmentMm[0] > 0 && pattern.segmentMm[1] > 0) || pattern.segmentCount < 2)
-        return 0;
-    const std::int32_t kind = design.nextLinePatternKind();
-    document::itemRec_t* r = design.appendBlank();
-    r->setRecordClass(document::recordClass::kLinePattern);
-    r->pattern.kind = kind;
-    r->pattern.signature = document::kSignature;
-    r->pattern.windowId = -1;
-    const int count = std::min(pattern.segmentCount, 12);
-    for (int i = 0; i < 12; ++i)
-        r->pattern.segmentMm[i] = i < count ? pattern.segmentMm[i] : 0.0;
-    r->pattern.segmentCount = count;
-    design.setModified(1);
-    return kind;
+    const std::size_t count = static_cast<std::size_t>(std::clamp(pattern.segmentCount, 0, 12));
+    return document::addLinePatternRecord(design, std::span<const double>(pattern.segmentMm.data(), count));
 }
 
 const document::itemRec_t* findLinePatternRecord(const document::itemList_t& design, std::int32_t linePattern)
