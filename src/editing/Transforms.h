@@ -1,7 +1,9 @@
 #pragma once
 
+#include "document/Geometry.h"
 #include "document/itemRec.h"
 #include "editing/EditCodes.h"
+#include "render/Units.h"
 
 #include <QPoint>
 
@@ -13,6 +15,12 @@ namespace quillmark::editing {
 // Reshaping selected items by their handles. Every operation works from the record's drag-start
 // snapshot (startX1..startY2, clipRotationStart, the reference positions of its points) plus
 // the pointer, never from the live values, so an item dragged back lands where it was.
+//
+// After every change the derived fields hold: the float copies of the two points, the box,
+// width, height, length, a line's or text's angle. Two things are left to the caller:
+// - a text whose end point was dragged or which was turned has a new textAngle and baseline, and
+//   its box must be laid out again: render::text::computeTextBox(record, metrics);
+// - a picture clip whose size or rotation changed must have its prepared bitmaps discarded.
 
 struct DragInput
 {
@@ -20,26 +28,45 @@ struct DragInput
     QPoint pointer;           // now, canvas units, snapped
     QPoint anchorImage;       // the same two in canvas-bitmap pixels (rotation angles are
     QPoint pointerImage;      // measured there)
-    bool final = false;       // the release
+    // Canvas units to canvas-bitmap pixels: where the centre of a rotation lies among the two
+    // image points above.
+    render::CanvasMapping mapping;
+    bool final = false;       // the release (the geometry is the same; callers may skip guides)
     std::int32_t widen = 4;   // what pie and arc boxes grow by (canvas units)
+    document::ScreenMetrics metrics = document::screenMetrics();   // for the float copies
     // Pulls an item's vertices onto nearby gridlines after a vertex move (may be empty).
     std::function<void(document::itemRec_t&)> snapVertices;
     // A moved clip's centre with its edges snapped (may be empty: no snapping).
     std::function<QPoint(QPoint centre, std::int32_t halfWidth, std::int32_t halfHeight)> snapClip;
 };
 
-// Applies the grabbed handle's operation (the acting role) to one record, from its snapshot.
-// Returns false when the geometry would degenerate and nothing changed.
+// Applies the grabbed handle's operation to one record, from its snapshot. `role` may be the
+// handle as drawn or as it acts (actingRole): circles and ellipses are mapped here. Returns false
+// when nothing changed: the geometry would degenerate (an ellipse axis shorter than 2, a pie
+// centre whose chord cannot be kept, a line end that cannot keep its preset direction), or the
+// handle means nothing for this record (a vertex it does not have, a turned item's side point).
 bool applyHandleDrag(document::itemRec_t& record, HandleRole role, const DragInput& input);
 
-// After the release: rebuilt stars, pies, arcs and ellipses, a clip's scales multiplied and its
-// rectangle normalised, reference positions committed.
-void finishHandleDrag(document::itemRec_t& record, HandleRole role, std::int32_t widen);
+// After the release (and the last applyHandleDrag): stars, pies, arcs and ellipses rebuilt from
+// their defining points, a resized clip's scales multiplied and its rectangle normalised (a clip
+// that started or ended with no width or height goes back to its snapshot), reference positions
+// committed.
+void finishHandleDrag(document::itemRec_t& record, HandleRole role, std::int32_t widen,
+                      const document::ScreenMetrics& metrics = document::screenMetrics());
 
-// Ctrl-D: removes the vertex `vertex` (1-based) of a spline or curve; false when the record
-// has two vertices or fewer (the caller then erases the whole item).
-bool deleteVertex(document::itemRec_t& record, std::int32_t vertex, std::int32_t widen);
-// Ctrl-I: inserts a vertex on the edge nearest to `pointer` (canvas units).
-void insertVertex(document::itemRec_t& record, QPoint pointer, std::int32_t widen);
+enum class VertexDeletion {
+    Deleted,      // the vertex is gone, the outline rebuilt
+    EraseItem,    // two vertices or fewer: the caller erases the whole item instead
+    Nothing,      // not a spline or curve, or no such vertex
+};
+// Ctrl-D: removes the vertex `vertex` (1-based) of a spline or curve.
+VertexDeletion deleteVertex(document::itemRec_t& record, std::int32_t vertex, std::int32_t widen,
+                            const document::ScreenMetrics& metrics = document::screenMetrics());
+// Ctrl-I: inserts a vertex on the edge whose line passes nearest to `pointer` (canvas units),
+// the first such edge on ties; the closing edge counts when the outline is closed. A spline gets
+// the foot of the pointer on that line, a curve the pointer itself. False when the record is not
+// a spline or curve with vertices.
+bool insertVertex(document::itemRec_t& record, QPoint pointer, std::int32_t widen,
+                  const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::editing

@@ -1,0 +1,865 @@
+#include "editing/Transforms.h"
+
+#include "editing/Handles.h"
+#include "editing/ItemOutline.h"
+#include "editing/ShapeGeometry.h"
+#include "render/Outline.h"
+
+#include <QPointF>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace quillmark::editing {
+
+using document::itemBlock_t;
+using document::itemRec_t;
+using document::pointRec_t;
+using document::roundToInt;
+using document::saturatingAdd;
+namespace kind = document::kind;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr double kOneDegree = kPi / 180;
+
+// --- geometry in doubles: canvas units, y down, directions counter-clockwise -------------------
+
+std::int32_t clamped(std::int64_t v)
+{
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+QPoint rounded(QPointF p) { return {roundToInt(p.x()), roundToInt(p.y())}; }
+QPoint shifted(QPoint p, QPoint by) { return {saturatingAdd(p.x(), by.x()), saturatingAdd(p.y(), by.y())}; }
+QPoint displacement(QPoint from, QPoint to)
+{
+    return {clamped(std::int64_t(to.x()) - from.x()), clamped(std::int64_t(to.y()) - from.y())};
+}
+
+double directionOf(QPointF from, QPointF to) { return document::direction(from.x(), from.y(), to.x(), to.y()); }
+double distanceOf(QPointF a, QPointF b) { return std::hypot(b.x() - a.x(), b.y() - a.y()); }
+QPointF along(QPointF from, double r, double theta)
+{
+    return {from.x() + r * std::cos(theta), from.y() - r * std::sin(theta)};
+}
+// p turned counter-clockwise by `delta` about c.
+QPointF turned(QPointF p, QPointF c, double delta)
+{
+    const double vx = p.x() - c.x(), vy = p.y() - c.y();
+    const double cs = std::cos(delta), sn = std::sin(delta);
+    return {c.x() + vx * cs + vy * sn, c.y() - vx * sn + vy * cs};
+}
+QPointF midpointOf(QPointF a, QPointF b) { return (a + b) / 2; }
+
+// An angle brought into [0, 2π); anything not finite (a damaged file's rotation) reads as 0.
+double reduced(double a)
+{
+    if (!std::isfinite(a))
+        return 0;
+    a = std::fmod(a, 2 * kPi);
+    if (a < 0)
+        a += 2 * kPi;
+    return a >= 2 * kPi ? 0 : a;
+}
+// Turning stops within a degree of level, so that a level item can be got back by hand.
+bool nearlyLevel(double a) { return a < kOneDegree || a > 2 * kPi - kOneDegree; }
+
+std::int32_t tenthsOfDegree(double theta)
+{
+    const std::int32_t t = roundToInt(reduced(theta) / kOneDegree * 10);
+    return t >= 3600 ? t - 3600 : t;
+}
+
+// The foot of the perpendicular from p on the line through a and b (a itself when a = b).
+QPointF footOnLine(QPointF p, QPointF a, QPointF b)
+{
+    const double dx = b.x() - a.x(), dy = b.y() - a.y();
+    const double len2 = dx * dx + dy * dy;
+    if (len2 == 0)
+        return a;
+    const double t = ((p.x() - a.x()) * dx + (p.y() - a.y()) * dy) / len2;
+    return {a.x() + t * dx, a.y() + t * dy};
+}
+
+// --- records ---------------------------------------------------------------------------------
+
+QPoint live(const pointRec_t& p) { return {p.x, p.y}; }
+QPoint reference(const pointRec_t& p) { return {p.refX, p.refY}; }
+void place(pointRec_t& p, QPoint at)
+{
+    p.x = at.x();
+    p.y = at.y();
+}
+
+QPoint startOf(const itemBlock_t& b) { return {b.startX1, b.startY1}; }
+QPoint startEndOf(const itemBlock_t& b) { return {b.startX2, b.startY2}; }
+void setFirst(itemBlock_t& b, QPoint p)
+{
+    b.x1 = p.x();
+    b.y1 = p.y();
+}
+void setSecond(itemBlock_t& b, QPoint p)
+{
+    b.x2 = p.x();
+    b.y2 = p.y();
+}
+void restoreSnapshot(itemBlock_t& b)
+{
+    setFirst(b, startOf(b));
+    setSecond(b, startEndOf(b));
+}
+
+// Every vertex and control point back where the drag found it: each move starts from there.
+void restoreReferences(itemRec_t& r)
+{
+    for (pointRec_t& p : r.points) {
+        p.x = p.refX;
+        p.y = p.refY;
+        p.inX = p.startInX;
+        p.inY = p.startInY;
+        p.outX = p.startOutX;
+        p.outY = p.startOutY;
+    }
+}
+
+bool isLineOrText(std::int32_t k) { return k == kind::kLine || k == kind::kText; }
+bool isCurve(const itemRec_t& r) { return r.item.kind == kind::kCurve; }
+bool isSplineOrCurve(const itemRec_t& r) { return r.item.kind == kind::kSpline || r.item.kind == kind::kCurve; }
+bool isClosed(const itemRec_t& r) { return r.item.shapeState == 1 || r.item.shapeState == 2; }
+
+// Kinds whose vertex handles move one vertex (polygons and stars do not count their centre).
+bool hasVertexHandles(std::int32_t k)
+{
+    switch (k) {
+    case kind::kTriangle:
+    case kind::kSquare:
+    case kind::kRectangle:
+    case kind::kPolygon:
+    case kind::kStar:
+    case kind::kSpline:
+    case kind::kCurve:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void fitRoundClipBox(itemRec_t& clip)
+{
+    itemBlock_t& b = clip.item;
+    const std::int32_t r = roundToInt(roundClipOf(clip).radius);
+    b.minX = saturatingAdd(b.x1, -r);
+    b.maxX = saturatingAdd(b.x1, r);
+    b.minY = saturatingAdd(b.y1, -r);
+    b.maxY = saturatingAdd(b.y1, r);
+    b.width = saturatingAdd(r, r);
+    b.height = b.width;
+    b.length = roundToInt(std::sqrt(2.0) * b.width);
+}
+
+// The derived fields after the defining points moved.
+void settle(itemRec_t& r, std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    if (kind::isPointDefined(r.item.kind))
+        recomputeShapeBox(r, widen);
+    else if (r.item.kind == kind::kPictureClip && document::isRoundClip(r))
+        fitRoundClipBox(r);
+    else
+        document::deriveFields(r);
+    document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
+}
+
+// --- moving ----------------------------------------------------------------------------------
+
+bool moveClip(itemRec_t& clip, const DragInput& in)
+{
+    itemBlock_t& b = clip.item;
+    const QPoint s1 = startOf(b), s2 = startEndOf(b);
+    if (document::isRoundClip(clip)) {
+        const std::int32_t radius = roundToInt(document::roundHalfEven(distanceOf(s1, s2)));
+        const QPoint centre = in.snapClip ? in.snapClip(in.pointer, radius, radius) : in.pointer;
+        setFirst(b, centre);
+        setSecond(b, {saturatingAdd(centre.x(), radius), centre.y()});
+        return true;
+    }
+    // The centre jumps to the pointer. The size is carried over whole: halving it on both sides
+    // would take a unit off every odd width at every move.
+    const std::int64_t w = std::int64_t(s2.x()) - s1.x(), h = std::int64_t(s2.y()) - s1.y();
+    QPoint centre = in.pointer;
+    if (in.snapClip)
+        centre = in.snapClip(centre, clamped(std::abs(w / 2)), clamped(std::abs(h / 2)));
+    b.x1 = clamped(centre.x() - w / 2);
+    b.y1 = clamped(centre.y() - h / 2);
+    b.x2 = clamped(std::int64_t(b.x1) + w);
+    b.y2 = clamped(std::int64_t(b.y1) + h);
+    return true;
+}
+
+bool moveItem(itemRec_t& r, const DragInput& in)
+{
+    if (r.item.kind == kind::kPictureClip)
+        return moveClip(r, in);
+    itemBlock_t& b = r.item;
+    const QPoint d = displacement(in.anchor, in.pointer);
+    setFirst(b, shifted(startOf(b), d));
+    setSecond(b, shifted(startEndOf(b), d));
+    for (pointRec_t& p : r.points) {
+        place(p, shifted(reference(p), d));
+        const QPoint in1 = shifted({p.startInX, p.startInY}, d), out = shifted({p.startOutX, p.startOutY}, d);
+        p.inX = in1.x();
+        p.inY = in1.y();
+        p.outX = out.x();
+        p.outY = out.y();
+    }
+    return true;
+}
+
+// --- rotation --------------------------------------------------------------------------------
+
+// The pointer's turn about `centre` since the press, measured among image pixels: at a high zoom
+// the canvas units of the pointer are too coarse for a smooth turn.
+double turnSincePress(QPointF centre, const DragInput& in)
+{
+    const render::CanvasMapping& m = in.mapping;
+    const QPointF c(centre.x() * m.scaleX + m.offsetX, centre.y() * m.scaleY + m.offsetY);
+    return directionOf(c, in.pointerImage) - directionOf(c, in.anchorImage);
+}
+
+bool rotateLineOrText(itemRec_t& r, const DragInput& in)
+{
+    itemBlock_t& b = r.item;
+    // A preset direction has no rotation dot; it is not turned away from by any other route.
+    const bool preset = b.kind == kind::kLine ? !(b.directionLock < 0) : b.textDirection >= 0;
+    if (preset)
+        return false;
+    const QPointF s = startOf(b), e = startEndOf(b);
+    const QPointF c = midpointOf(s, e);
+    const double half = distanceOf(s, e) / 2;
+    double theta = reduced(directionOf(s, e) + turnSincePress(c, in));
+    if (nearlyLevel(theta))
+        theta = 0;
+    setFirst(b, rounded(along(c, half, theta + kPi)));
+    setSecond(b, rounded(along(c, half, theta)));
+    if (b.kind == kind::kText)
+        b.textAngle = tenthsOfDegree(theta);
+    return true;
+}
+
+bool rotateClip(itemRec_t& clip, const DragInput& in)
+{
+    itemBlock_t& b = clip.item;
+    const QPointF c = document::isRoundClip(clip) ? QPointF(b.x1, b.y1) : midpointOf(QPoint(b.x1, b.y1), QPoint(b.x2, b.y2));
+    const double start = std::isfinite(b.clipRotationStart) ? b.clipRotationStart : 0;
+    const double rotation = reduced(start + turnSincePress(c, in));
+    b.clipRotation = nearlyLevel(rotation) ? 0 : rotation;
+    return true;
+}
+
+QPointF meanOfReferences(const std::vector<pointRec_t>& points)
+{
+    double x = 0, y = 0;
+    for (const pointRec_t& p : points) {
+        x += p.refX;
+        y += p.refY;
+    }
+    const double n = double(std::max<std::size_t>(points.size(), 1));
+    return {x / n, y / n};
+}
+
+QPointF rotationCentre(const itemRec_t& r)
+{
+    const std::vector<pointRec_t>& p = r.points;
+    switch (r.item.kind) {
+    case kind::kSquare:
+    case kind::kRectangle:
+        if (p.size() >= 3)
+            return midpointOf(reference(p[0]), reference(p[2]));
+        return meanOfReferences(p);
+    case kind::kEllipse:
+    case kind::kPolygon:
+    case kind::kStar:
+    case kind::kPie:
+    case kind::kArc:
+        return reference(p[0]);
+    default:
+        return meanOfReferences(p);   // triangles (their centroid), splines, curves
+    }
+}
+
+// A square or rectangle turned to within a degree of level is put exactly level, its sides at
+// their lengths from the start of the turn.
+void straighten(std::vector<pointRec_t>& p)
+{
+    const QPoint first = live(p[0]), third = live(p[2]);
+    if (!nearlyLevel(directionOf(first, live(p[1]))))
+        return;
+    const std::int32_t a = roundToInt(distanceOf(reference(p[0]), reference(p[1])));
+    const std::int32_t b = roundToInt(distanceOf(reference(p[1]), reference(p[2])));
+    const QPoint second(saturatingAdd(first.x(), a), first.y());
+    const std::int32_t y3 = saturatingAdd(second.y(), third.y() > first.y() ? b : -b);
+    place(p[1], second);
+    place(p[2], {second.x(), y3});
+    place(p[3], {first.x(), y3});
+}
+
+bool rotatePoints(itemRec_t& r, const DragInput& in)
+{
+    if (r.points.empty() || r.item.kind == kind::kCircle)
+        return false;
+    const QPointF c = rotationCentre(r);
+    const double delta = turnSincePress(c, in);
+    for (pointRec_t& p : r.points) {
+        place(p, rounded(turned(reference(p), c, delta)));
+        const QPoint in1 = rounded(turned(QPointF(p.startInX, p.startInY), c, delta));
+        const QPoint out = rounded(turned(QPointF(p.startOutX, p.startOutY), c, delta));
+        p.inX = in1.x();
+        p.inY = in1.y();
+        p.outX = out.x();
+        p.outY = out.y();
+    }
+    if ((r.item.kind == kind::kSquare || r.item.kind == kind::kRectangle) && r.points.size() >= 4)
+        straighten(r.points);
+    return true;
+}
+
+bool rotateItem(itemRec_t& r, const DragInput& in)
+{
+    const std::int32_t k = r.item.kind;
+    if (isLineOrText(k))
+        return rotateLineOrText(r, in);
+    if (k == kind::kPictureClip)
+        return rotateClip(r, in);
+    if (kind::isPointDefined(k))
+        return rotatePoints(r, in);
+    return false;
+}
+
+// --- end points of lines and text ------------------------------------------------------------
+
+// Where an end dragged to `displaced` lands on the line through `fixed` at the preset direction:
+// at the displaced x, or for a steep preset at the displaced y. None when the line would not
+// keep the preset (the end would pass over the other one, or the line is too short to show it).
+std::optional<QPoint> slideOnPreset(QPoint fixed, QPoint displaced, double presetDegrees, bool movingEnd)
+{
+    const double degrees = std::fmod(presetDegrees, 360.0);
+    const bool steep = (degrees >= 45 && degrees <= 135) || (degrees >= 225 && degrees <= 315);
+    const double theta = degrees * kOneDegree;
+    const double c = std::cos(theta), s = std::sin(theta);
+    QPointF at;
+    if (steep) {
+        at = {fixed.x() + (double(fixed.y()) - displaced.y()) * c / s, double(displaced.y())};
+    } else {
+        at = {double(displaced.x()), fixed.y() - (double(displaced.x()) - fixed.x()) * s / c};
+    }
+    const QPoint p = rounded(at);
+    const double got = movingEnd ? directionOf(fixed, p) : directionOf(p, fixed);
+    if (roundToInt(got / kOneDegree) % 360 != roundToInt(degrees) % 360)
+        return std::nullopt;
+    return p;
+}
+
+bool dragEndPoint(itemRec_t& r, bool end, const DragInput& in)
+{
+    itemBlock_t& b = r.item;
+    const QPoint fixed = end ? startOf(b) : startEndOf(b);
+    const QPoint displaced = shifted(end ? startEndOf(b) : startOf(b), displacement(in.anchor, in.pointer));
+    const double preset = b.kind == kind::kLine ? b.directionLock : double(b.textDirection);
+    QPoint to = displaced;
+    if (!(preset < 0)) {
+        const std::optional<QPoint> slid = slideOnPreset(fixed, displaced, preset, end);
+        if (!slid)
+            return false;
+        to = *slid;
+    }
+    setFirst(b, end ? fixed : to);
+    setSecond(b, end ? to : fixed);
+    if (b.kind == kind::kText && preset < 0)
+        b.textAngle = tenthsOfDegree(directionOf(QPoint(b.x1, b.y1), QPoint(b.x2, b.y2)));
+    return true;
+}
+
+// --- circles, ellipses, pies and arcs --------------------------------------------------------
+
+bool dragCircleEdge(itemRec_t& circle, const DragInput& in)
+{
+    std::vector<pointRec_t>& p = circle.points;
+    if (p.size() < 2)
+        return false;
+    restoreReferences(circle);
+    const QPoint c = live(p[0]), s = in.pointer;
+    place(p[1], s);
+    // The two further corners of the square on centre and size point, as a new circle has them.
+    if (p.size() >= 4) {
+        const double side = distanceOf(c, s), turn = directionOf(c, s) + kPi / 2;
+        place(p[2], rounded(along(s, side, turn)));
+        place(p[3], rounded(along(c, side, turn)));
+    }
+    return true;
+}
+
+// The distance of the width point from the first axis of an ellipse.
+double halfWidthOf(QPointF c, QPointF a, QPointF w)
+{
+    if (a == c)
+        return distanceOf(c, w);
+    return distanceOf(w, footOnLine(w, c, a));
+}
+
+bool dragEllipse(itemRec_t& ellipse, bool axisEnd, const DragInput& in)
+{
+    std::vector<pointRec_t>& p = ellipse.points;
+    if (p.size() < 3)
+        return false;
+    const QPoint c = live(p[0]), a = live(p[1]), w = live(p[2]);
+    if (!axisEnd) {
+        place(p[2], in.pointer);
+        return true;
+    }
+    const double reach = distanceOf(c, in.pointer);
+    if (reach < 2)
+        return false;
+    if (reach < 16) {
+        // Too near the centre to aim by: the axis keeps its direction and takes the length.
+        place(p[1], rounded(along(c, reach, directionOf(c, a))));
+    } else {
+        const double theta = directionOf(c, in.pointer);
+        place(p[1], in.pointer);
+        place(p[2], rounded(along(c, halfWidthOf(c, a, w), theta + kPi / 2)));
+        ellipse.item.angle = theta;
+    }
+    return true;
+}
+
+bool dragPieOrArc(itemRec_t& r, HandleRole role, const DragInput& in)
+{
+    std::vector<pointRec_t>& p = r.points;
+    if (p.size() < 3)
+        return false;
+    const QPointF c = reference(p[0]), s = reference(p[1]), e = reference(p[2]);
+    const QPointF at = in.pointer;
+    switch (role) {
+    case HandleRole::First: {
+        // A new centre that keeps the chord from the start to the end.
+        const double chord = distanceOf(s, e);
+        const double radius = distanceOf(at, s);
+        const double phi = directionOf(at, s);
+        double endDirection = phi + kPi;
+        if (radius >= 0.0001) {
+            const double sine = chord / 2 / radius;
+            if (sine > 1)
+                return false;
+            const double sweep = reduced(directionOf(at, e) - phi);
+            endDirection = sweep < kPi ? phi + 2 * std::asin(sine) : phi - 2 * std::asin(sine);
+        }
+        restoreReferences(r);
+        place(p[0], in.pointer);
+        place(p[2], rounded(along(at, radius, endDirection)));
+        return true;
+    }
+    case HandleRole::Second: {
+        restoreReferences(r);
+        place(p[1], in.pointer);
+        place(p[2], rounded(along(c, distanceOf(c, at), directionOf(c, e))));
+        return true;
+    }
+    case HandleRole::Third: {
+        restoreReferences(r);
+        const double radius = distanceOf(c, at);
+        place(p[1], rounded(along(c, radius, directionOf(c, s))));
+        place(p[2], rounded(along(c, radius, directionOf(c, at))));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// --- picture clips ---------------------------------------------------------------------------
+
+// Width over height of what the clip shows of its picture; none when either is zero.
+std::optional<double> sourceRatio(const itemBlock_t& b)
+{
+    const double w = std::abs(double(b.srcRight) - b.srcLeft), h = std::abs(double(b.srcBottom) - b.srcTop);
+    if (!(w > 0) || !(h > 0))
+        return std::nullopt;
+    return w / h;
+}
+
+void dragClipCorner(itemRec_t& clip, HandleRole role, const DragInput& in)
+{
+    itemBlock_t& b = clip.item;
+    restoreSnapshot(b);
+    const QPoint d = displacement(in.anchor, in.pointer);
+    const bool left = role == HandleRole::ClipTopLeft || role == HandleRole::ClipBottomLeft;
+    const bool top = role == HandleRole::ClipTopLeft || role == HandleRole::ClipTopRight;
+    if (left)
+        b.x1 = saturatingAdd(b.startX1, d.x());
+    else
+        b.x2 = saturatingAdd(b.startX2, d.x());
+    if (top)
+        b.y1 = saturatingAdd(b.startY1, d.y());
+    else
+        b.y2 = saturatingAdd(b.startY2, d.y());
+}
+
+// A turned clip's corner: the opposite corner holds its place on the canvas, the new centre is
+// halfway between it and the pointer, and the rectangle is stored unturned about that centre.
+void dragTurnedClipCorner(itemRec_t& clip, HandleRole role, const DragInput& in)
+{
+    itemBlock_t& b = clip.item;
+    const double phi = b.clipRotation;
+    const QPointF s1 = startOf(b), s2 = startEndOf(b);
+    const QPointF centre = midpointOf(s1, s2);
+    // The corners as the roles name them, unturned: top-left, top-right, bottom-right, bottom-left.
+    const QPointF corners[4] = {s1, {s2.x(), s1.y()}, s2, {s1.x(), s2.y()}};
+    const int dragged = code(role) - code(HandleRole::ClipTopLeft);
+    const QPointF opposite = turned(corners[(dragged + 2) % 4], centre, phi);
+    const QPointF at = in.pointer;
+    const QPointF newCentre = midpointOf(at, opposite);
+    const QPointF p = turned(at, newCentre, -phi);
+    const QPointF o = 2 * newCentre - p;
+    const QPoint pr = rounded(p), orr = rounded(o);
+    const bool left = role == HandleRole::ClipTopLeft || role == HandleRole::ClipBottomLeft;
+    const bool top = role == HandleRole::ClipTopLeft || role == HandleRole::ClipTopRight;
+    b.x1 = left ? pr.x() : orr.x();
+    b.x2 = left ? orr.x() : pr.x();
+    b.y1 = top ? pr.y() : orr.y();
+    b.y2 = top ? orr.y() : pr.y();
+}
+
+// A side follows the pointer; the other dimension keeps the picture's proportions.
+void dragClipSide(itemRec_t& clip, HandleRole role, const DragInput& in)
+{
+    itemBlock_t& b = clip.item;
+    restoreSnapshot(b);
+    switch (role) {
+    case HandleRole::ClipTop: b.y1 = in.pointer.y(); break;
+    case HandleRole::ClipBottom: b.y2 = in.pointer.y(); break;
+    case HandleRole::ClipRight: b.x2 = in.pointer.x(); break;
+    default: b.x1 = in.pointer.x(); break;
+    }
+    const std::optional<double> ratio = sourceRatio(b);
+    if (!ratio)
+        return;
+    if (role == HandleRole::ClipTop || role == HandleRole::ClipBottom)
+        b.x2 = saturatingAdd(b.startX1, roundToInt((double(b.y2) - b.y1) * *ratio));
+    else
+        b.y2 = saturatingAdd(b.startY1, roundToInt((double(b.x2) - b.x1) / *ratio));
+}
+
+bool dragClip(itemRec_t& clip, HandleRole role, const DragInput& in)
+{
+    const std::int32_t c = code(role);
+    const bool corner = c >= code(HandleRole::ClipTopLeft) && c <= code(HandleRole::ClipBottomLeft);
+    const bool side = c >= code(HandleRole::ClipTop) && c <= code(HandleRole::ClipLeft);
+    if (document::isRoundClip(clip)) {
+        if (!side)
+            return false;
+        setFirst(clip.item, startOf(clip.item));
+        setSecond(clip.item, in.pointer);
+        return true;
+    }
+    if (corner) {
+        if (isRotatedClip(clip))
+            dragTurnedClipCorner(clip, role, in);
+        else
+            dragClipCorner(clip, role, in);
+        return true;
+    }
+    // A turned clip shows no side points: its sides do not follow the axes.
+    if (side && !isRotatedClip(clip)) {
+        dragClipSide(clip, role, in);
+        return true;
+    }
+    return false;
+}
+
+// After a resize: the scales follow the size, and the rectangle is stored with its corners in
+// order. A clip that had or would get no width or height goes back to its snapshot: its scale
+// could never be recovered from a zero.
+void finishClipResize(itemRec_t& clip)
+{
+    itemBlock_t& b = clip.item;
+    if (document::isRoundClip(clip)) {
+        const double before = document::roundHalfEven(distanceOf(startOf(b), startEndOf(b)));
+        const double after = roundClipOf(clip).radius;
+        if (before == 0 || after == 0) {
+            restoreSnapshot(b);
+            return;
+        }
+        b.clipScaleX *= after / before;
+        b.clipScaleY *= after / before;
+        return;
+    }
+    const double w0 = std::abs(double(b.startX2) - b.startX1), h0 = std::abs(double(b.startY2) - b.startY1);
+    const double w1 = std::abs(double(b.x2) - b.x1), h1 = std::abs(double(b.y2) - b.y1);
+    if (w0 == 0 || h0 == 0 || w1 == 0 || h1 == 0) {
+        restoreSnapshot(b);
+        return;
+    }
+    b.clipScaleX *= w1 / w0;
+    b.clipScaleY *= h1 / h0;
+    if (b.x1 > b.x2)
+        std::swap(b.x1, b.x2);
+    if (b.y1 > b.y2)
+        std::swap(b.y1, b.y2);
+}
+
+// --- vertex and side points ------------------------------------------------------------------
+
+// The square through the dragged vertex and its opposite one, turning the way it turned before.
+void keepSquare(std::vector<pointRec_t>& p, std::size_t i)
+{
+    const std::size_t opposite = (i + 2) % 4, after = (i + 1) % 4, before = (i + 3) % 4;
+    const QPointF m = live(p[i]), o = live(p[opposite]);
+    // A square built by the tool has the vertex after the dragged one 45° clockwise of the
+    // diagonal (y up); a mirrored one has it counter-clockwise.
+    const QPointF rm = reference(p[i]), ro = reference(p[opposite]), ra = reference(p[after]);
+    const double cross = (ro.x() - rm.x()) * -(ra.y() - rm.y()) - -(ro.y() - rm.y()) * (ra.x() - rm.x());
+    const double turn = cross > 0 ? -kPi / 4 : kPi / 4;
+    const double side = distanceOf(m, o) / std::numbers::sqrt2;
+    const double diagonal = directionOf(m, o);
+    place(p[after], rounded(along(m, side, diagonal - turn)));
+    place(p[before], rounded(along(m, side, diagonal + turn)));
+}
+
+// The multiple of 90° nearest to `a`, never a multiple of 180°: the sides stay square.
+double quarterTurnNearest(double a)
+{
+    const double q = reduced(a);
+    int k = static_cast<int>(std::lround(q / (kPi / 2))) % 4;
+    if (k % 2 == 0)
+        k = q < kPi ? 1 : 3;
+    return k * kPi / 2;
+}
+
+// The rectangle from the opposite corner to the dragged one, its sides in their old directions.
+void keepRectangle(std::vector<pointRec_t>& p, std::size_t i)
+{
+    const std::size_t o = (i + 2) % 4, n1 = (o + 1) % 4, n2 = (o + 3) % 4;
+    const QPointF corner = live(p[o]);
+    double d1 = directionOf(corner, reference(p[n1])), d2 = directionOf(corner, reference(p[n2]));
+    if (distanceOf(corner, reference(p[n1])) >= distanceOf(corner, reference(p[n2])))
+        d2 = d1 + quarterTurnNearest(d2 - d1);
+    else
+        d1 = d2 + quarterTurnNearest(d1 - d2);
+    const QPointF m = live(p[i]);
+    const double reach = distanceOf(corner, m), toM = directionOf(corner, m);
+    place(p[n1], rounded(along(corner, reach * std::cos(toM - d1), d1)));
+    place(p[n2], rounded(along(corner, reach * std::cos(toM - d2), d2)));
+}
+
+// Every corner of the ring back on the circle through the dragged one, a step of the regular
+// polygon per place in the ring. Placing by the ring index (rather than counting from the
+// dragged corner round to it) keeps the first and the closing corner, which coincide, together.
+void keepRegular(std::vector<pointRec_t>& p, std::size_t j, std::int32_t sides)
+{
+    if (sides < 3 || sides > render::kMaxSides)
+        return;
+    const QPointF c = live(p[0]), m = live(p[j]);
+    const double radius = distanceOf(c, m), base = directionOf(c, m), step = 2 * kPi / sides;
+    for (std::size_t i = 1; i < p.size(); ++i)
+        if (i != j)
+            place(p[i], rounded(along(c, radius, base + (double(i) - double(j)) * step)));
+}
+
+// A star follows one of its points through its tip (outer radius and turn) or its first inner
+// point (inner radius, and the tip turns along); the rest is rebuilt at the release.
+void turnStar(std::vector<pointRec_t>& p, std::size_t j)
+{
+    if (p.size() < 3)
+        return;
+    const QPointF c = live(p[0]), m = live(p[j]);
+    const double delta = directionOf(c, m) - directionOf(c, reference(p[j]));
+    const double radius = distanceOf(c, m);
+    const QPointF tip = reference(p[1]);
+    if (j % 2 == 1) {
+        place(p[1], rounded(along(c, radius, directionOf(c, tip) + delta)));
+        return;
+    }
+    place(p[1], rounded(along(c, distanceOf(c, tip), directionOf(c, tip) + delta)));
+    place(p[2], rounded(along(c, radius, directionOf(c, reference(p[2])) + delta)));
+}
+
+bool dragVertex(itemRec_t& r, std::int32_t n, const DragInput& in)
+{
+    const std::int32_t k = r.item.kind;
+    if (!hasVertexHandles(k))
+        return false;
+    const std::size_t index = (k == kind::kPolygon || k == kind::kStar) ? std::size_t(n) : std::size_t(n) - 1;
+    if (n < 1 || index >= r.points.size())
+        return false;
+    std::vector<pointRec_t>& p = r.points;
+    restoreReferences(r);
+    place(p[index], shifted(reference(p[index]), displacement(in.anchor, in.pointer)));
+    if (in.snapVertices)
+        in.snapVertices(r);
+    switch (k) {
+    case kind::kSquare:
+        if (p.size() >= 4)
+            keepSquare(p, index);
+        break;
+    case kind::kRectangle:
+        if (p.size() >= 4)
+            keepRectangle(p, index);
+        break;
+    case kind::kPolygon: keepRegular(p, index, r.item.sides); break;
+    case kind::kStar: turnStar(p, index); break;
+    case kind::kCurve: render::recomputeCurveControlPoints(p, r.item.curveTension, r.item.shapeState); break;
+    default: break;
+    }
+    return true;
+}
+
+// The middle of one side of a level square or rectangle moves that side straight out or in. A
+// square's two neighbouring sides move apart or together by half as much each, so that it stays
+// a square about its old middle line.
+bool dragSide(itemRec_t& r, HandleRole role, const DragInput& in)
+{
+    const std::int32_t k = r.item.kind;
+    std::vector<pointRec_t>& p = r.points;
+    // Side points are shown only while the first side is level; a turned one has none to drag.
+    if ((k != kind::kSquare && k != kind::kRectangle) || p.size() < 4 || p[0].refY != p[1].refY)
+        return false;
+    restoreReferences(r);
+    const QPoint d = displacement(in.anchor, in.pointer);
+    const auto moveX = [&p](std::size_t i, std::int64_t by) { p[i].x = clamped(p[i].refX + by); };
+    const auto moveY = [&p](std::size_t i, std::int64_t by) { p[i].y = clamped(p[i].refY + by); };
+    const bool vertical = role == HandleRole::SideOpposite || role == HandleRole::SideFirst;
+    switch (role) {
+    case HandleRole::SideOpposite: moveY(2, d.y()); moveY(3, d.y()); break;
+    case HandleRole::SideSecond: moveX(1, d.x()); moveX(2, d.x()); break;
+    case HandleRole::SideFirst: moveY(0, d.y()); moveY(1, d.y()); break;
+    case HandleRole::SideFourth: moveX(0, d.x()); moveX(3, d.x()); break;
+    default: return false;
+    }
+    if (k == kind::kSquare) {
+        // Which way the square lies: the second vertex right of the first or left, the third
+        // below the second or above.
+        const std::int64_t right = p[1].refX >= p[0].refX ? 1 : -1;
+        const std::int64_t down = p[2].refY >= p[1].refY ? 1 : -1;
+        if (vertical) {
+            const std::int64_t growth = role == HandleRole::SideOpposite ? d.y() * down : -std::int64_t(d.y()) * down;
+            const std::int64_t half = growth / 2;
+            moveX(1, half * right);
+            moveX(2, half * right);
+            moveX(0, -half * right);
+            moveX(3, -half * right);
+        } else {
+            const std::int64_t growth = role == HandleRole::SideSecond ? d.x() * right : -std::int64_t(d.x()) * right;
+            const std::int64_t half = growth / 2;
+            moveY(2, half * down);
+            moveY(3, half * down);
+            moveY(0, -half * down);
+            moveY(1, -half * down);
+        }
+    }
+    return true;
+}
+
+// The handles that carry the whole item along: the centre point, the middle of a line or text,
+// the pivot of a group.
+bool movesWholeItem(std::int32_t k, HandleRole role)
+{
+    return role == HandleRole::Center || (role == HandleRole::Third && (isLineOrText(k) || k == kind::kGroup));
+}
+
+} // namespace
+
+bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
+{
+    const std::int32_t k = r.item.kind;
+    if (!kind::isItem(k) && k != kind::kGroup)
+        return false;
+    const HandleRole role = actingRole(r, grabbed);
+    bool changed = false;
+    if (movesWholeItem(k, role))
+        changed = moveItem(r, in);
+    else if (role == HandleRole::RotationDot)
+        changed = rotateItem(r, in);
+    else if (isLineOrText(k))
+        changed = (role == HandleRole::First || role == HandleRole::Second) && dragEndPoint(r, role == HandleRole::Second, in);
+    else if (k == kind::kCircle)
+        changed = role == HandleRole::First && dragCircleEdge(r, in);
+    else if (k == kind::kEllipse)
+        changed = (role == HandleRole::First || role == HandleRole::Second) && dragEllipse(r, role == HandleRole::First, in);
+    else if (k == kind::kPie || k == kind::kArc)
+        changed = dragPieOrArc(r, role, in);
+    else if (k == kind::kPictureClip)
+        changed = dragClip(r, role, in);
+    else if (vertexNumber(role) > 0)
+        changed = dragVertex(r, vertexNumber(role), in);
+    else if (code(role) >= code(HandleRole::SideOpposite) && code(role) <= code(HandleRole::SideFourth))
+        changed = dragSide(r, role, in);
+    if (changed)
+        settle(r, in.widen, in.metrics);
+    return changed;
+}
+
+void finishHandleDrag(itemRec_t& r, HandleRole role, std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    const std::int32_t c = code(role);
+    if (r.item.kind == kind::kPictureClip && c >= code(HandleRole::ClipTopLeft) && c <= code(HandleRole::ClipLeft))
+        finishClipResize(r);
+    if (kind::isPointDefined(r.item.kind)) {
+        rebuildShape(r, widen);
+        document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
+    } else {
+        settle(r, widen, metrics);
+    }
+    document::takeReferencePoints(r);
+}
+
+VertexDeletion deleteVertex(itemRec_t& r, std::int32_t vertex, std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    if (!isSplineOrCurve(r) || vertex < 1 || std::size_t(vertex) > r.points.size())
+        return VertexDeletion::Nothing;
+    if (r.points.size() <= 2)
+        return VertexDeletion::EraseItem;
+    r.points.erase(r.points.begin() + (vertex - 1));
+    if (isCurve(r))
+        render::recomputeCurveControlPoints(r.points, r.item.curveTension, r.item.shapeState);
+    document::takeReferencePoints(r);
+    settle(r, widen, metrics);
+    return VertexDeletion::Deleted;
+}
+
+bool insertVertex(itemRec_t& r, QPoint pointer, std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    if (!isSplineOrCurve(r) || r.points.empty())
+        return false;
+    const std::size_t n = r.points.size();
+    const std::size_t edges = isClosed(r) ? n : n - 1;
+    if (edges == 0)
+        return false;
+    std::size_t nearest = 0;
+    double best = std::numeric_limits<double>::infinity();
+    QPointF foot;
+    for (std::size_t e = 0; e < edges; ++e) {
+        const QPointF f = footOnLine(pointer, live(r.points[e]), live(r.points[(e + 1) % n]));
+        const double d = distanceOf(pointer, f);
+        if (d < best) {
+            best = d;
+            nearest = e;
+            foot = f;
+        }
+    }
+    pointRec_t vertex;
+    place(vertex, isCurve(r) ? pointer : rounded(foot));
+    // After the edge's first vertex; the closing edge's new vertex becomes the last.
+    r.points.insert(r.points.begin() + std::ptrdiff_t(nearest + 1), vertex);
+    if (isCurve(r))
+        render::recomputeCurveControlPoints(r.points, r.item.curveTension, r.item.shapeState);
+    document::takeReferencePoints(r);
+    settle(r, widen, metrics);
+    return true;
+}
+
+} // namespace quillmark::editing
