@@ -369,8 +369,10 @@ DragInput DesignEditor::dragInput(QPoint at, bool final) const
     in.pointerImage = at;
     in.anchor = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
     in.pointer = map.fromCanvas(at.x(), at.y());
+    in.mapping = map;
     in.final = final;
     in.widen = boxWidening(toolSettings());
+    in.metrics = m_metrics;
     const itemRec_t* header = m_design.header();
     const itemRec_t* grid = m_design.findLiveByKind(kind::kGrid);
     in.snapVertices = [header, grid, map](itemRec_t& r) { snapVertices(header, grid, map, r); };
@@ -434,7 +436,7 @@ EditOutcome DesignEditor::finishDrag(QPoint at)
     // The reference positions follow the items to where they were dropped: the centre handle is
     // laid out from them, and the next change starts from them.
     for (itemRec_t* r : m_drag->records) {
-        finishHandleDrag(*r, m_activeHandle, widen);
+        finishHandleDrag(*r, m_activeHandle, widen, m_metrics);
         document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);

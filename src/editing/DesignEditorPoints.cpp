@@ -127,7 +127,7 @@ EditOutcome DesignEditor::deletePointUnderPointer()
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        deleteVertex(*copy, vertex, boxWidening(toolSettings()));
+        deleteVertex(*copy, vertex, boxWidening(toolSettings()), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;
@@ -145,7 +145,7 @@ EditOutcome DesignEditor::insertPointAtPointer()
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        insertVertex(*copy, canvasOf(m_lastPointer), boxWidening(toolSettings()));
+        insertVertex(*copy, canvasOf(m_lastPointer), boxWidening(toolSettings()), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;

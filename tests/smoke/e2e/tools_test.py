@@ -28,14 +28,14 @@ SKIPPED = 77
 TIME_LIMIT_S = 200
 
 # Canvas pixels at 100 %.
-LINE = ((60, 250), (260, 250))
-LINE_TURNED = ((160, 350), (160, 150))     # a quarter turn counter-clockwise about its middle
-RECT = ((320, 60), (480, 60), (480, 160))  # first side, then the width
-RECT_CORNERS = [(320, 60), (480, 60), (480, 160), (320, 160)]
+LINE = ((40, 250), (200, 250))
+LINE_TURNED = ((120, 330), (120, 170))     # a quarter turn counter-clockwise about its middle
+RECT = ((240, 40), (380, 40), (380, 130))  # first side, then the width
+RECT_CORNERS = [(240, 40), (380, 40), (380, 130), (240, 130)]
 MOVE = (30, 20)
-CIRCLE = ((620, 120), (670, 120))
-STAR = ((620, 320), (640, 320), (680, 320))   # centre, inner radius, tip
-TEXT_AT = (320, 420)
+CIRCLE = ((470, 90), (510, 90))
+STAR = ((470, 250), (485, 250), (520, 250))   # centre, inner radius, tip
+TEXT_AT = (240, 330)
 
 SETTINGS = {
     'lineColor': 255, 'lineWidth': '0.5', 'polycolor': 16711680, 'polysides': 6, 'polywidth': '0.3',
@@ -98,42 +98,45 @@ class Test(EditingTest):
             print(f'the program ended early:\n{self.app.output()[-2000:]}')
             self.results.append(False)
 
+    # Outlines one pixel wide may fall a pixel either side of where the arithmetic puts them.
+    @staticmethod
+    def near(screen, x, y, test):
+        return any(test(*screen.pixel(x + dx, y + dy)) for dx in (-1, 0, 1) for dy in (-1, 0, 1))
+
     def red(self, screen, x, y):
-        r, g, b = screen.pixel(x, y)
-        return r > 200 and g < 80 and b < 80
+        return self.near(screen, x, y, lambda r, g, b: r > 200 and g < 80 and b < 80)
 
     def blue(self, screen, x, y):
-        r, g, b = screen.pixel(x, y)
-        return b > 200 and r < 80 and g < 80
+        return self.near(screen, x, y, lambda r, g, b: b > 200 and r < 80 and g < 80)
 
     def draw_line(self):
         self.tool('Line')
         self.app.click(*self.on_screen(LINE[0]))
         # The preview follows the pointer before the second click.
-        self.app.desktop.xdotool('mousemove', *self.on_screen((200, 250)))
+        self.app.desktop.xdotool('mousemove', *self.on_screen((150, 250)))
         time.sleep(0.3)
         self.shot('tool-line-preview')
         self.app.click(*self.on_screen(LINE[1]))
-        self.look(lambda s, at: self.red(s, *at((160, 250))) and self.red(s, *at((80, 250))), 'a red line')
+        self.look(lambda s, at: self.red(s, *at((180, 250))) and self.red(s, *at((60, 250))), 'a red line')
         self.expect_history(True, False)
 
     def draw_rectangle(self):
         self.tool('Rectangle')
         self.clicks(RECT[0], RECT[1])
-        self.app.desktop.xdotool('mousemove', *self.on_screen((470, 140)))
+        self.app.desktop.xdotool('mousemove', *self.on_screen((370, 110)))
         time.sleep(0.3)
         self.shot('tool-rectangle-preview')
         self.app.click(*self.on_screen(RECT[2]))
-        self.look(lambda s, at: all(self.blue(s, *at(p)) for p in [(400, 60), (480, 110), (400, 160), (320, 110)]),
+        self.look(lambda s, at: all(self.blue(s, *at(p)) for p in [(280, 40), (380, 70), (280, 130), (240, 70)]),
                   'a blue rectangle')
 
     def draw_circle_and_star(self):
         self.tool('Circle')
         self.clicks(*CIRCLE)
-        self.look(lambda s, at: self.blue(s, *at((670, 120))) and self.blue(s, *at((570, 120))), 'a blue circle')
+        self.look(lambda s, at: self.blue(s, *at((510, 90))) and self.blue(s, *at((430, 90))), 'a blue circle')
         self.tool('Star')
         self.clicks(*STAR)
-        self.look(lambda s, at: self.blue(s, *at((679, 320))), 'a blue star tip')
+        self.look(lambda s, at: self.blue(s, *at((519, 250))), 'a blue star tip')
 
     def type_text(self):
         self.tool('Text')
@@ -147,30 +150,31 @@ class Test(EditingTest):
 
     def turn_line(self):
         middle = ((LINE[0][0] + LINE[1][0]) // 2, LINE[0][1])
-        self.click_edge((100, 250))
+        self.click_edge((70, 250))
         dot = (middle[0], middle[1] + 40)
         self.look(lambda s, at: s.pixel(*at(dot)) != (255, 255, 255), 'the rotation dot under the line')
         self.app.drag(self.on_screen(dot), self.on_screen((middle[0] + 40, middle[1])))
-        self.look(lambda s, at: self.red(s, *at((160, 200))) and not self.red(s, *at((80, 250))), 'the line upright')
+        self.look(lambda s, at: self.red(s, *at((120, 200))) and not self.red(s, *at((60, 250))), 'the line upright')
 
     def click_edge(self, point):
         self.app.click(*self.on_screen(point))
 
     def move_rectangle(self):
-        self.click_edge((360, 60))
-        centre = (400, 110)
+        self.click_edge((270, 40))
+        centre = (310, 85)
         self.look(lambda s, at: self.handle_at(s, *at(centre)), 'the rectangle\'s centre handle')
         self.shot('drag-handles')
         self.app.drag(self.on_screen(centre), self.on_screen((centre[0] + MOVE[0], centre[1] + MOVE[1])))
-        self.look(lambda s, at: self.blue(s, *at((400 + MOVE[0], 60 + MOVE[1]))), 'the rectangle moved')
+        self.look(lambda s, at: self.blue(s, *at((270 + MOVE[0], 40 + MOVE[1]))) and not self.blue(s, *at((270, 40))),
+                  'the rectangle moved')
 
     def undo_redo(self):
         self.app.key('ctrl+z')
-        self.look(lambda s, at: self.blue(s, *at((400, 60))), 'the move undone')
+        self.look(lambda s, at: self.blue(s, *at((270, 40))), 'the move undone')
         self.app.key('ctrl+z')
-        self.look(lambda s, at: self.red(s, *at((80, 250))), 'the turn undone')
+        self.look(lambda s, at: self.red(s, *at((60, 250))), 'the turn undone')
         self.app.key('ctrl+alt+z')
-        self.look(lambda s, at: self.red(s, *at((160, 200))) and not self.red(s, *at((80, 250))), 'the turn redone')
+        self.look(lambda s, at: self.red(s, *at((120, 200))) and not self.red(s, *at((60, 250))), 'the turn redone')
         self.expect_history(True, True)
 
     def saved_file(self):
