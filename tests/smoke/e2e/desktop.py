@@ -112,18 +112,22 @@ class Screen:
         v = int.from_bytes(self.data[at:at + 4], 'little' if self.little else 'big')
         return tuple((v & m) >> ((m & -m).bit_length() - 1) for m in self.masks)
 
-    def save_png(self, path):
+    def save_png(self, path, area=None):
+        """The screen, or the (x, y, width, height) part of it, as a PNG file."""
+        left, top, width, height = area or (0, 0, self.width, self.height)
+        left, top = max(0, left), max(0, top)
+        width, height = min(width, self.width - left), min(height, self.height - top)
         rows = []
-        for y in range(self.height):
+        for y in range(top, top + height):
             row = bytearray(b'\0')
-            for x in range(self.width):
+            for x in range(left, left + width):
                 row += bytes(self.pixel(x, y))
             rows.append(bytes(row))
         chunk = lambda kind, body: (struct.pack('>I', len(body)) + kind + body
                                     + struct.pack('>I', zlib.crc32(kind + body)))
         with open(path, 'wb') as f:
             f.write(b'\x89PNG\r\n\x1a\n'
-                    + chunk(b'IHDR', struct.pack('>IIBBBBB', self.width, self.height, 8, 2, 0, 0, 0))
+                    + chunk(b'IHDR', struct.pack('>IIBBBBB', width, height, 8, 2, 0, 0, 0))
                     + chunk(b'IDAT', zlib.compress(b''.join(rows), 6)) + chunk(b'IEND', b''))
 
 

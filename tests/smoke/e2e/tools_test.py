@@ -64,9 +64,10 @@ class Test(EditingTest):
         self.shots = shots
 
     def shot(self, name):
+        """The main window as it looks now, for the pictures of the documentation."""
         if self.shots:
-            self.park()
-            self.desk.screen().save_png(os.path.join(self.shots, name + '.png'))
+            time.sleep(0.3)
+            self.desk.screen().save_png(os.path.join(self.shots, name + '.png'), self.app.rect(self.app.main_window()))
 
     def clicks(self, *points):
         for p in points:
@@ -135,7 +136,10 @@ class Test(EditingTest):
         self.clicks(*CIRCLE)
         self.look(lambda s, at: self.blue(s, *at((510, 90))) and self.blue(s, *at((430, 90))), 'a blue circle')
         self.tool('Star')
-        self.clicks(*STAR)
+        self.clicks(*STAR[:2])
+        self.app.desktop.xdotool('mousemove', *self.on_screen((515, 265)))
+        self.shot('tool-star-preview')
+        self.clicks(STAR[2])
         self.look(lambda s, at: self.blue(s, *at((519, 250))), 'a blue star tip')
 
     def type_text(self):
@@ -153,7 +157,15 @@ class Test(EditingTest):
         self.click_edge((70, 250))
         dot = (middle[0], middle[1] + 40)
         self.look(lambda s, at: s.pixel(*at(dot)) != (255, 255, 255), 'the rotation dot under the line')
-        self.app.drag(self.on_screen(dot), self.on_screen((middle[0] + 40, middle[1])))
+        if self.shots:
+            # Halfway through the turn, for the documentation.
+            x, y = self.on_screen(dot)
+            self.app.desktop.xdotool('mousemove', x, y, 'mousedown', 1, 'sleep', 0.1,
+                                     'mousemove', x + 20, y - 5, 'sleep', 0.1, 'mousemove', x + 30, y - 15)
+            self.shot('drag-rotating')
+            self.app.desktop.xdotool('mousemove', *self.on_screen((middle[0] + 40, middle[1])), 'sleep', 0.1, 'mouseup', 1)
+        else:
+            self.app.drag(self.on_screen(dot), self.on_screen((middle[0] + 40, middle[1])))
         self.look(lambda s, at: self.red(s, *at((120, 200))) and not self.red(s, *at((60, 250))), 'the line upright')
 
     def click_edge(self, point):
