@@ -273,5 +273,257 @@ TEST_F(DesignEditorTest, SnappedPressesGrabHandlesOnGridlines)
     EXPECT_EQ(editor.editState(), EditState::Pointer);
 }
 
+// --- creation tools, drags and point edits through the editor ---------------------------------
+
+class EditorToolsTest : public DesignEditorTest
+{
+protected:
+    ToolSettings settings;
+
+    void SetUp() override
+    {
+        DesignEditorTest::SetUp();
+        settings.lineColor = 0x0000FF;
+        settings.lineWidth = 0.5;
+        settings.polycolor = 0xFF0000;
+        settings.polysides = 6;
+        settings.tsize = 20;
+        editor.setToolSettingsSource([this] { return settings; });
+        open();
+    }
+
+    std::vector<itemRec_t*> liveItems()
+    {
+        std::vector<itemRec_t*> items;
+        for (itemRec_t& r : design)
+            if (r.isClass0() && r.isLive() && kind::isItem(r.item.kind))
+                items.push_back(&r);
+        return items;
+    }
+
+    EditOutcome clicks(std::initializer_list<QPoint> points, Qt::KeyboardModifiers lastModifiers = {})
+    {
+        EditOutcome out;
+        std::size_t i = 0;
+        for (const QPoint& p : points) {
+            const Qt::KeyboardModifiers m = ++i == points.size() ? lastModifiers : Qt::KeyboardModifiers{};
+            out |= editor.move({p, Qt::NoButton, m});
+            out |= click(p, m);
+        }
+        return out;
+    }
+
+    EditOutcome type(const QString& text)
+    {
+        EditOutcome out;
+        for (const QChar ch : text)
+            out |= editor.key(ch == u'\r' ? Qt::Key_Return : ch.toUpper().unicode(), {}, QString(ch));
+        return out;
+    }
+
+    std::vector<QPoint> vertices(const itemRec_t& r)
+    {
+        std::vector<QPoint> points;
+        for (const document::pointRec_t& p : r.points)
+            points.emplace_back(p.x, p.y);
+        return points;
+    }
+};
+
+TEST_F(EditorToolsTest, EachCreationIsOneStepWithTheToolSettingsAndNothingSelected)
+{
+    const struct
+    {
+        PageCode tool;
+        std::vector<QPoint> clicks;
+        std::int32_t kind;
+        std::int32_t colour;
+        std::optional<PageCode> page;
+    } cases[] = {
+        {PageCode::LineTool, {{100, 100}, {300, 100}}, kind::kLine, 0x0000FF, static_cast<PageCode>(1024)},
+        {PageCode::RectangleTool, {{100, 100}, {200, 100}, {180, 400}}, kind::kRectangle, 0xFF0000, static_cast<PageCode>(1047)},
+        {PageCode::CircleTool, {{300, 300}, {350, 300}}, kind::kCircle, 0xFF0000, static_cast<PageCode>(1049)},
+        {PageCode::StarTool, {{300, 300}, {320, 300}, {360, 300}}, kind::kStar, 0xFF0000, static_cast<PageCode>(1055)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(code(c.tool));
+        const std::size_t before = liveItems().size();
+        editor.selectTool(code(c.tool));
+        EditOutcome out;
+        for (const QPoint& p : c.clicks) {
+            editor.move({p, Qt::NoButton, {}});
+            out = click(p);
+        }
+        const std::vector<itemRec_t*> items = liveItems();
+        ASSERT_EQ(items.size(), before + 1);
+        const itemRec_t& made = *items.back();
+        EXPECT_EQ(made.item.kind, c.kind);
+        EXPECT_EQ(made.item.lineColor, c.colour);
+        EXPECT_EQ(made.item.stackOrder, std::int32_t(before + 1));
+        EXPECT_FALSE(editor.hasSelection());
+        EXPECT_EQ(out.page, c.page);
+        if (c.kind == kind::kRectangle) {
+            // Only the distance from the first side counts, however far the third click is.
+            EXPECT_EQ(vertices(made), (std::vector<QPoint>{{100, 100}, {200, 100}, {200, 400}, {100, 400}}));
+        }
+        EXPECT_EQ(editor.editState(), static_cast<EditState>(code(c.tool) == 98 ? 1 : code(c.tool)));
+    }
+    // The canvas shows exactly what a repaint of the design shows: no preview is left behind.
+    const QImage drawn = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    EXPECT_EQ(drawn, canvas());
+
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveItems().size(), 3u) << "undo takes back the star alone";
+}
+
+TEST_F(EditorToolsTest, AHeldPressGivesTheFirstPointSoOneStrokeMakesACircle)
+{
+    editor.selectTool(code(PageCode::CircleTool));
+    const EditOutcome pressed = editor.press({{200, 200}, Qt::LeftButton, {}});
+    EXPECT_TRUE(pressed.holdTimer);
+    editor.holdElapsed();
+    editor.move({{230, 200}, Qt::LeftButton, {}});
+    editor.move({{260, 200}, Qt::LeftButton, {}});
+    editor.release({{260, 200}, Qt::LeftButton, {}});
+    const std::vector<itemRec_t*> items = liveItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(vertices(*items[0]).at(0), QPoint(200, 200));
+    EXPECT_EQ(vertices(*items[0]).at(1), QPoint(260, 200));
+}
+
+TEST_F(EditorToolsTest, EnterEndsASplineAtTheLastClickShiftClickAtThisOne)
+{
+    editor.selectTool(code(PageCode::SplineTool));
+    clicks({{100, 100}, {200, 150}, {300, 100}});
+    editor.move({{350, 200}, Qt::NoButton, {}});
+    editor.key(Qt::Key_Return, {}, QStringLiteral("\r"));
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(vertices(*liveItems()[0]), (std::vector<QPoint>{{100, 100}, {200, 150}, {300, 100}}));
+
+    clicks({{100, 300}, {200, 350}, {300, 300}}, Qt::ShiftModifier);
+    ASSERT_EQ(liveItems().size(), 2u);
+    EXPECT_EQ(vertices(*liveItems()[1]), (std::vector<QPoint>{{100, 300}, {200, 350}, {300, 300}}));
+}
+
+TEST_F(EditorToolsTest, TypingMakesASelectedTextWhoseLinesUndoTakesBackAtOnce)
+{
+    editor.selectTool(code(PageCode::TextTool));
+    click({100, 200});
+    const EditOutcome typed = type(QStringLiteral("Hi\rYo"));
+    EXPECT_EQ(typed.caretBlinking, true);
+    ASSERT_EQ(liveItems().size(), 1u);
+    itemRec_t* text = liveItems()[0];
+    EXPECT_EQ(document::getText(text), std::u16string(u"Hi\u07ECYo"));
+    EXPECT_EQ(text->item.fontSize, 20);
+    EXPECT_TRUE(isSelectedItem(*text));
+    EXPECT_EQ(editor.typingTarget(), text);
+    // Another tool ends the typing; the text stays as typed.
+    EXPECT_EQ(editor.selectTool(code(PageCode::Pointer)).caretBlinking, false);
+    EXPECT_EQ(editor.typingTarget(), nullptr);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(liveItems().empty());
+}
+
+TEST_F(EditorToolsTest, ADoubleClickEditsASelectedTextAsOneStep)
+{
+    itemRec_t* text = quillmark::testing::addText(design, 100, 200, 300, 200, 1);
+    document::setText(text, u"ab");
+    open();
+    click({200, 199});
+    ASSERT_TRUE(isSelectedItem(*text));
+    editor.press({{200, 199}, Qt::LeftButton, {}, true});
+    editor.release({{200, 199}, Qt::LeftButton, {}});
+    ASSERT_EQ(editor.editState(), EditState::EditingText);
+    type(QStringLiteral("c"));
+    editor.key(Qt::Key_Home, {});
+    type(QStringLiteral("X"));
+    EXPECT_EQ(document::getText(editor.typingTarget()), std::u16string(u"Xabc"));
+    // A click far outside the box ends the editing.
+    click({500, 450});
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    ASSERT_TRUE(editor.undo());
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(document::getText(liveItems()[0]), std::u16string(u"ab"));
+}
+
+TEST_F(EditorToolsTest, DraggingAHandleIsOneStepAndEscTakesALineDragBack)
+{
+    itemRec_t* line = quillmark::testing::addLine(design, 100, 100, 300, 100, 1);
+    open();
+    click({200, 101});
+    ASSERT_TRUE(isSelectedItem(*line));
+    // The end point, dragged down: the line follows it.
+    drag({300, 100}, {300, 160});
+    itemRec_t* now = liveItems().at(0);
+    EXPECT_EQ(QPoint(now->item.x2, now->item.y2), QPoint(300, 160));
+    EXPECT_EQ(QPoint(now->item.x1, now->item.y1), QPoint(100, 100));
+    const QImage dragged = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    EXPECT_EQ(dragged, canvas());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveItems().at(0)->item.y2, 100);
+
+    // Esc in the middle of a drag: the line is as it was and there is nothing to redo.
+    click({200, 101});
+    editor.press({{300, 100}, Qt::LeftButton, {}});
+    editor.move({{300, 200}, Qt::LeftButton, {}});
+    ASSERT_EQ(editor.editState(), EditState::DraggingLine);
+    editor.key(Qt::Key_Escape, {});
+    editor.release({{300, 200}, Qt::LeftButton, {}});
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    EXPECT_EQ(liveItems().at(0)->item.y2, 100);
+    EXPECT_FALSE(editor.commands().canRedo);
+    EXPECT_EQ(liveItems().size(), 1u);
+}
+
+TEST_F(EditorToolsTest, DeleteErasesAndUndoBringsItBack)
+{
+    addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 150});
+    const EditOutcome erased = editor.key(Qt::Key_Delete, {});
+    EXPECT_TRUE(liveItems().empty());
+    EXPECT_EQ(erased.page, static_cast<PageCode>(1038));
+    EXPECT_EQ(erased.pageIfHintOff, PageCode::Pointer);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveItems().size(), 1u);
+}
+
+TEST_F(EditorToolsTest, PointEditsOfASplineFromTheKeyboard)
+{
+    itemRec_t* spline = quillmark::testing::addPoints(design, kind::kSpline, {{100, 100}, {200, 200}, {300, 100}}, 1);
+    spline->item.shapeState = 0;
+    open();
+    click({150, 150});
+    ASSERT_TRUE(isSelectedItem(*spline));
+
+    // Ctrl-I with the pointer on the first edge: a point there, one step.
+    editor.move({{150, 152}, Qt::NoButton, {}});
+    editor.key(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(liveItems()[0]->points.size(), 4u);
+
+    // Ctrl-D over the new point's handle removes it again.
+    const QPoint added = vertices(*liveItems()[0]).at(1);
+    editor.redrawHandles();
+    editor.move({added, Qt::NoButton, {}});
+    editor.key(Qt::Key_D, Qt::ControlModifier);
+    EXPECT_EQ(vertices(*liveItems()[0]), (std::vector<QPoint>{{100, 100}, {200, 200}, {300, 100}}));
+
+    // Ctrl-A: the outline goes on from its end; Shift-click ends it, one step.
+    editor.move({{350, 150}, Qt::NoButton, {}});
+    editor.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(editor.editState(), EditState::AddingSplinePoints);
+    clicks({{400, 200}, {450, 100}}, Qt::ShiftModifier);
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(vertices(*liveItems()[0]),
+              (std::vector<QPoint>{{100, 100}, {200, 200}, {300, 100}, {400, 200}, {450, 100}}));
+    EXPECT_EQ(liveItems()[0]->item.extending, 0);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveItems()[0]->points.size(), 3u);
+}
+
 } // namespace
 } // namespace quillmark::editing
