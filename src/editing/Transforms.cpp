@@ -167,12 +167,15 @@ void fitRoundClipBox(itemRec_t& clip)
 // The derived fields after the defining points moved.
 void settle(itemRec_t& r, std::int32_t widen, const document::ScreenMetrics& metrics)
 {
-    if (kind::isPointDefined(r.item.kind))
+    if (kind::isPointDefined(r.item.kind)) {
         recomputeShapeBox(r, widen);
-    else if (r.item.kind == kind::kPictureClip && document::isRoundClip(r))
+        if (r.item.kind == kind::kEllipse && r.points.size() >= 2)
+            r.item.angle = directionOf(live(r.points[0]), live(r.points[1]));
+    } else if (r.item.kind == kind::kPictureClip && document::isRoundClip(r)) {
         fitRoundClipBox(r);
-    else
+    } else {
         document::deriveFields(r);
+    }
     document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
 }
 
@@ -343,24 +346,14 @@ bool rotateItem(itemRec_t& r, const DragInput& in)
 
 // --- end points of lines and text ------------------------------------------------------------
 
-// Where an end dragged to `displaced` lands on the line through `fixed` at the preset direction:
-// at the displaced x, or for a steep preset at the displaced y. None when the line would not
-// keep the preset (the end would pass over the other one, or the line is too short to show it).
+// Where an end dragged to `displaced` lands on the line through `fixed` at the preset direction.
+// None when the line would not keep the preset: the end would pass over the other one, or the
+// line is too short to show it.
 std::optional<QPoint> slideOnPreset(QPoint fixed, QPoint displaced, double presetDegrees, bool movingEnd)
 {
-    const double degrees = std::fmod(presetDegrees, 360.0);
-    const bool steep = (degrees >= 45 && degrees <= 135) || (degrees >= 225 && degrees <= 315);
-    const double theta = degrees * kOneDegree;
-    const double c = std::cos(theta), s = std::sin(theta);
-    QPointF at;
-    if (steep) {
-        at = {fixed.x() + (double(fixed.y()) - displaced.y()) * c / s, double(displaced.y())};
-    } else {
-        at = {double(displaced.x()), fixed.y() - (double(displaced.x()) - fixed.x()) * s / c};
-    }
-    const QPoint p = rounded(at);
+    const QPoint p = constrainToDirection(fixed, displaced, presetDegrees);
     const double got = movingEnd ? directionOf(fixed, p) : directionOf(p, fixed);
-    if (roundToInt(got / kOneDegree) % 360 != roundToInt(degrees) % 360)
+    if (roundToInt(got / kOneDegree) % 360 != roundToInt(std::fmod(presetDegrees, 360.0)) % 360)
         return std::nullopt;
     return p;
 }
@@ -397,9 +390,9 @@ bool dragCircleEdge(itemRec_t& circle, const DragInput& in)
     place(p[1], s);
     // The two further corners of the square on centre and size point, as a new circle has them.
     if (p.size() >= 4) {
-        const double side = distanceOf(c, s), turn = directionOf(c, s) + kPi / 2;
-        place(p[2], rounded(along(s, side, turn)));
-        place(p[3], rounded(along(c, side, turn)));
+        const std::vector<QPoint> square = squareCorners(c, s);
+        place(p[2], square[2]);
+        place(p[3], square[3]);
     }
     return true;
 }

@@ -71,7 +71,8 @@ double angleBetween(double a, double b)
     return d;
 }
 
-// The geometry a drag may change, for comparing one state with another.
+// The geometry a drag may change, for comparing one state with another. A point-defined item's
+// x1..y2 follow from its points, so its points alone are its geometry.
 struct Shape
 {
     std::array<std::int32_t, 4> ends;
@@ -82,7 +83,9 @@ struct Shape
 };
 Shape shapeOf(const itemRec_t& r)
 {
-    Shape s{{r.item.x1, r.item.y1, r.item.x2, r.item.y2}, {}, r.item.textAngle, r.item.clipRotation};
+    Shape s{{}, {}, r.item.textAngle, r.item.clipRotation};
+    if (!document::kind::isPointDefined(r.item.kind))
+        s.ends = {r.item.x1, r.item.y1, r.item.x2, r.item.y2};
     for (const pointRec_t& p : r.points)
         s.points.push_back({p.x, p.y, p.inX, p.inY, p.outX, p.outY});
     return s;
@@ -151,8 +154,9 @@ TEST(Transforms, TurningALineOrTextFollowsThePointerAndSnapsLevelWithinADegree)
         ASSERT_TRUE(applyHandleDrag(*r, HandleRole::RotationDot, turn({150, 100}, c.degrees)));
         EXPECT_EQ(first(*r), c.start);
         EXPECT_EQ(second(*r), c.end);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(r->item.textAngle, c.textAngle);
+        }
         EXPECT_EQ(r->item.length, 100);
     }
 
