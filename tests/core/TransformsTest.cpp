@@ -200,6 +200,34 @@ TEST(Transforms, ARectangleTurnedNearlyLevelIsStraightenedExactly)
     EXPECT_EQ(at(r->points[3]), a + QPoint(0, -50));
 }
 
+TEST(Transforms, ShapesTurnAboutTheirOwnCentres)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t kind;
+        std::vector<std::pair<int, int>> points;
+        QPoint centre;
+    };
+    const Case cases[] = {
+        {"triangle: its centroid", kind::kTriangle, {{0, 0}, {90, 0}, {0, 60}}, {30, 20}},
+        {"rectangle: the middle of its diagonal", kind::kRectangle, {{100, 100}, {200, 100}, {200, 50}, {100, 50}}, {150, 75}},
+        {"spline: the mean of its points", kind::kSpline, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {40, 40}}, {48, 48}},
+        {"pie: its centre", kind::kPie, {{200, 200}, {300, 200}, {200, 100}}, {200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        itemList_t d;
+        itemRec_t* r = addPoints(d, c.kind, c.points, 1);
+        takeSnapshot(*r);
+        ASSERT_TRUE(applyHandleDrag(*r, HandleRole::RotationDot, turn(c.centre, 90)));
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const QPoint v = QPoint(c.points[i].first, c.points[i].second) - c.centre;
+            EXPECT_EQ(at(r->points[i]), c.centre + QPoint(v.y(), -v.x())) << i;
+        }
+    }
+}
+
 TEST(Transforms, AClipTurnsItsRotationOnlyAndSnapsLevel)
 {
     itemList_t d;
