@@ -213,8 +213,12 @@ bool moveItem(itemRec_t& r, const DragInput& in)
     const QPoint d = displacement(in.anchor, in.pointer);
     setFirst(b, shifted(startOf(b), d));
     setSecond(b, shifted(startEndOf(b), d));
+    // Only curves use their control points; the others keep theirs as created.
+    const bool curve = isCurve(r);
     for (pointRec_t& p : r.points) {
         place(p, shifted(reference(p), d));
+        if (!curve)
+            continue;
         const QPoint in1 = shifted({p.startInX, p.startInY}, d), out = shifted({p.startOutX, p.startOutY}, d);
         p.inX = in1.x();
         p.inY = in1.y();
@@ -238,7 +242,7 @@ double turnSincePress(QPointF centre, const DragInput& in)
 bool rotateLineOrText(itemRec_t& r, const DragInput& in)
 {
     itemBlock_t& b = r.item;
-    // A preset direction has no rotation dot; it is not turned away from by any other route.
+    // One held to a preset direction shows no rotation dot, and keeps its direction.
     const bool preset = b.kind == kind::kLine ? !(b.directionLock < 0) : b.textDirection >= 0;
     if (preset)
         return false;
@@ -318,8 +322,11 @@ bool rotatePoints(itemRec_t& r, const DragInput& in)
         return false;
     const QPointF c = rotationCentre(r);
     const double delta = turnSincePress(c, in);
+    const bool curve = isCurve(r);
     for (pointRec_t& p : r.points) {
         place(p, rounded(turned(reference(p), c, delta)));
+        if (!curve)
+            continue;
         const QPoint in1 = rounded(turned(QPointF(p.startInX, p.startInY), c, delta));
         const QPoint out = rounded(turned(QPointF(p.startOutX, p.startOutY), c, delta));
         p.inX = in1.x();
