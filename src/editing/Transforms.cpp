@@ -167,12 +167,15 @@ void fitRoundClipBox(itemRec_t& clip)
 // The derived fields after the defining points moved.
 void settle(itemRec_t& r, std::int32_t widen, const document::ScreenMetrics& metrics)
 {
-    if (kind::isPointDefined(r.item.kind))
+    if (kind::isPointDefined(r.item.kind)) {
         recomputeShapeBox(r, widen);
-    else if (r.item.kind == kind::kPictureClip && document::isRoundClip(r))
+        if (r.item.kind == kind::kEllipse && r.points.size() >= 2)
+            r.item.angle = directionOf(live(r.points[0]), live(r.points[1]));
+    } else if (r.item.kind == kind::kPictureClip && document::isRoundClip(r)) {
         fitRoundClipBox(r);
-    else
+    } else {
         document::deriveFields(r);
+    }
     document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
 }
 
@@ -210,8 +213,12 @@ bool moveItem(itemRec_t& r, const DragInput& in)
     const QPoint d = displacement(in.anchor, in.pointer);
     setFirst(b, shifted(startOf(b), d));
     setSecond(b, shifted(startEndOf(b), d));
+    // Only curves use their control points; the others keep theirs as created.
+    const bool curve = isCurve(r);
     for (pointRec_t& p : r.points) {
         place(p, shifted(reference(p), d));
+        if (!curve)
+            continue;
         const QPoint in1 = shifted({p.startInX, p.startInY}, d), out = shifted({p.startOutX, p.startOutY}, d);
         p.inX = in1.x();
         p.inY = in1.y();
@@ -235,7 +242,7 @@ double turnSincePress(QPointF centre, const DragInput& in)
 bool rotateLineOrText(itemRec_t& r, const DragInput& in)
 {
     itemBlock_t& b = r.item;
-    // A preset direction has no rotation dot; it is not turned away from by any other route.
+    // One held to a preset direction shows no rotation dot, and keeps its direction.
     const bool preset = b.kind == kind::kLine ? !(b.directionLock < 0) : b.textDirection >= 0;
     if (preset)
         return false;
@@ -315,8 +322,11 @@ bool rotatePoints(itemRec_t& r, const DragInput& in)
         return false;
     const QPointF c = rotationCentre(r);
     const double delta = turnSincePress(c, in);
+    const bool curve = isCurve(r);
     for (pointRec_t& p : r.points) {
         place(p, rounded(turned(reference(p), c, delta)));
+        if (!curve)
+            continue;
         const QPoint in1 = rounded(turned(QPointF(p.startInX, p.startInY), c, delta));
         const QPoint out = rounded(turned(QPointF(p.startOutX, p.startOutY), c, delta));
         p.inX = in1.x();
@@ -343,24 +353,14 @@ bool rotateItem(itemRec_t& r, const DragInput& in)
 
 // --- end points of lines and text ------------------------------------------------------------
 
-// Where an end dragged to `displaced` lands on the line through `fixed` at the preset direction:
-// at the displaced x, or for a steep preset at the displaced y. None when the line would not
-// keep the preset (the end would pass over the other one, or the line is too short to show it).
+// Where an end dragged to `displaced` lands on the line through `fixed` at the preset direction.
+// None when the line would not keep the preset: the end would pass over the other one, or the
+// line is too short to show it.
 std::optional<QPoint> slideOnPreset(QPoint fixed, QPoint displaced, double presetDegrees, bool movingEnd)
 {
-    const double degrees = std::fmod(presetDegrees, 360.0);
-    const bool steep = (degrees >= 45 && degrees <= 135) || (degrees >= 225 && degrees <= 315);
-    const double theta = degrees * kOneDegree;
-    const double c = std::cos(theta), s = std::sin(theta);
-    QPointF at;
-    if (steep) {
-        at = {fixed.x() + (double(fixed.y()) - displaced.y()) * c / s, double(displaced.y())};
-    } else {
-        at = {double(displaced.x()), fixed.y() - (double(displaced.x()) - fixed.x()) * s / c};
-    }
-    const QPoint p = rounded(at);
+    const QPoint p = constrainToDirection(fixed, displaced, presetDegrees);
     const double got = movingEnd ? directionOf(fixed, p) : directionOf(p, fixed);
-    if (roundToInt(got / kOneDegree) % 360 != roundToInt(degrees) % 360)
+    if (roundToInt(got / kOneDegree) % 360 != roundToInt(std::fmod(presetDegrees, 360.0)) % 360)
         return std::nullopt;
     return p;
 }
@@ -397,9 +397,9 @@ bool dragCircleEdge(itemRec_t& circle, const DragInput& in)
     place(p[1], s);
     // The two further corners of the square on centre and size point, as a new circle has them.
     if (p.size() >= 4) {
-        const double side = distanceOf(c, s), turn = directionOf(c, s) + kPi / 2;
-        place(p[2], rounded(along(s, side, turn)));
-        place(p[3], rounded(along(c, side, turn)));
+        const std::vector<QPoint> square = squareCorners(c, s);
+        place(p[2], square[2]);
+        place(p[3], square[3]);
     }
     return true;
 }

@@ -71,7 +71,8 @@ double angleBetween(double a, double b)
     return d;
 }
 
-// The geometry a drag may change, for comparing one state with another.
+// The geometry a drag may change, for comparing one state with another. A point-defined item's
+// x1..y2 follow from its points, so its points alone are its geometry.
 struct Shape
 {
     std::array<std::int32_t, 4> ends;
@@ -82,7 +83,9 @@ struct Shape
 };
 Shape shapeOf(const itemRec_t& r)
 {
-    Shape s{{r.item.x1, r.item.y1, r.item.x2, r.item.y2}, {}, r.item.textAngle, r.item.clipRotation};
+    Shape s{{}, {}, r.item.textAngle, r.item.clipRotation};
+    if (!document::kind::isPointDefined(r.item.kind))
+        s.ends = {r.item.x1, r.item.y1, r.item.x2, r.item.y2};
     for (const pointRec_t& p : r.points)
         s.points.push_back({p.x, p.y, p.inX, p.inY, p.outX, p.outY});
     return s;
@@ -151,8 +154,9 @@ TEST(Transforms, TurningALineOrTextFollowsThePointerAndSnapsLevelWithinADegree)
         ASSERT_TRUE(applyHandleDrag(*r, HandleRole::RotationDot, turn({150, 100}, c.degrees)));
         EXPECT_EQ(first(*r), c.start);
         EXPECT_EQ(second(*r), c.end);
-        if (c.text)
+        if (c.text) {
             EXPECT_EQ(r->item.textAngle, c.textAngle);
+        }
         EXPECT_EQ(r->item.length, 100);
     }
 
@@ -194,6 +198,34 @@ TEST(Transforms, ARectangleTurnedNearlyLevelIsStraightenedExactly)
     EXPECT_EQ(at(r->points[1]), a + QPoint(100, 0));
     EXPECT_EQ(at(r->points[2]), a + QPoint(100, -50));
     EXPECT_EQ(at(r->points[3]), a + QPoint(0, -50));
+}
+
+TEST(Transforms, ShapesTurnAboutTheirOwnCentres)
+{
+    struct Case
+    {
+        const char* name;
+        std::int32_t kind;
+        std::vector<std::pair<int, int>> points;
+        QPoint centre;
+    };
+    const Case cases[] = {
+        {"triangle: its centroid", kind::kTriangle, {{0, 0}, {90, 0}, {0, 60}}, {30, 20}},
+        {"rectangle: the middle of its diagonal", kind::kRectangle, {{100, 100}, {200, 100}, {200, 50}, {100, 50}}, {150, 75}},
+        {"spline: the mean of its points", kind::kSpline, {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {40, 40}}, {48, 48}},
+        {"pie: its centre", kind::kPie, {{200, 200}, {300, 200}, {200, 100}}, {200, 200}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        itemList_t d;
+        itemRec_t* r = addPoints(d, c.kind, c.points, 1);
+        takeSnapshot(*r);
+        ASSERT_TRUE(applyHandleDrag(*r, HandleRole::RotationDot, turn(c.centre, 90)));
+        for (std::size_t i = 0; i < c.points.size(); ++i) {
+            const QPoint v = QPoint(c.points[i].first, c.points[i].second) - c.centre;
+            EXPECT_EQ(at(r->points[i]), c.centre + QPoint(v.y(), -v.x())) << i;
+        }
+    }
 }
 
 TEST(Transforms, AClipTurnsItsRotationOnlyAndSnapsLevel)
