@@ -226,6 +226,18 @@ void takeReferencePoints(itemRec_t& record)
     }
 }
 
+void restoreReferencePoints(itemRec_t& record)
+{
+    for (pointRec_t& p : record.points) {
+        p.x = p.refX;
+        p.y = p.refY;
+        p.inX = p.startInX;
+        p.inY = p.startInY;
+        p.outX = p.startOutX;
+        p.outY = p.startOutY;
+    }
+}
+
 void deriveFields(itemRec_t& r)
 {
     itemBlock_t& b = r.item;

@@ -341,6 +341,8 @@ itemRec_t* copyRecord(itemList_t* list, itemRec_t* source);
 // Every point's reference position and saved control points from its live ones: the start of
 // the next change (and the place its centre handle is laid out from).
 void takeReferencePoints(itemRec_t& record);
+// The inverse: every point back at its reference position (the start of the change).
+void restoreReferencePoints(itemRec_t& record);
 // Derived fields after the defining points changed.
 void deriveFields(itemRec_t& record);
 void deriveFromPageUnits(itemRec_t* record, double dpiX, double dpiY);

@@ -117,17 +117,7 @@ void restoreSnapshot(itemBlock_t& b)
 }
 
 // Every vertex and control point back where the drag found it: each move starts from there.
-void restoreReferences(itemRec_t& r)
-{
-    for (pointRec_t& p : r.points) {
-        p.x = p.refX;
-        p.y = p.refY;
-        p.inX = p.startInX;
-        p.inY = p.startInY;
-        p.outX = p.startOutX;
-        p.outY = p.startOutY;
-    }
-}
+void restoreReferences(itemRec_t& r) { document::restoreReferencePoints(r); }
 
 bool isLineOrText(std::int32_t k) { return k == kind::kLine || k == kind::kText; }
 bool isCurve(const itemRec_t& r) { return r.item.kind == kind::kCurve; }
