@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -110,17 +111,22 @@ protected:
         design.clear();
         buildPixelDesign(design);
     }
+    // Four lines, joined two by two into groups 1 and 2.
+    void addTwoGroups(const std::array<std::array<int, 4>, 4>& lines)
+    {
+        std::vector<itemRec_t*> added;
+        for (const auto& [x1, y1, x2, y2] : lines)
+            added.push_back(addLine(design, x1, y1, x2, y2, std::int32_t(added.size()) + 1));
+        ASSERT_EQ(joined(design, {added[0], added[1]}), 1);
+        ASSERT_EQ(joined(design, {added[2], added[3]}), 2);
+    }
+
     itemList_t design;
 };
 
 TEST_F(GroupsTest, JoiningTwoGroupsMakesOneGroupWithOneGroupRecordAndUndoBringsBothBack)
 {
-    itemRec_t* a = addLine(design, 0, 0, 10, 0, 1);
-    itemRec_t* b = addLine(design, 0, 10, 10, 10, 2);
-    itemRec_t* c = addLine(design, 20, 0, 20, 10, 3);
-    itemRec_t* d = addLine(design, 30, 0, 31, 0, 4);
-    ASSERT_EQ(joined(design, {a, b}), 1);
-    ASSERT_EQ(joined(design, {c, d}), 2);
+    addTwoGroups({{{0, 0, 10, 0}, {0, 10, 10, 10}, {20, 0, 20, 10}, {30, 0, 31, 0}}});
 
     // One group selected is one unit: nothing to join, and no step is begun.
     selectGroupOf(design, 1);
@@ -188,12 +194,7 @@ TEST_F(GroupsTest, CopyThenPasteTwiceLandsOnOneSpotOnTopWithFreshGroupIds)
 {
     Clipboard clipboard;
     EXPECT_FALSE(clipboard.canPaste());
-    itemRec_t* a = addLine(design, 0, 0, 10, 0, 1);
-    itemRec_t* b = addLine(design, 0, 10, 10, 10, 2);
-    itemRec_t* c = addLine(design, 100, 0, 110, 0, 3);
-    itemRec_t* d = addLine(design, 100, 10, 110, 10, 4);
-    ASSERT_EQ(joined(design, {a, b}), 1);
-    ASSERT_EQ(joined(design, {c, d}), 2);
+    addTwoGroups({{{0, 0, 10, 0}, {0, 10, 10, 10}, {100, 0, 110, 0}, {100, 10, 110, 10}}});
 
     selectGroupOf(design, 2);
     const std::size_t size = design.size();
