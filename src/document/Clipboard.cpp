@@ -50,19 +50,23 @@ bool samePicture(const itemRec_t& a, const itemRec_t& b)
 
 void shift(std::int32_t& v) { v = saturatingAdd(v, Clipboard::kPasteOffset); }
 
-// Everything that says where the record lies moves by the paste offset, the reference positions
-// with it, so that the placement drag that follows starts from where the paste put it. The box
-// moves along: a move changes no size.
+// The record moves by the paste offset, its box along with it: a move changes no size. The
+// start points and reference positions are taken where it now lies, as a change begins: the
+// placement that follows the paste drags the new records from there, within the paste's step.
 void offsetRecord(itemRec_t& r, const ScreenMetrics& metrics)
 {
     itemBlock_t& b = r.item;
-    for (std::int32_t* v : {&b.x1, &b.y1, &b.x2, &b.y2, &b.startX1, &b.startY1, &b.startX2, &b.startY2, &b.minX,
-                            &b.maxX, &b.minY, &b.maxY})
+    for (std::int32_t* v : {&b.x1, &b.y1, &b.x2, &b.y2, &b.minX, &b.maxX, &b.minY, &b.maxY})
         shift(*v);
     for (pointRec_t& p : r.points)
-        for (std::int32_t* v : {&p.x, &p.y, &p.refX, &p.refY, &p.inX, &p.inY, &p.outX, &p.outY, &p.startInX,
-                                &p.startInY, &p.startOutX, &p.startOutY})
+        for (std::int32_t* v : {&p.x, &p.y, &p.inX, &p.inY, &p.outX, &p.outY})
             shift(*v);
+    b.startX1 = b.x1;
+    b.startY1 = b.y1;
+    b.startX2 = b.x2;
+    b.startY2 = b.y2;
+    b.clipRotationStart = b.clipRotation;
+    takeReferencePoints(r);
     deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
 }
 

@@ -332,6 +332,8 @@ TEST_F(GroupsTest, TheClipboardOutlivesItsDesignAndCarriesItsLinePatterns)
         ASSERT_NE(pattern, nullptr);
         EXPECT_EQ(pattern->pattern.segmentMm[0], 2.0);
         EXPECT_EQ(result.pasted[0]->item.linePattern, -2);   // the second paste finds it there
+        // The placement drags the pasted line from where it lies, whatever its last change was.
+        EXPECT_EQ(result.pasted[0]->item.startX2, 110);
     }
 }
 
