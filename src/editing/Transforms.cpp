@@ -12,6 +12,8 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <span>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -761,6 +763,186 @@ bool movesWholeItem(std::int32_t k, HandleRole role)
     return role == HandleRole::Center || (role == HandleRole::Third && (isLineOrText(k) || k == kind::kGroup));
 }
 
+// --- groups and the transform buttons --------------------------------------------------------
+
+// A turn about a centre, or the mirror image across the vertical (mirror) or horizontal (flip)
+// line through it. Quarter turns are computed without trigonometry, so that turning back, or
+// four times round, restores every point exactly.
+struct Motion
+{
+    enum class Kind { Turn, Mirror, Flip };
+    Kind kind = Kind::Turn;
+    QPointF centre;
+    double delta = 0;          // a turn, radians counter-clockwise
+    int quarter = 0;           // +1 or -1: a turn by exactly that many quarters
+
+    static Motion turn(QPointF c, double delta) { return {Kind::Turn, c, delta, 0}; }
+    static Motion of(SelectionTransform t, QPointF c)
+    {
+        switch (t) {
+        case SelectionTransform::Mirror: return {Kind::Mirror, c, 0, 0};
+        case SelectionTransform::Flip: return {Kind::Flip, c, 0, 0};
+        case SelectionTransform::TurnClockwise: return {Kind::Turn, c, -kPi / 2, -1};
+        default: return {Kind::Turn, c, kPi / 2, 1};
+        }
+    }
+
+    bool reflects() const { return kind != Kind::Turn; }
+    QPointF map(QPointF p) const
+    {
+        const double vx = p.x() - centre.x(), vy = p.y() - centre.y();
+        switch (kind) {
+        case Kind::Mirror: return {centre.x() - vx, p.y()};
+        case Kind::Flip: return {p.x(), centre.y() - vy};
+        default:
+            if (quarter == 1)
+                return {centre.x() + vy, centre.y() - vx};
+            if (quarter == -1)
+                return {centre.x() - vy, centre.y() + vx};
+            return turned(p, centre, delta);
+        }
+    }
+    QPoint map(QPoint p) const { return rounded(map(QPointF(p))); }
+    // A direction carried along, in [0, 2π).
+    double direction(double theta) const
+    {
+        switch (kind) {
+        case Kind::Mirror: return reduced(kPi - theta);
+        case Kind::Flip: return reduced(-theta);
+        default: return reduced(theta + delta);
+        }
+    }
+};
+
+// A line or text of a group, from its snapshot. One with a preset direction keeps it and moves
+// with its middle. A mirrored text has its ends exchanged: its letters cannot be mirrored, and
+// so it still reads from left to right. Its angle follows its stored angle (`textAngleFrom`, in
+// radians) rather than its rounded ends, so that mirroring twice gives the same tenths back.
+void moveLineOrTextRigidly(itemRec_t& r, const Motion& m, double textAngleFrom)
+{
+    itemBlock_t& b = r.item;
+    const QPoint s = startOf(b), e = startEndOf(b);
+    const bool preset = b.kind == kind::kLine ? !(b.directionLock < 0) : b.textDirection >= 0;
+    if (preset) {
+        const QPointF middle = midpointOf(s, e);
+        const QPoint by = rounded(m.map(middle) - middle);
+        setFirst(b, shifted(s, by));
+        setSecond(b, shifted(e, by));
+        return;
+    }
+    const bool exchange = b.kind == kind::kText && m.kind == Motion::Kind::Mirror;
+    setFirst(b, m.map(exchange ? e : s));
+    setSecond(b, m.map(exchange ? s : e));
+    if (b.kind == kind::kText)
+        b.textAngle = tenthsOfDegree(m.direction(textAngleFrom) + (exchange ? kPi : 0));
+}
+
+// A clip of a group: its centre goes with the group, its size stays, and a turn turns its
+// picture. Mirroring moves it to its mirror place; the picture itself is the clip panel's.
+void moveClipRigidly(itemRec_t& clip, const Motion& m)
+{
+    itemBlock_t& b = clip.item;
+    const QPoint s1 = startOf(b), s2 = startEndOf(b);
+    if (document::isRoundClip(clip)) {
+        const QPoint c = m.map(s1);
+        setFirst(b, c);
+        setSecond(b, shifted(c, displacement(s1, s2)));
+    } else {
+        const std::int64_t w = std::int64_t(s2.x()) - s1.x(), h = std::int64_t(s2.y()) - s1.y();
+        const QPointF c = m.map(midpointOf(s1, s2));
+        b.x1 = roundToInt(c.x() - double(w) / 2);
+        b.y1 = roundToInt(c.y() - double(h) / 2);
+        b.x2 = clamped(b.x1 + w);
+        b.y2 = clamped(b.y1 + h);
+    }
+    if (m.kind == Motion::Kind::Turn) {
+        const double start = std::isfinite(b.clipRotationStart) ? b.clipRotationStart : 0;
+        b.clipRotation = reduced(start + m.delta);
+    }
+}
+
+// Every vertex and control point from its reference position. A mirrored pie or arc exchanges
+// its rim points, so that it still sweeps counter-clockwise from the first to the second.
+void movePointsRigidly(itemRec_t& r, const Motion& m)
+{
+    std::vector<pointRec_t>& points = r.points;
+    for (pointRec_t& p : points) {
+        place(p, m.map(reference(p)));
+        const QPoint in1 = m.map(QPoint(p.startInX, p.startInY)), out = m.map(QPoint(p.startOutX, p.startOutY));
+        p.inX = in1.x();
+        p.inY = in1.y();
+        p.outX = out.x();
+        p.outY = out.y();
+    }
+    const std::int32_t k = r.item.kind;
+    if (m.reflects() && (k == kind::kPie || k == kind::kArc) && points.size() >= 3)
+        std::swap(points[1], points[2]);
+    if (k == kind::kEllipse && points.size() >= 2)
+        r.item.angle = directionOf(live(points[0]), live(points[1]));
+}
+
+// One member of a group, or an ungrouped shape, carried by the motion from its snapshot.
+void moveRigidly(itemRec_t& r, const Motion& m, double textAngleFrom, std::int32_t widen,
+                 const document::ScreenMetrics& metrics)
+{
+    const std::int32_t k = r.item.kind;
+    if (isLineOrText(k))
+        moveLineOrTextRigidly(r, m, textAngleFrom);
+    else if (k == kind::kPictureClip)
+        moveClipRigidly(r, m);
+    else if (kind::isPointDefined(k))
+        movePointsRigidly(r, m);
+    else
+        return;
+    settle(r, widen, metrics);
+}
+
+double storedTextAngle(const itemRec_t& r) { return r.item.textAngle / 10.0 * kOneDegree; }
+
+// A group record among the records of a change, with the members among them.
+struct GroupAmong
+{
+    itemRec_t* group = nullptr;
+    std::vector<itemRec_t*> members;
+};
+
+// The groups whose group record is among `records`; members whose group record is not there
+// are left out (a group moves only with its pivot).
+std::vector<GroupAmong> groupsAmong(std::span<itemRec_t* const> records)
+{
+    std::vector<GroupAmong> groups;
+    std::unordered_map<std::int32_t, std::size_t> byId;
+    for (itemRec_t* r : records) {
+        if (r->item.kind == kind::kGroup && r->item.groupId > 0 && byId.emplace(r->item.groupId, groups.size()).second)
+            groups.push_back({r, {}});
+    }
+    for (itemRec_t* r : records) {
+        if (r->item.kind == kind::kGroup || r->item.groupId <= 0)
+            continue;
+        const auto it = byId.find(r->item.groupId);
+        if (it != byId.end())
+            groups[it->second].members.push_back(r);
+    }
+    return groups;
+}
+
+// Where the transform buttons turn and mirror an ungrouped shape: the rounded mean of its
+// vertices; for a pie or an arc the point on the bisector of its sweep at its radius (two
+// thirds of it for a pie).
+QPoint transformCentre(const itemRec_t& r)
+{
+    const std::vector<pointRec_t>& p = r.points;
+    const std::int32_t k = r.item.kind;
+    if ((k == kind::kPie || k == kind::kArc) && p.size() >= 3) {
+        const QPointF c = reference(p[0]);
+        const double first = directionOf(c, reference(p[1]));
+        const double sweep = reduced(directionOf(c, reference(p[2])) - first);
+        const double radius = distanceOf(c, reference(p[1])) * (k == kind::kPie ? 2.0 / 3.0 : 1.0);
+        return rounded(along(c, radius, first + sweep / 2));
+    }
+    return rounded(meanOfReferences(p));
+}
+
 } // namespace
 
 bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
@@ -850,6 +1032,55 @@ bool insertVertex(itemRec_t& r, QPoint pointer, std::int32_t widen, const docume
     document::takeReferencePoints(r);
     settle(r, widen, metrics);
     return true;
+}
+
+bool rotateGroups(std::span<itemRec_t* const> records, const DragInput& in)
+{
+    bool changed = false;
+    for (const auto& [group, members] : groupsAmong(records)) {
+        itemBlock_t& g = group->item;
+        const QPoint pivot = startOf(g);
+        const Motion m = Motion::turn(pivot, turnSincePress(pivot, in));
+        for (itemRec_t* member : members) {
+            const QPointF s = startOf(member->item), e = startEndOf(member->item);
+            moveRigidly(*member, m, directionOf(s, e), in.widen, in.metrics);
+        }
+        // The dot follows the pointer: it is laid out a quarter turn back from the angle.
+        const render::CanvasMapping& map = in.mapping;
+        const QPointF pivotImage(pivot.x() * map.scaleX + map.offsetX, pivot.y() * map.scaleY + map.offsetY);
+        g.angle = reduced(directionOf(pivotImage, in.pointerImage) + kPi / 2);
+        restoreSnapshot(g);
+        settle(*group, in.widen, in.metrics);
+        changed = true;
+    }
+    return changed;
+}
+
+std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, SelectionTransform t,
+                                           std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    std::vector<itemRec_t*> changed;
+    const auto commit = [&](itemRec_t& r) {
+        document::takeReferencePoints(r);
+        changed.push_back(&r);
+    };
+    for (itemRec_t* r : records) {
+        const std::int32_t k = r->item.kind;
+        if (r->item.groupId <= 0 && kind::isPointDefined(k)) {
+            moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, widen, metrics);
+            commit(*r);
+        }
+    }
+    for (const auto& [group, members] : groupsAmong(records)) {
+        const Motion m = Motion::of(t, startOf(group->item));
+        for (itemRec_t* member : members) {
+            moveRigidly(*member, m, storedTextAngle(*member), widen, metrics);
+            commit(*member);
+        }
+        group->item.angle = reduced(m.direction(group->item.angle - kPi / 2) + kPi / 2);
+        commit(*group);
+    }
+    return changed;
 }
 
 } // namespace quillmark::editing

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
+#include <vector>
 
 namespace quillmark::editing {
 
@@ -68,5 +70,37 @@ VertexDeletion deleteVertex(document::itemRec_t& record, std::int32_t vertex, st
 // a spline or curve with vertices.
 bool insertVertex(document::itemRec_t& record, QPoint pointer, std::int32_t widen,
                   const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// --- groups --------------------------------------------------------------------------------
+// A group turns and mirrors about its pivot (its group record's x1, y1), the pivot staying put.
+// A member goes along as a whole: a shape's vertices and control points, a line's or text's
+// ends (a text's angle too), a clip's centre with its size kept (a turn also turns its
+// picture); a line or text with a preset direction keeps it and only moves. The caller lays
+// out the texts and drops the prepared bitmaps of the clips among the records changed.
+
+// The group rotation dot (500). It cannot act on one record alone, as applyHandleDrag does: a
+// member turns about its group's pivot. So it takes the records of the drag (the new versions
+// document::beginChange made of the selection): every group record among them turns the
+// members among them by the pointer's turn about its pivot since the press, from their
+// snapshots, and its angle follows the pointer. Other records are left alone. False when no
+// group record is among them. The release is finishHandleDrag with GroupRotationDot per record.
+bool rotateGroups(std::span<document::itemRec_t* const> records, const DragInput& input);
+
+// The four transform buttons of the shape and mixed-selection panels.
+enum class SelectionTransform {
+    Mirror,                  // left to right
+    Flip,                    // top to bottom
+    TurnClockwise,           // by 90° ("Rotate")
+    TurnCounterClockwise,    // by 90°
+};
+// Applies a transform button to the new versions document::beginChange made of the selection:
+// every group whose group record is among them about its pivot (the group's angle turning or
+// mirroring with it), every ungrouped point-defined shape about its own centre (its vertices'
+// rounded mean; for a pie or arc a point on the bisector of its sweep). Ungrouped lines, texts
+// and clips are left alone: a clip's mirror and turn belong to its picture. Returns the records
+// changed, their reference positions committed.
+std::vector<document::itemRec_t*> transformSelection(std::span<document::itemRec_t* const> records,
+                                                     SelectionTransform transform, std::int32_t widen,
+                                                     const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::editing
