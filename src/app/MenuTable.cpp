@@ -15,6 +15,9 @@ bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
     case MenuEnabling::CanUndo: return state.designOpen && state.canUndo;
     case MenuEnabling::CanRedo: return state.designOpen && state.canRedo;
     case MenuEnabling::WithSelection: return state.designOpen && state.anySelected;
+    case MenuEnabling::CanPaste: return state.designOpen && state.canPaste;
+    case MenuEnabling::CanJoin: return state.designOpen && state.twoOrMoreUnits;
+    case MenuEnabling::CanSplit: return state.designOpen && state.groupedSelected;
     }
     return false;
 }
@@ -104,13 +107,13 @@ std::vector<MenuEntry> buildTable()
         separator("Edit1"),
         action("Edit1", "editCut", "Cu&t", C::Erase, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Delete),
                QKeySequence::Cut),
-        action("Edit1", "editCopy", "&Copy", C::None, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Insert),
+        action("Edit1", "editCopy", "&Copy", C::Copy, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Insert),
                QKeySequence::Copy),
-        action("Edit1", "editPaste", "&Paste", C::None, E::Always, QKeySequence(Qt::SHIFT | Qt::Key_Insert),
+        action("Edit1", "editPaste", "&Paste", C::Paste, E::CanPaste, QKeySequence(Qt::SHIFT | Qt::Key_Insert),
                QKeySequence::Paste),
         separator("Edit1"),
-        action("Edit1", "editJoin", "&Join Items", C::None),
-        action("Edit1", "editSplit", "&Split Group", C::None),
+        action("Edit1", "editJoin", "&Join Items", C::Join, E::CanJoin),
+        action("Edit1", "editSplit", "&Split Group", C::Split, E::CanSplit),
 
         menu(nullptr, "Zoom1", "&Zoom"),
         generated("Zoom1", "zoomLevels"),

@@ -14,6 +14,7 @@ enum class MenuCommand {
     Print, ExportExact, Exit,
     Undo, Redo, ClearUndo,
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
+    Copy, Paste, Join, Split,
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
@@ -27,6 +28,9 @@ enum class MenuEnabling {
     CanUndo,
     CanRedo,
     WithSelection,        // the active design has selected items
+    CanPaste,             // the clipboard holds an item
+    CanJoin,              // two or more units selected, a group counting once
+    CanSplit,             // a grouped item selected
 };
 
 // What the main window's commands depend on.
@@ -36,6 +40,9 @@ struct MenuState
     bool canUndo = false;
     bool canRedo = false;
     bool anySelected = false;
+    bool canPaste = false;
+    bool twoOrMoreUnits = false;
+    bool groupedSelected = false;
 };
 bool menuEntryEnabled(MenuEnabling rule, const MenuState& state);
 

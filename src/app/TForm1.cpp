@@ -20,6 +20,8 @@
 #include "output/SheetLayout.h"
 #include "output/ui/OutputCommands.h"
 #include "panels/FineTunePanel.h"
+#include "output/ClipboardPicture.h"
+#include "render/StandardEffects.h"
 #include "panels/HostedPanel.h"
 #include "render/PaintPipeline.h"
 #include "render/Zoom.h"
@@ -40,6 +42,8 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -255,6 +259,17 @@ void TForm1::buildLeftColumn(QWidget* central)
             if (active)
                 active->eraseSelection();
             break;
+        case 12:
+        case 13:
+            if (active)
+                active->applyEdit(active->editor().restackSelection(n == 13));
+            break;
+        case 15: pasteClipboard(); break;
+        case 16: copySelection(); break;
+        case 35:
+            if (active)
+                active->applyEdit(active->editor().joinSelection());
+            break;
         case 8:
             if (active) {
                 active->editor().clearSelection();
@@ -265,7 +280,10 @@ void TForm1::buildLeftColumn(QWidget* central)
         case TProcs::kZoomOut: setZoom(render::zoomOut(m_zoom)); break;
         case TProcs::kZoomIn: setZoom(render::zoomIn(m_zoom)); break;
         case 27: deferCommand(code(PageCode::Pointer)); break;
-        case 36: deferCommand(code(PageCode::Pointer)); break;
+        case 36:
+            if (active)
+                active->applyEdit(active->editor().splitSelection());
+            break;
         default: break;   // buttons without a command of their own do nothing
         }
     });
@@ -462,6 +480,16 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         if (active)
             active->eraseSelection();
         break;
+    case MenuCommand::Copy: copySelection(); break;
+    case MenuCommand::Paste: pasteClipboard(); break;
+    case MenuCommand::Join:
+        if (active)
+            active->applyEdit(active->editor().joinSelection());
+        break;
+    case MenuCommand::Split:
+        if (active)
+            active->applyEdit(active->editor().splitSelection());
+        break;
     case MenuCommand::ClearUndo:
         if (active)
             active->clearHistory();
@@ -496,6 +524,9 @@ void TForm1::refreshCommands(const editing::CommandState& s)
     state.canUndo = s.canUndo;
     state.canRedo = s.canRedo;
     state.anySelected = s.anySelected;
+    state.canPaste = m_clipboard.canPaste();
+    state.twoOrMoreUnits = s.twoOrMoreUnits;
+    state.groupedSelected = s.groupedSelected;
     for (const auto& [entry, action] : m_menuEntries)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
     m_procs->showHistoryButtons(menuEntryEnabled(MenuEnabling::CanUndo, state),
@@ -665,7 +696,10 @@ void TForm1::chooseNextAction(int k)
         return;
     }
     if (target.kind == Kind::Join || target.kind == Kind::Split) {
-        // The page follows the action; the groups themselves change through the design editor.
+        // The groups change through the design editor; the page follows.
+        if (m_active)
+            m_active->applyEdit(target.kind == Kind::Join ? m_active->editor().joinSelection()
+                                                          : m_active->editor().splitSelection());
         switchPage(target.command, false, true);
         return;
     }
@@ -724,6 +758,7 @@ void TForm1::showSelectionState()
     s.anySelected = state.anySelected;
     s.twoOrMoreUnits = state.twoOrMoreUnits;
     s.groupedSelected = state.groupedSelected;
+    s.clipboardHasItem = m_clipboard.canPaste();
     m_procs->showSelectionButtons(s);
     refreshCommands(state);
 }
@@ -786,6 +821,38 @@ TSandbox* TForm1::createSandbox()
     // Placed here, the area leaves it alone: its own placement ignores what is visible.
     sub->move(place.topLeft());
     return window;
+}
+
+void TForm1::copySelection()
+{
+    if (!m_active || !m_active->editor().hasSelection())
+        return;
+    m_active->editor().copySelection(m_clipboard);
+    // Other programs get a picture of what was copied; Paste here uses the items themselves.
+    QString problem;
+    const QImage picture = output::clipboardPicture(m_clipboard.list(), &render::standardEffects(),
+                                                    document::screenMetrics(), &problem);
+    if (!picture.isNull())
+        QGuiApplication::clipboard()->setImage(picture);
+    showSelectionState();
+}
+
+void TForm1::pasteClipboard()
+{
+    if (!m_active || !m_clipboard.canPaste())
+        return;
+    const QList<TSandbox*> open = sandboxes();
+    // A picture key no open design and nothing on the clipboard uses.
+    const auto drawKey = [this, open] {
+        return drawIdentifier(1, [this, &open](std::int32_t key) {
+            if (m_clipboard.holdsPicture(key))
+                return true;
+            return std::any_of(open.begin(), open.end(),
+                               [key](TSandbox* w) { return w->design().findPictureData(key) != nullptr; });
+        });
+    };
+    m_active->applyEdit(m_active->editor().paste(m_clipboard, drawKey));
+    m_active->canvas()->setFocus();
 }
 
 TSandbox* TForm1::openPath(const QString& path)

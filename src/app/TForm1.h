@@ -7,6 +7,7 @@
 #include "app/PageHistory.h"
 #include "app/PageNavigator.h"
 #include "app/TSandbox.h"
+#include "document/Clipboard.h"
 #include "panels/ShellServices.h"
 #include "settings/TParams.h"
 
@@ -131,6 +132,9 @@ private:
     void runMenuCommand(const MenuEntry& entry);
     // Enables the menu entries and tool-strip buttons by what the active design allows.
     void refreshCommands();
+    // Edit > Copy and Paste, the tool strip's buttons 16 and 15.
+    void copySelection();
+    void pasteClipboard();
     void refreshCommands(const editing::CommandState& state);
     void showHintChecks();
     void buildLeftColumn(QWidget* central);
@@ -163,6 +167,8 @@ private:
 
     AppEnvironment m_env;
     settings::TParams m_params;
+    // The program's own clipboard: what Copy took, for Paste into any open design.
+    document::Clipboard m_clipboard;
 
     // Layout.
     QWidget* Panel5 = nullptr;

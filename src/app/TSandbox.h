@@ -61,6 +61,8 @@ public:
     void selectTool(int page);
     // Delete, the erase button and Cut.
     void eraseSelection();
+    // Shows what an edit the main window asked of the editor did (a repaint, a page, commands).
+    void applyEdit(const editing::EditOutcome& outcome) { applyOutcome(outcome); }
     bool isSetUp() const { return m_setUp; }
     void markSetUp() { m_setUp = true; }
     bool isClosing() const { return m_closing; }

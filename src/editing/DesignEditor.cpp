@@ -232,7 +232,7 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         out.commandsChanged = !change.entered.empty() || !change.left.empty();
         return out;
     }
-    if (m_drag && isDragState(m_state)) {
+    if (m_drag && (isDragState(m_state) || m_state == EditState::PlacingPaste)) {
         dragTo(at, false);
         out.canvasChanged = true;
     }
@@ -263,7 +263,7 @@ EditOutcome DesignEditor::release(const PointerInput& input)
         out.page = selectionSummary(m_design);
         return out;
     default:
-        if (m_drag && isDragState(m_state))
+        if (m_drag && (isDragState(m_state) || m_state == EditState::PlacingPaste))
             return finishDrag(snapped(input.position));
         return out;
     }
@@ -337,23 +337,35 @@ EditOutcome DesignEditor::pick(QPoint imagePoint, bool shift)
     return out;
 }
 
+void DesignEditor::beginDrag(std::vector<itemRec_t*> records, QPoint anchor)
+{
+    Drag drag;
+    drag.anchor = anchor;
+    drag.extent = m_pipeline.liftSelection(true);
+    drag.touched = drag.extent;
+    drag.records = std::move(records);
+    m_drag = std::move(drag);
+}
+
 EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
 {
     eraseHandles();
-    Drag drag;
-    drag.anchor = at;
-    drag.extent = m_pipeline.liftSelection(true);
-    drag.touched = drag.extent;
+    std::vector<itemRec_t*> copies;
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     for (const document::Replacement& r : change.replaced) {
         m_pipeline.discardClipCache(r.old->item.recordId);
-        drag.records.push_back(r.copy);
+        copies.push_back(r.copy);
     }
-    m_drag = std::move(drag);
+    beginDrag(std::move(copies), at);
     m_state = hit.state;
-    // A mixed selection moves as a whole, whichever handle was grabbed.
-    m_activeHandle = m_design.sameKindSelection() ? hit.acting : HandleRole::Center;
+    if (hit.item && hit.item->item.kind == kind::kGroup) {
+        // A group's pivot moves the group; its dot turns it, whatever its members are.
+        m_activeHandle = hit.acting == HandleRole::GroupRotationDot ? HandleRole::GroupRotationDot : HandleRole::Center;
+    } else {
+        // A mixed selection moves as a whole, whichever handle was grabbed.
+        m_activeHandle = m_design.sameKindSelection() ? hit.acting : HandleRole::Center;
+    }
     m_clickCount = 1;
     EditOutcome out;
     out.canvasChanged = true;
@@ -405,8 +417,11 @@ void DesignEditor::dragTo(QPoint at, bool final)
         return;
     m_drag->pointer = at;
     const DragInput in = dragInput(at, final);
+    if (m_activeHandle == HandleRole::GroupRotationDot)
+        rotateGroups(m_drag->records, in);
     for (itemRec_t* r : m_drag->records) {
-        applyHandleDrag(*r, m_activeHandle, in);
+        if (m_activeHandle != HandleRole::GroupRotationDot)
+            applyHandleDrag(*r, m_activeHandle, in);
         document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);

@@ -27,6 +27,8 @@
 #include <vector>
 
 namespace quillmark::document {
+class Clipboard;
+struct ChangeResult;
 struct Purged;
 }
 
@@ -130,6 +132,16 @@ public:
     EditOutcome eraseSelection();
     // The text being typed into, or null.
     document::itemRec_t* typingTarget() const;
+    // Join Items, Split Group, place on top or behind: one step each over the selection.
+    EditOutcome joinSelection();
+    EditOutcome splitSelection();
+    EditOutcome restackSelection(bool toFront);
+    // Mirror, flip and the quarter turns of the shape panels, about each group's pivot.
+    EditOutcome transformSelection(SelectionTransform transform);
+    // Copy leaves the design as it is; Paste adds what the clipboard holds as one step, and the
+    // pasted items then follow the pointer until the next click puts them down.
+    void copySelection(document::Clipboard& clipboard);
+    EditOutcome paste(const document::Clipboard& clipboard, const std::function<std::int32_t()>& drawPictureKey = {});
 
 private:
     // render::EditingOverlays
@@ -178,6 +190,11 @@ private:
     bool stepHistory(bool forward);
     // Leaves a drag or an area selection under way without finishing it.
     void abandonPointer();
+    // Starts the drag of records already replaced for this step (a handle drag, a paste).
+    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor);
+    // After a change of the selection's records: caches of the old versions go, texts are
+    // measured again, the canvas is painted afresh with the handles.
+    EditOutcome selectionChanged(const document::ChangeResult& change);
 
     // A drag of the selection: where it began and what the records were, so that every move
     // works from the same start.
