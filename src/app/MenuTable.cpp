@@ -131,7 +131,7 @@ std::vector<MenuEntry> buildTable()
         action("Tools1", "toolsSpeed", "S&peed", C::Speed),
 
         menu(nullptr, "Customize1", "&Customize"),
-        action("Customize1", "customizeColors", "&Colors...", C::None),
+        action("Customize1", "customizeColors", "&Colors...", C::CustomizeColors),
         coded("Customize1", "customizeWeights", "Line &Weights...", C::HostY, code(HostPanel::LineWeights)),
         coded("Customize1", "customizePatterns", "Line &Patterns...", C::HostX, code(HostPanel::LinePatterns)),
         coded("Customize1", "customizeAlignments", "&Alignments...", C::HostX, code(HostPanel::Alignments)),

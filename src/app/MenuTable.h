@@ -16,6 +16,7 @@ enum class MenuCommand {
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
+    CustomizeColors,      // the colour dialog with the custom colours
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
     HintsShowAll, HintsShowNone,
 };
