@@ -100,7 +100,7 @@ TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheListWhileZeroStays)
     big.value = 14;
     big.inUse = 1;
     open("customizeFontSizes", 41);
-    EXPECT_EQ(control<QComboBox>(QStringLiteral("unitsBox")), nullptr);   // sizes have no unit
+    EXPECT_EQ(host->panel()->findChild<QComboBox*>(QStringLiteral("unitsBox")), nullptr);   // sizes have no unit
     const struct { char slot; const char* typed; bool offered; double points; } cases[] = {
         {'A', "", false, 0}, {'B', "0", true, 0}, {'C', "-30", true, 30}, {'D', "12.5", false, 0}, {'E', "abc", false, 0},
     };
@@ -115,8 +115,9 @@ TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheListWhileZeroStays)
         const settings::custDirectionRec_t& size = params().custom.sizes[c.slot - 'A'];
         EXPECT_EQ(size.inUse, c.offered ? 1 : 0);
         EXPECT_EQ(size.valueText, QString::fromLatin1(c.typed));   // kept as typed for next time
-        if (c.offered)
+        if (c.offered) {
             EXPECT_EQ(size.value, c.points);
+        }
     }
     const settings::DropDownList list = settings::fillList(settings::ListKind::FontSize, params().custom, 0);
     ASSERT_EQ(list.size(), 19);   // sixteen sizes, "Customize...", then B and C
