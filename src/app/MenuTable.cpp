@@ -119,7 +119,7 @@ std::vector<MenuEntry> buildTable()
         menu("Tools1", "grid", "&Grid"),
         generated("grid", "grid"),
         separator("grid"),
-        action("grid", "gridCustomize", "Customize...", C::None),
+        action("grid", "gridCustomize", "Customize...", C::GridSnapCurrent),
         menu("grid", "gridReset", "Reset"),
         action("gridReset", "resetHorizontal", "Horizontal", C::None),
         action("gridReset", "resetVertical", "Vertical", C::None),

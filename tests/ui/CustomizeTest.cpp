@@ -137,6 +137,14 @@ TEST_F(CustomizeTest, ShadowsWithEveryBoxClearedLeaveTheListsButAreAllKept)
         chooseSlot(slot);
         check("showInMenuBox", false);
     }
+    // The sample's shadow falls away from the light: of two points placed symmetrically about
+    // the box, the one away from the light is the darker.
+    const auto shadeAt = [&](QPoint p) {
+        return qGray(control<QLabel>(QStringLiteral("sampleImage"))->pixmap().toImage().pixel(p));
+    };
+    const QPoint awayFromTopLeft(140, 95), awayFromBottomRight(40, 25);
+    chooseSlot('B');
+    EXPECT_LT(shadeAt(awayFromTopLeft), shadeAt(awayFromBottomRight));
     chooseSlot('A');
     control<QSlider>(QStringLiteral("elevationSlider"))->setValue(0);
     control<QSlider>(QStringLiteral("fadeSlider"))->setValue(255);
@@ -146,6 +154,8 @@ TEST_F(CustomizeTest, ShadowsWithEveryBoxClearedLeaveTheListsButAreAllKept)
     EXPECT_EQ(control<QLabel>(QStringLiteral("lightnessPercent"))->text(), QStringLiteral("50%"));
     control<QCheckBox>(QStringLiteral("fromBottomRight"))->click();
     EXPECT_FALSE(control<QCheckBox>(QStringLiteral("fromTopLeft"))->isChecked());
+    chooseSlot('B');
+    EXPECT_GT(shadeAt(awayFromTopLeft), shadeAt(awayFromBottomRight));
     save();
 
     for (const settings::custShadowRec_t& s : params().custom.shadows)

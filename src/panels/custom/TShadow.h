@@ -21,6 +21,7 @@ public:
     TShadow(ShellServices& shell, QWidget* parent);
 
     bool performAction() override;
+    QSize defaultSize() const override { return {720, 720}; }
     int lightDirection() const;
 
     // The slider's position as its label shows it: "None" at 0, else a rounded percentage.
