@@ -122,7 +122,7 @@ std::vector<MenuEntry> buildTable()
         menu("Tools1", "grid", "&Grid"),
         generated("grid", "grid"),
         separator("grid"),
-        action("grid", "gridCustomize", "Customize...", C::None),
+        action("grid", "gridCustomize", "Customize...", C::GridSnapCurrent),
         menu("grid", "gridReset", "Reset"),
         action("gridReset", "resetHorizontal", "Horizontal", C::None),
         action("gridReset", "resetVertical", "Vertical", C::None),
@@ -134,7 +134,7 @@ std::vector<MenuEntry> buildTable()
         action("Tools1", "toolsSpeed", "S&peed", C::Speed),
 
         menu(nullptr, "Customize1", "&Customize"),
-        action("Customize1", "customizeColors", "&Colors...", C::None),
+        action("Customize1", "customizeColors", "&Colors...", C::CustomizeColors),
         coded("Customize1", "customizeWeights", "Line &Weights...", C::HostY, code(HostPanel::LineWeights)),
         coded("Customize1", "customizePatterns", "Line &Patterns...", C::HostX, code(HostPanel::LinePatterns)),
         coded("Customize1", "customizeAlignments", "&Alignments...", C::HostX, code(HostPanel::Alignments)),

@@ -17,6 +17,7 @@ enum class MenuCommand {
     Copy, Paste, Join, Split,
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
+    CustomizeColors,      // the colour dialog with the custom colours
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
     HintsShowAll, HintsShowNone,
 };

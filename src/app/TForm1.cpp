@@ -23,6 +23,7 @@
 #include "output/ClipboardPicture.h"
 #include "render/StandardEffects.h"
 #include "panels/HostedPanel.h"
+#include "panels/custom/DialogColors.h"
 #include "render/PaintPipeline.h"
 #include "render/Zoom.h"
 #include "settings/DropDownLists.h"
@@ -67,7 +68,6 @@ constexpr int kFirstTimeSetupMs = 1000; // Timer6
 constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
 
-constexpr int kCustomShadowsCode = code(HostPanel::Shadows);
 
 const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
 
@@ -499,6 +499,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         if (active)
             showHost(HostId::Y, code(HostPanel::Speed), 0, active->title());
         break;
+    case MenuCommand::CustomizeColors: customizeColors(); break;
     case MenuCommand::HostX: showHost(HostId::X, entry.code, 0, QString()); break;
     case MenuCommand::HostY: showHost(HostId::Y, entry.code, 0, QString()); break;
     case MenuCommand::HintsShowAll:
@@ -576,6 +577,45 @@ void TForm1::deferCommand(int code)
 }
 
 void TForm1::restartPlainLookTimer() { Timer3->start(); }
+
+void TForm1::customListsChanged() { emit listsChanged(); }
+
+void TForm1::lightDirectionChanged() { Timer7->start(); }
+
+itemList_t* TForm1::designById(std::int32_t windowId)
+{
+    TSandbox* window = sandboxById(windowId);
+    return window ? &window->design() : nullptr;
+}
+
+render::SpeedOptions TForm1::speedOptions(std::int32_t windowId)
+{
+    TSandbox* window = sandboxById(windowId);
+    return window ? window->pipeline().speedOptions() : render::SpeedOptions{};
+}
+
+void TForm1::applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options)
+{
+    if (TSandbox* window = sandboxById(windowId))
+        window->applySpeedOptions(options);
+}
+
+void TForm1::applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
+                             double stepY)
+{
+    TSandbox* window = sandboxById(windowId);
+    if (!window)
+        return;
+    window->applyGrid(flags, stepX, stepY);
+    if (window == m_active)
+        if (const itemRec_t* header = window->design().header())
+            showGridMenus(header->header.gridFlags);
+}
+
+void TForm1::customizeColors()
+{
+    panels::runCustomColorDialog(this, m_params.custom.dialogColors);
+}
 
 void TForm1::showHost(HostId host, int code, int value, const QString& text)
 {
@@ -1330,8 +1370,6 @@ void TForm1::hostHidden(int code, bool completed)
             m_env.quit();
         }
     }
-    if (code == kCustomShadowsCode && completed)
-        Timer7->start();
 }
 
 // --- shutdown ---------------------------------------------------------------------------------------

@@ -58,6 +58,13 @@ public:
     void deferCommand(int code) override;
     void restartPlainLookTimer() override;
     void showHost(panels::HostId host, int code, int value, const QString& text) override;
+    void customListsChanged() override;
+    void lightDirectionChanged() override;
+    document::itemList_t* designById(std::int32_t windowId) override;
+    render::SpeedOptions speedOptions(std::int32_t windowId) override;
+    void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override;
+    void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
+                         double stepY) override;
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record);
@@ -114,6 +121,10 @@ public:
     // main window) to the active document window.
     bool routeKey(QWindow* window, QKeyEvent& event);
 
+signals:
+    // A customization dialog saved the custom lists.
+    void listsChanged();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -163,6 +174,8 @@ private:
     void timer6Fired();
     void timer7Fired();
     void completeFirstTimeSetup(std::int32_t unitCode);
+    // Customize > Colors: the colour dialog with the custom colours of the settings.
+    void customizeColors();
     void hostHidden(int code, bool completed);
 
     AppEnvironment m_env;

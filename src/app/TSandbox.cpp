@@ -5,6 +5,7 @@
 #include "app/DocumentHost.h"
 #include "app/PageCodes.h"
 #include "app/RecentFiles.h"
+#include "document/History.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -13,6 +14,9 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace quillmark::app {
 
@@ -26,6 +30,23 @@ constexpr int kHoldMs = 200;
 constexpr int kCaretBlinkMs = 500;
 constexpr int kScrollStep = 20;
 constexpr int kWheelNotch = 120;      // eighths of a degree in one notch of a mouse wheel
+
+// One set of gridlines at equal distances: n = trunc(card size / step) of them, the first one
+// step in from the card area's edge (`edge`, canvas units at zoom 1). A step that rounds to
+// nothing, or a card thousands of steps wide, stops at the most a design may hold.
+std::vector<gridline_t> equalGridlines(double edge, double cardSize, double step, double scale,
+                                       gridline_t (*make)(std::int32_t))
+{
+    std::vector<gridline_t> lines;
+    if (!(step > 0) || !std::isfinite(cardSize) || !(cardSize > 0))
+        return lines;
+    const double n = std::min(std::trunc(cardSize / step), double(kMaxGridlinesPerAxis - 1));
+    const std::int32_t stride = roundToInt(step * scale);
+    const std::int32_t first = roundToInt(edge);
+    for (int k = 1; k <= int(n); ++k)
+        lines.push_back(make(roundToInt(first + double(k) * stride)));
+    return lines;
+}
 
 QWidget* panel(QWidget* parent, const QString& name, const QColor& colour)
 {
@@ -180,6 +201,40 @@ void TSandbox::repaintDesign()
         return;
     pipeline().fullRepaint(true);
     canvasChanged();
+}
+
+void TSandbox::applySpeedOptions(const render::SpeedOptions& options)
+{
+    if (!design().header() || m_closing || options == pipeline().speedOptions())
+        return;
+    pipeline().applySpeedOptions(options);
+    canvasChanged();
+}
+
+void TSandbox::applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX, double stepY)
+{
+    itemRec_t* header = design().header();
+    if (!header || m_closing)
+        return;
+    headerBlock_t& h = header->header;
+    std::copy(flags.begin(), flags.end(), h.gridFlags);
+    if (stepX > 0 && std::isfinite(stepX))
+        h.gridStepX = stepX;
+    if (stepY > 0 && std::isfinite(stepY))
+        h.gridStepY = stepY;
+    design().setModified(1);
+
+    const ChangeResult change = beginGridChange(design());
+    if (change.step != 0 && !change.replaced.empty()) {
+        itemRec_t& grid = *change.replaced.front().copy;
+        const double zoom = render::validZoom(h.zoom);
+        grid.gridlinesX = equalGridlines(h.minX / zoom, h.cardWidth, h.gridStepX, h.scaleX, verticalGridline);
+        grid.gridlinesY = equalGridlines(h.minY / zoom, h.cardHeight, h.gridStepY, h.scaleY, horizontalGridline);
+    }
+    // The grid record was replaced and redo steps may have gone with their caches.
+    m_editor.designChanged();
+    editApplied();
+    redrawRulers();
 }
 
 void TSandbox::undo()

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <memory>
 
@@ -74,6 +75,12 @@ public:
     // Quick paint now, then the items one by one with their effects.
     void paintProgressively();
     void repaintDesign();
+    // The speed options of the window; the design is repainted only when they change.
+    void applySpeedOptions(const render::SpeedOptions& options);
+    // The grid and snap dialog: the header takes the switches (header order) and the densities
+    // (in the design's unit, positive), the gridlines are laid out again at equal distances as
+    // one undo step, and the design is repainted.
+    void applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX, double stepY);
     // Edit > Undo, Redo and Clear Undo and Redo.
     void undo();
     void redo();

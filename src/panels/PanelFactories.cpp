@@ -1,14 +1,43 @@
 #include "panels/PanelFactories.h"
 
+#include "app/HostCodes.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "panels/custom/TDirections.h"
+#include "panels/custom/TOptions.h"
+#include "panels/custom/TPatterns.h"
+#include "panels/custom/TShadow.h"
+#include "panels/custom/TThickness.h"
+#include "panels/custom/Tspeed.h"
 
 namespace quillmark::panels {
 
 namespace {
 
+template<typename Panel, typename... Args>
+HostedFactory hostedPanel(Args... args)
+{
+    return [=](ShellServices& shell, const HostedPanelRequest&, QWidget* parent) -> HostedPanel* {
+        return new Panel(shell, args..., parent);
+    };
+}
+
 // One line per panel: fineTune[PanelKind::Linebox] = ...; hosted[10] = ...;
-void addBuiltInPanels(PanelFactories& /*factories*/) {}
+void addBuiltInPanels(PanelFactories& factories)
+{
+    using app::HostPanel;
+    using app::code;
+    auto& hosted = factories.hosted;
+    hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
+    hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();
+    hosted[code(HostPanel::Alignments)] = hostedPanel<TDirections>(TDirections::Mode::LineDirections);
+    hosted[code(HostPanel::TextAngles)] = hostedPanel<TDirections>(TDirections::Mode::TextAngles);
+    hosted[code(HostPanel::FontSizes)] = hostedPanel<TDirections>(TDirections::Mode::FontSizes);
+    hosted[code(HostPanel::Shadows)] = hostedPanel<TShadow>();
+    hosted[code(HostPanel::GridSnapCurrent)] = hostedPanel<TOptions>(TOptions::Mode::ActiveDesign);
+    hosted[code(HostPanel::GridSnapNew)] = hostedPanel<TOptions>(TOptions::Mode::NewDesigns);
+    hosted[code(HostPanel::Speed)] = hostedPanel<Tspeed>();
+}
 
 } // namespace
 

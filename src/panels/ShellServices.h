@@ -2,8 +2,14 @@
 
 #include <QString>
 
+#include <array>
+#include <cstdint>
+
 namespace quillmark::document {
 class itemList_t;
+}
+namespace quillmark::render {
+struct SpeedOptions;
 }
 namespace quillmark::settings {
 struct TParams;
@@ -30,6 +36,25 @@ public:
     // Returns the next-action buttons and tool-strip buttons to their plain look in 5 s.
     virtual void restartPlainLookTimer() = 0;
     virtual void showHost(HostId host, int code, int value, const QString& text) = 0;
+
+    // A customization dialog saved the lists: the panels fill theirs again.
+    virtual void customListsChanged() = 0;
+    // The light direction of the settings changed: every open design takes it and is repainted,
+    // shortly after.
+    virtual void lightDirectionChanged() = 0;
+
+    // Dialogs that belong to one design (grid and snap, speed) find it again by the identifier
+    // in its header, because the window may have closed while they were open: the design is
+    // then nullptr, and what they hand over is dropped.
+    virtual document::itemList_t* designById(std::int32_t windowId) = 0;
+    // The speed options of that design's window (every effect shown when there is none).
+    virtual render::SpeedOptions speedOptions(std::int32_t windowId) = 0;
+    // The window takes the options; nothing is repainted when they equal its own.
+    virtual void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) = 0;
+    // The design takes grid switches (in header order) and densities (in its unit), lays its
+    // gridlines out again at those distances as one undo step, and is repainted.
+    virtual void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
+                                 double stepY) = 0;
 };
 
 } // namespace quillmark::panels

@@ -150,23 +150,6 @@ void addPageSetupValues(std::vector<Value>& table)
     }
 }
 
-// Grid and default canvas texts become numbers once they are all read. A density must be
-// positive: a grid step of zero would put every gridline in one place and leave snapping with
-// nothing to divide by.
-void parseUnitDefaults(TParams& p)
-{
-    for (defaultsRec_t& d : p.defaults.perUnit) {
-        if (const auto v = parseFractionNumber(d.gridXText); v && *v > 0)
-            d.gridX = *v;
-        if (const auto v = parseFractionNumber(d.gridYText); v && *v > 0)
-            d.gridY = *v;
-        for (int k = 0; k < 4; ++k) {
-            if (const auto v = parseFractionNumber(d.canvas.text[k]))
-                d.canvas.value[k] = *v;
-        }
-    }
-}
-
 // Every value in the order it is read. Writing follows the same order; nothing depends on
 // the order of writes.
 const std::vector<Value>& valueTable()
@@ -294,7 +277,7 @@ bool loadSettings(TParams& params, SettingsStore& store)
             v.readText(params, *s);
         }
     }
-    parseUnitDefaults(params);
+    parseUnitDefaults(params.defaults);
     return true;
 }
 

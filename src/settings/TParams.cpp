@@ -1,6 +1,7 @@
 #include "settings/TParams.h"
 
 #include "document/NewDesign.h"
+#include "settings/NumberText.h"
 
 #include <QLocale>
 #include <QStandardPaths>
@@ -23,6 +24,20 @@ std::int32_t gridSettingFromFlags(const std::uint8_t (&flags)[6])
             grid |= 1 << (5 - i);
     }
     return grid;
+}
+
+void parseUnitDefaults(defaults_t& defaults)
+{
+    for (defaultsRec_t& d : defaults.perUnit) {
+        if (const auto v = parseFractionNumber(d.gridXText); v && *v > 0)
+            d.gridX = *v;
+        if (const auto v = parseFractionNumber(d.gridYText); v && *v > 0)
+            d.gridY = *v;
+        for (int k = 0; k < 4; ++k) {
+            if (const auto v = parseFractionNumber(d.canvas.text[k]))
+                d.canvas.value[k] = *v;
+        }
+    }
 }
 
 defaultsRec_t& defaults_t::forUnit(std::int32_t u)

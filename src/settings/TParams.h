@@ -60,6 +60,11 @@ struct defaults_t
     const defaultsRec_t& forUnit(std::int32_t unitCode) const;
 };
 
+// The grid and default canvas texts of every unit become numbers. A text that does not parse
+// keeps the number it had, and a density must be positive: a grid step of zero would put every
+// gridline in one place and leave snapping with nothing to divide by.
+void parseUnitDefaults(defaults_t& defaults);
+
 // A shadow setting of new items: elevation, fade, lightness, 0..255 each.
 struct shadowSetting_t
 {

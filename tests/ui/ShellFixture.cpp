@@ -85,6 +85,8 @@ DialogAnswers::~DialogAnswers()
 
 FakeHostCode::FakeHostCode(int code) : m_code(code)
 {
+    if (const auto it = panels::panelFactories().hosted.find(code); it != panels::panelFactories().hosted.end())
+        m_previous = it->second;
     panels::panelFactories().hosted[code] = [this](panels::ShellServices&, const panels::HostedPanelRequest& r,
                                                    QWidget* parent) {
         requests.push_back(r);
@@ -92,7 +94,13 @@ FakeHostCode::FakeHostCode(int code) : m_code(code)
     };
 }
 
-FakeHostCode::~FakeHostCode() { panels::panelFactories().hosted.erase(m_code); }
+FakeHostCode::~FakeHostCode()
+{
+    if (m_previous)
+        panels::panelFactories().hosted[m_code] = m_previous;
+    else
+        panels::panelFactories().hosted.erase(m_code);
+}
 
 void writeDesignFile(const QString& path, int lines)
 {

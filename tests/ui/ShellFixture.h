@@ -99,7 +99,8 @@ public:
     static inline int actions = 0;
 };
 
-// Registers FakeHostedPanel for a host code while it lives and remembers the requests.
+// Registers FakeHostedPanel for a host code while it lives and remembers the requests; the
+// program's own panel of the code, if any, comes back afterwards.
 class FakeHostCode
 {
 public:
@@ -109,6 +110,7 @@ public:
 
 private:
     int m_code;
+    panels::HostedFactory m_previous;
 };
 
 // A design file with `lines` line items, written as the program writes it.

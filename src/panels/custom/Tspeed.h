@@ -1,0 +1,32 @@
+#pragma once
+
+#include "panels/HostedPanel.h"
+
+#include <cstdint>
+
+class QCheckBox;
+
+namespace quillmark::panels {
+
+class ShellServices;
+
+// Tools ▸ Speed: whether the design window that was active when it opened shows pictures,
+// shadows and 3-D effects. The switches belong to the window and are not saved; the window
+// repaints only when one of them changed.
+class Tspeed : public HostedPanel
+{
+public:
+    Tspeed(ShellServices& shell, QWidget* parent);
+
+    bool performAction() override;
+    QSize defaultSize() const override { return {520, 320}; }
+
+private:
+    ShellServices& m_shell;
+    std::int32_t m_windowId = -1;
+    QCheckBox* m_pictures = nullptr;
+    QCheckBox* m_shadows = nullptr;
+    QCheckBox* m_effects3D = nullptr;
+};
+
+} // namespace quillmark::panels
