@@ -66,6 +66,14 @@ std::int64_t cardOrigin(const itemRec_t& header, SnapAxis axis)
     return roundWide(cardMin(header, axis) / zoomOf(header));
 }
 
+// Pixels at the current zoom as the design's unit (NaN or infinite from a header that cannot
+// convert).
+double toUnits(const itemRec_t& header, SnapAxis axis, std::int32_t px)
+{
+    const double scale = horizontal(axis) ? header.header.scaleX : header.header.scaleY;
+    return px / scale / zoomOf(header);
+}
+
 // The density of a set in canvas units.
 std::int64_t densityOf(const itemRec_t& header, SnapAxis axis)
 {
@@ -506,8 +514,7 @@ bool resizeCard(itemList_t& design, SnapAxis axis, std::int32_t lengthPx)
     if (!header)
         return false;
     document::headerBlock_t& h = header->header;
-    const double scale = horizontal(axis) ? h.scaleX : h.scaleY;
-    const double units = std::max(lengthPx, render::kMinCardPixels) / scale / zoomOf(*header);
+    const double units = toUnits(*header, axis, std::max(lengthPx, render::kMinCardPixels));
     if (!std::isfinite(units) || !(units > 0))
         return false;
     (horizontal(axis) ? h.cardWidth : h.cardHeight) = units;
@@ -524,8 +531,7 @@ bool moveCardEdge(itemList_t& design, SnapAxis axis, std::int32_t edgePx)
     if (!header)
         return false;
     document::headerBlock_t& h = header->header;
-    const double scale = horizontal(axis) ? h.scaleX : h.scaleY;
-    const double units = std::max(edgePx, 0) / scale / zoomOf(*header);
+    const double units = toUnits(*header, axis, std::max(edgePx, 0));
     if (!std::isfinite(units))
         return false;
     const std::int64_t before = cardOrigin(*header, axis);
