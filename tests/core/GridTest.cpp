@@ -374,6 +374,42 @@ TEST(CardOrigin, TheWholeCardIsDrawnWhereTheRulerShowsIt)
     }
 }
 
+// The editor hands gridline drawing to the pipeline through its overlays, as this one does.
+class GridOverlay : public render::EditingOverlays
+{
+public:
+    explicit GridOverlay(const itemList_t& design) : m_design(design) {}
+    void drawGridlines(render::PaintTarget& canvas) override
+    {
+        editing::drawGridlines(canvas, m_design.header(), liveGrid(m_design));
+    }
+
+private:
+    const itemList_t& m_design;
+};
+
+TEST(CardOrigin, GridlinesAreDrawnFromTheCardsEdge)
+{
+    itemList_t design;
+    buildGridDesign(design, 2.0);
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
+    GridOverlay overlay(design);
+    pipeline.setOverlays(&overlay);
+    pipeline.layOut(kClient);
+    pipeline.fullRepaint(false);
+    const QRgb line = qRgb(170, 204, 255) & 0xFFFFFF;
+    // Positions 50 and 150 are the card's edge and 100 canvas units in: pixels 0 and 200 at 200 %.
+    EXPECT_EQ(colorAt(view.bitmap(), 0, 333), line);
+    EXPECT_EQ(colorAt(view.bitmap(), 200, 333), line);
+    EXPECT_EQ(colorAt(view.bitmap(), 100, 333), rgbOf(0xFFFFFF));
+    EXPECT_EQ(colorAt(view.bitmap(), 333, 200), line);          // horizontal gridline at 130
+    setGridSwitch(design, GridSwitch::Grid, GridAxes::Vertical);
+    pipeline.fullRepaint(false);
+    EXPECT_EQ(colorAt(view.bitmap(), 200, 333), rgbOf(0xFFFFFF));
+    EXPECT_EQ(colorAt(view.bitmap(), 333, 200), line);
+}
+
 TEST(CardOrigin, LayoutGuidesStayOnTheCard)
 {
     itemList_t design;
