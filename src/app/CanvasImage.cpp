@@ -6,7 +6,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include <cmath>
 
 namespace quillmark::app {
 
@@ -50,16 +49,20 @@ void CanvasImage::paintEvent(QPaintEvent* event)
 RulerStrip::RulerStrip(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Hovering highlights anchors and offers the card's ends.
+    setMouseTracking(true);
 }
 
-void RulerStrip::setScale(double pixelsPerUnit, int unitCode, int cardEdge, int cardLength)
+render::RulerSide RulerStrip::side() const
 {
-    if (pixelsPerUnit == m_pixelsPerUnit && unitCode == m_unit && cardEdge == m_cardEdge && cardLength == m_cardLength)
+    return m_orientation == Qt::Horizontal ? render::RulerSide::Top : render::RulerSide::Left;
+}
+
+void RulerStrip::setPicture(const render::RulerPicture& picture)
+{
+    if (picture == m_picture)
         return;
-    m_pixelsPerUnit = pixelsPerUnit;
-    m_unit = unitCode;
-    m_cardEdge = cardEdge;
-    m_cardLength = cardLength;
+    m_picture = picture;
     update();
 }
 
@@ -75,62 +78,40 @@ void RulerStrip::setPointerMark(int position)
     m_pointerMark = position;
 }
 
+void RulerStrip::forward(PointerEvent kind, QMouseEvent* event)
+{
+    if (!m_pointer)
+        return;
+    editing::RulerInput input;
+    input.side = side();
+    input.position = event->position().toPoint();
+    input.button = event->button();
+    input.modifiers = event->modifiers();
+    m_pointer(kind, input);
+    event->accept();
+}
+
+void RulerStrip::mousePressEvent(QMouseEvent* event) { forward(PointerEvent::Press, event); }
+void RulerStrip::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
+void RulerStrip::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
+
+void RulerStrip::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_pointer)
+        m_pointer(PointerEvent::Leave, editing::RulerInput{side(), {}, Qt::NoButton, Qt::NoModifier});
+}
+
 void RulerStrip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    const bool horizontal = m_orientation == Qt::Horizontal;
-    const int length = horizontal ? width() : height();
-    const int thickness = horizontal ? height() : width();
-    p.fillRect(rect(), QColor(236, 236, 230));
-    // The card's extent is white, the rest stays the strip's colour.
-    const QRect card = horizontal ? QRect(m_cardEdge, 0, m_cardLength, thickness)
-                                  : QRect(0, m_cardEdge, thickness, m_cardLength);
-    p.fillRect(card & rect(), Qt::white);
-    p.setPen(QColor(120, 120, 120));
-    if (horizontal)
-        p.drawLine(0, thickness - 1, length, thickness - 1);
-    else
-        p.drawLine(thickness - 1, 0, thickness - 1, length);
-
-    // Major ticks every inch, centimetre or hundred pixels, with subdivisions between. When the
-    // zoom packs them too tightly, fewer subdivisions, then majors a power of ten apart.
-    double major = m_unit == 3 ? 1.0 : m_unit == 2 ? 10.0 : 100.0;
-    const int finest = m_unit == 3 ? 8 : 10;
-    if (!(m_pixelsPerUnit > 0) || !std::isfinite(m_pixelsPerUnit))
-        return;
-    constexpr double kMinGap = 4.0;
-    int parts = finest;
-    while (major * m_pixelsPerUnit / parts < kMinGap) {
-        if (parts > 2)
-            parts /= 2;
-        else if (parts == 2)
-            parts = 1;
-        else {
-            major *= 10;
-            parts = finest;
-        }
-        if (major > 1e9)
-            return;
-    }
-    const double step = major * m_pixelsPerUnit / parts;
-    const long first = long(std::floor(-m_cardEdge / step));
-    const long last = long(std::ceil((length - m_cardEdge) / step));
-    p.setPen(QColor(90, 90, 90));
-    for (long i = first; i <= last; ++i) {
-        const int at = m_cardEdge + int(std::lround(i * step));
-        const bool half = parts % 2 == 0 && i % (parts / 2) == 0;
-        const int tick = i % parts == 0 ? thickness - 1 : (half ? thickness / 2 : thickness / 4);
-        if (horizontal)
-            p.drawLine(at, thickness - 1 - tick, at, thickness - 1);
-        else
-            p.drawLine(thickness - 1 - tick, at, thickness - 1, at);
-    }
+    render::paintRuler(p, m_picture, side(), size());
     if (m_pointerMark >= 0) {
         p.setPen(QColor(255, 0, 0));
-        if (horizontal)
-            p.drawLine(m_pointerMark, 0, m_pointerMark, thickness - 1);
+        if (m_orientation == Qt::Horizontal)
+            p.drawLine(m_pointerMark, 0, m_pointerMark, height() - 1);
         else
-            p.drawLine(0, m_pointerMark, thickness - 1, m_pointerMark);
+            p.drawLine(0, m_pointerMark, width() - 1, m_pointerMark);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editing/EditInput.h"
+#include "editing/RulerGestures.h"
+#include "render/RulerScale.h"
 
 #include <QWidget>
 
@@ -38,28 +40,37 @@ private:
     PointerHandler m_pointer;
 };
 
-// A ruler beside the viewport: the card's extent in the design's unit, from the card's edge.
+// A ruler beside the viewport. It shows the picture the editing layer makes of it (scale, card
+// area, anchors) and the pointer's red mark, and passes the pointer on.
 class RulerStrip : public QWidget
 {
 public:
+    enum class PointerEvent { Press, Move, Release, Leave };
+    using PointerHandler = std::function<void(PointerEvent, const editing::RulerInput&)>;
+
     RulerStrip(Qt::Orientation orientation, QWidget* parent);
 
-    // Pixels per unit at the current zoom, the unit (1 pixels, 2 millimetres, 3 inches) and
-    // where the card's edge lies in the strip.
-    void setScale(double pixelsPerUnit, int unitCode, int cardEdge, int cardLength);
+    void setPicture(const render::RulerPicture& picture);
     // The red mark across the ruler where the pointer is, in the strip's pixels.
     void setPointerMark(int position);
+    // Where presses, moves and releases go, in pixels of the strip.
+    void setPointerHandler(PointerHandler handler) { m_pointer = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
+    render::RulerSide side() const;
+    void forward(PointerEvent kind, QMouseEvent* event);
+
     Qt::Orientation m_orientation;
-    double m_pixelsPerUnit = 96;
-    int m_unit = 3;
-    int m_cardEdge = 0;
-    int m_cardLength = 0;
+    render::RulerPicture m_picture;
     int m_pointerMark = -1;
+    PointerHandler m_pointer;
 };
 
 } // namespace quillmark::app

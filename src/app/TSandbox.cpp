@@ -399,11 +399,9 @@ void TSandbox::startTimer(render::PaintTimer timer)
     }
 }
 
-void TSandbox::redrawRulers()
-{
-    rulerX->update();
-    rulerY->update();
-}
+void TSandbox::redrawRulers() { refreshRulers(); }
+
+void TSandbox::drawRulerGridMarks() { refreshRulers(); }
 
 void TSandbox::layOut()
 {
@@ -448,11 +446,16 @@ void TSandbox::placeControls()
     const QRect holder = view().canvasPanel();
     Panel2->setGeometry(holder);
     Image1->setGeometry(QRect(QPoint(0, 0), holder.size()));
+    refreshRulers();
+}
 
-    const double z = render::designZoom(&design());
-    const QPoint zero = view().viewOffset();
-    rulerX->setScale(header->header.scaleX * z, header->header.unitsMode, zero.x(), header->header.width);
-    rulerY->setScale(header->header.scaleY * z, header->header.unitsMode, zero.y(), header->header.height);
+void TSandbox::refreshRulers()
+{
+    // No ruler gesture is kept by this window: the rulers show the design as it stands.
+    const editing::RulerGestures idle;
+    const auto& metrics = m_editor.metrics();
+    rulerX->setPicture(idle.picture(render::RulerSide::Top, design(), view(), metrics, rulerX->width()));
+    rulerY->setPicture(idle.picture(render::RulerSide::Left, design(), view(), metrics, rulerY->height()));
 }
 
 void TSandbox::scrolledX(int position)

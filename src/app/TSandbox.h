@@ -104,9 +104,12 @@ private:
     // render::WindowChores
     void startTimer(render::PaintTimer timer) override;
     void redrawRulers() override;
+    void drawRulerGridMarks() override;
 
     void layOut();
     void placeControls();
+    // The rulers' scale, card area and anchors again.
+    void refreshRulers();
     void scrolledX(int position);
     void scrolledY(int position);
     void canvasChanged();

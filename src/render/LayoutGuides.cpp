@@ -26,11 +26,11 @@ struct SheetMap
     const CanvasMapping& m;
     std::int32_t x(double units) const
     {
-        return document::saturatingAdd(roundToInt(m.scaleX * (h.scaleX * (finite(h.originX) + units))), m.offsetX);
+        return document::saturatingAdd(roundToInt(m.scaleX * (h.scaleX * units)), m.offsetX);
     }
     std::int32_t y(double units) const
     {
-        return document::saturatingAdd(roundToInt(m.scaleY * (h.scaleY * (finite(h.originY) + units))), m.offsetY);
+        return document::saturatingAdd(roundToInt(m.scaleY * (h.scaleY * units)), m.offsetY);
     }
 };
 
@@ -103,11 +103,11 @@ std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& h, const 
     if (layout == 10) {
         if (h.columnFold && h.columns > 1)
             dividers(h.columns, finite(v[kMarginLeft]), cellW, mapping.scaleX * h.scaleX,
-                     mapping.scaleX * h.scaleX * finite(h.originX) + mapping.offsetX, &SheetMap::x, sheet, bitmap.width(),
+                     double(mapping.offsetX), &SheetMap::x, sheet, bitmap.width(),
                      [&](std::int32_t x) { lines.push_back({{{x, sheetTop}, {x, H}}, true}); });
         if (h.rowFold && h.rows >= 2)
             dividers(h.rows, finite(v[kMarginTop]), cellH, mapping.scaleY * h.scaleY,
-                     mapping.scaleY * h.scaleY * finite(h.originY) + mapping.offsetY, &SheetMap::y, sheet, bitmap.height(),
+                     double(mapping.offsetY), &SheetMap::y, sheet, bitmap.height(),
                      [&](std::int32_t y) { lines.push_back({{{sheetLeft, y}, {W, y}}, true}); });
     }
     return lines;

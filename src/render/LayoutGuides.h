@@ -19,7 +19,9 @@ struct GuideLine
 
 // The guide lines of a design's layout over a bitmap: margins, the sheet's right and bottom
 // edges, folds and the dividers between the cards or panels of a sheet. Positions are the
-// header's page-setup values in user units, measured from the card area's corner.
+// header's page-setup values in user units, measured from the card area's corner, which is
+// canvas position 0: items are placed on the card, so its origin moves the card in the window and
+// nothing on it.
 std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& header, const CanvasMapping& mapping,
                                         QSize bitmap);
 

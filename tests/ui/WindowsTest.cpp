@@ -7,6 +7,7 @@
 #include "app/NextActionPanel.h"
 #include "app/PageCodes.h"
 #include "app/TProcs.h"
+#include "render/RulerScale.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -137,19 +138,23 @@ TEST_F(ShellTest, TheMouseOnTheCanvasSelectsMovesAndTheEditMenuFollowsTheHistory
 
 TEST(RulerStrip, ShowsTicksAtEveryZoomAndUnit)
 {
-    const struct { int unit; double pixelsPerUnit; } cases[] = {
-        {2, 96 / 25.4 * 0.25}, {2, 96 / 25.4 * 0.5}, {3, 96 * 0.25}, {1, 0.25}, {2, 96 / 25.4 * 4},
+    const struct { int unit; double zoom; } cases[] = {
+        {2, 0.25}, {2, 0.5}, {3, 0.25}, {1, 0.25}, {2, 4},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pixelsPerUnit);
+        SCOPED_TRACE(c.zoom);
         app::RulerStrip ruler(Qt::Horizontal, nullptr);
         ruler.resize(600, 18);
-        ruler.setScale(c.pixelsPerUnit, c.unit, 10, 500);
+        render::RulerPicture picture;
+        picture.marks = render::rulerMarks(render::RulerSide::Top, c.unit, c.zoom, document::ScreenMetrics{96, 96}, 0, 600);
+        picture.cardStart = 10;
+        picture.cardEnd = 510;
+        ruler.setPicture(picture);
         const QImage strip = ruler.grab().toImage().convertToFormat(QImage::Format_RGB32);
-        // The tick colour shows up in more places than the ruler's edge line alone.
+        // Every tick reaches the inner edge.
         int tickColumns = 0;
         for (int x = 0; x < strip.width(); ++x)
-            tickColumns += strip.pixel(x, strip.height() / 2) == qRgb(90, 90, 90);
+            tickColumns += strip.pixel(x, strip.height() - 1) == qRgb(80, 80, 80);
         EXPECT_GT(tickColumns, 5);
     }
 }
