@@ -160,11 +160,13 @@ EditOutcome DesignEditor::abandonLineDrag()
     m_drag.reset();
     m_pipeline.selectionPatch().valid = false;
     m_pipeline.secondPatch().valid = false;
+    // The versions shown again are selected before the purge frees the abandoned copies, which
+    // are among the toggled records too.
     const document::HistoryResult undone = document::undo(m_design);
-    forgetPurged(document::purgeUndone(m_design));
     for (itemRec_t* r : undone.toggled)
         if (r->isLive() && r->isClass0())
             r->item.selected = 255;
+    forgetPurged(document::purgeUndone(m_design));
     m_state = EditState::Pointer;
     m_clickCount = 0;
     m_activeHandle = HandleRole::Placeholder;
