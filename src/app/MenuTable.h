@@ -15,6 +15,7 @@ enum class MenuCommand {
     Undo, Redo, ClearUndo,
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
     Copy, Paste, Join, Split,
+    ResetGrid,            // Tools > Grid > Reset: `code` 1 horizontal, 2 vertical, 3 both
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
     CustomizeColors,      // the colour dialog with the custom colours

@@ -284,6 +284,16 @@ void TForm1::buildLeftColumn(QWidget* central)
             if (active)
                 active->applyEdit(active->editor().splitSelection());
             break;
+        case TProcs::kGridlines:
+        case TProcs::kSnap:
+            // The buttons turn both directions on, or off when any is on.
+            if (active && active->design().header()) {
+                const editing::GridMenuState s = editing::gridMenuState(active->design().header()->header.gridFlags);
+                const bool on = n == TProcs::kGridlines ? s.gridButtonOn : s.snapButtonOn;
+                setGridSwitch(n == TProcs::kGridlines ? editing::GridSwitch::Grid : editing::GridSwitch::Snap,
+                              on ? editing::GridAxes::None : editing::GridAxes::Both);
+            }
+            break;
         default: break;   // buttons without a command of their own do nothing
         }
     });
@@ -377,6 +387,8 @@ void TForm1::buildMenus()
         }
     }
     m_actions["fileExport"] = menus.at(QStringLiteral("fileExport"))->menuAction();
+    m_actions["gridReset"] = menus.at(QStringLiteral("gridReset"))->menuAction();
+    m_actions["anchors"] = menus.at(QStringLiteral("anchors"))->menuAction();
     connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
 }
@@ -414,12 +426,20 @@ void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
     } else if (name == QLatin1String("grid") || name == QLatin1String("anchors") || name == QLatin1String("snap")) {
         // Which of the two directions the grid, its anchors or snapping is on for.
         auto* group = new QActionGroup(parent);
-        for (const char* which : {"None", "Horizontal", "Vertical", "Both"}) {
-            QAction* a = parent->addAction(QString::fromLatin1(which));
-            a->setObjectName(name + QString::fromLatin1(which));
+        const editing::GridSwitch which = name == QLatin1String("grid")      ? editing::GridSwitch::Grid
+                                          : name == QLatin1String("anchors") ? editing::GridSwitch::Anchors
+                                                                             : editing::GridSwitch::Snap;
+        const std::pair<const char*, editing::GridAxes> entries[] = {{"None", editing::GridAxes::None},
+                                                                     {"Horizontal", editing::GridAxes::Horizontal},
+                                                                     {"Vertical", editing::GridAxes::Vertical},
+                                                                     {"Both", editing::GridAxes::Both}};
+        for (const auto& [caption, axes] : entries) {
+            QAction* a = parent->addAction(QString::fromLatin1(caption));
+            a->setObjectName(name + QString::fromLatin1(caption));
             a->setCheckable(true);
             group->addAction(a);
             m_actions[a->objectName()] = a;
+            connect(a, &QAction::triggered, this, [this, which, axes = axes] { setGridSwitch(which, axes); });
         }
     } else if (name == QLatin1String("windows")) {
         m_windowMenu = parent;
@@ -481,6 +501,17 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
             active->eraseSelection();
         break;
     case MenuCommand::Copy: copySelection(); break;
+    case MenuCommand::ResetGrid:
+        if (active
+            && showMessage(this, MessageKind::Confirmation,
+                           QStringLiteral("Make the distances between the gridlines equal?\r\n"
+                                          "(Use 'Tools|Grid|Customize...' to set the default distance)."),
+                           QMessageBox::Yes | QMessageBox::No)
+                   == QMessageBox::Yes)
+            active->applyEdit(active->editor().resetGrid(entry.code == 1   ? editing::GridAxes::Horizontal
+                                                         : entry.code == 2 ? editing::GridAxes::Vertical
+                                                                           : editing::GridAxes::Both));
+        break;
     case MenuCommand::Paste: pasteClipboard(); break;
     case MenuCommand::Join:
         if (active)
@@ -1258,16 +1289,32 @@ void TForm1::checkWindowEntry()
 
 void TForm1::showGridMenus(const std::uint8_t (&flags)[6])
 {
-    // Header order: horizontal gridlines, anchors, snap, then vertical gridlines, anchors, snap.
-    const auto pick = [this](const char* prefix, bool horizontal, bool vertical) {
-        const char* which = horizontal && vertical ? "Both" : horizontal ? "Horizontal" : vertical ? "Vertical" : "None";
+    const editing::GridMenuState s = editing::gridMenuState(flags);
+    const auto pick = [this](const char* prefix, editing::GridAxes axes) {
+        const char* which = axes == editing::GridAxes::Both         ? "Both"
+                            : axes == editing::GridAxes::Horizontal ? "Horizontal"
+                            : axes == editing::GridAxes::Vertical   ? "Vertical"
+                                                                    : "None";
         m_actions[QString::fromLatin1(prefix) + QString::fromLatin1(which)]->setChecked(true);
     };
-    pick("grid", flags[0], flags[3]);
-    pick("anchors", flags[1], flags[4]);
-    pick("snap", flags[2], flags[5]);
-    m_procs->setToggled(TProcs::kGridlines, flags[0] || flags[3]);
-    m_procs->setToggled(TProcs::kSnap, flags[2] || flags[5]);
+    pick("grid", s.grid);
+    pick("anchors", s.anchors);
+    pick("snap", s.snap);
+    m_actions["gridReset"]->setEnabled(s.resetEnabled);
+    m_actions["anchors"]->setEnabled(s.anchorsEnabled);
+    m_actions["resetHorizontal"]->setEnabled(s.resetHorizontalEnabled);
+    m_actions["resetVertical"]->setEnabled(s.resetVerticalEnabled);
+    m_actions["resetBoth"]->setEnabled(s.resetBothEnabled);
+    m_procs->setToggled(TProcs::kGridlines, s.gridButtonOn);
+    m_procs->setToggled(TProcs::kSnap, s.snapButtonOn);
+}
+
+void TForm1::setGridSwitch(editing::GridSwitch which, editing::GridAxes axes)
+{
+    if (!m_active || !m_active->design().header())
+        return;
+    m_active->applyEdit(m_active->editor().setGridSwitch(which, axes));
+    showGridMenus(m_active->design().header()->header.gridFlags);
 }
 
 void TForm1::printActive()

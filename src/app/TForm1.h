@@ -145,6 +145,8 @@ private:
     void refreshCommands();
     // Edit > Copy and Paste, the tool strip's buttons 16 and 15.
     void copySelection();
+    // Tools > Grid, Anchors and Snap, and the tool strip's Gridlines and Snap buttons.
+    void setGridSwitch(editing::GridSwitch which, editing::GridAxes axes);
     void pasteClipboard();
     void refreshCommands(const editing::CommandState& state);
     void showHintChecks();

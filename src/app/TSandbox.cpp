@@ -11,6 +11,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
@@ -30,23 +31,6 @@ constexpr int kHoldMs = 200;
 constexpr int kCaretBlinkMs = 500;
 constexpr int kScrollStep = 20;
 constexpr int kWheelNotch = 120;      // eighths of a degree in one notch of a mouse wheel
-
-// One set of gridlines at equal distances: n = trunc(card size / step) of them, the first one
-// step in from the card area's edge (`edge`, canvas units at zoom 1). A step that rounds to
-// nothing, or a card thousands of steps wide, stops at the most a design may hold.
-std::vector<gridline_t> equalGridlines(double edge, double cardSize, double step, double scale,
-                                       gridline_t (*make)(std::int32_t))
-{
-    std::vector<gridline_t> lines;
-    if (!(step > 0) || !std::isfinite(cardSize) || !(cardSize > 0))
-        return lines;
-    const double n = std::min(std::trunc(cardSize / step), double(kMaxGridlinesPerAxis - 1));
-    const std::int32_t stride = roundToInt(step * scale);
-    const std::int32_t first = roundToInt(edge);
-    for (int k = 1; k <= int(n); ++k)
-        lines.push_back(make(roundToInt(first + double(k) * stride)));
-    return lines;
-}
 
 QWidget* panel(QWidget* parent, const QString& name, const QColor& colour)
 {
@@ -117,6 +101,18 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Timer3 = oneShot(this, QStringLiteral("Timer3"), kPostPaintMs);
     Timer7 = oneShot(this, QStringLiteral("Timer7"), kProgressivePaintMs);
     m_sliceTimer = oneShot(this, QStringLiteral("sliceTimer"), 0);
+    for (RulerStrip* ruler : {rulerX, rulerY}) {
+        ruler->setPointerHandler([this, ruler](RulerStrip::PointerEvent kind, const editing::RulerInput& input) {
+            rulerEvent(*ruler, kind, input);
+        });
+    }
+    Hint1 = new QLabel(base0);
+    nameControl(Hint1, QStringLiteral("Hint1"), QStringLiteral("Measurement"));
+    Hint1->setFrameShape(QFrame::Box);
+    Hint1->setAutoFillBackground(true);
+    Hint1->setAlignment(Qt::AlignCenter);
+    Hint1->resize(120, 20);
+    Hint1->hide();
     Timer5 = oneShot(this, QStringLiteral("Timer5"), kHoldMs);
     Timer6 = new QTimer(this);
     Timer6->setObjectName(QStringLiteral("Timer6"));
@@ -223,16 +219,8 @@ void TSandbox::applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX,
     if (stepY > 0 && std::isfinite(stepY))
         h.gridStepY = stepY;
     design().setModified(1);
-
-    const ChangeResult change = beginGridChange(design());
-    if (change.step != 0 && !change.replaced.empty()) {
-        itemRec_t& grid = *change.replaced.front().copy;
-        const double zoom = render::validZoom(h.zoom);
-        grid.gridlinesX = equalGridlines(h.minX / zoom, h.cardWidth, h.gridStepX, h.scaleX, verticalGridline);
-        grid.gridlinesY = equalGridlines(h.minY / zoom, h.cardHeight, h.gridStepY, h.scaleY, horizontalGridline);
-    }
-    // The grid record was replaced and redo steps may have gone with their caches.
-    m_editor.designChanged();
+    // The new densities take effect at once: both sets laid out again, one undo step.
+    applyOutcome(m_editor.resetGrid(editing::GridAxes::Both));
     editApplied();
     redrawRulers();
 }
@@ -317,10 +305,45 @@ void TSandbox::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TSandbox::rulerEvent(RulerStrip& ruler, RulerStrip::PointerEvent kind, const editing::RulerInput& input)
+{
+    if (m_closing || !design().header())
+        return;
+    editing::RulerOutcome outcome;
+    switch (kind) {
+    case RulerStrip::PointerEvent::Press: outcome = m_editor.rulerPress(input); break;
+    case RulerStrip::PointerEvent::Move: outcome = m_editor.rulerMove(input); break;
+    case RulerStrip::PointerEvent::Release: outcome = m_editor.rulerRelease(input); break;
+    case RulerStrip::PointerEvent::Leave: outcome = m_editor.rulerLeave(); break;
+    }
+    if (outcome.cursor)
+        ruler.setCursor(cursorOf(*outcome.cursor));
+    if (outcome.measurement) {
+        Hint1->setText(*outcome.measurement);
+        const QPoint at = ruler.mapTo(base0, input.position) + QPoint(12, 12);
+        Hint1->move(std::clamp(at.x(), 0, std::max(0, base0->width() - Hint1->width())),
+                    std::clamp(at.y(), 0, std::max(0, base0->height() - Hint1->height())));
+        Hint1->show();
+        Hint1->raise();
+    }
+    if (outcome.cardChanged) {
+        layOut();
+        repaintDesign();
+    } else if (outcome.repaintCanvas) {
+        canvasChanged();
+    }
+    if (outcome.rulersChanged || outcome.cardChanged)
+        refreshRulers();
+    if (outcome.edit.changed() || outcome.cardChanged)
+        m_host.commandsChanged(*this);
+}
+
 void TSandbox::pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input)
 {
     if (m_closing || !design().header())
         return;
+    // The measurement box of a ruler drag goes with the next pointer event on the canvas.
+    Hint1->hide();
     // The rulers mark where the pointer is, whatever it does. They are not ancestors of the
     // canvas, and mapTo() walks only up the parent chain: go through base0, which holds both.
     const QPoint inBase = Image1->mapTo(base0, input.position);
@@ -356,6 +379,8 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         else if (outcome.pageIfHintOff)
             m_host.pageAsked(*this, static_cast<int>(*outcome.pageIfHintOff));
     }
+    if (outcome.rulersChanged)
+        refreshRulers();
     if (outcome.commandsChanged)
         m_host.commandsChanged(*this);
 }
@@ -451,11 +476,11 @@ void TSandbox::placeControls()
 
 void TSandbox::refreshRulers()
 {
-    // No ruler gesture is kept by this window: the rulers show the design as it stands.
-    const editing::RulerGestures idle;
+    // The rulers show the design with the gesture under way (a card end being dragged).
+    const editing::RulerGestures& rulers = m_editor.rulers();
     const auto& metrics = m_editor.metrics();
-    rulerX->setPicture(idle.picture(render::RulerSide::Top, design(), view(), metrics, rulerX->width()));
-    rulerY->setPicture(idle.picture(render::RulerSide::Left, design(), view(), metrics, rulerY->height()));
+    rulerX->setPicture(rulers.picture(render::RulerSide::Top, design(), view(), metrics, rulerX->width()));
+    rulerY->setPicture(rulers.picture(render::RulerSide::Left, design(), view(), metrics, rulerY->height()));
 }
 
 void TSandbox::scrolledX(int position)

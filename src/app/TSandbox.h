@@ -16,6 +16,7 @@
 #include <memory>
 
 class QKeyEvent;
+class QLabel;
 class QScrollBar;
 class QTimer;
 
@@ -114,6 +115,7 @@ private:
     void scrolledY(int position);
     void canvasChanged();
     void pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input);
+    void rulerEvent(RulerStrip& ruler, RulerStrip::PointerEvent kind, const editing::RulerInput& input);
     void applyOutcome(const editing::EditOutcome& outcome);
     // After an edit of the design: the canvas and the main window's commands follow it.
     void editApplied();
@@ -141,6 +143,7 @@ private:
     QTimer* Timer3 = nullptr;          // 100 ms: selection marks after a paint
     QTimer* Timer7 = nullptr;          // 100 ms: the progressive paint with effects
     QTimer* m_sliceTimer = nullptr;    // the next slice of the progressive paint
+    QLabel* Hint1 = nullptr;           // the measurement of a ruler drag, by the pointer
     QTimer* Timer5 = nullptr;          // 200 ms: a press held in a tool gives the first point
     QTimer* Timer6 = nullptr;          // 500 ms: the caret blinks
 };

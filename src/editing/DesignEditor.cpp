@@ -91,6 +91,7 @@ void DesignEditor::designLoaded(std::int32_t windowId)
 void DesignEditor::designChanged()
 {
     abandonPointer();
+    m_ruler.reset();
     m_design.invalidateCaches();
     m_patches.discardAll();
     m_pipeline.discardClipCaches();
@@ -308,8 +309,17 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QS
     }
     if (m_state != EditState::Pointer || m_pressed)
         return out;
-    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier)
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+        // A highlighted anchor takes the key: its gridline goes, the selection stays.
+        if (m_ruler.anchorHighlighted()) {
+            const RulerOutcome deleted = gridEdited(m_ruler.deleteHighlighted(m_design));
+            out.canvasChanged = deleted.repaintCanvas;
+            out.commandsChanged = deleted.edit.changed();
+            out.rulersChanged = deleted.rulersChanged;
+            return out;
+        }
         return eraseSelection();
+    }
     if (modifiers & Qt::ControlModifier) {
         switch (key) {
         case Qt::Key_A: return startAppending();
@@ -551,6 +561,7 @@ bool DesignEditor::stepHistory(bool forward)
 {
     // A pending drag or area is left, and nothing stays selected.
     abandonPointer();
+    m_ruler.reset();
     eraseHandles();
     clearSelection();
     const document::HistoryResult result = forward ? document::redo(m_design) : document::undo(m_design);

@@ -10,6 +10,7 @@
 #include "editing/HandlePatches.h"
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
+#include "editing/RulerGestures.h"
 #include "editing/TextTyping.h"
 #include "editing/ToolSequence.h"
 #include "editing/ToolSettings.h"
@@ -138,6 +139,17 @@ public:
     EditOutcome restackSelection(bool toFront);
     // Mirror, flip and the quarter turns of the shape panels, about each group's pivot.
     EditOutcome transformSelection(SelectionTransform transform);
+    // --- grid and rulers ------------------------------------------------------------------------
+    // Tools > Grid, Anchors and Snap; Reset (after the user agreed) and the grid dialog.
+    EditOutcome setGridSwitch(GridSwitch which, GridAxes axes);
+    EditOutcome resetGrid(GridAxes axes);
+    // The pointer over the rulers: anchors dragged, inserted and highlighted, card ends dragged.
+    RulerOutcome rulerPress(const RulerInput& input);
+    RulerOutcome rulerMove(const RulerInput& input);
+    RulerOutcome rulerRelease(const RulerInput& input);
+    RulerOutcome rulerLeave();
+    const RulerGestures& rulers() const { return m_ruler; }
+
     // Copy leaves the design as it is; Paste adds what the clipboard holds as one step, and the
     // pasted items then follow the pointer until the next click puts them down.
     void copySelection(document::Clipboard& clipboard);
@@ -145,6 +157,7 @@ public:
 
 private:
     // render::EditingOverlays
+    void drawGridlines(render::PaintTarget& canvas) override;
     void drawSelectionMarks(QImage& canvas) override;
     void restoreHandlePatches(QImage& canvas) override;
     void discardHandlePatches() override;
@@ -235,7 +248,10 @@ private:
     bool m_caretShown = false;
     render::SaveUnderPatch m_caretPatch;
     char16_t m_firstTyped = 0;                // the character that made a text after one click
-    std::int32_t m_appendTarget = 0;          // record id of the spline or curve being extended
+    std::int32_t m_appendTarget = 0;
+    RulerGestures m_ruler;
+    // After a grid edit: caches of moved items go, the canvas is painted afresh.
+    RulerOutcome gridEdited(RulerOutcome outcome);          // record id of the spline or curve being extended
 };
 
 } // namespace quillmark::editing

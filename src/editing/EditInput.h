@@ -29,6 +29,7 @@ struct EditOutcome
     // A hint page is shown only while its switch is on; otherwise this page is, when set.
     std::optional<PageCode> pageIfHintOff;
     bool commandsChanged = false;
+    bool rulersChanged = false;               // the rulers show the grid afresh
     bool holdTimer = false;                   // start the 200 ms press-and-hold timer
     std::optional<bool> caretBlinking;        // start (true) or stop the caret's 500 ms timer
 
@@ -45,6 +46,7 @@ struct EditOutcome
         if (later.caretBlinking)
             caretBlinking = later.caretBlinking;
         commandsChanged = commandsChanged || later.commandsChanged;
+        rulersChanged = rulersChanged || later.rulersChanged;
         return *this;
     }
 };
