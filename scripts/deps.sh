@@ -9,7 +9,7 @@ packages=(
   libjpeg62-turbo-dev libgif-dev
   libgtest-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool xclip
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   fonts-liberation2 fontconfig
   python3

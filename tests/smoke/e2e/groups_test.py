@@ -1,0 +1,179 @@
+"""Groups, the grid and the clipboard in the real program, driven from outside its process.
+
+usage: groups_test.py QUILLMARK E2E_DESIGN
+
+Two rectangles are selected and joined, the group is moved by its pivot and the move undone;
+the grid and snapping are turned on and a rectangle drawn between gridlines lands on them, as
+the saved file shows; an item is copied and a PNG picture of it is read from the system
+clipboard. Exits 77 (skipped) when a tool it needs is missing.
+"""
+
+import json
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from desktop import DriverError, Missing, wait_until  # noqa: E402
+from editing_test import Test as EditingTest  # noqa: E402
+
+SKIPPED = 77
+TIME_LIMIT_S = 200
+
+A = (60, 60, 200, 160)
+B = (260, 60, 400, 160)
+PIVOT = (230, 110)                   # the mean of the two rectangles' corner points
+MOVE = (30, 40)
+DRAWN = ((103, 247), (252, 243), (248, 318))   # clicks between gridlines
+
+
+class Test(EditingTest):
+    def run(self):
+        env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
+        for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+            env[name] = os.path.join(self.folder, name)
+            os.makedirs(env[name], 0o700)
+        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
+        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
+            f.write('[General]\nsetupdone=1\n')
+        self.app = self.desk.start([self.program_path, self.design], env)
+        self.window = self.app.find(name='d', role='frame')
+        self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+        self.check('two items joined move as one group, and undo puts them back', self.join_and_move)
+        self.check('with grid and snap on, a drawn rectangle lies on gridlines', self.snapped_rectangle)
+        self.check('copying the group puts a PNG picture of it on the system clipboard', self.copy_picture)
+        if not self.app.running():
+            print(f'the program ended early:\n{self.app.output()[-2000:]}')
+            self.results.append(False)
+
+    def outline_at(self, box, by=(0, 0)):
+        x1, y1, x2, _ = box
+        return (x1 + (x2 - x1) // 4 + by[0], y1 + by[1])
+
+    def drawn_at(self, by):
+        other = MOVE if by == (0, 0) else (0, 0)
+        self.look(lambda s, at: all(self.dark(s, *at(self.outline_at(r, by))) for r in (A, B))
+                  and not any(self.dark(s, *at(self.outline_at(r, other))) for r in (A, B)),
+                  f'both rectangles drawn moved by {by}')
+
+    def join_and_move(self):
+        self.app.click(*self.on_screen(self.outline_at(A)))
+        self.app.click(*self.on_screen(self.outline_at(B)), ['shift'])
+        self.choose('Edit', 'Join Items')
+        # The group's pivot shows between the two: grey outline, red inside.
+        self.look(lambda s, at: s.pixel(*at(PIVOT)) == (255, 0, 0), 'the group pivot')
+        self.app.drag(self.on_screen(PIVOT), self.on_screen((PIVOT[0] + MOVE[0], PIVOT[1] + MOVE[1])))
+        self.drawn_at(MOVE)
+        self.app.key('ctrl+z')
+        self.drawn_at((0, 0))
+
+    def choose_in_submenu(self, title, submenu, caption):
+        entries = self.app.open_menu(title)
+        item = entries[submenu]
+        self.app.click_widget(item)
+        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
+        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, f'the {submenu} menu')
+        chosen = next((e for e in self.app.children(popup) if e.get_name().replace('&', '') == caption), None)
+        assert chosen is not None, f'no {caption!r} in {title} > {submenu}'
+        self.app.click_widget(chosen)
+
+    def snapped_rectangle(self):
+        self.choose_in_submenu('Tools', 'Grid', 'Both')
+        self.choose_in_submenu('Tools', 'Snap', 'Both')
+        self.choose('Insert', 'Rectangle')
+        for p in DRAWN:
+            self.app.click(*self.on_screen(p))
+        before = os.stat(self.design).st_mtime_ns
+        self.app.key('ctrl+s')
+        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
+        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
+                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+        assert dump.returncode == 0, dump.stderr
+        records = json.loads(dump.stdout)['records']
+        header = bytes.fromhex(next(r for r in records if r['kind'] == 2000000)['block'])
+        min_x, _, min_y, _ = struct.unpack_from('<4i', header, 32)
+        zoom = struct.unpack_from('<d', header, 116)[0]
+        grid = next(r for r in records if r['kind'] == 4000000)['gridlines']
+        xs = {p - round(min_x / zoom) for p in grid['vertical']}
+        ys = {p - round(min_y / zoom) for p in grid['horizontal']}
+        rectangles = [r for r in records if r['recordClass'] == 0 and r['kind'] == 1000500]
+        assert len(rectangles) == 3, f'{len(rectangles)} rectangles in the file'
+        drawn = [tuple(p[:2]) for p in rectangles[-1]['points']]
+        off = [p for p in drawn if p[0] not in xs or p[1] not in ys]
+        assert not off, f'corners off the gridlines: {off} (gridlines x {sorted(xs)[:8]}..., y {sorted(ys)[:8]}...)'
+        assert len(set(drawn)) == 4, f'not a rectangle: {drawn}'
+
+    def copy_picture(self):
+        self.app.click_widget(self.app.find('bmenu9'))      # the pointer again
+        self.app.click(*self.on_screen(self.outline_at(A)))
+        self.choose('Edit', 'Copy')
+        env = dict(os.environ, DISPLAY=self.desk.env['DISPLAY'])
+
+        def png():
+            out = subprocess.run(['xclip', '-selection', 'clipboard', '-t', 'image/png', '-o'],
+                                 capture_output=True, timeout=10, env=env)
+            return out.stdout if out.returncode == 0 and out.stdout.startswith(b'\x89PNG') else None
+        data = wait_until(png, 10, 'a PNG on the clipboard')
+        width, height = struct.unpack('>II', data[16:24])
+        # A is still joined to B, so a click on A copies the group: both rectangles at screen
+        # resolution, their outlines included.
+        want = (B[2] - A[0], B[3] - A[1])
+        assert want[0] <= width <= want[0] + 20 and want[1] <= height <= want[1] + 20, \
+            f'picture {width}x{height}, want about {want[0]}x{want[1]}'
+
+
+class TimeUp(BaseException):
+    pass
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
+    if not shutil.which('xclip'):
+        print('skipped: xclip is not installed')
+        return SKIPPED
+
+    def time_up(*_):
+        raise TimeUp()
+    signal.signal(signal.SIGALRM, time_up)
+    signal.alarm(TIME_LIMIT_S)
+    try:
+        desk = desktop.Desktop()
+    except Missing as e:
+        print(f'skipped: {e} is not installed')
+        return SKIPPED
+    except (DriverError, TimeUp) as e:
+        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
+        return 1
+    with tempfile.TemporaryDirectory(prefix='quillmark-groups-') as folder:
+        design = os.path.join(folder, 'd.qlmk')
+        subprocess.run([writer, design] + [f'rect:{x1},{y1},{x2},{y2}' for x1, y1, x2, y2 in (A, B)],
+                       check=True, timeout=30)
+        test = Test(program, design, folder)
+        test.desk = desk
+        try:
+            test.run()
+        except TimeUp:
+            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
+            test.results.append(False)
+        except DriverError as e:
+            print(f'FAIL {e}')
+            test.results.append(False)
+        finally:
+            signal.alarm(0)
+            if test.app:
+                test.app.close()
+            desk.close()
+    passed = sum(test.results)
+    print(f'{passed} passed, {len(test.results) - passed} failed')
+    return 0 if test.results and all(test.results) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
