@@ -2,6 +2,7 @@
 // in canvas pixels, and what it answers (selection, handles on the canvas, cursor, page).
 #include "EditingFixtures.h"
 
+#include "document/Clipboard.h"
 #include "document/History.h"
 #include "editing/DesignEditor.h"
 #include "editing/Handles.h"
@@ -523,6 +524,66 @@ TEST_F(EditorToolsTest, PointEditsOfASplineFromTheKeyboard)
     EXPECT_EQ(liveItems()[0]->item.extending, 0);
     ASSERT_TRUE(editor.undo());
     EXPECT_EQ(liveItems()[0]->points.size(), 3u);
+}
+
+TEST_F(EditorToolsTest, APasteHangsOnThePointerUntilAClickAndIsOneStep)
+{
+    addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 150});
+    document::Clipboard clipboard;
+    editor.copySelection(clipboard);
+    ASSERT_TRUE(clipboard.canPaste());
+    editor.paste(clipboard);
+    EXPECT_EQ(editor.editState(), EditState::PlacingPaste);
+    ASSERT_EQ(liveItems().size(), 2u);
+    // The pasted copy's middle follows the pointer, the button up, until the click.
+    editor.move({{400, 300}, Qt::NoButton, {}});
+    editor.move({{420, 320}, Qt::NoButton, {}});
+    click({420, 320});
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    const itemRec_t* pasted = liveItems().back();
+    EXPECT_EQ(QPoint(pasted->item.minX, pasted->item.minY), QPoint(370, 270));
+    const QImage placed = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    EXPECT_EQ(placed, canvas());
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(liveItems().size(), 1u) << "the paste and its placing are one step";
+}
+
+TEST_F(EditorToolsTest, AGroupMovesByItsPivotAndSplitsAgain)
+{
+    addRect(design, 100, 100, 200, 200, 1);
+    addRect(design, 300, 100, 400, 200, 2);
+    open();
+    click({100, 150});
+    click({400, 150}, Qt::ShiftModifier);
+    editor.joinSelection();
+    ASSERT_TRUE(editor.commands().groupedSelected);
+    editor.redrawHandles();
+    const itemRec_t* group = nullptr;
+    for (const itemRec_t& r : design)
+        if (r.isLive() && r.item.kind == kind::kGroup)
+            group = &r;
+    ASSERT_NE(group, nullptr);
+    // Dragging the pivot moves both.
+    const QPoint pivot(group->item.x1, group->item.y1);
+    drag(pivot, pivot + QPoint(30, 40));
+    std::vector<std::int32_t> left;
+    for (itemRec_t* r : liveItems())
+        left.push_back(r->item.minX);
+    EXPECT_EQ(left, (std::vector<std::int32_t>{130, 330}));
+    ASSERT_TRUE(editor.undo());
+    left.clear();
+    for (itemRec_t* r : liveItems())
+        left.push_back(r->item.minX);
+    EXPECT_EQ(left, (std::vector<std::int32_t>{100, 300}));
+    click({100, 150});
+    EXPECT_EQ(selectedCount(design), 3) << "a click on a member selects its group";
+    editor.splitSelection();
+    EXPECT_FALSE(editor.commands().groupedSelected);
+    click({100, 150});
+    EXPECT_EQ(selectedCount(design), 1);
 }
 
 } // namespace
