@@ -75,6 +75,8 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     if (progress && !progress(total, total))
         return PreviewPicture{PreviewPicture::Outcome::Cancelled, QImage(), QString()};
 
+    if (sheet.size() == shown)
+        return PreviewPicture{PreviewPicture::Outcome::Done, sheet, QString()};
     QImage picture(shown, sheet.format());
     if (picture.isNull())
         return failed(QStringLiteral("not enough memory for the preview"));

@@ -1,0 +1,35 @@
+#include "panels/preview/CardPicture.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace quillmark::panels {
+
+CardPicture::CardPicture(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+void CardPicture::setPicture(const QImage& picture)
+{
+    m_picture = picture;
+    setFixedSize(picture.width() + 2 * kBorder, picture.height() + 2 * kBorder);
+    update();
+}
+
+void CardPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(kBorder, kBorder), m_picture);
+}
+
+void CardPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && clicked)
+        clicked(event->position().toPoint() - QPoint(kBorder, kBorder));
+}
+
+} // namespace quillmark::panels
