@@ -63,7 +63,7 @@ void answerFileDialog(const QString& path)
             poll->stop();
             poll->deleteLater();
             dialog->selectFile(path);
-            dialog->accept();
+            static_cast<QDialog*>(dialog)->accept();   // public in QDialog
         }
     });
     poll->start(20);
