@@ -95,6 +95,11 @@ protected:
     }
     app::HostWindow* host(const char* name) const { return form->findChild<app::HostWindow*>(QString::fromLatin1(name)); }
     TPrsel* selectionPanel() const { return dynamic_cast<TPrsel*>(host("TFormY")->panel()); }
+    // The selection window is open and has laid its cards out.
+    bool selectionShown() const
+    {
+        return waitUntil([this] { return selectionPanel() && selectionPanel()->selection().viewScale() > 0; });
+    }
     TPreview* previewPanel() const { return dynamic_cast<TPreview*>(host("TFormX")->panel()); }
     // Clicks the selection's picture at `point` of the drawn sheet.
     void clickCards(QPoint point) const
@@ -114,7 +119,7 @@ TEST_F(PreviewTest, ACardClickedTwiceIsPrintedAgainAndAClickBesideTheCardsChange
 {
     businessCards();
     action("filePrint")->trigger();
-    ASSERT_TRUE(selectionPanel());
+    ASSERT_TRUE(selectionShown());
     const std::vector<QRect> cards = selectionPanel()->selection().cardRects();
     ASSERT_EQ(cards.size(), 8u);
     EXPECT_EQ(outline(3), kRed);
@@ -147,7 +152,7 @@ TEST_F(PreviewTest, AShortStoredSelectionLeavesTheCardsItDoesNotReachPrintedAndO
     TSandbox& window = businessCards();
     window.setPrintSelection(QStringLiteral(" x"));
     action("filePrintPreview")->trigger();
-    ASSERT_TRUE(selectionPanel());
+    ASSERT_TRUE(selectionShown());
     EXPECT_EQ(host("TFormY")->code(), 67);
     for (int i = 1; i <= 8; ++i) {
         SCOPED_TRACE(i);
@@ -178,7 +183,7 @@ TEST_F(PreviewTest, AFoldedGreetingCardShowsOneColumnOfCardsTwoCellsWide)
     ASSERT_TRUE(output::applyPageSetup(window->design(), setup, settings::designType::kGreetingCards, true,
                                        output::pageSetupContext(form->params())));
     action("filePrint")->trigger();
-    ASSERT_TRUE(selectionPanel());
+    ASSERT_TRUE(selectionShown());
     const output::PrintSelection& s = selectionPanel()->selection();
     EXPECT_EQ(s.sheet().cardsDown, 2);
     EXPECT_EQ(s.sheet().cardsAcross, 1);
@@ -195,7 +200,7 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
     TSandbox& window = businessCards();
     window.setPrintSelection(QStringLiteral(" x  x"));     // row 1 column 2, row 3 column 1
     form->previewActive(false);
-    ASSERT_TRUE(selectionPanel());
+    ASSERT_TRUE(selectionShown());
     host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
     ASSERT_TRUE(previewPanel());
     ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
