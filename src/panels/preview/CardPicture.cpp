@@ -1,7 +1,10 @@
 #include "panels/preview/CardPicture.h"
 
+#include "app/Accessible.h"
+
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 namespace quillmark::panels {
 
@@ -11,6 +14,18 @@ CardPicture::CardPicture(QWidget* parent) : QWidget(parent)
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
+}
+
+QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
+{
+    auto* area = new QScrollArea(owner);
+    app::nameControl(area, QStringLiteral("ScrollBox1"));
+    area->setAlignment(Qt::AlignCenter);
+    area->setWidgetResizable(false);
+    picture = new CardPicture(area);
+    app::nameControl(picture, QStringLiteral("Image3"));
+    area->setWidget(picture);
+    return area;
 }
 
 void CardPicture::setPicture(const QImage& picture)

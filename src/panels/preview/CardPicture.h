@@ -5,6 +5,8 @@
 
 #include <functional>
 
+class QScrollArea;
+
 namespace quillmark::panels {
 
 // A picture with a white border of 10 pixels, the size of both together, for a scroll area that
@@ -15,6 +17,8 @@ public:
     static constexpr int kBorder = 10;
 
     explicit CardPicture(QWidget* parent);
+    // A scroll area ("ScrollBox1") of `owner` that centres a new picture ("Image3").
+    static QScrollArea* centredIn(QWidget* owner, CardPicture*& picture);
 
     void setPicture(const QImage& picture);
     const QImage& picture() const { return m_picture; }

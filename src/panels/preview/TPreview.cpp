@@ -33,13 +33,7 @@ TPreview::TPreview(ShellServices& shell, const HostedPanelRequest& request, QWid
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
 
-    ScrollBox1 = new QScrollArea(this);
-    nameControl(ScrollBox1, QStringLiteral("ScrollBox1"));
-    ScrollBox1->setAlignment(Qt::AlignCenter);
-    ScrollBox1->setWidgetResizable(false);
-    Image3 = new CardPicture(ScrollBox1);
-    nameControl(Image3, QStringLiteral("Image3"));
-    ScrollBox1->setWidget(Image3);
+    ScrollBox1 = CardPicture::centredIn(this, Image3);
     layout->addWidget(ScrollBox1, 1);
 
     notes = new QWidget(this);

@@ -40,14 +40,8 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     help->setWordWrap(true);
     layout->addWidget(help);
 
-    ScrollBox1 = new QScrollArea(this);
-    nameControl(ScrollBox1, QStringLiteral("ScrollBox1"));
-    ScrollBox1->setAlignment(Qt::AlignCenter);
-    ScrollBox1->setWidgetResizable(false);
-    Image3 = new CardPicture(ScrollBox1);
-    nameControl(Image3, QStringLiteral("Image3"));
+    ScrollBox1 = CardPicture::centredIn(this, Image3);
     Image3->clicked = [this](QPoint point) { toggleCardAt(point); };
-    ScrollBox1->setWidget(Image3);
     layout->addWidget(ScrollBox1, 1);
 
     // The two help texts are the buttons.
