@@ -30,10 +30,12 @@ enum class HostPanel : int {
     FontSizes = 41,
     InsertPicture = 51,
     PageSetup = 54,
+    Preview = 57,
     FirstTimeSetup = 60,
     Shadows = 63,
     Speed = 64,
-    PrintSelection = 66,
+    PrintSelection = 66,     // print afterwards
+    PreviewSelection = 67,   // preview afterwards
     EditClip = 503,          // the clip editor on a clip of the design
     MultiplyClips = 510,     // the clip editor making copies of a clip
 };

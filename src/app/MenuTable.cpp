@@ -73,11 +73,11 @@ std::vector<MenuEntry> buildTable()
         separator("fileGridSnap", "gridSnapSeparator"),
         action("fileGridSnap", "gridSnapNew", "New Files", C::GridSnapNew),
         separator("File1"),
-        action("File1", "filePrintPreview", "Print Pre&view", C::None, E::WithDesign),
+        action("File1", "filePrintPreview", "Print Pre&view", C::PrintPreview, E::WithDesign),
         action("File1", "filePrint", "&Print...", C::Print, E::WithDesign, QKeySequence(Qt::CTRL | Qt::Key_P)),
         menu("File1", "fileExport", "&Export", E::WithDesign),
         action("fileExport", "exportExact", "Exact", C::ExportExact),
-        action("fileExport", "exportSmooth", "Smooth", C::None),
+        action("fileExport", "exportSmooth", "Smooth", C::ExportSmooth),
         separator("File1"),
         action("File1", "fileExit", "E&xit", C::Exit),
 

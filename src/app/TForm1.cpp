@@ -485,8 +485,10 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
             showHost(HostId::X, code(HostPanel::GridSnapCurrent), 0, active->title());
         break;
     case MenuCommand::GridSnapNew: showHost(HostId::X, code(HostPanel::GridSnapNew), 0, QString()); break;
+    case MenuCommand::PrintPreview: previewActive(false); break;
     case MenuCommand::Print: printActive(); break;
     case MenuCommand::ExportExact: exportActive(); break;
+    case MenuCommand::ExportSmooth: previewActive(true); break;
     case MenuCommand::Exit: close(); break;
     case MenuCommand::Undo:
         if (active)
@@ -1319,14 +1321,66 @@ void TForm1::setGridSwitch(editing::GridSwitch which, editing::GridAxes axes)
 
 void TForm1::printActive()
 {
+    if (m_active)
+        printSandbox(*m_active);
+}
+
+void TForm1::printSandbox(TSandbox& window)
+{
+    if (!window.design().header())
+        return;
+    // A sheet of several cards asks which of them to print first; its OK prints.
+    if (output::isMultiCardLayout(window.design().header()) && m_hostY
+        && m_hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
+        return;
+    output::ui::printDesign(this, window.design(), window.title(), window.printSelection());
+}
+
+void TForm1::previewActive(bool exportWhenShown)
+{
     if (!m_active || !m_active->design().header())
         return;
-    // A sheet of several cards asks which of them to print first when the host has that panel;
-    // otherwise, and for a single card, the whole sheet is printed.
-    if (output::isMultiCardLayout(m_active->design().header()) && m_hostY
-        && m_hostY->showCode({code(HostPanel::PrintSelection), 0, m_active->title()}))
+    // The smooth export takes the stored selection as it is, without asking.
+    if (!exportWhenShown && output::isMultiCardLayout(m_active->design().header()) && m_hostY
+        && m_hostY->showCode({code(HostPanel::PreviewSelection), m_active->windowId(), m_active->title()}))
         return;
-    output::ui::printDesign(this, m_active->design(), m_active->title(), QString());
+    showPreview(*m_active, exportWhenShown);
+}
+
+void TForm1::showPreview(TSandbox& window, bool exportWhenShown)
+{
+    if (m_hostX)
+        m_hostX->showCode({code(HostPanel::Preview), window.windowId(), window.title(), exportWhenShown});
+}
+
+QString TForm1::printSelection(std::int32_t windowId)
+{
+    const TSandbox* window = sandboxById(windowId);
+    return window ? window->printSelection() : QString();
+}
+
+void TForm1::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview)
+{
+    TSandbox* window = m_active;
+    if (!window || window->windowId() != windowId)
+        return;
+    window->setPrintSelection(selection);
+    if (preview) {
+        showPreview(*window, false);
+        return;
+    }
+    // The print starts once the selection window has closed; a window closed meanwhile takes
+    // its timer with it.
+    QTimer::singleShot(100, window, [this, window] {
+        output::ui::printDesign(this, window->design(), window->title(), window->printSelection());
+    });
+}
+
+void TForm1::printWindow(std::int32_t windowId)
+{
+    // After the caller (a host button) has returned, so that its host can hide first.
+    if (TSandbox* window = sandboxById(windowId))
+        QTimer::singleShot(0, window, [this, window] { printSandbox(*window); });
 }
 
 void TForm1::exportActive()

@@ -65,6 +65,9 @@ public:
     void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override;
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                          double stepY) override;
+    QString printSelection(std::int32_t windowId) override;
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override;
+    void printWindow(std::int32_t windowId) override;
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record);
@@ -99,6 +102,11 @@ public:
     // File > Print and File > Export > Exact for the active design.
     void printActive();
     void exportActive();
+    // File > Print Preview, and File > Export > Smooth, which saves the preview once it is drawn.
+    void previewActive(bool exportWhenShown);
+    // The Print command for one window: a sheet of several cards asks which to print first.
+    void printSandbox(TSandbox& window);
+    void showPreview(TSandbox& window, bool exportWhenShown);
     // A path handed over by the desktop (another start of the program): opened as by File ▸
     // Open when it names an existing file, otherwise ignored.
     void openRequest(const QString& path);

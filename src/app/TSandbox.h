@@ -55,6 +55,9 @@ public:
     void setFileName(const QString& path) { m_fileName = path; }
     QString untitledNumber() const { return m_untitledNumber; }
     void setUntitledNumber(const QString& number) { m_untitledNumber = number; }
+    // One character per card, "x" leaves a card out; kept for the next print, never saved.
+    const QString& printSelection() const { return m_printSelection; }
+    void setPrintSelection(const QString& selection) { m_printSelection = selection; }
     // The file name without folder and extension, or "Untitled" and the untitled number.
     QString title() const;
     void refreshTitle();
@@ -124,6 +127,7 @@ private:
     editing::DesignEditor m_editor;
     QString m_fileName;
     QString m_untitledNumber;
+    QString m_printSelection;
     bool m_setUp = false;
     bool m_closing = false;
     bool m_noQuestions = false;

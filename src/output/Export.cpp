@@ -140,6 +140,17 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
     const QImage picture = exportPicture(design, options, &problem);
     if (picture.isNull())
         return error(ExportError::Kind::CannotDraw, path, problem);
+    return savePicture(picture, path);
+}
+
+std::optional<ExportError> savePicture(const QImage& picture, const QString& path)
+{
+    const ExportFormat format = exportFormatFor(path);
+    if (format == ExportFormat::Pdf)
+        return error(ExportError::Kind::CannotWrite, path,
+                     QStringLiteral("a picture is saved as .jpg, .bmp, .ico or .png, not as PDF"));
+    if (picture.isNull())
+        return error(ExportError::Kind::CannotDraw, path, QStringLiteral("there is no picture to save"));
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

@@ -72,6 +72,11 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
 std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
                                         const ExportOptions& options);
 
+// Writes a picture already drawn (the print preview's) in the format its extension names; a PDF
+// name is refused, since a PDF is drawn from the design. Replaces `path` only when the whole
+// file was written.
+std::optional<ExportError> savePicture(const QImage& picture, const QString& path);
+
 // What printing to a PDF file needs besides the design.
 struct PdfSheetOptions
 {

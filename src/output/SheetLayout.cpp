@@ -176,6 +176,11 @@ QPoint SheetLayout::cardShift(std::int32_t row, std::int32_t column) const
                   static_cast<int>(std::clamp<std::int64_t>(y, -kPixelLimit, kPixelLimit)));
 }
 
+double headerPageValue(const document::headerBlock_t& header, int index)
+{
+    return pageValue(header, index);
+}
+
 CardGrid cardGrid(const document::headerBlock_t& h)
 {
     using namespace settings::pageValue;

@@ -113,6 +113,9 @@ struct CardGrid
 };
 CardGrid cardGrid(const document::headerBlock_t& header);
 
+// Page value `index` (settings::pageValue) of a header, in the design's unit.
+double headerPageValue(const document::headerBlock_t& header, int index);
+
 SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
                         const document::ScreenMetrics& metrics = document::screenMetrics());
 

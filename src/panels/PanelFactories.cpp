@@ -9,6 +9,8 @@
 #include "panels/custom/TShadow.h"
 #include "panels/custom/TThickness.h"
 #include "panels/custom/Tspeed.h"
+#include "panels/preview/TPreview.h"
+#include "panels/preview/TPrsel.h"
 
 namespace quillmark::panels {
 
@@ -37,6 +39,13 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::GridSnapCurrent)] = hostedPanel<TOptions>(TOptions::Mode::ActiveDesign);
     hosted[code(HostPanel::GridSnapNew)] = hostedPanel<TOptions>(TOptions::Mode::NewDesigns);
     hosted[code(HostPanel::Speed)] = hostedPanel<Tspeed>();
+    const HostedFactory withRequest = [](ShellServices& shell, const HostedPanelRequest& request, QWidget* parent) {
+        return request.code == code(HostPanel::Preview) ? static_cast<HostedPanel*>(new TPreview(shell, request, parent))
+                                                        : new TPrsel(shell, request, parent);
+    };
+    hosted[code(HostPanel::Preview)] = withRequest;
+    hosted[code(HostPanel::PrintSelection)] = withRequest;
+    hosted[code(HostPanel::PreviewSelection)] = withRequest;
 }
 
 } // namespace

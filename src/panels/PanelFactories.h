@@ -22,6 +22,7 @@ struct HostedPanelRequest
     int code = 0;
     int value = 0;
     QString text;
+    bool exportWhenShown = false;       // the print preview saves its picture once it is drawn
 };
 
 using FineTuneFactory = std::function<FineTunePanel*(ShellServices& shell, QWidget* parent)>;

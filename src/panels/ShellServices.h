@@ -55,6 +55,15 @@ public:
     // gridlines out again at those distances as one undo step, and is repainted.
     virtual void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                                  double stepY) = 0;
+
+    // The print selection a document window keeps until it closes (empty when it has none).
+    virtual QString printSelection(std::int32_t windowId) = 0;
+    // The print-area selection was confirmed for that window: when it is still the active one it
+    // keeps the selection, then prints shortly after (so that the selection window has closed
+    // first) or, with `preview`, opens the print preview.
+    virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
+    // The Print command for that window's design, run after the caller has returned.
+    virtual void printWindow(std::int32_t windowId) = 0;
 };
 
 } // namespace quillmark::panels

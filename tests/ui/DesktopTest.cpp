@@ -159,7 +159,7 @@ TEST_F(ShellTest, HostWindowsShowTheirCodeAndRememberWhereEachPanelWas)
 
     // A code whose panel is not part of the program yet shows nothing.
     host->hideHost();
-    form->showHost(panels::HostId::X, 57, 0, QStringLiteral("card"));
+    form->showHost(panels::HostId::X, 510, 0, QStringLiteral("card"));
     EXPECT_FALSE(form->hostX()->isVisible());
 }
 

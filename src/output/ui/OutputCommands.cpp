@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 
 #include <memory>
+#include <optional>
 
 namespace quillmark::output::ui {
 
@@ -104,10 +105,8 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
     return !error;
 }
 
-bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params)
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
 {
-    if (!design.header())
-        return false;
     QFileDialog dialog(parent, QObject::tr("Export"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
@@ -119,7 +118,7 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
     if (!params.expdir.isEmpty() && QFileInfo(params.expdir).isDir())
         dialog.setDirectory(params.expdir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return false;
+        return std::nullopt;
     const QString path = dialog.selectedFiles().constFirst();
     params.expdir = QFileInfo(path).absolutePath();
     const int chosen = static_cast<int>(kExportFilters.indexOf(dialog.selectedNameFilter())) + 1;
@@ -128,8 +127,31 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
     if (QFileInfo::exists(path) &&
         QMessageBox::question(parent, QObject::tr("Export"), QObject::tr("Replace the existing file?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return std::nullopt;
+    return path;
+}
+
+bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params)
+{
+    if (!design.header())
         return false;
-    return exportDesignTo(parent, design, path);
+    const std::optional<QString> path = askExportPath(parent, params);
+    return path && exportDesignTo(parent, design, *path);
+}
+
+bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params)
+{
+    if (picture.isNull())
+        return false;
+    const std::optional<QString> path = askExportPath(parent, params);
+    if (!path)
+        return false;
+    if (const std::optional<ExportError> error = savePicture(picture, *path)) {
+        QMessageBox::critical(parent, QObject::tr("Export"),
+                              QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
+        return false;
+    }
+    return true;
 }
 
 } // namespace quillmark::output::ui

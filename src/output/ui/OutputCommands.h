@@ -2,6 +2,9 @@
 
 #include <QString>
 
+#include <optional>
+
+class QImage;
 class QWidget;
 
 namespace quillmark::document {
@@ -24,6 +27,14 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
 // filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
 // the picture or PDF of every card with progress for the slow formats. True when written.
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
+
+// The "Export" save dialog alone, with the settings and the replace question as above: the path
+// to write, or nothing when the user cancelled or declined.
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params);
+
+// Saves a picture already drawn (the print preview's) through the same dialog; errors are shown
+// in a message box. True when written.
+bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
 
 // Export to a known path with progress and error messages, for callers with a name already.
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path);

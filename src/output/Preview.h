@@ -1,0 +1,44 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "output/SheetRenderer.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+
+namespace quillmark::document {
+class itemList_t;
+struct itemRec_t;
+} // namespace quillmark::document
+namespace quillmark::render {
+class ItemEffects;
+}
+
+namespace quillmark::output {
+
+// The preview shows the sheet at its physical size on the screen: the preview device's sheet
+// over its resolution, times the screen's.
+QSize previewShownSize(const document::itemRec_t& header,
+                       const document::ScreenMetrics& metrics = document::screenMetrics());
+
+struct PreviewPicture
+{
+    enum class Outcome { Done, Cancelled, CannotDraw };
+    Outcome outcome = Outcome::CannotDraw;
+    QImage picture;                 // at previewShownSize when Done
+    QString problem;                // why it could not be drawn
+};
+
+// Draws the preview picture of a design: the sheet at the preview device with the print
+// selection applied, in bands of `bandRows` rows with `progress` asked before each band (false
+// cancels, and nothing is drawn after it), then resampled with the triangle filter to the shown
+// size. A sheet beyond the picture limit of export is refused before anything is allocated.
+PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
+                             render::ItemEffects* effects, const SheetProgress& progress = {},
+                             std::int32_t bandRows = 256,
+                             const document::ScreenMetrics& metrics = document::screenMetrics());
+
+} // namespace quillmark::output

@@ -1,0 +1,169 @@
+#include "output/PrintSelection.h"
+
+#include "document/Geometry.h"
+#include "document/itemRec.h"
+#include "output/SheetLayout.h"
+#include "settings/PageSetupRecord.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quillmark::output {
+
+namespace {
+
+// A damaged header can ask for any number of cards; the selection text and the picture hold one
+// entry per card, so the counts are kept to what a sheet could show.
+constexpr std::int32_t kMaxCardsPerAxis = 100;
+// Scaled lengths stay far below the int32 edge even summed over every card of a row.
+constexpr std::int32_t kPixelLimit = 1 << 20;
+
+std::int32_t px(double value)
+{
+    return std::clamp(document::roundToInt(value), -kPixelLimit, kPixelLimit);
+}
+
+const QColor kSelectedColor(255, 0, 0);
+const QColor kExcludedColor(192, 192, 192);
+
+} // namespace
+
+SelectionSheet selectionSheet(const document::itemRec_t* header, QSize background)
+{
+    SelectionSheet s;
+    if (!header) {
+        s.sheetPxW = s.cardPxW = std::max(background.width(), 0);
+        s.sheetPxH = s.cardPxH = std::max(background.height(), 0);
+        return s;
+    }
+    using namespace settings::pageValue;
+    const document::headerBlock_t& h = header->header;
+    const double sx = h.scaleX;
+    const double sy = h.scaleY;
+    const CardGrid grid = cardGrid(h);
+    s.sheetPxW = px(headerPageValue(h, kPaperWidth) * sx);
+    s.sheetPxH = px(headerPageValue(h, kPaperHeight) * sy);
+    s.cardsDown = std::clamp(grid.cardsDown, 1, kMaxCardsPerAxis);
+    s.cardsAcross = std::clamp(grid.cardsAcross, 1, kMaxCardsPerAxis);
+    s.marginPxL = px(headerPageValue(h, kMarginLeft) * sx);
+    s.marginPxT = px(headerPageValue(h, kMarginTop) * sy);
+    s.cardPxW = px(grid.cardWidth * sx);
+    s.cardPxH = px(grid.cardHeight * sy);
+    s.gapPxRow = px(headerPageValue(h, kRowGap) * sy);
+    s.gapPxCol = px(headerPageValue(h, kColumnGap) * sx);
+    return s;
+}
+
+// The stored selection replaces the all-blank one whole, short or empty as it is: the cards it
+// does not reach are printed either way.
+PrintSelection::PrintSelection(const SelectionSheet& sheet, const QString& stored)
+    : m_sheet(sheet), m_selection(stored)
+{
+}
+
+void PrintSelection::fitTo(QSize area)
+{
+    const std::int32_t side = std::max(m_sheet.sheetPxW, m_sheet.sheetPxH);
+    const std::int32_t room = std::min(area.width(), area.height());
+    m_viewScale = side > 0 && room > 0 ? 0.9 * room / side : 0.0;
+}
+
+QSize PrintSelection::pictureSize() const
+{
+    if (m_viewScale <= 0)
+        return {};
+    return QSize(px(m_viewScale * m_sheet.sheetPxW) + 2 * m_sheet.cardsAcross,
+                 px(m_viewScale * m_sheet.sheetPxH) + 2 * m_sheet.cardsDown);
+}
+
+std::vector<QRect> PrintSelection::cardRects() const
+{
+    std::vector<QRect> cards;
+    if (m_viewScale <= 0)
+        return cards;
+    const double s = m_viewScale;
+    const std::int32_t width = px(m_sheet.cardPxW * s);
+    const std::int32_t height = px(m_sheet.cardPxH * s);
+    std::int32_t top = px(m_sheet.marginPxT * s);
+    cards.reserve(std::size_t(m_sheet.cardsDown) * m_sheet.cardsAcross);
+    for (std::int32_t row = 1; row <= m_sheet.cardsDown; ++row) {
+        std::int32_t left = px(m_sheet.marginPxL * s);
+        for (std::int32_t column = 1; column <= m_sheet.cardsAcross; ++column) {
+            // Right and bottom are left + width and top + height: the outline covers both edges,
+            // and the next card begins one pixel after them.
+            cards.emplace_back(QPoint(left, top), QPoint(left + width, top + height));
+            left += width + px(m_sheet.gapPxCol * s) + 1;
+        }
+        top += height + px(m_sheet.gapPxRow * s) + 1;
+    }
+    return cards;
+}
+
+std::optional<std::int32_t> PrintSelection::cardAt(QPoint point) const
+{
+    const std::vector<QRect> cards = cardRects();
+    for (std::size_t i = 0; i < cards.size(); ++i)
+        if (cards[i].contains(point))
+            return static_cast<std::int32_t>(i + 1);
+    return std::nullopt;
+}
+
+bool PrintSelection::toggleAt(QPoint point)
+{
+    const std::optional<std::int32_t> index = cardAt(point);
+    if (!index)
+        return false;
+    if (m_selection.size() < *index)
+        m_selection = m_selection.leftJustified(*index, QLatin1Char(' '));
+    QChar& c = m_selection[*index - 1];
+    c = c == QLatin1Char('x') ? QLatin1Char(' ') : QLatin1Char('x');
+    return true;
+}
+
+void PrintSelection::selectAll()
+{
+    m_selection = QString(qsizetype(m_sheet.cardsDown) * m_sheet.cardsAcross, QLatin1Char(' '));
+}
+
+void PrintSelection::selectNone()
+{
+    m_selection = QString(qsizetype(m_sheet.cardsDown) * m_sheet.cardsAcross, QLatin1Char('x'));
+}
+
+bool PrintSelection::isSelected(std::int32_t index) const
+{
+    const std::int32_t across = m_sheet.cardsAcross;
+    return isCardSelected((index - 1) / across + 1, (index - 1) % across + 1, m_selection, across);
+}
+
+QImage PrintSelection::picture() const
+{
+    const QSize size = pictureSize();
+    if (size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const std::vector<QRect> cards = cardRects();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const QRect& r = cards[i];
+        // The int overload outlines left..left + width, which is the card with both edges.
+        const int w = r.width() - 1;
+        const int h = r.height() - 1;
+        if (isSelected(static_cast<std::int32_t>(i + 1))) {
+            painter.setPen(kSelectedColor);
+            painter.drawRect(r.left(), r.top(), w, h);
+        } else {
+            painter.setPen(kExcludedColor);
+            painter.drawRect(r.left(), r.top(), w, h);
+            painter.drawLine(r.topLeft(), r.bottomRight());
+            painter.drawLine(r.bottomLeft(), r.topRight());
+        }
+    }
+    return image;
+}
+
+} // namespace quillmark::output

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace quillmark::document {
+struct itemRec_t;
+}
+
+namespace quillmark::output {
+
+// The sheet as the print-area selection draws it, in screen pixels of the design.
+struct SelectionSheet
+{
+    std::int32_t sheetPxW = 0;
+    std::int32_t sheetPxH = 0;
+    std::int32_t cardsDown = 1;           // printed cards: a folded pair counts once
+    std::int32_t cardsAcross = 1;
+    std::int32_t marginPxL = 0;
+    std::int32_t marginPxT = 0;
+    std::int32_t cardPxW = 0;             // a folded card is two cells
+    std::int32_t cardPxH = 0;
+    std::int32_t gapPxRow = 0;
+    std::int32_t gapPxCol = 0;
+};
+
+// The sheet of a design; without a header a single card of `background`'s size.
+SelectionSheet selectionSheet(const document::itemRec_t* header, QSize background);
+
+// The print-area selection: the sheet's cards drawn as outlines at a scale that fits the window,
+// and the print selection being edited (one character per card, row by row, "x" leaves a card
+// out; a selection too short to reach a card prints it).
+class PrintSelection
+{
+public:
+    // Every card selected, then the stored selection (which may be empty or short) in its place.
+    PrintSelection(const SelectionSheet& sheet, const QString& stored);
+
+    // Scales the sheet to 0.9 of the area's shorter side.
+    void fitTo(QSize area);
+    double viewScale() const { return m_viewScale; }
+    // The picture: the scaled sheet plus one pixel per card and axis for the spacing.
+    QSize pictureSize() const;
+    // Card rectangles in picture pixels, row by row, both edges included.
+    std::vector<QRect> cardRects() const;
+    // The index (from 1) of the first card whose rectangle holds `point`.
+    std::optional<std::int32_t> cardAt(QPoint point) const;
+
+    // Includes or excludes the card under `point`; false when the point is in no card.
+    bool toggleAt(QPoint point);
+    void selectAll();
+    void selectNone();
+
+    const QString& selection() const { return m_selection; }
+    bool isSelected(std::int32_t index) const;
+    const SelectionSheet& sheet() const { return m_sheet; }
+
+    // White, selected cards outlined in red, excluded ones in grey and crossed out.
+    QImage picture() const;
+
+private:
+    SelectionSheet m_sheet;
+    double m_viewScale = 0.0;
+    QString m_selection;
+};
+
+} // namespace quillmark::output

@@ -1,0 +1,50 @@
+#include "panels/preview/CardPicture.h"
+
+#include "app/Accessible.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+
+namespace quillmark::panels {
+
+CardPicture::CardPicture(QWidget* parent) : QWidget(parent)
+{
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+}
+
+QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
+{
+    auto* area = new QScrollArea(owner);
+    app::nameControl(area, QStringLiteral("ScrollBox1"));
+    area->setAlignment(Qt::AlignCenter);
+    area->setWidgetResizable(false);
+    picture = new CardPicture(area);
+    app::nameControl(picture, QStringLiteral("Image3"));
+    area->setWidget(picture);
+    return area;
+}
+
+void CardPicture::setPicture(const QImage& picture)
+{
+    m_picture = picture;
+    setFixedSize(picture.width() + 2 * kBorder, picture.height() + 2 * kBorder);
+    update();
+}
+
+void CardPicture::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.drawImage(QPoint(kBorder, kBorder), m_picture);
+}
+
+void CardPicture::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && clicked)
+        clicked(event->position().toPoint() - QPoint(kBorder, kBorder));
+}
+
+} // namespace quillmark::panels

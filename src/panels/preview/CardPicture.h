@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+
+namespace quillmark::panels {
+
+// A picture with a white border of 10 pixels, the size of both together, for a scroll area that
+// centres it. Clicks are reported in the picture's own pixels.
+class CardPicture : public QWidget
+{
+public:
+    static constexpr int kBorder = 10;
+
+    explicit CardPicture(QWidget* parent);
+    // A scroll area ("ScrollBox1") of `owner` that centres a new picture ("Image3").
+    static QScrollArea* centredIn(QWidget* owner, CardPicture*& picture);
+
+    void setPicture(const QImage& picture);
+    const QImage& picture() const { return m_picture; }
+    std::function<void(QPoint)> clicked;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    QImage m_picture;
+};
+
+} // namespace quillmark::panels

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "panels/HostedPanel.h"
+
+#include <QImage>
+
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QTimer;
+
+namespace quillmark::panels {
+
+class ShellServices;
+struct HostedPanelRequest;
+class CardPicture;
+
+// "Print Preview": the sheet of one design as it will print, with the print selection its window
+// keeps, drawn for the preview device and shown at its physical size on the screen. The drawing
+// starts shortly after the panel shows and reports progress in a dialog that can cancel it.
+// From here the user prints the design or exports the picture shown.
+class TPreview : public HostedPanel
+{
+public:
+    TPreview(ShellServices& shell, const HostedPanelRequest& request, QWidget* parent);
+
+    // The host's Print button: the Print command of the design.
+    bool performAction() override;
+    QSize defaultSize() const override { return {900, 760}; }
+
+    enum class State { Preparing, Shown, Cancelled, Failed };
+    State state() const { return m_state; }
+    // The picture shown (screen resolution); null until it was drawn.
+    const QImage& picture() const { return m_picture; }
+    // Saves the picture shown through the export dialog; nothing without one.
+    bool exportPreview();
+
+    // Rows of the preview sheet drawn between two looks at the Cancel button.
+    static constexpr int kBandRows = 256;
+
+private:
+    void render();
+
+    ShellServices& m_shell;
+    std::int32_t m_windowId = -1;
+    bool m_exportWhenShown = false;
+    State m_state = State::Preparing;
+    QImage m_picture;
+    QTimer* Timer1 = nullptr;           // 200 ms, once: draws the preview after the panel showed
+    QLabel* Label1 = nullptr;           // what is happening
+    QScrollArea* ScrollBox1 = nullptr;
+    CardPicture* Image3 = nullptr;
+    QWidget* notes = nullptr;           // the texts and buttons shown with the picture
+    QPushButton* printButton = nullptr;
+    QPushButton* exportButton = nullptr;
+};
+
+} // namespace quillmark::panels

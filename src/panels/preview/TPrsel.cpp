@@ -1,0 +1,97 @@
+#include "panels/preview/TPrsel.h"
+
+#include "app/Accessible.h"
+#include "app/HostCodes.h"
+#include "document/itemList.h"
+#include "panels/PanelFactories.h"
+#include "panels/ShellServices.h"
+#include "panels/preview/CardPicture.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quillmark::panels {
+
+using app::nameControl;
+
+namespace {
+
+const document::itemRec_t* headerOf(ShellServices& shell, std::int32_t windowId)
+{
+    const document::itemList_t* design = shell.designById(windowId);
+    return design ? design->header() : nullptr;
+}
+
+// Without a design the selection shows one card of the window's size.
+constexpr QSize kBackground(480, 480);
+
+} // namespace
+
+TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget* parent)
+    : HostedPanel(parent), m_shell(shell), m_windowId(request.value),
+      m_preview(request.code == app::code(app::HostPanel::PreviewSelection)),
+      m_selection(output::selectionSheet(headerOf(shell, request.value), kBackground), shell.printSelection(request.value))
+{
+    nameControl(this, QStringLiteral("TPrsel"));
+    auto* layout = new QVBoxLayout(this);
+    auto* help = new QLabel(QStringLiteral("Click a card to leave it out of the print; click it again to print it."), this);
+    nameControl(help, QStringLiteral("Label1"));
+    help->setWordWrap(true);
+    layout->addWidget(help);
+
+    ScrollBox1 = CardPicture::centredIn(this, Image3);
+    Image3->clicked = [this](QPoint point) { toggleCardAt(point); };
+    layout->addWidget(ScrollBox1, 1);
+
+    // The two help texts are the buttons.
+    const auto addLink = [&](const char* name, const char* text, void (TPrsel::*run)()) {
+        auto* label = new QLabel(QStringLiteral("<a href=\"run\">%1</a>").arg(QString::fromLatin1(text)), this);
+        nameControl(label, QString::fromLatin1(name));
+        connect(label, &QLabel::linkActivated, this, [this, run] { (this->*run)(); });
+        layout->addWidget(label);
+    };
+    addLink("selectAllText", "Print all cards", &TPrsel::selectAll);
+    addLink("selectNoneText", "Print no cards", &TPrsel::selectNone);
+}
+
+bool TPrsel::performAction()
+{
+    m_shell.confirmPrintSelection(m_windowId, m_selection.selection(), m_preview);
+    return true;
+}
+
+bool TPrsel::toggleCardAt(QPoint point)
+{
+    if (!m_selection.toggleAt(point))
+        return false;
+    redraw();
+    return true;
+}
+
+void TPrsel::selectAll()
+{
+    m_selection.selectAll();
+    redraw();
+}
+
+void TPrsel::selectNone()
+{
+    m_selection.selectNone();
+    redraw();
+}
+
+void TPrsel::resizeEvent(QResizeEvent* event)
+{
+    HostedPanel::resizeEvent(event);
+    // The scale follows the window, so the sheet keeps filling it.
+    m_selection.fitTo(ScrollBox1->maximumViewportSize());
+    redraw();
+}
+
+void TPrsel::redraw()
+{
+    Image3->setPicture(m_selection.picture());
+}
+
+} // namespace quillmark::panels

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "output/PrintSelection.h"
+#include "panels/HostedPanel.h"
+
+#include <cstdint>
+
+class QScrollArea;
+
+namespace quillmark::panels {
+
+class ShellServices;
+struct HostedPanelRequest;
+class CardPicture;
+
+// "Options" before printing or previewing a sheet of several cards: the cards drawn as outlines,
+// a click on one leaves it out of the print or brings it back. OK hands the selection to the
+// document window it was opened for, which then prints (code 66) or opens the preview (67).
+class TPrsel : public HostedPanel
+{
+public:
+    TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget* parent);
+
+    bool performAction() override;
+    QSize defaultSize() const override { return {560, 620}; }
+
+    // A click at `point` of the picture; true when it hit a card.
+    bool toggleCardAt(QPoint point);
+    void selectAll();
+    void selectNone();
+    const output::PrintSelection& selection() const { return m_selection; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void redraw();
+
+    ShellServices& m_shell;
+    std::int32_t m_windowId = -1;
+    bool m_preview = false;
+    output::PrintSelection m_selection;
+    QScrollArea* ScrollBox1 = nullptr;
+    CardPicture* Image3 = nullptr;
+};
+
+} // namespace quillmark::panels

@@ -1,0 +1,260 @@
+// The print-area selection and the print preview in their host windows: cards toggled by clicks,
+// the stored selection, a folded card's grid, excluded cards blank in the preview, a preview
+// cancelled while it is drawn, and the smooth export that saves the preview.
+#include "ShellFixture.h"
+
+#include "document/itemRec.h"
+#include "output/PageSetup.h"
+#include "output/Presets.h"
+#include "panels/preview/CardPicture.h"
+#include "panels/preview/TPreview.h"
+#include "panels/preview/TPrsel.h"
+#include "settings/Codes.h"
+#include "settings/PageSetupRecord.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cmath>
+
+namespace quillmark::test {
+
+using app::TSandbox;
+using panels::TPreview;
+using panels::TPrsel;
+
+namespace {
+
+const QColor kRed(255, 0, 0);
+const QColor kGrey(192, 192, 192);
+
+// A black filled rectangle in canvas pixels.
+void addBox(document::itemList_t& design, QRect box)
+{
+    document::itemRec_t* r = design.append(document::kind::kRectangle);
+    for (const QPoint& p : {box.topLeft(), box.topRight(), box.bottomRight(), box.bottomLeft()}) {
+        document::pointRec_t point;
+        point.x = p.x();
+        point.y = p.y();
+        r->points.push_back(point);
+    }
+    r->item.lineColor = 0;
+    r->item.fill = -2;
+    r->item.lineWeight = 0.1;
+    r->item.shapeState = 2;
+    r->item.minX = box.left();
+    r->item.maxX = box.right();
+    r->item.minY = box.top();
+    r->item.maxY = box.bottom();
+    r->setStackOrder(design.topStackPosition() + 1);
+}
+
+// Answers the next modal file dialog with `path`, from inside its event loop.
+void answerFileDialog(const QString& path)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();   // public in QDialog
+        }
+    });
+    poll->start(20);
+}
+
+} // namespace
+
+class PreviewTest : public ShellTest
+{
+protected:
+    // The active design with page setup `preset` of `type` in millimetres.
+    TSandbox& cardDesign(std::int32_t type, int preset)
+    {
+        start();
+        TSandbox* window = form->activeSandbox();
+        settings::pageset_t setup;
+        setup.units = settings::units::kMillimeters;
+        EXPECT_TRUE(output::applyPreset(setup, type, settings::units::kMillimeters, preset));
+        EXPECT_TRUE(output::applyPageSetup(window->design(), setup, type, true, output::pageSetupContext(form->params())));
+        return *window;
+    }
+    // The business-card sheet: 4 rows of 2 cards 74 x 52 mm, 26 mm and 25 mm from the paper's
+    // edges, 10 mm apart; each card holds a black box from 2 to 50 mm by 2 to 40 mm.
+    TSandbox& businessCards()
+    {
+        TSandbox& window = cardDesign(settings::designType::kBusinessCards, 0);
+        addBox(window.design(), QRect(QPoint(8, 8), QPoint(189, 151)));
+        return window;
+    }
+    app::HostWindow* host(const char* name) const { return form->findChild<app::HostWindow*>(QString::fromLatin1(name)); }
+    TPrsel* selectionPanel() const { return dynamic_cast<TPrsel*>(host("TFormY")->panel()); }
+    // The selection window is open and has laid its cards out.
+    bool selectionShown() const
+    {
+        return waitUntil([this] { return selectionPanel() && selectionPanel()->selection().viewScale() > 0; });
+    }
+    TPreview* previewPanel() const { return dynamic_cast<TPreview*>(host("TFormX")->panel()); }
+    // Clicks the selection's picture at `point` of the drawn sheet.
+    void clickCards(QPoint point) const
+    {
+        auto* picture = selectionPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"));
+        QTest::mouseClick(picture, Qt::LeftButton, {}, point + QPoint(panels::CardPicture::kBorder, panels::CardPicture::kBorder));
+    }
+    QColor outline(int index) const
+    {
+        const QRect card = selectionPanel()->selection().cardRects().at(index - 1);
+        return selectionPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"))->picture().pixelColor(
+            card.left(), card.center().y());
+    }
+};
+
+TEST_F(PreviewTest, ACardClickedTwiceIsPrintedAgainAndAClickBesideTheCardsChangesNothing)
+{
+    businessCards();
+    action("filePrint")->trigger();
+    ASSERT_TRUE(selectionShown());
+    const std::vector<QRect> cards = selectionPanel()->selection().cardRects();
+    ASSERT_EQ(cards.size(), 8u);
+    EXPECT_EQ(outline(3), kRed);
+
+    clickCards(cards[2].center());
+    EXPECT_EQ(selectionPanel()->selection().selection(), QStringLiteral("  x"));
+    EXPECT_EQ(outline(3), kGrey);
+    clickCards(cards[2].center());
+    EXPECT_TRUE(selectionPanel()->selection().isSelected(3));
+    EXPECT_EQ(outline(3), kRed);
+
+    const QString before = selectionPanel()->selection().selection();
+    const QPoint beside[] = {
+        {(cards[0].right() + cards[1].left()) / 2, cards[0].center().y()},    // between two columns
+        {cards[0].center().x(), (cards[0].bottom() + cards[2].top()) / 2},    // between two rows
+        {cards[0].left() - 2, cards[0].top() - 2},                            // in the margin
+    };
+    for (const QPoint& p : beside) {
+        SCOPED_TRACE(p.x());
+        clickCards(p);
+        EXPECT_EQ(selectionPanel()->selection().selection(), before);
+    }
+    // The card edges belong to the card.
+    clickCards(cards[7].bottomRight());
+    EXPECT_FALSE(selectionPanel()->selection().isSelected(8));
+}
+
+TEST_F(PreviewTest, AShortStoredSelectionLeavesTheCardsItDoesNotReachPrintedAndOkStoresTheEdit)
+{
+    TSandbox& window = businessCards();
+    window.setPrintSelection(QStringLiteral(" x"));
+    action("filePrintPreview")->trigger();
+    ASSERT_TRUE(selectionShown());
+    EXPECT_EQ(host("TFormY")->code(), 67);
+    for (int i = 1; i <= 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(selectionPanel()->selection().isSelected(i), i != 2);
+        EXPECT_EQ(outline(i), i != 2 ? kRed : kGrey);
+    }
+    selectionPanel()->selectNone();
+    selectionPanel()->selectAll();
+    clickCards(selectionPanel()->selection().cardRects().at(4).center());
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    EXPECT_EQ(window.printSelection(), QStringLiteral("    x   "));
+    // The Preview button opens the preview of that window.
+    ASSERT_TRUE(previewPanel());
+    EXPECT_TRUE(host("TFormX")->isVisible());
+}
+
+TEST_F(PreviewTest, AFoldedGreetingCardShowsOneColumnOfCardsTwoCellsWide)
+{
+    start();
+    TSandbox* window = form->activeSandbox();
+    settings::pageset_t setup;
+    setup.units = settings::units::kMillimeters;
+    settings::miry_t& values = setup.current();
+    const char* texts[] = {"210", "297", "105", "148", "0", "0", "0", "0", "2", "2", "0", "0"};
+    for (int i = 0; i < 12; ++i)
+        values.values[i] = QString::fromLatin1(texts[i]);
+    values.columnFold = 1;
+    ASSERT_TRUE(output::applyPageSetup(window->design(), setup, settings::designType::kGreetingCards, true,
+                                       output::pageSetupContext(form->params())));
+    action("filePrint")->trigger();
+    ASSERT_TRUE(selectionShown());
+    const output::PrintSelection& s = selectionPanel()->selection();
+    EXPECT_EQ(s.sheet().cardsDown, 2);
+    EXPECT_EQ(s.sheet().cardsAcross, 1);
+    const std::vector<QRect> cards = s.cardRects();
+    ASSERT_EQ(cards.size(), 2u);
+    // Both cells side by side: the card is the width of the paper.
+    EXPECT_EQ(cards[0].width() - 1, std::lround(s.viewScale() * s.sheet().sheetPxW));
+    EXPECT_EQ(cards[1].left(), cards[0].left());
+    EXPECT_EQ(cards[1].top(), cards[0].bottom() + 1);
+}
+
+TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
+{
+    TSandbox& window = businessCards();
+    window.setPrintSelection(QStringLiteral(" x  x"));     // row 1 column 2, row 3 column 1
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    const QImage picture = previewPanel()->picture();
+    EXPECT_EQ(picture.size(), QSize(794, 1123));          // A4 at 96 dots per inch
+
+    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+    for (int row = 1; row <= 4; ++row)
+        for (int column = 1; column <= 2; ++column) {
+            SCOPED_TRACE(row * 10 + column);
+            const bool excluded = (row == 1 && column == 2) || (row == 3 && column == 1);
+            // 20 mm into the card is inside its box.
+            const QPoint inBox(at(26 + (column - 1) * 84 + 20), at(25 + (row - 1) * 62 + 20));
+            EXPECT_EQ(picture.pixelColor(inBox), excluded ? QColor(Qt::white) : QColor(Qt::black));
+        }
+}
+
+TEST_F(PreviewTest, APreviewCancelledWhileDrawnShowsNothing)
+{
+    cardDesign(settings::designType::kIllustrations, 0);
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [this] {
+        if (TPreview* preview = previewPanel())
+            if (auto* progress = preview->findChild<QProgressDialog*>(QStringLiteral("previewProgress")))
+                progress->cancel();
+    });
+    cancel.start(0);
+    action("filePrintPreview")->trigger();
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    cancel.stop();
+    EXPECT_EQ(previewPanel()->state(), TPreview::State::Cancelled);
+    EXPECT_TRUE(previewPanel()->picture().isNull());
+    EXPECT_FALSE(previewPanel()->findChild<QProgressDialog*>());
+}
+
+TEST_F(PreviewTest, SmoothExportSavesThePreviewWithoutAskingForCards)
+{
+    businessCards().setPrintSelection(QStringLiteral("x"));
+    const QString out = path(QStringLiteral("sheet.BMP"));
+    answerFileDialog(out);
+    action("exportSmooth")->trigger();
+    ASSERT_TRUE(previewPanel());
+    EXPECT_FALSE(host("TFormY")->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(out); }, 20000));
+    QImageReader reader(out);
+    EXPECT_EQ(reader.format(), "bmp");
+    const QImage saved = reader.read();
+    EXPECT_EQ(saved.size(), QSize(794, 1123));
+    // The stored selection leaves the first card out; the second is printed.
+    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+    EXPECT_EQ(saved.pixelColor(at(26 + 20), at(25 + 20)), QColor(Qt::white));
+    EXPECT_EQ(saved.pixelColor(at(26 + 84 + 20), at(25 + 20)), QColor(Qt::black));
+}
+
+} // namespace quillmark::test
