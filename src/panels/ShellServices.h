@@ -13,6 +13,7 @@ struct SpeedOptions;
 }
 namespace quillmark::settings {
 struct TParams;
+struct pageset_t;
 }
 
 namespace quillmark::panels {
@@ -55,6 +56,9 @@ public:
     // gridlines out again at those distances as one undo step, and is repainted.
     virtual void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                                  double stepY) = 0;
+    // The design takes a page setup for a design type: its card area, unit and scales change, its
+    // window lays out its rulers and scroll range again and is repainted.
+    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;
 };
 
 } // namespace quillmark::panels
