@@ -9,6 +9,7 @@
 #include "panels/custom/TShadow.h"
 #include "panels/custom/TThickness.h"
 #include "panels/custom/Tspeed.h"
+#include "panels/pagesetup/TPage.h"
 
 namespace quillmark::panels {
 
@@ -37,6 +38,10 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::GridSnapCurrent)] = hostedPanel<TOptions>(TOptions::Mode::ActiveDesign);
     hosted[code(HostPanel::GridSnapNew)] = hostedPanel<TOptions>(TOptions::Mode::NewDesigns);
     hosted[code(HostPanel::Speed)] = hostedPanel<Tspeed>();
+    hosted[code(HostPanel::PageSetup)] = [](ShellServices& shell, const HostedPanelRequest& request,
+                                            QWidget* parent) -> HostedPanel* {
+        return new TPage(shell, request.value == app::kPageSetupOfActiveDesign, parent);
+    };
 }
 
 } // namespace
