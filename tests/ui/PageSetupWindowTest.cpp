@@ -85,7 +85,7 @@ TEST_F(PageSetupWindowTest, EachUnitKeepsItsOwnValuesAndLandscapeTwiceTurnsOnce)
     EXPECT_EQ(box(2)->text(), QStringLiteral("148"));
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("rowFoldBox"))->isChecked());
     EXPECT_FALSE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
-    EXPECT_EQ(presetShown(), -1);   // preset 0 is a portrait-only layout
+    EXPECT_EQ(presetShown(), 1);   // turned, it is the horizontal entry
     control<QRadioButton>(QStringLiteral("portraitButton"))->click();
     EXPECT_EQ(box(0)->text(), QStringLiteral("210"));
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());

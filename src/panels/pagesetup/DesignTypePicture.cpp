@@ -64,7 +64,8 @@ QImage designTypePicture(std::int32_t type, QSize size)
     case designType::kBusinessCards: drawGrid(painter, sheet, 5, 2, false, false); break;
     case designType::kLabels: drawGrid(painter, sheet, 8, 3, false, false); break;
     case designType::kTentCards: drawGrid(painter, sheet, 2, 1, false, true); break;
-    case designType::kBrochures: drawGrid(painter, sheet, 1, 1, false, false);
+    case designType::kBrochures:
+        drawGrid(painter, sheet, 1, 1, false, false);
         painter.setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
         for (int k = 1; k < 3; ++k) {
             const int y = sheet.top() + sheet.height() * k / 3;

@@ -6,6 +6,7 @@
 #include "output/PageSetup.h"
 #include "panels/ShellServices.h"
 #include "panels/pagesetup/DesignTypePicture.h"
+#include "settings/TParams.h"
 
 #include <QCheckBox>
 #include <QComboBox>
