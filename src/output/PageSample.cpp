@@ -93,8 +93,10 @@ void drawCells(QPainter& painter, const PageLayout& layout, double toPx, QSize s
             const CellRect cell = cellRect(layout, r, c);
             const int x0 = px(cell.x * toPx);
             const int y0 = px(cell.y * toPx);
-            const int x1 = px((cell.x + cell.width) * toPx);
-            const int y1 = px((cell.y + cell.height) * toPx);
+            // An edge on the sheet's far side is drawn on its last pixel, where it can be seen.
+            const auto farEdge = [](int edge, int side) { return edge == side ? side - 1 : edge; };
+            const int x1 = farEdge(px((cell.x + cell.width) * toPx), sheet.width());
+            const int y1 = farEdge(px((cell.y + cell.height) * toPx), sheet.height());
             if (x0 > sheet.width() || y0 > sheet.height())
                 break;
             const bool firstCard = r <= firstCardRows && c <= firstCardColumns;

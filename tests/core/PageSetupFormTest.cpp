@@ -112,6 +112,7 @@ TEST(PageSample, DrawsTheFirstCardRedWithItsFoldDotted)
     const int rowEdge = qRound(148 * s);
     EXPECT_EQ(sheet->pixel(fold / 2, 0), kRed);              // top of the first card
     EXPECT_EQ(sheet->pixel(fold / 2, rowEdge), kRed);        // its bottom, not painted over grey
+    EXPECT_EQ(sheet->pixel(sheet->width() - 1, rowEdge / 2), kRed) << "an edge on the sheet's side shows";
     EXPECT_EQ(sheet->pixel(fold / 2, sheet->height() - 1), kGrey) << "second card's bottom";
     EXPECT_EQ(sheet->pixel(fold / 2, rowEdge / 2), kWhite);
     int red = 0;

@@ -202,6 +202,8 @@ QWidget* TPage::buildForm()
 
     presetBox = new QComboBox(TPagedim);
     nameControl(presetBox, QStringLiteral("presetBox"));
+    presetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    presetBox->setMinimumContentsLength(30);
     connect(presetBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling || index < 0)
             return;
