@@ -43,6 +43,9 @@ constexpr int code(HostPanel panel) { return static_cast<int>(panel); }
 
 inline constexpr int kFirstTimeSetupCode = code(HostPanel::FirstTimeSetup);
 inline constexpr int kInsertPictureCode = code(HostPanel::InsertPicture);
+// The value that asks Page Setup for the active design; any other value is for new files. The
+// caption alone cannot tell them apart: a design may be saved as "New Files".
+inline constexpr int kPageSetupOfActiveDesign = 1;
 
 // `text` is the design title or file name that some captions carry. Nothing for an unknown code.
 std::optional<HostCode> hostCode(int code, const QString& text);

@@ -17,6 +17,7 @@
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
 #include "output/NewDesignSetup.h"
+#include "output/PageSetup.h"
 #include "output/SheetLayout.h"
 #include "output/ui/OutputCommands.h"
 #include "panels/FineTunePanel.h"
@@ -477,7 +478,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         break;
     case MenuCommand::PageSetupCurrent:
         if (active)
-            showHost(HostId::X, code(HostPanel::PageSetup), 0, active->title());
+            showHost(HostId::X, code(HostPanel::PageSetup), kPageSetupOfActiveDesign, active->title());
         break;
     case MenuCommand::PageSetupNew: showHost(HostId::X, code(HostPanel::PageSetup), 0, QStringLiteral("New Files")); break;
     case MenuCommand::GridSnapCurrent:
@@ -631,6 +632,12 @@ void TForm1::applySpeedOptions(std::int32_t windowId, const render::SpeedOptions
 {
     if (TSandbox* window = sandboxById(windowId))
         window->applySpeedOptions(options);
+}
+
+void TForm1::applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType)
+{
+    if (TSandbox* window = sandboxById(windowId))
+        window->applyPageSetup(setup, designType, output::pageSetupContext(m_params));
 }
 
 void TForm1::applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,

@@ -63,6 +63,7 @@ public:
     document::itemList_t* designById(std::int32_t windowId) override;
     render::SpeedOptions speedOptions(std::int32_t windowId) override;
     void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override;
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override;
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                          double stepY) override;
     QString printSelection(std::int32_t windowId) override;

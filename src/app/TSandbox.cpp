@@ -6,6 +6,7 @@
 #include "app/PageCodes.h"
 #include "app/RecentFiles.h"
 #include "document/History.h"
+#include "output/PageSetup.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -223,6 +224,20 @@ void TSandbox::applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX,
     applyOutcome(m_editor.resetGrid(editing::GridAxes::Both));
     editApplied();
     redrawRulers();
+}
+
+void TSandbox::applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
+                              const output::PageSetupContext& context)
+{
+    if (!design().header() || m_closing)
+        return;
+    if (!output::applyPageSetup(design(), setup, designType, false, context))
+        return;
+    // The unit and scales changed under everything the editor derived from the header.
+    m_editor.designChanged();
+    layOut();
+    refreshRulers();
+    editApplied();
 }
 
 void TSandbox::undo()

@@ -20,6 +20,13 @@ class QLabel;
 class QScrollBar;
 class QTimer;
 
+namespace quillmark::output {
+struct PageSetupContext;
+}
+namespace quillmark::settings {
+struct pageset_t;
+}
+
 namespace quillmark::app {
 
 class DocumentHost;
@@ -85,6 +92,10 @@ public:
     // (in the design's unit, positive), the gridlines are laid out again at equal distances as
     // one undo step, and the design is repainted.
     void applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX, double stepY);
+    // Page Setup's Apply: the header takes the page setup, and the card rectangle, rulers and
+    // scroll range follow it before the design is repainted. Not an undo step.
+    void applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
+                        const output::PageSetupContext& context);
     // Edit > Undo, Redo and Clear Undo and Redo.
     void undo();
     void redo();

@@ -11,6 +11,7 @@
 #include "panels/custom/Tspeed.h"
 #include "panels/preview/TPreview.h"
 #include "panels/preview/TPrsel.h"
+#include "panels/pagesetup/TPage.h"
 
 namespace quillmark::panels {
 
@@ -46,6 +47,10 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::Preview)] = withRequest;
     hosted[code(HostPanel::PrintSelection)] = withRequest;
     hosted[code(HostPanel::PreviewSelection)] = withRequest;
+    hosted[code(HostPanel::PageSetup)] = [](ShellServices& shell, const HostedPanelRequest& request,
+                                            QWidget* parent) -> HostedPanel* {
+        return new TPage(shell, request.value == app::kPageSetupOfActiveDesign, parent);
+    };
 }
 
 } // namespace

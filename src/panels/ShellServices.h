@@ -13,6 +13,7 @@ struct SpeedOptions;
 }
 namespace quillmark::settings {
 struct TParams;
+struct pageset_t;
 }
 
 namespace quillmark::panels {
@@ -64,6 +65,9 @@ public:
     virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
+    // The design takes a page setup for a design type: its card area, unit and scales change, its
+    // window lays out its rulers and scroll range again and is repainted.
+    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;
 };
 
 } // namespace quillmark::panels

@@ -1,0 +1,367 @@
+#include "panels/pagesetup/TPage.h"
+
+#include "app/Accessible.h"
+#include "document/itemList.h"
+#include "output/PageSample.h"
+#include "output/PageSetup.h"
+#include "panels/ShellServices.h"
+#include "panels/pagesetup/DesignTypePicture.h"
+#include "settings/TParams.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace quillmark::panels {
+
+using app::nameControl;
+namespace designType = settings::designType;
+namespace units = settings::units;
+
+namespace {
+
+const char* const kTypeProperty = "designType";
+
+QString paragraphs(std::initializer_list<const char*> texts)
+{
+    QString html;
+    for (const char* text : texts)
+        html += QStringLiteral("<p>") + QString::fromUtf8(text) + QStringLiteral("</p>");
+    return html;
+}
+
+QString helpFor(std::int32_t type)
+{
+    switch (type) {
+    case designType::kNone:
+        return paragraphs({"Highlight the type of your design in the left menu (move the mouse to place the cursor "
+                           "over the menu).",
+                           "If you are not sure what you want to design, select <b>Illustrations</b>. You will be "
+                           "able to redefine the page setup later.",
+                           "Then, click on the highlighted button in the left menu to proceed."});
+    case designType::kIllustrations:
+    case designType::kBrochures:
+        return paragraphs({"On your screen, you can draw beyond the paper edges or margins, but your printer will "
+                           "only print what fits on your paper.",
+                           "You will see the margins drawn in dotted lines around your art.",
+                           "Also, you will see the outline of your paper drawn in solid lines around your art when "
+                           "you enlarge the canvas area by dragging the ruler ends."});
+    case designType::kPostcards:
+    case designType::kGreetingCards:
+    case designType::kBusinessCards:
+    case designType::kLabels:
+    case designType::kTentCards:
+        return paragraphs({"Before printing, the software will copy your design to all the cards in the rows and "
+                           "columns that you set up.",
+                           "The size of your canvas equals the size of one card. You will see the outline of your "
+                           "card drawn in solid lines when you enlarge the canvas area by dragging the ruler ends."});
+    case designType::kDigitalImages:
+        return paragraphs({"Digital images, for instance in Web sites or photo-albums, have their sizes specified in "
+                           "pixels.",
+                           "A pixel is one color dot on your screen. The screen has several hundred pixels in each "
+                           "direction, horizontal and vertical."});
+    default: return {};
+    }
+}
+
+} // namespace
+
+TPage::TPage(ShellServices& shell, bool forActiveDesign, QWidget* parent)
+    : HostedPanel(parent), m_shell(shell),
+      m_form(shell.params().pageSetups, [&]() -> const document::itemRec_t* {
+          const document::itemList_t* design = forActiveDesign ? shell.activeDesign() : nullptr;
+          return design ? design->header() : nullptr;
+      }())
+{
+    nameControl(this, QStringLiteral("TPage"));
+    if (forActiveDesign)
+        if (const document::itemList_t* design = shell.activeDesign())
+            if (const document::itemRec_t* header = design->header())
+                m_windowId = header->header.windowId;
+
+    auto* layout = new QHBoxLayout(this);
+
+    auto* helpColumn = new QVBoxLayout;
+    helpText = new QLabel(this);
+    nameControl(helpText, QStringLiteral("helpText"));
+    helpText->setWordWrap(true);
+    helpText->setTextFormat(Qt::RichText);
+    helpText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    helpText->setMinimumWidth(180);
+    Back = new QPushButton(QStringLiteral("Back"), this);
+    nameControl(Back, QStringLiteral("Back"));
+    Back->setFlat(true);
+    Back->setCursor(Qt::PointingHandCursor);
+    Back->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline; text-align: left;"));
+    connect(Back, &QPushButton::clicked, this, [this] {
+        m_form.back();
+        showPage();
+    });
+    helpColumn->addWidget(helpText, 1);
+    helpColumn->addWidget(Back);
+    layout->addLayout(helpColumn, 1);
+
+    pages = new QStackedWidget(this);
+    nameControl(pages, QStringLiteral("pages"));
+    pages->addWidget(buildList());
+    pages->addWidget(buildForm());
+    layout->addWidget(pages, 1);
+
+    sampleArea = new QScrollArea(this);
+    nameControl(sampleArea, QStringLiteral("sampleArea"));
+    sample = new QLabel(sampleArea);
+    nameControl(sample, QStringLiteral("sample"));
+    sample->setAlignment(Qt::AlignCenter);
+    sampleArea->setWidget(sample);
+    sampleArea->setWidgetResizable(true);
+    sampleArea->setAlignment(Qt::AlignCenter);
+    sampleArea->setMinimumSize(260, 260);
+    layout->addWidget(sampleArea, 2);
+
+    showPage();
+}
+
+QWidget* TPage::buildList()
+{
+    TPagebox = new QWidget(this);
+    nameControl(TPagebox, QStringLiteral("TPagebox"));
+    auto* layout = new QVBoxLayout(TPagebox);
+    for (const std::int32_t type : output::offeredDesignTypes()) {
+        auto* button = new QPushButton(output::designTypeName(type), TPagebox);
+        nameControl(button, QStringLiteral("type") + QString::number(type));
+        button->setProperty(kTypeProperty, type);
+        button->installEventFilter(this);
+        connect(button, &QPushButton::clicked, this, [this, type] {
+            m_form.chooseType(type);
+            showPage();
+        });
+        layout->addWidget(button);
+    }
+    description = new QLabel(TPagebox);
+    nameControl(description, QStringLiteral("description"));
+    description->setWordWrap(true);
+    layout->addWidget(description);
+    layout->addStretch(1);
+    return TPagebox;
+}
+
+QWidget* TPage::buildForm()
+{
+    TPagedim = new QWidget(this);
+    nameControl(TPagedim, QStringLiteral("TPagedim"));
+    auto* layout = new QVBoxLayout(TPagedim);
+    heading = new QLabel(TPagedim);
+    nameControl(heading, QStringLiteral("heading"));
+    QFont headingFont = heading->font();
+    headingFont.setBold(true);
+    headingFont.setPointSize(headingFont.pointSize() + 4);
+    heading->setFont(headingFont);
+    layout->addWidget(heading);
+
+    auto* form = new QFormLayout;
+    unitsBox = new QComboBox(TPagedim);
+    nameControl(unitsBox, QStringLiteral("unitsBox"));
+    unitsBox->addItems({QStringLiteral("Pixels"), QStringLiteral("Millimeters"), QStringLiteral("Inches")});
+    connect(unitsBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling)
+            return;
+        m_form.setUnits(index + units::kPixels);
+        fillForm();
+        redrawSample();
+    });
+    form->addRow(QStringLiteral("Measuring Units"), unitsBox);
+
+    auto* orientation = new QHBoxLayout;
+    portraitButton = new QRadioButton(QStringLiteral("Portrait"), TPagedim);
+    nameControl(portraitButton, QStringLiteral("portraitButton"));
+    landscapeButton = new QRadioButton(QStringLiteral("Landscape"), TPagedim);
+    nameControl(landscapeButton, QStringLiteral("landscapeButton"));
+    for (QRadioButton* button : {portraitButton, landscapeButton}) {
+        const bool portrait = button == portraitButton;
+        connect(button, &QRadioButton::toggled, this, [this, portrait](bool on) {
+            if (m_filling || !on)
+                return;
+            m_form.setOrientation(portrait);
+            fillForm();
+            redrawSample();
+        });
+        orientation->addWidget(button);
+    }
+    form->addRow(orientation);
+
+    presetBox = new QComboBox(TPagedim);
+    nameControl(presetBox, QStringLiteral("presetBox"));
+    presetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    presetBox->setMinimumContentsLength(30);
+    connect(presetBox, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (m_filling || index < 0)
+            return;
+        m_form.choosePreset(index);
+        fillForm();
+        redrawSample();
+    });
+    form->addRow(QStringLiteral("Quick select"), presetBox);
+
+    for (int i = 0; i < static_cast<int>(valueEdits.size()); ++i) {
+        valueLabels[i] = new QLabel(TPagedim);
+        valueEdits[i] = new QLineEdit(TPagedim);
+        nameControl(valueEdits[i], QStringLiteral("value") + QString::number(i));
+        connect(valueEdits[i], &QLineEdit::textChanged, this, [this, i](const QString& text) {
+            if (m_filling)
+                return;
+            m_form.setValue(i, text);
+            edited();
+        });
+        form->addRow(valueLabels[i], valueEdits[i]);
+    }
+
+    rowFoldBox = new QCheckBox(QStringLiteral("Row fold"), TPagedim);
+    nameControl(rowFoldBox, QStringLiteral("rowFoldBox"));
+    columnFoldBox = new QCheckBox(QStringLiteral("Column fold"), TPagedim);
+    nameControl(columnFoldBox, QStringLiteral("columnFoldBox"));
+    connect(rowFoldBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_filling)
+            return;
+        m_form.setRowFold(on);
+        edited();
+    });
+    connect(columnFoldBox, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_filling)
+            return;
+        m_form.setColumnFold(on);
+        edited();
+    });
+    auto* folds = new QHBoxLayout;
+    folds->addWidget(rowFoldBox);
+    folds->addWidget(columnFoldBox);
+    form->addRow(folds);
+
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return TPagedim;
+}
+
+void TPage::showPage()
+{
+    const std::int32_t type = m_form.designType();
+    helpText->setText(helpFor(type));
+    Back->setVisible(!m_form.showsList());
+    if (m_form.showsList()) {
+        pages->setCurrentWidget(TPagebox);
+        description->clear();
+        sample->clear();
+        return;
+    }
+    pages->setCurrentWidget(TPagedim);
+    heading->setText(output::designTypeName(type));
+    fillForm();
+    redrawSample();
+}
+
+void TPage::fillForm()
+{
+    if (m_form.showsList())
+        return;
+    m_filling = true;
+    const settings::pageset_t& setup = m_form.entry();
+    unitsBox->setCurrentIndex(setup.units - units::kPixels);
+    portraitButton->setChecked(setup.orientation == settings::orientation::kPortrait);
+    landscapeButton->setChecked(setup.orientation != settings::orientation::kPortrait);
+    presetBox->clear();
+    presetBox->addItems(m_form.presetCaptions());
+
+    for (int i = 0; i < static_cast<int>(valueEdits.size()); ++i) {
+        valueLabels[i]->hide();
+        valueEdits[i]->hide();
+    }
+    for (const output::PageSetupForm::Box& box : m_form.boxes()) {
+        valueLabels[box.index]->setText(box.label);
+        valueLabels[box.index]->show();
+        valueEdits[box.index]->show();
+    }
+    const settings::miry_t& values = setup.current();
+    for (int i = 0; i < static_cast<int>(valueEdits.size()); ++i)
+        if (valueEdits[i]->text() != values.values[i])
+            valueEdits[i]->setText(values.values[i]);   // unchanged text keeps the caret where it is
+    rowFoldBox->setChecked(values.rowFold != 0);
+    columnFoldBox->setChecked(values.columnFold != 0);
+    rowFoldBox->setVisible(m_form.showsFolds());
+    columnFoldBox->setVisible(m_form.showsFolds());
+    m_filling = false;
+    showPreset();
+}
+
+void TPage::showPreset()
+{
+    const QSignalBlocker block(presetBox);
+    presetBox->setCurrentIndex(m_form.presetIndex());
+}
+
+void TPage::edited()
+{
+    showPreset();
+    redrawSample();
+}
+
+void TPage::redrawSample()
+{
+    if (m_form.showsList())
+        return;
+    const QSize area = sampleArea->viewport()->size();
+    // An unreadable paper size leaves the picture that was there.
+    if (auto picture = output::drawPageSample(m_form.designType(), m_form.entry(), area))
+        sample->setPixmap(QPixmap::fromImage(*picture));
+}
+
+void TPage::showTypePicture(std::int32_t type)
+{
+    description->setText(output::designTypeDescription(type));
+    const QSize area = sampleArea->viewport()->size();
+    const int side = std::max(80, std::min(area.width(), area.height()) / 2);
+    sample->setPixmap(QPixmap::fromImage(designTypePicture(type, {side, side})));
+}
+
+bool TPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Enter && m_form.showsList()) {
+        const QVariant type = watched->property(kTypeProperty);
+        if (type.isValid())
+            showTypePicture(type.toInt());
+    }
+    return HostedPanel::eventFilter(watched, event);
+}
+
+void TPage::resizeEvent(QResizeEvent* event)
+{
+    HostedPanel::resizeEvent(event);
+    redrawSample();
+}
+
+bool TPage::performAction()
+{
+    const std::int32_t type = m_form.chosenType();
+    // Apply with no type ever chosen (a design without one, list still showing) changes nothing.
+    if (type == designType::kNone)
+        return true;
+    if (m_windowId >= 0) {
+        // The design's window may have closed meanwhile; then there is nothing to apply to.
+        if (m_shell.designById(m_windowId))
+            m_shell.applyPageSetup(m_windowId, m_form.entry(), type);
+        return true;
+    }
+    output::confirmApplicationPageSetup(m_shell.params(), m_form.working(), type);
+    return true;
+}
+
+} // namespace quillmark::panels

@@ -1,0 +1,180 @@
+// The Page Setup window: units and orientation as the form shows them, the quick-select entry
+// following edits, and Apply reaching a design's window or the settings of new files.
+#include "ShellFixture.h"
+
+#include "app/HostCodes.h"
+#include "panels/pagesetup/TPage.h"
+#include "render/CanvasView.h"
+#include "settings/TParams.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace quillmark::test {
+
+using app::TSandbox;
+namespace designType = settings::designType;
+namespace units = settings::units;
+
+class PageSetupWindowTest : public ShellTest
+{
+protected:
+    void open(const char* menuEntry)
+    {
+        action(menuEntry)->trigger();
+        host = form->hostX();
+        ASSERT_TRUE(host->isVisible()) << menuEntry;
+        ASSERT_EQ(host->code(), app::code(app::HostPanel::PageSetup));
+        ASSERT_NE(host->panel(), nullptr);
+    }
+    template<typename Widget>
+    Widget* control(const QString& name)
+    {
+        auto* w = host->panel()->findChild<Widget*>(name);
+        EXPECT_NE(w, nullptr) << name.toStdString();
+        return w;
+    }
+    QLineEdit* box(int index) { return control<QLineEdit>(QStringLiteral("value") + QString::number(index)); }
+    void chooseType(std::int32_t type)
+    {
+        auto* back = control<QPushButton>(QStringLiteral("Back"));
+        if (back->isVisible())
+            back->click();
+        control<QPushButton>(QStringLiteral("type") + QString::number(type))->click();
+    }
+    void unitsShown(std::int32_t unitCode) { control<QComboBox>(QStringLiteral("unitsBox"))->setCurrentIndex(unitCode - 1); }
+    int presetShown() { return control<QComboBox>(QStringLiteral("presetBox"))->currentIndex(); }
+    void apply() { host->findChild<QPushButton*>(QStringLiteral("Image1"))->click(); }
+    const QImage sample() { return control<QLabel>(QStringLiteral("sample"))->pixmap().toImage(); }
+
+    app::HostWindow* host = nullptr;
+};
+
+TEST_F(PageSetupWindowTest, EachUnitKeepsItsOwnValuesAndLandscapeTwiceTurnsOnce)
+{
+    start(false);
+    open("pageSetupNew");
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Page Setup - New Files"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Greeting Cards"));
+
+    unitsShown(units::kMillimeters);
+    box(2)->setText(QStringLiteral("111"));
+    const QImage before = sample();
+    unitsShown(units::kInches);
+    EXPECT_EQ(box(2)->text(), QStringLiteral("4 1/4"));
+    EXPECT_EQ(presetShown(), 0);
+    unitsShown(units::kPixels);
+    EXPECT_FALSE(box(2)->isVisible());
+    EXPECT_TRUE(box(0)->isVisible());
+    unitsShown(units::kMillimeters);
+    EXPECT_EQ(box(2)->text(), QStringLiteral("111"));
+    EXPECT_EQ(presetShown(), -1);
+    EXPECT_EQ(sample(), before);
+
+    box(2)->setText(QStringLiteral("105"));
+    EXPECT_EQ(presetShown(), 0);
+    auto* landscape = control<QRadioButton>(QStringLiteral("landscapeButton"));
+    landscape->click();
+    landscape->click();
+    EXPECT_EQ(box(0)->text(), QStringLiteral("297"));
+    EXPECT_EQ(box(1)->text(), QStringLiteral("210"));
+    EXPECT_EQ(box(2)->text(), QStringLiteral("148"));
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("rowFoldBox"))->isChecked());
+    EXPECT_FALSE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
+    EXPECT_EQ(presetShown(), 1);   // turned, it is the horizontal entry
+    control<QRadioButton>(QStringLiteral("portraitButton"))->click();
+    EXPECT_EQ(box(0)->text(), QStringLiteral("210"));
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
+    EXPECT_EQ(presetShown(), 0);
+}
+
+TEST_F(PageSetupWindowTest, APresetEditedAwayIsMatchedAgain)
+{
+    start(false);
+    open("pageSetupNew");
+    chooseType(designType::kBusinessCards);
+    EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Business Cards"));
+    unitsShown(units::kMillimeters);
+    control<QComboBox>(QStringLiteral("presetBox"))->setCurrentIndex(7);
+    EXPECT_EQ(box(2)->text(), QStringLiteral("85"));
+    EXPECT_EQ(box(4)->text(), QStringLiteral("20"));
+    box(2)->setText(QStringLiteral("86"));
+    EXPECT_EQ(presetShown(), -1);
+    box(2)->setText(QStringLiteral("85"));
+    EXPECT_EQ(presetShown(), 7);
+    // Nothing reached the settings before Apply.
+    EXPECT_NE(form->params().pageSetups.entry(designType::kBusinessCards).forUnit(units::kMillimeters).presetIndex, 7);
+}
+
+TEST_F(PageSetupWindowTest, ApplyGivesTheDesignItsCardAndLeavesNewFilesAlone)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    const settings::pagesetArr_t settingsBefore = form->params().pageSetups;
+    open("pageSetupCurrent");
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Page Setup - Untitled 1"));
+    chooseType(designType::kIllustrations);
+    unitsShown(units::kMillimeters);
+    control<QComboBox>(QStringLiteral("presetBox"))->setCurrentIndex(5);   // A5
+    apply();
+    EXPECT_FALSE(host->isVisible());
+
+    const document::headerBlock_t& h = window->design().header()->header;
+    EXPECT_EQ(h.pageSetupType, designType::kIllustrations);
+    EXPECT_EQ(h.unitsMode, units::kMillimeters);
+    EXPECT_DOUBLE_EQ(h.cardWidth, 148);
+    EXPECT_DOUBLE_EQ(h.cardHeight, 210);
+    EXPECT_NE(h.modified, 0);
+    // The window laid itself out for the new card: the scroll range follows the header.
+    const render::WindowLayout& l = window->view().layout();
+    const QWidget* client = window->findChild<QWidget*>(QStringLiteral("base0"));
+    ASSERT_NE(client, nullptr);
+    const render::WindowLayout expected = render::layoutWindow(client->size(), h.maxX, h.maxY);
+    EXPECT_EQ(l.scrollX.maximum, expected.scrollX.maximum);
+    EXPECT_EQ(l.scrollY.maximum, expected.scrollY.maximum);
+    EXPECT_EQ(form->params().pageSetups, settingsBefore);
+
+    // Opened again, the form shows what the design holds now.
+    open("pageSetupCurrent");
+    EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Illustrations"));
+    EXPECT_EQ(box(0)->text(), QStringLiteral("148"));
+
+    // A design closed while its page setup was open takes nothing, and nothing breaks.
+    box(0)->setText(QStringLiteral("100"));
+    MessageAnswers answers{QMessageBox::No};
+    window->parentWidget()->close();
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    apply();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(form->params().pageSetups, settingsBefore);
+}
+
+TEST_F(PageSetupWindowTest, ApplyForNewFilesChangesTheSettings)
+{
+    start(false);
+    open("pageSetupNew");
+    chooseType(designType::kDigitalImages);
+    box(0)->setText(QStringLiteral("640"));
+    box(1)->setText(QStringLiteral("480"));
+    EXPECT_EQ(sample().size(), QSize(640, 480));
+    apply();
+
+    const settings::TParams& p = form->params();
+    EXPECT_EQ(p.pspage, designType::kDigitalImages);
+    EXPECT_EQ(p.pageSetups.entry(designType::kDigitalImages).forUnit(units::kPixels).values[0], QStringLiteral("640"));
+    EXPECT_EQ(p.defaults.units, units::kPixels);
+    EXPECT_DOUBLE_EQ(p.defaults.forUnit(units::kPixels).canvas.value[2], 640);
+
+    // A new design starts from them.
+    action("fileNew")->trigger();
+    ASSERT_TRUE(waitUntil([this] { return !form->sandboxes().isEmpty(); }));
+    const document::headerBlock_t& h = form->sandboxes().back()->design().header()->header;
+    EXPECT_EQ(h.pageSetupType, designType::kDigitalImages);
+    EXPECT_DOUBLE_EQ(h.cardWidth, 640);
+}
+
+} // namespace quillmark::test
