@@ -615,14 +615,15 @@ void TForm1::applyEdit(const editing::EditOutcome& outcome)
         m_active->applyEdit(outcome);
 }
 
-void TForm1::openPageSetup()
+bool TForm1::openPageSetup()
 {
     if (m_hostX && m_hostX->isVisible() && m_hostX->code() == kFirstTimeSetupCode)
-        return;
+        return false;
     if (m_active)
         showHost(HostId::X, code(HostPanel::PageSetup), 0, m_active->title());
     else
         showHost(HostId::X, code(HostPanel::PageSetup), 0, QStringLiteral("New Files"));
+    return true;
 }
 
 void TForm1::restartPlainLookTimer() { Timer3->start(); }

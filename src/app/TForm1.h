@@ -57,7 +57,7 @@ public:
     void repaintActiveDesign() override;
     void deferCommand(int code) override;
     bool commandPending() const override { return m_deferred != 0; }
-    void openPageSetup() override;
+    bool openPageSetup() override;
     editing::DesignEditor* activeEditor() override;
     void applyEdit(const editing::EditOutcome& outcome) override;
     void restartPlainLookTimer() override;

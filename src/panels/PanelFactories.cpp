@@ -3,6 +3,8 @@
 #include "app/HostCodes.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "panels/TLinebox.h"
+#include "panels/TToolbox.h"
 #include "panels/custom/TDirections.h"
 #include "panels/custom/TOptions.h"
 #include "panels/custom/TPatterns.h"
@@ -13,6 +15,12 @@
 namespace quillmark::panels {
 
 namespace {
+
+template<typename Panel>
+FineTuneFactory fineTunePanel()
+{
+    return [](ShellServices& shell, QWidget* parent) -> FineTunePanel* { return new Panel(shell, parent); };
+}
 
 template<typename Panel, typename... Args>
 HostedFactory hostedPanel(Args... args)
@@ -27,6 +35,9 @@ void addBuiltInPanels(PanelFactories& factories)
 {
     using app::HostPanel;
     using app::code;
+    auto& fineTune = factories.fineTune;
+    fineTune[PanelKind::Toolbox] = fineTunePanel<TToolbox>();
+    fineTune[PanelKind::Linebox] = fineTunePanel<TLinebox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();

@@ -46,7 +46,7 @@ public:
     virtual bool commandPending() const = 0;
     // Page Setup for the active design, or for new files when none is open; nothing while the
     // first-time setup is showing.
-    virtual void openPageSetup() = 0;
+    virtual bool openPageSetup() = 0;   // false when refused
     // Returns the next-action buttons and tool-strip buttons to their plain look in 5 s.
     virtual void restartPlainLookTimer() = 0;
     virtual void showHost(HostId host, int code, int value, const QString& text) = 0;
