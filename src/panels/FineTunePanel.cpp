@@ -11,7 +11,9 @@
 #include "settings/TParams.h"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -173,6 +175,53 @@ std::optional<double> FineTunePanel::commonValue(const std::function<double(cons
         common = v;
     }
     return common;
+}
+
+QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
+{
+    using editing::SelectionTransform;
+    struct Button
+    {
+        const char* name;
+        const char* caption;
+        SelectionTransform transform;
+    };
+    static const Button buttons[] = {
+        {"Mirror", "Mirror", SelectionTransform::Mirror},
+        {"Flip", "Flip", SelectionTransform::Flip},
+        {"Rotate", "Rotate", SelectionTransform::TurnClockwise},
+        {"RotateBack", "Rotate Back", SelectionTransform::TurnCounterClockwise},
+    };
+    auto* row = new QWidget(this);
+    app::nameControl(row, QStringLiteral("TransformButtons"));
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    int i = 0;
+    for (const Button& b : buttons) {
+        auto* button = new QPushButton(QString::fromLatin1(b.caption), row);
+        app::nameControl(button, QString::fromLatin1(b.name));
+        if (i < hints.size())
+            button->setToolTip(hints[i]);
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, t = b.transform] {
+            if (editing::DesignEditor* e = editor()) {
+                applyEdit(e->transformSelection(t));
+                showPage(m_page);
+            }
+        });
+        ++i;
+    }
+    // Above the tabs, below the title.
+    m_layout->insertWidget(1, row);
+    return row;
+}
+
+settings::DropDownList FineTunePanel::captionList(const QStringList& captions, const std::vector<double>& values)
+{
+    settings::DropDownList list;
+    for (qsizetype i = 0; i < captions.size(); ++i)
+        list.entries.push_back({captions[i], std::size_t(i) < values.size() ? values[std::size_t(i)] : double(i)});
+    return list;
 }
 
 void FineTunePanel::showCommon(SampleList& list, const std::function<double(const document::itemRec_t&)>& field)

@@ -57,6 +57,8 @@ public:
 protected:
     ShellServices& shell() { return m_shell; }
 
+    int m_page = 0;        // the page last shown
+
     class FillGuard
     {
     public:
@@ -107,6 +109,12 @@ protected:
     enum class ShadowTargets { All, Texts, Clips };
     void chooseShadow(const settings::ListEntry& entry, settings::shadowSetting_t& toolSetting, bool itemPage,
                       ShadowTargets targets = ShadowTargets::All);
+    // Mirror, Flip, Rotate and the opposite turn above the tabs, each one step on the
+    // selection; `hints` gives their tooltips in that order.
+    QWidget* addTransformButtons(const QStringList& hints);
+    // A list of fixed captions (a shape's kinds, the sides counts) whose values are their indices
+    // unless `values` says otherwise.
+    static settings::DropDownList captionList(const QStringList& captions, const std::vector<double>& values = {});
     // The selected items, group records aside.
     std::vector<const document::itemRec_t*> selectedItems();
 

@@ -4,7 +4,9 @@
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
 #include "panels/TLinebox.h"
+#include "panels/TPolybox.h"
 #include "panels/TToolbox.h"
+#include "panels/TUnibox.h"
 #include "panels/custom/TDirections.h"
 #include "panels/custom/TOptions.h"
 #include "panels/custom/TPatterns.h"
@@ -38,6 +40,8 @@ void addBuiltInPanels(PanelFactories& factories)
     auto& fineTune = factories.fineTune;
     fineTune[PanelKind::Toolbox] = fineTunePanel<TToolbox>();
     fineTune[PanelKind::Linebox] = fineTunePanel<TLinebox>();
+    fineTune[PanelKind::Polybox] = fineTunePanel<TPolybox>();
+    fineTune[PanelKind::Unibox] = fineTunePanel<TUnibox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();

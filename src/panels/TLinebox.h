@@ -32,7 +32,6 @@ private:
     void surfaceChosen(int index);
     void shadowChosen(int index);
 
-    int m_page = 98;
     SampleList* ComboBox1 = nullptr;
     SampleList* ComboBox2 = nullptr;
     SampleList* ComboBox3 = nullptr;
