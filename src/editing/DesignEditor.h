@@ -159,6 +159,9 @@ public:
     EditOutcome setShapeKind(std::int32_t kind);
     EditOutcome setShapeState(std::int32_t state);                    // splines and curves
     EditOutcome setTextWeight(std::int32_t weight);
+    EditOutcome setTextFont(const QString& family);
+    EditOutcome setTextCharset(std::int32_t charset);
+    EditOutcome setTextSize(std::int32_t points);
     EditOutcome setTextOption(int option, std::uint8_t value);        // 0 italic .. 3 justification
     EditOutcome setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness);
     // The general form: `accepts` picks the records, `change` edits their new versions.

@@ -144,6 +144,22 @@ EditOutcome DesignEditor::setTextWeight(std::int32_t weight)
     return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontWeight = weight; });
 }
 
+EditOutcome DesignEditor::setTextFont(const QString& family)
+{
+    const std::string name = family.toStdString();
+    return changeSelectedItems(isText, [&](itemRec_t& r) { document::setFontName(r, name); });
+}
+
+EditOutcome DesignEditor::setTextCharset(std::int32_t charset)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.charset = charset; });
+}
+
+EditOutcome DesignEditor::setTextSize(std::int32_t points)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontSize = points; });
+}
+
 EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
 {
     if (option < 0 || option > 3)

@@ -5,6 +5,7 @@
 #include "panels/HostedPanel.h"
 #include "panels/TLinebox.h"
 #include "panels/TPolybox.h"
+#include "panels/TTextbox.h"
 #include "panels/TToolbox.h"
 #include "panels/TUnibox.h"
 #include "panels/custom/TDirections.h"
@@ -42,6 +43,7 @@ void addBuiltInPanels(PanelFactories& factories)
     fineTune[PanelKind::Linebox] = fineTunePanel<TLinebox>();
     fineTune[PanelKind::Polybox] = fineTunePanel<TPolybox>();
     fineTune[PanelKind::Unibox] = fineTunePanel<TUnibox>();
+    fineTune[PanelKind::Textbox] = fineTunePanel<TTextbox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();
