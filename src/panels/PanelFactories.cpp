@@ -3,6 +3,7 @@
 #include "app/HostCodes.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "panels/TColorbox.h"
 #include "panels/TLinebox.h"
 #include "panels/TPolybox.h"
 #include "panels/TTextbox.h"
@@ -44,6 +45,7 @@ void addBuiltInPanels(PanelFactories& factories)
     fineTune[PanelKind::Polybox] = fineTunePanel<TPolybox>();
     fineTune[PanelKind::Unibox] = fineTunePanel<TUnibox>();
     fineTune[PanelKind::Textbox] = fineTunePanel<TTextbox>();
+    fineTune[PanelKind::Colorbox] = fineTunePanel<TColorbox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();
