@@ -10,6 +10,7 @@
 #include "panels/FineTunePanel.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
+#include "panels/TColorbox.h"
 #include "settings/TParams.h"
 
 #include <QApplication>
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
 
 namespace quillmark::test {
 
@@ -66,6 +69,36 @@ protected:
         r->item.shapeState = 2;
         r->setStackOrder(design().topStackPosition() + 1);
         editing::recomputeShapeBox(*r, 4);
+        return r;
+    }
+
+    itemRec_t* addText(int x1, int y1, int x2, int y2)
+    {
+        itemRec_t* r = design().append(kind::kText);
+        document::setFontName(*r, "Liberation Sans");
+        document::setText(r, u"Text");
+        r->item.fontSize = 12;
+        r->item.fontWeight = 400;
+        r->item.textOptions[3] = 1;
+        r->item.x1 = x1;
+        r->item.y1 = y1;
+        r->item.x2 = x2;
+        r->item.y2 = y2;
+        r->setStackOrder(design().topStackPosition() + 1);
+        document::deriveFields(*r);
+        return r;
+    }
+
+    itemRec_t* addClip(int x1, int y1, int x2, int y2)
+    {
+        itemRec_t* r = design().append(kind::kPictureClip);
+        r->item.clipShape = 1;
+        r->item.x1 = x1;
+        r->item.y1 = y1;
+        r->item.x2 = x2;
+        r->item.y2 = y2;
+        r->setStackOrder(design().topStackPosition() + 1);
+        document::deriveFields(*r);
         return r;
     }
 
@@ -257,6 +290,78 @@ TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
     EXPECT_TRUE(form->hostX()->isVisible());
     EXPECT_EQ(form->hostX()->code(), app::code(app::HostPanel::PageSetup));
     EXPECT_FALSE(link->isVisibleTo(panel()));
+}
+
+TEST_F(PanelsTest, BoldTheWeightListAndTheSliderStayInStep)
+{
+    form->switchPage(300, false, true);
+    auto* bold = panel()->findChild<QToolButton*>(QStringLiteral("b1"));
+    auto* slider = panel()->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(slider, nullptr);
+
+    bold->click();
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Bold"));
+    EXPECT_EQ(slider->value(), 7);
+    EXPECT_EQ(form->params().tbold, 700);
+
+    bold->click();
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Normal"));
+    EXPECT_EQ(slider->value(), 4);
+
+    slider->setValue(6);
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Semibold"));
+    EXPECT_FALSE(bold->isChecked());
+    choose("ComboBox5", QStringLiteral("Bold"));
+    EXPECT_EQ(slider->value(), 7);
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_EQ(form->params().tbold, 700);
+}
+
+TEST_F(PanelsTest, CenterJustifiedIsOneStepOnTheSelectedText)
+{
+    itemRec_t* text = addText(20, 20, 220, 80);
+    selectAndShow({text}, 301);
+    panel()->findChild<QToolButton*>(QStringLiteral("c1"))->click();
+    ASSERT_EQ(live(kind::kText).size(), 1u);
+    EXPECT_EQ(live(kind::kText)[0]->item.textOptions[3], 2);
+    EXPECT_TRUE(panel()->findChild<QToolButton*>(QStringLiteral("c1"))->isChecked());
+    window->undo();
+    EXPECT_EQ(live(kind::kText)[0]->item.textOptions[3], 1);
+}
+
+TEST(ClipPanel, SliderTextsAndLightness)
+{
+    using panels::TColorbox;
+    const struct { int position; const char* text; } cases[] = {
+        {256, "50%"}, {-64, "-50%"}, {0, "Normal"}, {512, "100%"}, {-128, "-100%"}, {1, "Normal"}, {3, "1%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(TColorbox::sliderText(c.position), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(TColorbox::lightnessOf(200), 100);
+    EXPECT_EQ(TColorbox::lightnessOf(-60), -60);
+}
+
+TEST_F(PanelsTest, ClipPanelAppliesTheSlidersAndTakesTheFrameAway)
+{
+    itemRec_t* clip = addClip(20, 20, 120, 100);
+    clip->item.frameOn = 1;
+    clip->item.lineWeight = 1;
+    selectAndShow({clip}, 401);
+
+    auto* lightness = panel()->findChild<QSlider*>(QStringLiteral("TrackBar3"));
+    ASSERT_NE(lightness, nullptr);
+    lightness->setValue(200);
+    EXPECT_EQ(panel()->findChild<QLabel*>(QStringLiteral("LabelTrackBar3"))->text(), QStringLiteral("39%"));
+    emit lightness->sliderReleased();
+    ASSERT_EQ(live(kind::kPictureClip).size(), 1u);
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.lightness, 100);
+
+    choose("ComboBox1", QStringLiteral("Thin"));
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.frameOn, 0);
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.lineWeight, 0);
 }
 
 TEST(InstructionBox, KeyWordsAndLinksAreMarkedAtTheirFirstOccurrence)
