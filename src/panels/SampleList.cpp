@@ -5,9 +5,11 @@
 #include "render/Units.h"
 
 #include <QPainter>
+#include <QAbstractItemView>
 #include <QStyledItemDelegate>
 
 #include <cmath>
+#include <algorithm>
 #include <numbers>
 
 namespace quillmark::panels {

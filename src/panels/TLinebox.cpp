@@ -1,6 +1,7 @@
 #include "panels/TLinebox.h"
 
 #include "document/itemRec.h"
+#include "document/Geometry.h"
 #include "editing/DesignEditor.h"
 #include "panels/PanelLists.h"
 #include "panels/SampleList.h"
