@@ -3,6 +3,7 @@
 #include "document/itemRec.h"
 #include "document/Geometry.h"
 #include "editing/DesignEditor.h"
+#include "panels/InstructionBox.h"
 #include "panels/PanelLists.h"
 #include "panels/SampleList.h"
 #include "panels/ShellServices.h"
