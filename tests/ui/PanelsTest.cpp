@@ -124,8 +124,9 @@ protected:
 
     panels::FineTunePanel* panel()
     {
-        for (auto* p : form->findChildren<panels::FineTunePanel*>())
-            if (p->isVisible())
+        // FineTunePanel has no meta-object of its own: findChildren<> would take any widget.
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<panels::FineTunePanel*>(w); p && p->isVisible())
                 return p;
         return nullptr;
     }
@@ -189,7 +190,8 @@ TEST_F(PanelsTest, FillAndOutlineListsOnlyForALineWideEnoughToFill)
         EXPECT_EQ(list("ComboBox5")->isVisibleTo(panel()), c.shown);
         EXPECT_EQ(list("ComboBox6")->isVisibleTo(panel()), c.shown);
         // The instructions give their room to the two lists.
-        EXPECT_EQ(panel()->findChild<QLabel*>(QStringLiteral("RichEdit1"))->isVisibleTo(panel()), !c.shown);
+        auto* box = panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit1"));
+        EXPECT_EQ(box->isVisibleTo(panel()), !c.shown);
     }
 }
 
@@ -274,6 +276,7 @@ TEST_F(PanelsTest, SquareBecomesRectangleInOneStep)
 
 TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
 {
+    FakeHostCode pageSetup(app::code(app::HostPanel::PageSetup));
     form->switchPage(20, false, true);
     auto* line = panel()->findChild<app::ImageButton*>(QStringLiteral("ToolLine"));
     ASSERT_NE(line, nullptr);
@@ -289,6 +292,8 @@ TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
     QApplication::sendEvent(link, &click);
     EXPECT_TRUE(form->hostX()->isVisible());
     EXPECT_EQ(form->hostX()->code(), app::code(app::HostPanel::PageSetup));
+    ASSERT_EQ(pageSetup.requests.size(), 1u);
+    EXPECT_EQ(pageSetup.requests[0].text, window->title());
     EXPECT_FALSE(link->isVisibleTo(panel()));
 }
 
