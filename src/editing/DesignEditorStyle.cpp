@@ -46,11 +46,11 @@ EditOutcome DesignEditor::changeSelectedItems(const std::function<bool(const ite
         return {};
     abandonPointer();
     eraseHandles();
-    const document::ChangeResult change_ = document::beginChange(m_design);
-    for (const document::Replacement& r : change_.replaced)
+    const document::ChangeResult edit = document::beginChange(m_design);
+    for (const document::Replacement& r : edit.replaced)
         if (r.copy && kind::isItem(r.copy->item.kind) && accepts(*r.copy))
             change(*r.copy);
-    return selectionChanged(change_);
+    return selectionChanged(edit);
 }
 
 EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)

@@ -147,10 +147,23 @@ std::optional<double> FineTunePanel::chosenValue(SampleList& list, int index)
     return std::nullopt;
 }
 
-void FineTunePanel::fillPlainList(SampleList& list, int index)
+void FineTunePanel::onChoice(SampleList* list, std::function<void(double value, int index)> apply)
 {
-    const FillGuard guard;
-    list.fill(settings::fillList(list.kind(), shell().params().custom, index));
+    connect(list, &QComboBox::activated, this, [this, list, apply = std::move(apply)](int index) {
+        if (filling())
+            return;
+        const auto value = chosenValue(*list, index);
+        if (!value)
+            return;
+        apply(*value, index);
+        list->keepChoice();
+    });
+}
+
+void FineTunePanel::changeSelection(const std::function<editing::EditOutcome(editing::DesignEditor&)>& operation)
+{
+    if (editing::DesignEditor* e = editor())
+        applyEdit(operation(*e));
 }
 
 editing::DesignEditor* FineTunePanel::editor() { return m_shell.activeEditor(); }

@@ -93,8 +93,12 @@ protected:
     // (the list is filled again when it closes) and the colour lists' opens the colour dialog;
     // a refused change puts the list back on its previous entry and gives nothing.
     std::optional<double> chosenValue(SampleList& list, int index);
-    // Fills a list of the custom lists (not a tool setting's) and selects `index`.
-    void fillPlainList(SampleList& list, int index = -1);
+    // Runs `apply` with the value of each choice from the list that is not refused (and none
+    // while lists are being filled); the list then keeps the entry to go back to.
+    void onChoice(SampleList* list, std::function<void(double value, int index)> apply);
+    // Item pages: an operation of the active design's editor, applied by its window. Nothing
+    // without an active design.
+    void changeSelection(const std::function<editing::EditOutcome(editing::DesignEditor&)>& operation);
 
     // --- item pages ----------------------------------------------------------------------------
     editing::DesignEditor* editor();

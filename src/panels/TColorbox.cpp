@@ -67,16 +67,19 @@ TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
     ComboBox2 = addList(1, QStringLiteral("ComboBox2"), QStringLiteral("Frame Color"), ListKind::Colour);
     ComboBox3 = addList(1, QStringLiteral("ComboBox3"), QStringLiteral("Shadow"), ListKind::Shadow);
     ComboBox5 = addList(1, QStringLiteral("ComboBox5"), QStringLiteral("Frame 3-D"), ListKind::Level3D);
-    const auto on = [this](SampleList* list, void (TColorbox::*handler)(int)) {
-        connect(list, &QComboBox::activated, this, [this, handler](int index) {
-            if (!filling())
-                (this->*handler)(index);
-        });
-    };
-    on(ComboBox1, &TColorbox::frameChosen);
-    on(ComboBox2, &TColorbox::frameColourChosen);
-    on(ComboBox3, &TColorbox::shadowChosen);
-    on(ComboBox5, &TColorbox::surfaceChosen);
+    onChoice(ComboBox1, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setFrameWidth(v); });
+    });
+    onChoice(ComboBox2, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setFrameColor(std::int32_t(v)); });
+    });
+    onChoice(ComboBox3, [this](double, int index) {
+        settings::shadowSetting_t notKept;   // the clip panel has no tool page
+        chooseShadow(*ComboBox3->entry(index), notKept, true, ShadowTargets::Clips);
+    });
+    onChoice(ComboBox5, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
+    });
 
     instruction(4)->setLinkAction([this] { editClip(app::code(app::HostPanel::EditClip)); });
     instruction(3)->setLinkAction([this] {
@@ -172,45 +175,6 @@ void TColorbox::editClip(int hostCode)
     if (shell().commandPending())
         return;
     shell().deferCommand(hostCode);
-}
-
-void TColorbox::frameChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox1, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setFrameWidth(*value));
-    ComboBox1->keepChoice();
-}
-
-void TColorbox::frameColourChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox2, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setFrameColor(std::int32_t(*value)));
-    ComboBox2->keepChoice();
-}
-
-void TColorbox::shadowChosen(int index)
-{
-    if (!chosenValue(*ComboBox3, index))
-        return;
-    settings::shadowSetting_t unused;
-    chooseShadow(*ComboBox3->entry(index), unused, true, ShadowTargets::Clips);
-    ComboBox3->keepChoice();
-}
-
-void TColorbox::surfaceChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox5, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setLevel3D(std::int32_t(*value)));
-    ComboBox5->keepChoice();
 }
 
 } // namespace quillmark::panels

@@ -33,10 +33,6 @@ private:
     void adjustmentsReleased();
     void editClip(int hostCode);
 
-    void frameChosen(int index);
-    void frameColourChosen(int index);
-    void shadowChosen(int index);
-    void surfaceChosen(int index);
 
     QSlider* TrackBar1 = nullptr;
     QSlider* TrackBar2 = nullptr;

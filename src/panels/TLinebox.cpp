@@ -28,20 +28,71 @@ TLinebox::TLinebox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     ComboBox7 = addList(1, QStringLiteral("ComboBox7"), QStringLiteral("Surface"), ListKind::Level3D);
     ComboBox40 = addList(1, QStringLiteral("ComboBox40"), QStringLiteral("Shadow"), ListKind::Shadow);
 
-    const auto on = [this](SampleList* list, void (TLinebox::*handler)(int)) {
-        connect(list, &QComboBox::activated, this, [this, handler](int index) {
-            if (!filling())
-                (this->*handler)(index);
-        });
-    };
-    on(ComboBox1, &TLinebox::colourChosen);
-    on(ComboBox2, &TLinebox::weightChosen);
-    on(ComboBox3, &TLinebox::patternChosen);
-    on(ComboBox4, &TLinebox::directionChosen);
-    on(ComboBox5, &TLinebox::fillChosen);
-    on(ComboBox6, &TLinebox::outlineChosen);
-    on(ComboBox7, &TLinebox::surfaceChosen);
-    on(ComboBox40, &TLinebox::shadowChosen);
+    settings::TParams& p = shell.params();
+    onChoice(ComboBox1, [this, &p](double v, int) {
+        const auto color = std::int32_t(v);
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setLineColor(color, true); });
+        } else {
+            // A fill the user picked from the lists stays; one that only followed the line
+            // colour follows it again.
+            if (p.lineFill >= 0 && !isListedColour(p, p.lineFill))
+                p.lineFill = color;
+            p.lineColor = color;
+        }
+        fillLists();
+    });
+    onChoice(ComboBox2, [this, &p](double v, int index) {
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setLineWeight(v); });
+        } else {
+            p.lineWidth = v;
+            p.lineWidthTab = index;
+        }
+        fillLists();
+    });
+    onChoice(ComboBox3, [this, &p](double v, int index) {
+        const settings::ListEntry* entry = ComboBox3->entry(index);
+        // Custom patterns need a pattern record in the design; only the built-in ones are
+        // applied to selected items here.
+        if (itemPage()) {
+            if (entry && entry->slot == 0)
+                changeSelection([=](editing::DesignEditor& e) { return e.setLinePattern(std::int32_t(v)); });
+        } else {
+            p.linePattern = index;
+            p.linePatternTab = entry ? entry->slot : 0;
+        }
+    });
+    // Turning selected lines to a direction is not offered: on page 99 the list only shows it.
+    onChoice(ComboBox4, [this, &p](double v, int index) {
+        if (!itemPage()) {
+            p.lineDirection = v;
+            p.lineDirectionTab = index;
+        }
+    });
+    onChoice(ComboBox5, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setFill(std::int32_t(v)); });
+        else
+            p.lineFill = std::int32_t(v);
+    });
+    onChoice(ComboBox6, [this, &p](double v, int index) {
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setOutlineWeight(v); });
+        } else {
+            p.lineOutline = v;
+            p.lineOutlineTab = index;
+        }
+    });
+    onChoice(ComboBox7, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
+        else
+            p.liplas = std::int32_t(v);
+    });
+    onChoice(ComboBox40, [this, &p](double, int index) {
+        chooseShadow(*ComboBox40->entry(index), p.shpoly, itemPage());
+    });
 }
 
 void TLinebox::showPage(int page)
@@ -115,124 +166,6 @@ void TLinebox::recolourSamples(std::int32_t color)
 {
     for (SampleList* list : {ComboBox2, ComboBox3, ComboBox5, ComboBox6, ComboBox7, ComboBox40})
         list->setSampleColor(color);
-}
-
-void TLinebox::colourChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox1, index);
-    if (!value)
-        return;
-    const auto color = std::int32_t(*value);
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLineColor(color, true));
-    } else {
-        settings::TParams& p = shell().params();
-        // A fill the user picked from the lists stays; one that only followed the line colour
-        // follows it again.
-        if (p.lineFill >= 0 && !isListedColour(p, p.lineFill))
-            p.lineFill = color;
-        p.lineColor = color;
-    }
-    ComboBox1->keepChoice();
-    fillLists();
-}
-
-void TLinebox::weightChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox2, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLineWeight(*value));
-    } else {
-        shell().params().lineWidth = *value;
-        shell().params().lineWidthTab = index;
-    }
-    ComboBox2->keepChoice();
-    fillLists();
-}
-
-void TLinebox::patternChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox3, index);
-    if (!value)
-        return;
-    const settings::ListEntry* entry = ComboBox3->entry(index);
-    if (itemPage()) {
-        // Custom patterns need a pattern record in the design; only the built-in ones are
-        // applied to selected items here.
-        if (auto* e = editor(); e && entry && entry->slot == 0)
-            applyEdit(e->setLinePattern(std::int32_t(*value)));
-    } else {
-        shell().params().linePattern = index;
-        shell().params().linePatternTab = entry ? entry->slot : 0;
-    }
-    ComboBox3->keepChoice();
-    fillLists();
-}
-
-void TLinebox::directionChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox4, index);
-    if (!value || itemPage())
-        return;
-    shell().params().lineDirection = *value;
-    shell().params().lineDirectionTab = index;
-    ComboBox4->keepChoice();
-}
-
-void TLinebox::fillChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox5, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setFill(std::int32_t(*value)));
-    } else {
-        shell().params().lineFill = std::int32_t(*value);
-    }
-    ComboBox5->keepChoice();
-}
-
-void TLinebox::outlineChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox6, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setOutlineWeight(*value));
-    } else {
-        shell().params().lineOutline = *value;
-        shell().params().lineOutlineTab = index;
-    }
-    ComboBox6->keepChoice();
-}
-
-void TLinebox::surfaceChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox7, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLevel3D(std::int32_t(*value)));
-    } else {
-        shell().params().liplas = std::int32_t(*value);
-    }
-    ComboBox7->keepChoice();
-}
-
-void TLinebox::shadowChosen(int index)
-{
-    if (!chosenValue(*ComboBox40, index))
-        return;
-    const settings::ListEntry* entry = ComboBox40->entry(index);
-    chooseShadow(*entry, shell().params().shpoly, itemPage());
-    ComboBox40->keepChoice();
 }
 
 } // namespace quillmark::panels

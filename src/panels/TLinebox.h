@@ -23,14 +23,6 @@ private:
     void showFillLists();
     void recolourSamples(std::int32_t color);
 
-    void colourChosen(int index);
-    void weightChosen(int index);
-    void patternChosen(int index);
-    void directionChosen(int index);
-    void fillChosen(int index);
-    void outlineChosen(int index);
-    void surfaceChosen(int index);
-    void shadowChosen(int index);
 
     SampleList* ComboBox1 = nullptr;
     SampleList* ComboBox2 = nullptr;

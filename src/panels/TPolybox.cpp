@@ -81,7 +81,6 @@ QStringList toolSteps(int page, const QString& word)
 }
 
 bool isSplinePage(int page) { return page == 109 || page == 110 || page == 209 || page == 210; }
-bool isCurvePage(int page) { return page == 111 || page == 112 || page == 211 || page == 212; }
 
 } // namespace
 
@@ -102,18 +101,36 @@ TPolybox::TPolybox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     ComboBox3 = addList(1, QStringLiteral("ComboBox3"), QStringLiteral("Shadow"), ListKind::Shadow);
     m_transforms = addTransformButtons({});
 
-    const auto on = [this](SampleList* list, void (TPolybox::*handler)(int)) {
-        connect(list, &QComboBox::activated, this, [this, handler](int index) {
-            if (!filling())
-                (this->*handler)(index);
-        });
-    };
-    on(ComboBox1, &TPolybox::colourChosen);
-    on(ComboBox5, &TPolybox::fillChosen);
-    on(ComboBox2, &TPolybox::weightChosen);
-    on(ComboBox7, &TPolybox::shapeChosen);
-    on(ComboBox10, &TPolybox::surfaceChosen);
-    on(ComboBox3, &TPolybox::shadowChosen);
+    settings::TParams& p = shell.params();
+    onChoice(ComboBox1, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setLineColor(std::int32_t(v), false); });
+        else
+            p.polycolor = std::int32_t(v);
+        fillLists();
+    });
+    onChoice(ComboBox5, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setFill(std::int32_t(v)); });
+        else
+            p.polyfill = std::int32_t(v);
+    });
+    onChoice(ComboBox2, [this, &p](double v, int index) {
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setLineWeight(v); });
+        } else {
+            p.polywidth = v;
+            p.polytab = index;
+        }
+    });
+    onChoice(ComboBox7, [this](double v, int index) { shapeChosen(v, index); });
+    onChoice(ComboBox10, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
+        else
+            p.poplas = std::int32_t(v);
+    });
+    onChoice(ComboBox3, [this, &p](double, int index) { chooseShadow(*ComboBox3->entry(index), p.shpoly, itemPage()); });
 }
 
 void TPolybox::showPage(int page)
@@ -273,60 +290,12 @@ void TPolybox::setInstructionsOfPage()
     }
 }
 
-void TPolybox::colourChosen(int index)
+void TPolybox::shapeChosen(double value, int index)
 {
-    const auto value = chosenValue(*ComboBox1, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLineColor(std::int32_t(*value), false));
-    } else {
-        shell().params().polycolor = std::int32_t(*value);
-    }
-    ComboBox1->keepChoice();
-    fillLists();
-}
-
-void TPolybox::fillChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox5, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setFill(std::int32_t(*value)));
-    } else {
-        shell().params().polyfill = std::int32_t(*value);
-    }
-    ComboBox5->keepChoice();
-}
-
-void TPolybox::weightChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox2, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLineWeight(*value));
-    } else {
-        shell().params().polywidth = *value;
-        shell().params().polytab = index;
-    }
-    ComboBox2->keepChoice();
-}
-
-void TPolybox::shapeChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox7, index);
-    if (!value)
-        return;
     settings::TParams& p = shell().params();
-    ComboBox7->keepChoice();
     switch (m_page) {
     case 105:
-    case 199: p.polysides = std::int32_t(*value); return;
+    case 199: p.polysides = std::int32_t(value); return;
     case 109:
     case 110:
         p.polyshape = index;
@@ -352,34 +321,12 @@ void TPolybox::shapeChosen(int index)
         const bool solid = index == 2;
         shell().deferCommand(isSplinePage(m_page) ? (solid ? 210 : 209) : (solid ? 212 : 211));
     } else if (m_page >= 201 && m_page <= 208) {
-        applyEdit(e->setShapeKind(std::int32_t(*value)));
-        const std::int32_t k = std::int32_t(*value);
+        const auto k = std::int32_t(value);
+        applyEdit(e->setShapeKind(k));
         const int page = k == kind::kSquare ? 201 : k == kind::kRectangle ? 202 : k == kind::kCircle ? 203
                          : k == kind::kEllipse ? 204 : k == kind::kPie ? 207 : 208;
         shell().deferCommand(page);
     }
-}
-
-void TPolybox::surfaceChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox10, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLevel3D(std::int32_t(*value)));
-    } else {
-        shell().params().poplas = std::int32_t(*value);
-    }
-    ComboBox10->keepChoice();
-}
-
-void TPolybox::shadowChosen(int index)
-{
-    if (!chosenValue(*ComboBox3, index))
-        return;
-    chooseShadow(*ComboBox3->entry(index), shell().params().shpoly, itemPage());
-    ComboBox3->keepChoice();
 }
 
 } // namespace quillmark::panels

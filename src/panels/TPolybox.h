@@ -25,12 +25,7 @@ private:
     bool fillable() const;
     void setInstructionsOfPage();
 
-    void colourChosen(int index);
-    void fillChosen(int index);
-    void weightChosen(int index);
-    void shapeChosen(int index);
-    void surfaceChosen(int index);
-    void shadowChosen(int index);
+    void shapeChosen(double value, int index);
 
     SampleList* ComboBox1 = nullptr;
     SampleList* ComboBox5 = nullptr;

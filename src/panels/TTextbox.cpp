@@ -107,23 +107,58 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
         if (!filling())
             applyWeight(position * 100);
     });
-    const auto on = [this](SampleList* list, void (TTextbox::*handler)(int)) {
-        connect(list, &QComboBox::activated, this, [this, handler](int index) {
-            if (!filling())
-                (this->*handler)(index);
-        });
-    };
-    on(ComboBox1, &TTextbox::colourChosen);
-    on(ComboBox2, &TTextbox::fontChosen);
-    on(ComboBox3, &TTextbox::charsetChosen);
-    on(ComboBox4, &TTextbox::sizeChosen);
-    connect(ComboBox5, &QComboBox::activated, this, [this](int index) {
-        if (const auto value = chosenValue(*ComboBox5, index); value && !filling())
-            applyWeight(int(*value));
+    settings::TParams& p = shell.params();
+    onChoice(ComboBox1, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setTextColor(std::int32_t(v)); });
+        else
+            p.tcolor = std::int32_t(v);
     });
-    on(ComboBox6, &TTextbox::angleChosen);
-    on(ComboBox7, &TTextbox::surfaceChosen);
-    on(ComboBox40, &TTextbox::shadowChosen);
+    onChoice(ComboBox2, [this, &p](double, int index) {
+        const QString family = ComboBox2->itemText(index);
+        if (itemPage())
+            changeSelection([&](editing::DesignEditor& e) { return e.setTextFont(family); });
+        else
+            p.tfont = family;
+        fillLists();   // the character sets follow the font
+    });
+    onChoice(ComboBox3, [this, &p](double, int index) {
+        if (index < 0 || std::size_t(index) >= m_charsetCodes.size())
+            return;
+        const std::int32_t code = m_charsetCodes[std::size_t(index)];
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setTextCharset(code); });
+        else
+            p.tcharset = code;
+    });
+    onChoice(ComboBox4, [this, &p](double v, int index) {
+        const auto points = std::int32_t(std::lround(v));
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setTextSize(points); });
+        } else {
+            p.tsize = points;
+            p.tsizetab = index;
+        }
+    });
+    onChoice(ComboBox5, [this](double v, int) { applyWeight(int(v)); });
+    // Turning selected texts is done with the pointer's handles: on page 301 the list only shows
+    // their angle.
+    onChoice(ComboBox6, [this, &p](double v, int index) {
+        if (itemPage())
+            return;
+        p.tangletab = index;
+        p.tangle = v < 0 ? -10 : std::int32_t(std::lround(10 * v));
+        p.tdir = v < 0 ? -1 : std::int32_t(std::lround(v));
+    });
+    onChoice(ComboBox7, [this, &p](double v, int) {
+        if (itemPage())
+            changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
+        else
+            p.txplas = std::int32_t(v);
+    });
+    onChoice(ComboBox40, [this, &p](double, int index) {
+        chooseShadow(*ComboBox40->entry(index), p.shtext, itemPage(), ShadowTargets::Texts);
+    });
 }
 
 void TTextbox::showPage(int page)
@@ -285,99 +320,6 @@ void TTextbox::optionToggled(int option, std::uint8_t value)
         p.toptions = withOptionByte(p.toptions, option, value);
     }
     showOptions();
-}
-
-void TTextbox::colourChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox1, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setTextColor(std::int32_t(*value)));
-    } else {
-        shell().params().tcolor = std::int32_t(*value);
-    }
-    ComboBox1->keepChoice();
-}
-
-void TTextbox::fontChosen(int index)
-{
-    const QString family = ComboBox2->itemText(index);
-    if (family.isEmpty())
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setTextFont(family));
-    } else {
-        shell().params().tfont = family;
-    }
-    ComboBox2->keepChoice();
-    fillLists();   // the character sets follow the font
-}
-
-void TTextbox::charsetChosen(int index)
-{
-    if (index < 0 || std::size_t(index) >= m_charsetCodes.size())
-        return;
-    const std::int32_t code = m_charsetCodes[std::size_t(index)];
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setTextCharset(code));
-    } else {
-        shell().params().tcharset = code;
-    }
-    ComboBox3->keepChoice();
-}
-
-void TTextbox::sizeChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox4, index);
-    if (!value)
-        return;
-    const auto points = std::int32_t(std::lround(*value));
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setTextSize(points));
-    } else {
-        shell().params().tsize = points;
-        shell().params().tsizetab = index;
-    }
-    ComboBox4->keepChoice();
-}
-
-void TTextbox::angleChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox6, index);
-    if (!value || itemPage())
-        return;
-    settings::TParams& p = shell().params();
-    p.tangletab = index;
-    p.tangle = *value < 0 ? -10 : std::int32_t(std::lround(10 * *value));
-    p.tdir = *value < 0 ? -1 : std::int32_t(std::lround(*value));
-    ComboBox6->keepChoice();
-}
-
-void TTextbox::surfaceChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox7, index);
-    if (!value)
-        return;
-    if (itemPage()) {
-        if (auto* e = editor())
-            applyEdit(e->setLevel3D(std::int32_t(*value)));
-    } else {
-        shell().params().txplas = std::int32_t(*value);
-    }
-    ComboBox7->keepChoice();
-}
-
-void TTextbox::shadowChosen(int index)
-{
-    if (!chosenValue(*ComboBox40, index))
-        return;
-    chooseShadow(*ComboBox40->entry(index), shell().params().shtext, itemPage(), ShadowTargets::Texts);
-    ComboBox40->keepChoice();
 }
 
 } // namespace quillmark::panels

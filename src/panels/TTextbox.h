@@ -29,13 +29,6 @@ private:
 
     void applyWeight(int weight);
     void optionToggled(int option, std::uint8_t value);
-    void colourChosen(int index);
-    void fontChosen(int index);
-    void charsetChosen(int index);
-    void sizeChosen(int index);
-    void angleChosen(int index);
-    void surfaceChosen(int index);
-    void shadowChosen(int index);
 
     QAbstractButton* b1 = nullptr;
     QAbstractButton* i1 = nullptr;

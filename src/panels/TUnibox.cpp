@@ -21,15 +21,16 @@ TUnibox::TUnibox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell, p
     ComboBox5 = addList(0, QStringLiteral("ComboBox5"), QStringLiteral("Fill Color"), ListKind::Fill);
     ComboBox2 = addList(0, QStringLiteral("ComboBox2"), QStringLiteral("Outline Weight"), ListKind::LineWeight);
     addTransformButtons({});
-    const auto on = [this](SampleList* list, void (TUnibox::*handler)(int)) {
-        connect(list, &QComboBox::activated, this, [this, handler](int index) {
-            if (!filling())
-                (this->*handler)(index);
-        });
-    };
-    on(ComboBox1, &TUnibox::colourChosen);
-    on(ComboBox5, &TUnibox::fillChosen);
-    on(ComboBox2, &TUnibox::weightChosen);
+    onChoice(ComboBox1, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setLineColor(std::int32_t(v), true); });
+        fillLists();
+    });
+    onChoice(ComboBox5, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setFill(std::int32_t(v)); });
+    });
+    onChoice(ComboBox2, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setLineWeight(v); });
+    });
     instruction(1)->setLinkAction([this] { join(); });
     instruction(2)->setLinkAction([this] { split(); });
 }
@@ -71,37 +72,6 @@ void TUnibox::showJoinAndSplit()
     instruction(2)->setVisible(state.groupedSelected);
     instruction(3)->hide();
     instruction(4)->hide();
-}
-
-void TUnibox::colourChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox1, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setLineColor(std::int32_t(*value), true));
-    ComboBox1->keepChoice();
-    fillLists();
-}
-
-void TUnibox::fillChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox5, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setFill(std::int32_t(*value)));
-    ComboBox5->keepChoice();
-}
-
-void TUnibox::weightChosen(int index)
-{
-    const auto value = chosenValue(*ComboBox2, index);
-    if (!value)
-        return;
-    if (auto* e = editor())
-        applyEdit(e->setLineWeight(*value));
-    ComboBox2->keepChoice();
 }
 
 void TUnibox::join()

@@ -17,9 +17,6 @@ public:
 private:
     void fillLists();
     void showJoinAndSplit();
-    void colourChosen(int index);
-    void fillChosen(int index);
-    void weightChosen(int index);
     void join();
     void split();
 
