@@ -610,6 +610,25 @@ void TForm1::deferCommand(int code)
     Timer1->start();
 }
 
+editing::DesignEditor* TForm1::activeEditor() { return m_active ? &m_active->editor() : nullptr; }
+
+void TForm1::applyEdit(const editing::EditOutcome& outcome)
+{
+    if (m_active)
+        m_active->applyEdit(outcome);
+}
+
+bool TForm1::openPageSetup()
+{
+    if (m_hostX && m_hostX->isVisible() && m_hostX->code() == kFirstTimeSetupCode)
+        return false;
+    if (m_active)
+        showHost(HostId::X, code(HostPanel::PageSetup), 0, m_active->title());
+    else
+        showHost(HostId::X, code(HostPanel::PageSetup), 0, QStringLiteral("New Files"));
+    return true;
+}
+
 void TForm1::restartPlainLookTimer() { Timer3->start(); }
 
 void TForm1::customListsChanged() { emit listsChanged(); }

@@ -56,6 +56,10 @@ public:
     document::itemList_t* activeDesign() override;
     void repaintActiveDesign() override;
     void deferCommand(int code) override;
+    bool commandPending() const override { return m_deferred != 0; }
+    bool openPageSetup() override;
+    editing::DesignEditor* activeEditor() override;
+    void applyEdit(const editing::EditOutcome& outcome) override;
     void restartPlainLookTimer() override;
     void showHost(panels::HostId host, int code, int value, const QString& text) override;
     void customListsChanged() override;

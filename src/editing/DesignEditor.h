@@ -139,6 +139,35 @@ public:
     EditOutcome restackSelection(bool toFront);
     // Mirror, flip and the quarter turns of the shape panels, about each group's pivot.
     EditOutcome transformSelection(SelectionTransform transform);
+    // --- attributes of the selected items (the fine-tune panels' item pages) ----------------
+    // Each is one undo step over the whole selection, applied to the records the operation
+    // accepts; a selection with no such record is left alone and makes no step.
+    EditOutcome setLineColor(std::int32_t color, bool textsToo);     // texts take it as textColor
+    EditOutcome setFrameColor(std::int32_t color);                    // picture clips
+    EditOutcome setTextColor(std::int32_t color);
+    EditOutcome setLineWeight(double weightMm);
+    EditOutcome setFrameWidth(double widthMm);                        // 0 takes the frame away
+    EditOutcome setOutlineWeight(double weightMm);
+    EditOutcome setLinePattern(std::int32_t pattern);                 // a built-in pattern index
+    EditOutcome setFill(std::int32_t fill);
+    EditOutcome setLevel3D(std::int32_t level);
+    enum class ShadowTargets { All, Texts, Clips };
+    EditOutcome setShadow(std::uint8_t elevation, std::uint8_t fade, std::uint8_t lightness,
+                          ShadowTargets targets = ShadowTargets::All);
+    // Square and rectangle, circle and ellipse, arc and pie: the selected shapes of the family of
+    // `kind` become that kind.
+    EditOutcome setShapeKind(std::int32_t kind);
+    EditOutcome setShapeState(std::int32_t state);                    // splines and curves
+    EditOutcome setTextWeight(std::int32_t weight);
+    EditOutcome setTextFont(const QString& family);
+    EditOutcome setTextCharset(std::int32_t charset);
+    EditOutcome setTextSize(std::int32_t points);
+    EditOutcome setTextOption(int option, std::uint8_t value);        // 0 italic .. 3 justification
+    EditOutcome setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness);
+    // The general form: `accepts` picks the records, `change` edits their new versions.
+    EditOutcome changeSelectedItems(const std::function<bool(const document::itemRec_t&)>& accepts,
+                                    const std::function<void(document::itemRec_t&)>& change);
+
     // --- grid and rulers ------------------------------------------------------------------------
     // Tools > Grid, Anchors and Snap; Reset (after the user agreed) and the grid dialog.
     EditOutcome setGridSwitch(GridSwitch which, GridAxes axes);

@@ -3,6 +3,12 @@
 #include "app/HostCodes.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "panels/TColorbox.h"
+#include "panels/TLinebox.h"
+#include "panels/TPolybox.h"
+#include "panels/TTextbox.h"
+#include "panels/TToolbox.h"
+#include "panels/TUnibox.h"
 #include "panels/custom/TDirections.h"
 #include "panels/custom/TOptions.h"
 #include "panels/custom/TPatterns.h"
@@ -17,6 +23,12 @@ namespace quillmark::panels {
 
 namespace {
 
+template<typename Panel>
+FineTuneFactory fineTunePanel()
+{
+    return [](ShellServices& shell, QWidget* parent) -> FineTunePanel* { return new Panel(shell, parent); };
+}
+
 template<typename Panel, typename... Args>
 HostedFactory hostedPanel(Args... args)
 {
@@ -30,6 +42,13 @@ void addBuiltInPanels(PanelFactories& factories)
 {
     using app::HostPanel;
     using app::code;
+    auto& fineTune = factories.fineTune;
+    fineTune[PanelKind::Toolbox] = fineTunePanel<TToolbox>();
+    fineTune[PanelKind::Linebox] = fineTunePanel<TLinebox>();
+    fineTune[PanelKind::Polybox] = fineTunePanel<TPolybox>();
+    fineTune[PanelKind::Unibox] = fineTunePanel<TUnibox>();
+    fineTune[PanelKind::Textbox] = fineTunePanel<TTextbox>();
+    fineTune[PanelKind::Colorbox] = fineTunePanel<TColorbox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();

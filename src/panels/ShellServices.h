@@ -8,6 +8,10 @@
 namespace quillmark::document {
 class itemList_t;
 }
+namespace quillmark::editing {
+class DesignEditor;
+struct EditOutcome;
+}
 namespace quillmark::render {
 struct SpeedOptions;
 }
@@ -32,8 +36,18 @@ public:
     // The design of the active document window, or nullptr.
     virtual document::itemList_t* activeDesign() = 0;
     virtual void repaintActiveDesign() = 0;
+    // The editor of the active design, or nullptr: item pages change the selection through it.
+    virtual editing::DesignEditor* activeEditor() = 0;
+    // What an edit of the active design answered (repaint, commands, a page) is applied by its
+    // window.
+    virtual void applyEdit(const editing::EditOutcome& outcome) = 0;
     // Runs a page code or command through the deferred-command timer.
     virtual void deferCommand(int code) = 0;
+    // A deferred page or command has not run yet.
+    virtual bool commandPending() const = 0;
+    // Page Setup for the active design, or for new files when none is open; nothing while the
+    // first-time setup is showing.
+    virtual bool openPageSetup() = 0;   // false when refused
     // Returns the next-action buttons and tool-strip buttons to their plain look in 5 s.
     virtual void restartPlainLookTimer() = 0;
     virtual void showHost(HostId host, int code, int value, const QString& text) = 0;

@@ -1,0 +1,181 @@
+// The attributes of the selected items as the fine-tune panels change them: colours, weights,
+// fill, effects, the kind within a shape family, the text options, the clip adjustments.
+#include "editing/DesignEditor.h"
+
+#include "document/History.h"
+#include "render/Units.h"
+
+#include <algorithm>
+
+namespace quillmark::editing {
+
+using document::itemRec_t;
+namespace kind = document::kind;
+
+namespace {
+
+bool any(const itemRec_t&) { return true; }
+bool isText(const itemRec_t& r) { return r.item.kind == kind::kText; }
+bool isClip(const itemRec_t& r) { return r.item.kind == kind::kPictureClip; }
+
+// The kinds a shape may change between without its points meaning something else.
+std::int32_t shapeFamily(std::int32_t k)
+{
+    switch (k) {
+    case kind::kSquare:
+    case kind::kRectangle: return kind::kSquare;
+    case kind::kCircle:
+    case kind::kEllipse: return kind::kCircle;
+    case kind::kArc:
+    case kind::kPie: return kind::kArc;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+EditOutcome DesignEditor::changeSelectedItems(const std::function<bool(const itemRec_t&)>& accepts,
+                                              const std::function<void(itemRec_t&)>& change)
+{
+    bool anyAccepted = false;
+    for (const itemRec_t& r : m_design)
+        if (document::isSelected(&r) && kind::isItem(r.item.kind) && accepts(r))
+            anyAccepted = true;
+    // A step that changes nothing would only give Undo something to do that the user never did.
+    if (!anyAccepted)
+        return {};
+    abandonPointer();
+    eraseHandles();
+    const document::ChangeResult edit = document::beginChange(m_design);
+    for (const document::Replacement& r : edit.replaced)
+        if (r.copy && kind::isItem(r.copy->item.kind) && accepts(*r.copy))
+            change(*r.copy);
+    return selectionChanged(edit);
+}
+
+EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)
+{
+    return changeSelectedItems(any, [=](itemRec_t& r) {
+        r.item.lineColor = color;
+        if (textsToo && isText(r))
+            r.item.textColor = color;
+    });
+}
+
+EditOutcome DesignEditor::setFrameColor(std::int32_t color)
+{
+    return changeSelectedItems(isClip, [=](itemRec_t& r) { r.item.lineColor = color; });
+}
+
+EditOutcome DesignEditor::setTextColor(std::int32_t color)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.textColor = color; });
+}
+
+EditOutcome DesignEditor::setLineWeight(double weightMm)
+{
+    const std::int32_t px = render::penWidth(1.0, weightMm, m_metrics);
+    return changeSelectedItems(any, [=](itemRec_t& r) {
+        r.item.lineWeight = weightMm;
+        r.item.lineWidthPx = px;
+    });
+}
+
+EditOutcome DesignEditor::setFrameWidth(double widthMm)
+{
+    return changeSelectedItems(isClip, [=](itemRec_t& r) {
+        r.item.lineWeight = widthMm;
+        r.item.frameOn = widthMm != 0 ? 1 : 0;
+    });
+}
+
+EditOutcome DesignEditor::setOutlineWeight(double weightMm)
+{
+    return changeSelectedItems(any, [=](itemRec_t& r) { r.item.outlineWeight = weightMm; });
+}
+
+EditOutcome DesignEditor::setLinePattern(std::int32_t pattern)
+{
+    return changeSelectedItems(any, [=](itemRec_t& r) { r.item.linePattern = pattern; });
+}
+
+EditOutcome DesignEditor::setFill(std::int32_t fill)
+{
+    return changeSelectedItems(any, [=](itemRec_t& r) { r.item.fill = fill; });
+}
+
+EditOutcome DesignEditor::setLevel3D(std::int32_t level)
+{
+    const auto plastic = std::uint8_t(std::clamp(level, 0, 255));
+    return changeSelectedItems(any, [=](itemRec_t& r) { r.item.plastic = plastic; });
+}
+
+EditOutcome DesignEditor::setShadow(std::uint8_t elevation, std::uint8_t fade, std::uint8_t lightness,
+                                    ShadowTargets targets)
+{
+    const auto accepts = [targets](const itemRec_t& r) {
+        return targets == ShadowTargets::All || (targets == ShadowTargets::Texts ? isText(r) : isClip(r));
+    };
+    return changeSelectedItems(accepts, [=](itemRec_t& r) {
+        r.item.shadowElevation = elevation;
+        r.item.shadowFade = fade;
+        r.item.shadowLightness = lightness;
+    });
+}
+
+EditOutcome DesignEditor::setShapeKind(std::int32_t newKind)
+{
+    const std::int32_t family = shapeFamily(newKind);
+    if (family == 0)
+        return {};
+    return changeSelectedItems([=](const itemRec_t& r) { return shapeFamily(r.item.kind) == family && r.item.kind != newKind; },
+                               [=](itemRec_t& r) { r.item.kind = newKind; });
+}
+
+EditOutcome DesignEditor::setShapeState(std::int32_t state)
+{
+    return changeSelectedItems(
+        [](const itemRec_t& r) { return r.item.kind == kind::kSpline || r.item.kind == kind::kCurve; },
+        [=](itemRec_t& r) { r.item.shapeState = state; });
+}
+
+EditOutcome DesignEditor::setTextWeight(std::int32_t weight)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontWeight = weight; });
+}
+
+EditOutcome DesignEditor::setTextFont(const QString& family)
+{
+    const std::string name = family.toStdString();
+    return changeSelectedItems(isText, [&](itemRec_t& r) { document::setFontName(r, name); });
+}
+
+EditOutcome DesignEditor::setTextCharset(std::int32_t charset)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.charset = charset; });
+}
+
+EditOutcome DesignEditor::setTextSize(std::int32_t points)
+{
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontSize = points; });
+}
+
+EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
+{
+    if (option < 0 || option > 3)
+        return {};
+    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.textOptions[option] = value; });
+}
+
+EditOutcome DesignEditor::setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness)
+{
+    // selectionChanged() drops the prepared bitmaps of the old versions; the new ones are
+    // prepared from these values when next painted.
+    return changeSelectedItems(isClip, [=](itemRec_t& r) {
+        r.item.saturation = saturation;
+        r.item.contrast = contrast;
+        r.item.lightness = lightness;
+    });
+}
+
+} // namespace quillmark::editing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QStringList>
+
+#include <cstdint>
+
+namespace quillmark::settings {
+struct TParams;
+}
+
+namespace quillmark::panels {
+
+// The instructions of every item page that shows selected items.
+QStringList selectionInstructions();
+
+// A colour that one of the colour lists offers: the sixteen standard colours or the colour
+// dialog's custom colours.
+bool isListedColour(const settings::TParams& params, std::int32_t color);
+
+} // namespace quillmark::panels

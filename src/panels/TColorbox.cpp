@@ -1,0 +1,180 @@
+#include "panels/TColorbox.h"
+
+#include "app/Accessible.h"
+#include "app/HostCodes.h"
+#include "document/itemRec.h"
+#include "editing/DesignEditor.h"
+#include "panels/InstructionBox.h"
+#include "panels/SampleList.h"
+#include "panels/ShellServices.h"
+#include "settings/TParams.h"
+
+#include <QFormLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+
+#include <cmath>
+
+namespace quillmark::panels {
+
+using document::itemRec_t;
+using settings::ListKind;
+namespace kind = document::kind;
+
+QString TColorbox::sliderText(int position)
+{
+    // Halves go to the even neighbour, as every rounding in the program does.
+    const int q = position >= 0 ? int(std::nearbyint(100.0 * position / 512.0))
+                                : -int(std::nearbyint(100.0 * position / -128.0));
+    return q == 0 ? QStringLiteral("Normal") : QString::number(q) + QStringLiteral("%");
+}
+
+TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell, parent)
+{
+    buildFrame({QStringLiteral("Colors"), QStringLiteral("Effects")});
+    setTitle(QStringLiteral("Fine-tune"));
+    QWidget* transforms = addTransformButtons({QStringLiteral("Mirror the picture"), QStringLiteral("Flip the picture"),
+                                               QStringLiteral("Rotate the picture"), QStringLiteral("Rotate the picture")});
+    m_editButton = new QPushButton(QStringLiteral("Edit"), transforms);
+    app::nameControl(m_editButton, QStringLiteral("EditClip"));
+    m_editButton->setToolTip(QStringLiteral("Edit clip boundary"));
+    transforms->layout()->addWidget(m_editButton);
+    connect(m_editButton, &QPushButton::clicked, this, [this] { editClip(app::code(app::HostPanel::EditClip)); });
+
+    auto* form = static_cast<QFormLayout*>(tabPage(0)->layout());
+    const char* captions[] = {"Saturation", "Contrast", "Lightness"};
+    for (int i = 0; i < 3; ++i) {
+        auto* slider = new QSlider(Qt::Horizontal, tabPage(0));
+        app::nameControl(slider, QStringLiteral("TrackBar%1").arg(i + 1));
+        slider->setRange(-128, 512);
+        slider->setTickInterval(32);
+        slider->setTickPosition(QSlider::TicksBelow);
+        slider->setValue(0);
+        auto* value = new QLabel(sliderText(0), tabPage(0));
+        app::nameControl(value, QStringLiteral("LabelTrackBar%1").arg(i + 1));
+        form->addRow(new QLabel(QString::fromLatin1(captions[i]), tabPage(0)), slider);
+        form->addRow(QString(), value);
+        m_sliderLabels[std::size_t(i)] = value;
+        connect(slider, &QSlider::valueChanged, value, [value](int p) { value->setText(sliderText(p)); });
+        connect(slider, &QSlider::sliderReleased, this, [this] { adjustmentsReleased(); });
+        (i == 0 ? TrackBar1 : i == 1 ? TrackBar2 : TrackBar3) = slider;
+    }
+
+    ComboBox1 = addList(1, QStringLiteral("ComboBox1"), QStringLiteral("Frame"), ListKind::LineWeight);
+    ComboBox2 = addList(1, QStringLiteral("ComboBox2"), QStringLiteral("Frame Color"), ListKind::Colour);
+    ComboBox3 = addList(1, QStringLiteral("ComboBox3"), QStringLiteral("Shadow"), ListKind::Shadow);
+    ComboBox5 = addList(1, QStringLiteral("ComboBox5"), QStringLiteral("Frame 3-D"), ListKind::Level3D);
+    onChoice(ComboBox1, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setFrameWidth(v); });
+    });
+    onChoice(ComboBox2, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setFrameColor(std::int32_t(v)); });
+    });
+    onChoice(ComboBox3, [this](double, int index) {
+        settings::shadowSetting_t notKept;   // the clip panel has no tool page
+        chooseShadow(*ComboBox3->entry(index), notKept, true, ShadowTargets::Clips);
+    });
+    onChoice(ComboBox5, [this](double v, int) {
+        changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
+    });
+
+    instruction(4)->setLinkAction([this] { editClip(app::code(app::HostPanel::EditClip)); });
+    instruction(3)->setLinkAction([this] {
+        if (tabs()->currentIndex() == 1)
+            editClip(app::code(app::HostPanel::MultiplyClips));
+    });
+    connect(tabs(), &QTabBar::currentChanged, this, [this](int tab) { setInstructionsOfTab(tab); });
+    tabs()->setCurrentIndex(s_lastTab);
+}
+
+TColorbox::~TColorbox() { s_lastTab = tabs()->currentIndex(); }
+
+void TColorbox::showPage(int page)
+{
+    m_page = page;
+    fillLists();
+    showSliders();
+    setInstructionsOfTab(tabs()->currentIndex());
+    bool allRound = false;
+    for (const itemRec_t* r : selectedItems()) {
+        if (r->item.kind != kind::kPictureClip)
+            continue;
+        allRound = document::isRoundClip(*r);
+        if (!allRound)
+            break;
+    }
+    m_editButton->setText(allRound ? QStringLiteral("Edit ◯") : QStringLiteral("Edit ▭"));
+}
+
+void TColorbox::reloadLists() { fillLists(); }
+
+void TColorbox::fillLists()
+{
+    const FillGuard guard;
+    settings::TParams& p = shell().params();
+    for (SampleList* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox5})
+        list->fill(settings::fillList(list->kind(), p.custom, -1));
+    const auto isClip = [](const itemRec_t& r) { return r.item.kind == kind::kPictureClip; };
+    showCommon(*ComboBox1, [=](const itemRec_t& r) { return isClip(r) && r.item.frameOn ? r.item.lineWeight : 0.0; });
+    showCommon(*ComboBox2, [](const itemRec_t& r) { return r.item.lineColor; });
+    showCommonShadow(*ComboBox3);
+    showCommon(*ComboBox5, [](const itemRec_t& r) { return r.item.plastic; });
+}
+
+void TColorbox::showSliders()
+{
+    const FillGuard guard;
+    const auto items = selectedItems();
+    const itemRec_t* clip = nullptr;
+    for (const itemRec_t* r : items)
+        if (r->item.kind == kind::kPictureClip && !clip)
+            clip = r;
+    const int lightness = clip ? clip->item.lightness : 0;
+    TrackBar1->setValue(clip ? clip->item.saturation : 0);
+    TrackBar2->setValue(clip ? clip->item.contrast : 0);
+    // Positions above 0 give half their value: the slider's right half is twice as fine.
+    TrackBar3->setValue(lightness > 0 ? 2 * lightness : lightness);
+}
+
+void TColorbox::setInstructionsOfTab(int tab)
+{
+    if (tab == 0) {
+        instruction(1)->setInstruction(QStringLiteral("Change saturation to fade or intensify color."), QStringLiteral("saturation"));
+        instruction(2)->setInstruction(QStringLiteral("Change contrast to adjust the depth of light and dark areas."),
+                                       QStringLiteral("contrast"));
+        instruction(3)->setInstruction(QStringLiteral("Change lightness to lighten or darken the colors in the clip."),
+                                       QStringLiteral("lightness"));
+    } else {
+        instruction(1)->setInstruction(QStringLiteral("Select the frame width to draw a frame around the clip."),
+                                       QStringLiteral("frame"));
+        instruction(2)->setInstruction(QStringLiteral("Select the color of the frame to change the frame color."),
+                                       QStringLiteral("color"));
+        instruction(3)->setInstruction(QStringLiteral("Click on Insert new clip to add a new clip from the original picture."),
+                                       {}, QStringLiteral("Insert new clip"));
+    }
+    instruction(4)->setInstruction(QStringLiteral("Click on Edit this clip to change the clip boundary."), {},
+                                   QStringLiteral("Edit this clip"));
+    for (int i = 1; i <= 4; ++i)
+        instruction(i)->show();
+}
+
+void TColorbox::adjustmentsReleased()
+{
+    if (filling())
+        return;
+    if (auto* e = editor())
+        applyEdit(e->setClipAdjustments(TrackBar1->value(), TrackBar2->value(), lightnessOf(TrackBar3->value())));
+}
+
+void TColorbox::editClip(int hostCode)
+{
+    // A second click while the first is still on its way would open the editor twice.
+    if (shell().commandPending())
+        return;
+    shell().deferCommand(hostCode);
+}
+
+} // namespace quillmark::panels

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "panels/FineTunePanel.h"
+
+#include <vector>
+
+namespace quillmark::app {
+class ImageButton;
+}
+
+namespace quillmark::panels {
+
+// The pointer panel (page 20): a button per tool, which starts the tool through the main
+// window's deferred command, and the way to Page Setup.
+class TToolbox : public FineTunePanel
+{
+public:
+    TToolbox(ShellServices& shell, QWidget* parent);
+
+    void showPage(int page) override;
+
+    struct Tool
+    {
+        const char* caption;
+        int command;
+    };
+    static const std::vector<Tool>& tools();
+
+private:
+    void toolClicked(int command);
+    void pageSetupClicked();
+};
+
+} // namespace quillmark::panels

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "panels/FineTunePanel.h"
+
+namespace quillmark::panels {
+
+// The mixed-selection panel (page 59): colour, fill and weight of a selection of different
+// kinds or of a group, the transform buttons, and the links that join or split it.
+class TUnibox : public FineTunePanel
+{
+public:
+    TUnibox(ShellServices& shell, QWidget* parent);
+
+    void showPage(int page) override;
+    void reloadLists() override;
+
+private:
+    void fillLists();
+    void showJoinAndSplit();
+    void join();
+    void split();
+
+    SampleList* ComboBox1 = nullptr;
+    SampleList* ComboBox5 = nullptr;
+    SampleList* ComboBox2 = nullptr;
+};
+
+} // namespace quillmark::panels

@@ -1,0 +1,391 @@
+// The fine-tune panels: tool pages edit the tool settings, item pages change the selected items
+// in one undo step each; "Customize..." entries, the fill list's rules, the transform buttons.
+#include "ShellFixture.h"
+
+#include "app/HostCodes.h"
+#include "app/ImageButton.h"
+#include "document/Geometry.h"
+#include "editing/DesignEditor.h"
+#include "editing/ShapeGeometry.h"
+#include "panels/FineTunePanel.h"
+#include "panels/InstructionBox.h"
+#include "panels/SampleList.h"
+#include "panels/TColorbox.h"
+#include "settings/TParams.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+
+namespace quillmark::test {
+
+using app::TSandbox;
+using document::itemList_t;
+using document::itemRec_t;
+using panels::SampleList;
+namespace kind = document::kind;
+
+class PanelsTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        start();
+        window = form->activeSandbox();
+        ASSERT_NE(window, nullptr);
+    }
+
+    itemList_t& design() { return window->design(); }
+
+    itemRec_t* addLine(int x1, int y1, int x2, int y2)
+    {
+        itemRec_t* r = design().append(kind::kLine);
+        r->item.x1 = x1;
+        r->item.y1 = y1;
+        r->item.x2 = x2;
+        r->item.y2 = y2;
+        r->item.lineWeight = 0;
+        r->item.lineWidthPx = 1;
+        r->setStackOrder(design().topStackPosition() + 1);
+        document::deriveFields(*r);
+        return r;
+    }
+
+    itemRec_t* addShape(std::int32_t k, const std::vector<std::pair<int, int>>& points)
+    {
+        itemRec_t* r = design().append(k);
+        for (const auto& [x, y] : points) {
+            document::pointRec_t p;
+            p.x = p.refX = x;
+            p.y = p.refY = y;
+            r->points.push_back(p);
+        }
+        r->item.fill = -1;
+        r->item.shapeState = 2;
+        r->setStackOrder(design().topStackPosition() + 1);
+        editing::recomputeShapeBox(*r, 4);
+        return r;
+    }
+
+    itemRec_t* addText(int x1, int y1, int x2, int y2)
+    {
+        itemRec_t* r = design().append(kind::kText);
+        document::setFontName(*r, "Liberation Sans");
+        document::setText(r, u"Text");
+        r->item.fontSize = 12;
+        r->item.fontWeight = 400;
+        r->item.textOptions[3] = 1;
+        r->item.x1 = x1;
+        r->item.y1 = y1;
+        r->item.x2 = x2;
+        r->item.y2 = y2;
+        r->setStackOrder(design().topStackPosition() + 1);
+        document::deriveFields(*r);
+        return r;
+    }
+
+    itemRec_t* addClip(int x1, int y1, int x2, int y2)
+    {
+        itemRec_t* r = design().append(kind::kPictureClip);
+        r->item.clipShape = 1;
+        r->item.x1 = x1;
+        r->item.y1 = y1;
+        r->item.x2 = x2;
+        r->item.y2 = y2;
+        r->setStackOrder(design().topStackPosition() + 1);
+        document::deriveFields(*r);
+        return r;
+    }
+
+    // Selects the records, as clicks would, and shows `page` for them.
+    void selectAndShow(const std::vector<itemRec_t*>& records, int page)
+    {
+        window->editor().designChanged();
+        design().selectOnly(nullptr);
+        for (itemRec_t* r : records)
+            r->item.selected = 255;
+        form->switchPage(page, false, true);
+    }
+
+    // The live version of a record: edits replace records by copies with a new recordId.
+    std::vector<const itemRec_t*> live(std::int32_t k)
+    {
+        std::vector<const itemRec_t*> out;
+        for (const itemRec_t& r : design())
+            if (r.item.kind == k && r.isLive())
+                out.push_back(&r);
+        return out;
+    }
+
+    panels::FineTunePanel* panel()
+    {
+        // FineTunePanel has no meta-object of its own: findChildren<> would take any widget.
+        for (QWidget* w : form->findChildren<QWidget*>())
+            if (auto* p = dynamic_cast<panels::FineTunePanel*>(w); p && p->isVisible())
+                return p;
+        return nullptr;
+    }
+
+    SampleList* list(const char* name)
+    {
+        auto* p = panel();
+        auto* l = p ? p->findChild<SampleList*>(QString::fromLatin1(name)) : nullptr;
+        EXPECT_NE(l, nullptr) << name;
+        return l;
+    }
+
+    // Chooses the entry with this caption, as the user does.
+    void choose(const char* listName, const QString& caption)
+    {
+        SampleList* l = list(listName);
+        ASSERT_NE(l, nullptr);
+        const int index = l->findText(caption);
+        ASSERT_GE(index, 0) << caption.toStdString();
+        l->setCurrentIndex(index);
+        emit l->activated(index);
+    }
+
+    void press(const char* button)
+    {
+        auto* b = panel()->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr) << button;
+        b->click();
+    }
+
+    TSandbox* window = nullptr;
+};
+
+TEST_F(PanelsTest, CustomizeInTheWeightListOpensTheWeightsAndLeavesTheLineAlone)
+{
+    itemRec_t* line = addLine(10, 10, 100, 50);
+    selectAndShow({line}, 99);
+    const int before = list("ComboBox2")->currentIndex();
+    const std::int32_t step = design().nextEditStep();
+
+    choose("ComboBox2", QStringLiteral("Customize..."));
+
+    EXPECT_EQ(list("ComboBox2")->currentIndex(), before);
+    EXPECT_EQ(design().nextEditStep(), step);
+    ASSERT_EQ(live(kind::kLine).size(), 1u);
+    EXPECT_EQ(live(kind::kLine)[0]->item.lineWeight, 0);
+    EXPECT_TRUE(form->hostY()->isVisible());
+    EXPECT_EQ(form->hostY()->code(), app::code(app::HostPanel::LineWeights));
+}
+
+TEST_F(PanelsTest, FillAndOutlineListsOnlyForALineWideEnoughToFill)
+{
+    itemRec_t* line = addLine(10, 10, 100, 50);
+    selectAndShow({line}, 99);
+    const struct { const char* weight; bool shown; } cases[] = {
+        {"Wide", true}, {"Thin", false}, {"Broad", true}, {"Medium", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.weight);
+        choose("ComboBox2", QString::fromLatin1(c.weight));
+        EXPECT_EQ(list("ComboBox5")->isVisibleTo(panel()), c.shown);
+        EXPECT_EQ(list("ComboBox6")->isVisibleTo(panel()), c.shown);
+        // The instructions give their room to the two lists.
+        auto* box = panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit1"));
+        EXPECT_EQ(box->isVisibleTo(panel()), !c.shown);
+    }
+}
+
+TEST_F(PanelsTest, RecolouringThreeLinesIsOneUndoStep)
+{
+    std::vector<itemRec_t*> lines{addLine(10, 10, 100, 50), addLine(20, 80, 120, 90), addLine(5, 120, 60, 200)};
+    selectAndShow(lines, 99);
+
+    choose("ComboBox1", QStringLiteral("Red"));
+    auto now = live(kind::kLine);
+    ASSERT_EQ(now.size(), 3u);
+    for (const itemRec_t* r : now)
+        EXPECT_EQ(r->item.lineColor, 255);
+
+    window->undo();
+    now = live(kind::kLine);
+    ASSERT_EQ(now.size(), 3u);
+    for (const itemRec_t* r : now)
+        EXPECT_EQ(r->item.lineColor, 0);
+}
+
+TEST_F(PanelsTest, TransformButtonsTurnOnlyTheShapesAndComeBackToTheStart)
+{
+    itemRec_t* line = addLine(10, 10, 100, 50);
+    itemRec_t* triangle = addShape(kind::kTriangle, {{200, 200}, {260, 200}, {260, 150}});
+    selectAndShow({line, triangle}, 59);
+    const auto pointsOf = [this] {
+        std::vector<std::pair<int, int>> out;
+        for (const auto& p : live(kind::kTriangle).at(0)->points)
+            out.emplace_back(p.x, p.y);
+        return out;
+    };
+    const auto lineOf = [this] {
+        const auto& i = live(kind::kLine).at(0)->item;
+        return std::vector<int>{i.x1, i.y1, i.x2, i.y2};
+    };
+    const auto start = pointsOf();
+    const auto lineStart = lineOf();
+
+    const struct { const char* button; int times; } cases[] = {
+        {"Mirror", 2}, {"Flip", 2}, {"Rotate", 4}, {"RotateBack", 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        press(c.button);
+        EXPECT_NE(pointsOf(), start);
+        for (int i = 1; i < c.times; ++i)
+            press(c.button);
+        EXPECT_EQ(pointsOf(), start);
+        EXPECT_EQ(lineOf(), lineStart);
+    }
+}
+
+TEST_F(PanelsTest, SolidShapeOnTheSplineToolSwitchesToTheSolidToolWithItsFill)
+{
+    form->switchPage(109, false, true);
+    EXPECT_FALSE(list("ComboBox5")->isEnabled());
+    choose("ComboBox7", QStringLiteral("Solid Shape"));
+    EXPECT_EQ(form->params().polyshape, 2);
+    ASSERT_TRUE(waitUntil([&] { return form->currentPage() == 110; }));
+    EXPECT_TRUE(list("ComboBox5")->isEnabled());
+}
+
+TEST_F(PanelsTest, SidesListSetsTheToolsSides)
+{
+    form->switchPage(199, false, true);
+    EXPECT_EQ(panel()->findChild<QLabel*>(QStringLiteral("LabelComboBox7"))->text(), QStringLiteral("Sides"));
+    choose("ComboBox7", QStringLiteral("16"));
+    EXPECT_EQ(form->params().polysides, 16);
+}
+
+TEST_F(PanelsTest, SquareBecomesRectangleInOneStep)
+{
+    itemRec_t* square = addShape(kind::kSquare, {{10, 10}, {60, 10}, {60, 60}, {10, 60}});
+    selectAndShow({square}, 201);
+    choose("ComboBox7", QStringLiteral("Rectangle"));
+    EXPECT_EQ(live(kind::kSquare).size(), 0u);
+    EXPECT_EQ(live(kind::kRectangle).size(), 1u);
+    window->undo();
+    EXPECT_EQ(live(kind::kSquare).size(), 1u);
+}
+
+TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
+{
+    FakeHostCode pageSetup(app::code(app::HostPanel::PageSetup));
+    form->switchPage(20, false, true);
+    auto* line = panel()->findChild<app::ImageButton*>(QStringLiteral("ToolLine"));
+    ASSERT_NE(line, nullptr);
+    line->click();
+    ASSERT_TRUE(waitUntil([&] { return form->currentPage() == 98; }));
+
+    form->switchPage(20, false, true);
+    auto* link = panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit1"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->plainText(), QStringLiteral("Use Page Setup to change the card size and page layout."));
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(link, &click);
+    EXPECT_TRUE(form->hostX()->isVisible());
+    EXPECT_EQ(form->hostX()->code(), app::code(app::HostPanel::PageSetup));
+    ASSERT_EQ(pageSetup.requests.size(), 1u);
+    EXPECT_EQ(pageSetup.requests[0].text, window->title());
+    EXPECT_FALSE(link->isVisibleTo(panel()));
+}
+
+TEST_F(PanelsTest, BoldTheWeightListAndTheSliderStayInStep)
+{
+    form->switchPage(300, false, true);
+    auto* bold = panel()->findChild<QToolButton*>(QStringLiteral("b1"));
+    auto* slider = panel()->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+    ASSERT_NE(bold, nullptr);
+    ASSERT_NE(slider, nullptr);
+
+    bold->click();
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Bold"));
+    EXPECT_EQ(slider->value(), 7);
+    EXPECT_EQ(form->params().tbold, 700);
+
+    bold->click();
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Normal"));
+    EXPECT_EQ(slider->value(), 4);
+
+    slider->setValue(6);
+    EXPECT_EQ(list("ComboBox5")->currentText(), QStringLiteral("Semibold"));
+    EXPECT_FALSE(bold->isChecked());
+    choose("ComboBox5", QStringLiteral("Bold"));
+    EXPECT_EQ(slider->value(), 7);
+    EXPECT_TRUE(bold->isChecked());
+    EXPECT_EQ(form->params().tbold, 700);
+}
+
+TEST_F(PanelsTest, CenterJustifiedIsOneStepOnTheSelectedText)
+{
+    itemRec_t* text = addText(20, 20, 220, 80);
+    selectAndShow({text}, 301);
+    panel()->findChild<QToolButton*>(QStringLiteral("c1"))->click();
+    ASSERT_EQ(live(kind::kText).size(), 1u);
+    EXPECT_EQ(live(kind::kText)[0]->item.textOptions[3], 2);
+    EXPECT_TRUE(panel()->findChild<QToolButton*>(QStringLiteral("c1"))->isChecked());
+    window->undo();
+    EXPECT_EQ(live(kind::kText)[0]->item.textOptions[3], 1);
+}
+
+TEST(ClipPanel, SliderTextsAndLightness)
+{
+    using panels::TColorbox;
+    const struct { int position; const char* text; } cases[] = {
+        {256, "50%"}, {-64, "-50%"}, {0, "Normal"}, {512, "100%"}, {-128, "-100%"}, {1, "Normal"}, {3, "1%"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.position);
+        EXPECT_EQ(TColorbox::sliderText(c.position), QString::fromLatin1(c.text));
+    }
+    EXPECT_EQ(TColorbox::lightnessOf(200), 100);
+    EXPECT_EQ(TColorbox::lightnessOf(-60), -60);
+}
+
+TEST_F(PanelsTest, ClipPanelAppliesTheSlidersAndTakesTheFrameAway)
+{
+    itemRec_t* clip = addClip(20, 20, 120, 100);
+    clip->item.frameOn = 1;
+    clip->item.lineWeight = 1;
+    selectAndShow({clip}, 401);
+
+    auto* lightness = panel()->findChild<QSlider*>(QStringLiteral("TrackBar3"));
+    ASSERT_NE(lightness, nullptr);
+    lightness->setValue(200);
+    EXPECT_EQ(panel()->findChild<QLabel*>(QStringLiteral("LabelTrackBar3"))->text(), QStringLiteral("39%"));
+    emit lightness->sliderReleased();
+    ASSERT_EQ(live(kind::kPictureClip).size(), 1u);
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.lightness, 100);
+
+    choose("ComboBox1", QStringLiteral("Thin"));
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.frameOn, 0);
+    EXPECT_EQ(live(kind::kPictureClip)[0]->item.lineWeight, 0);
+}
+
+TEST(InstructionBox, KeyWordsAndLinksAreMarkedAtTheirFirstOccurrence)
+{
+    using panels::InstructionBox;
+    const struct { const char* text; const char* bold; const char* link; bool hot; const char* html; } cases[] = {
+        {"To edit the text, double-click on it.", "edit", "", false, "To <b>edit</b> the text, double-click on it."},
+        {"Edit it and edit it", "edit", "", false, "Edit it and <b>edit</b> it"},
+        {"No such word", "edit", "", false, "No such word"},
+        {"Use page setup now", "", "Page Setup", false, "Use <u>page setup</u> now"},
+        {"Use Page Setup now", "", "Page Setup", true, "Use <u style=\"color:#0000ff\">Page Setup</u> now"},
+        {"a < b", "b", "", false, "a &lt; <b>b</b>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(InstructionBox::markup(QString::fromLatin1(c.text), QString::fromLatin1(c.bold),
+                                         QString::fromLatin1(c.link), c.hot),
+                  QString::fromLatin1(c.html));
+    }
+}
+
+} // namespace quillmark::test
