@@ -318,7 +318,7 @@ protected:
     {
         EditOutcome out;
         for (const QChar ch : text)
-            out |= editor.key(ch == u'\r' ? Qt::Key_Return : ch.toUpper().unicode(), {}, QString(ch));
+            out |= editor.key(ch == u'\r' ? int(Qt::Key_Return) : int(ch.toUpper().unicode()), {}, QString(ch));
         return out;
     }
 
