@@ -67,6 +67,47 @@ int main(int argc, char** argv)
     barY->setValue(250);
     QTest::qWait(1500);
     shoot(QStringLiteral("main-window-300.png"));
+    // The fine-tune panels of the left column: tool pages as the tools show them, item pages with
+    // an item of the card selected.
+    form.setZoom(1.0);
+    QWidget* column = form.findChild<QWidget*>(QStringLiteral("Panel3"));
+    const auto shootPanel = [&](const QString& name) {
+        QTest::qWait(400);
+        const QString path = out.filePath(name);
+        if (!column || !column->grab().save(path))
+            QTextStream(stderr) << "cannot write " << path << '\n';
+        else
+            QTextStream(stdout) << path << '\n';
+    };
+    const struct
+    {
+        const char* name;
+        int page;
+    } toolPages[] = {{"panel-pointer.png", 20}, {"panel-line-tool.png", 98}, {"panel-shape-tool.png", 105},
+                     {"panel-text-tool.png", 300}};
+    for (const auto& t : toolPages) {
+        form.switchPage(t.page, false, true);
+        shootPanel(QString::fromLatin1(t.name));
+    }
+    const struct
+    {
+        const char* name;
+        std::int32_t kind;
+        int page;
+    } itemPages[] = {{"panel-line-item.png", document::kind::kLine, 99},
+                     {"panel-shape-item.png", document::kind::kStar, 206},
+                     {"panel-text-item.png", document::kind::kText, 301}};
+    for (const auto& t : itemPages) {
+        for (document::itemRec_t& r : window->design()) {
+            if (r.isClass0() && r.isLive() && r.item.kind == t.kind) {
+                window->design().selectOnly(&r);
+                break;
+            }
+        }
+        window->repaintDesign();
+        form.switchPage(t.page, false, true);
+        shootPanel(QString::fromLatin1(t.name));
+    }
     form.close();
     return 0;
 }
