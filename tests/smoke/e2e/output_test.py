@@ -1,0 +1,208 @@
+"""Page setup, print-area selection, preview and export in the real program, from outside.
+
+usage: output_test.py QUILLMARK E2E_DESIGN
+
+Sets the design up as Business Cards, 10 per page, in millimetres (File > Page Setup); draws a
+rectangle on the card; opens File > Print Preview, leaves two cards out of the print-area
+selection, previews and exports the preview as a BMP picture; the picture holds eight
+rectangles where the layout's rows and columns put them, none where the two left-out cards are.
+Exits 77 (skipped) when a tool it needs is missing.
+"""
+
+import os
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
+from desktop import DriverError, Missing, wait_until  # noqa: E402
+from editing_test import Test as EditingTest  # noqa: E402
+
+SKIPPED = 77
+TIME_LIMIT_S = 200
+LEFT_OUT = {(0, 1), (3, 0)}          # (row, column) of the cards clicked out of the print
+
+
+def read_bmp(path):
+    """(width, height, pixel(x, y) -> (r, g, b)) of a 24-bit BMP file."""
+    data = open(path, 'rb').read()
+    assert data[:2] == b'BM', 'not a BMP file'
+    offset = struct.unpack_from('<I', data, 10)[0]
+    width, height = struct.unpack_from('<ii', data, 18)
+    bits = struct.unpack_from('<H', data, 28)[0]
+    assert bits == 24, f'{bits} bits per pixel'
+    stride = (width * 3 + 3) & ~3
+    top_down = height < 0
+    height = abs(height)
+
+    def pixel(x, y):
+        row = y if top_down else height - 1 - y
+        at = offset + row * stride + 3 * x
+        b, g, r = data[at:at + 3]
+        return r, g, b
+    return width, height, pixel
+
+
+def dark_blobs(width, height, pixel, block=6):
+    """Centres of the groups of dark pixels, found on a coarse grid of blocks."""
+    cols, rows = (width + block - 1) // block, (height + block - 1) // block
+    dark = set()
+    for by in range(rows):
+        for bx in range(cols):
+            if any(sum(pixel(x, y)) < 250 for y in range(by * block, min(height, by * block + block), 2)
+                   for x in range(bx * block, min(width, bx * block + block), 2)):
+                dark.add((bx, by))
+    blobs = []
+    while dark:
+        stack = [dark.pop()]
+        members = []
+        while stack:
+            b = stack.pop()
+            members.append(b)
+            for d in ((1, 0), (-1, 0), (0, 1), (0, -1), (1, 1), (-1, -1), (1, -1), (-1, 1)):
+                n = (b[0] + d[0], b[1] + d[1])
+                if n in dark:
+                    dark.remove(n)
+                    stack.append(n)
+        blobs.append((sum(m[0] for m in members) * block / len(members),
+                      sum(m[1] for m in members) * block / len(members)))
+    return blobs
+
+
+def clusters(values, gap):
+    out = []
+    for v in sorted(values):
+        if not out or v - out[-1][-1] > gap:
+            out.append([v])
+        else:
+            out[-1].append(v)
+    return [sum(c) / len(c) for c in out]
+
+
+class Test(EditingTest):
+    def run(self):
+        env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
+        for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
+            env[name] = os.path.join(self.folder, name)
+            os.makedirs(env[name], 0o700)
+        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
+        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
+            f.write('[General]\nsetupdone=1\n')
+        self.app = self.desk.start([self.program_path, self.design], env)
+        self.window = self.app.find(name='d', role='frame')
+        self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+        self.check('the design becomes Business Cards, 10 per page, in millimetres', self.page_setup)
+        self.check('two cards left out, previewed and exported: eight rectangles where the layout puts them',
+                   self.preview_and_export)
+        if not self.app.running():
+            print(f'the program ended early:\n{self.app.output()[-2000:]}')
+            self.results.append(False)
+
+    def page_setup(self):
+        entries = self.app.open_menu('File')
+        item = entries['Page Setup']
+        self.app.click_widget(item)
+        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
+        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Page Setup menu')
+        current = next(e for e in self.app.children(popup) if e.get_name() == 'd')
+        self.app.click_widget(current)
+        self.app.click_widget(self.app.find(name='Business Cards', role='push button'))
+        self.app.click_widget(self.app.find('unitsBox'))
+        self.app.click_widget(self.app.find(name='Millimeters'))
+        wait_until(lambda: self.app.find('unitsBox').get_name() == 'Millimeters', 5, 'millimetres chosen')
+        preset = self.app.find('presetBox').get_name()
+        assert '10 per page' in preset, f'quick select shows {preset!r}'
+        self.app.click_widget(self.app.find(name='Apply', role='push button'))
+        self.choose('Insert', 'Rectangle')
+        for p in ((30, 30), (150, 30), (150, 90)):
+            self.app.click(*self.on_screen(p))
+
+    def preview_and_export(self):
+        self.choose('File', 'Print Preview')
+        picture = self.app.find('Image3')
+        x, y, w, h = self.app.rect(picture)
+        screen = self.desk.screen()
+
+        def red(px):
+            return px[0] > 200 and px[1] < 60 and px[2] < 60
+        xs = [i for i in range(x, x + w) if red(screen.pixel(i, y + h // 2))]
+        assert xs, 'no card outlines in the print-area selection'
+        middle = (xs[0] + xs[-1]) // 2
+        ys = [j for j in range(y, y + h) if red(screen.pixel(middle + 3, j))]
+        cols, rows = clusters(xs, 1), clusters(ys, 1)
+        assert (len(cols), len(rows)) == (3, 6), f'card edges at x {cols}, y {rows}'
+        for row, col in sorted(LEFT_OUT):
+            self.app.click(round((cols[col] + cols[col + 1]) / 2), round((rows[row] + rows[row + 1]) / 2))
+        self.app.click_widget(self.app.find(name='Preview', role='push button'))
+        export = self.app.find('exportButton', timeout=60)
+        self.app.click_widget(export)
+        name = self.app.find(name='File name:', role='text', timeout=10)
+        self.app.click_widget(name)
+        path = os.path.join(self.folder, 'preview.bmp')
+        # The file dialog has the keyboard: typed as it is, not into the main window.
+        self.desk.xdotool('type', '--delay', 30, path)
+        self.desk.xdotool('key', 'Return')
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 30, 'the exported picture')
+        time.sleep(0.5)
+        width, height, pixel = read_bmp(path)
+        blobs = dark_blobs(width, height, pixel)
+        assert len(blobs) == 8, f'{len(blobs)} rectangles in the exported {width}x{height} picture'
+        columns = clusters([b[0] for b in blobs], width / 8)
+        lines = clusters([b[1] for b in blobs], height / 16)
+        assert (len(columns), len(lines)) == (2, 5), f'rectangles in columns {columns} and rows {lines}'
+        at = {(min(range(5), key=lambda r: abs(lines[r] - by)), min(range(2), key=lambda c: abs(columns[c] - bx)))
+              for bx, by in blobs}
+        missing = {(r, c) for r in range(5) for c in range(2)} - at
+        assert missing == LEFT_OUT, f'cards without a rectangle: {sorted(missing)}, want {sorted(LEFT_OUT)}'
+
+
+class TimeUp(BaseException):
+    pass
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
+
+    def time_up(*_):
+        raise TimeUp()
+    signal.signal(signal.SIGALRM, time_up)
+    signal.alarm(TIME_LIMIT_S)
+    try:
+        desk = desktop.Desktop()
+    except Missing as e:
+        print(f'skipped: {e} is not installed')
+        return SKIPPED
+    except (DriverError, TimeUp) as e:
+        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
+        return 1
+    with tempfile.TemporaryDirectory(prefix='quillmark-output-') as folder:
+        design = os.path.join(folder, 'd.qlmk')
+        subprocess.run([writer, design], check=True, timeout=30)
+        test = Test(program, design, folder)
+        test.desk = desk
+        try:
+            test.run()
+        except TimeUp:
+            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
+            test.results.append(False)
+        except DriverError as e:
+            print(f'FAIL {e}')
+            test.results.append(False)
+        finally:
+            signal.alarm(0)
+            if test.app:
+                test.app.close()
+            desk.close()
+    passed = sum(test.results)
+    print(f'{passed} passed, {len(test.results) - passed} failed')
+    return 0 if test.results and all(test.results) else 1
+
+
+if __name__ == '__main__':
+    sys.exit(main())
