@@ -48,13 +48,14 @@ def read_bmp(path):
 
 
 def dark_blobs(width, height, pixel, block=6):
-    """Centres of the groups of dark pixels, found on a coarse grid of blocks."""
+    """Centres of the groups of drawn pixels (anything clearly not white: the preview is
+    resampled, so a thin black line comes out grey), found on a coarse grid of blocks."""
     cols, rows = (width + block - 1) // block, (height + block - 1) // block
     dark = set()
     for by in range(rows):
         for bx in range(cols):
-            if any(sum(pixel(x, y)) < 250 for y in range(by * block, min(height, by * block + block), 2)
-                   for x in range(bx * block, min(width, bx * block + block), 2)):
+            if any(sum(pixel(x, y)) < 690 for y in range(by * block, min(height, by * block + block))
+                   for x in range(bx * block, min(width, bx * block + block))):
                 dark.add((bx, by))
     blobs = []
     while dark:
@@ -150,7 +151,7 @@ class Test(EditingTest):
         time.sleep(0.5)
         width, height, pixel = read_bmp(path)
         blobs = dark_blobs(width, height, pixel)
-        assert len(blobs) == 8, f'{len(blobs)} rectangles in the exported {width}x{height} picture'
+        assert len(blobs) == 8, f'{len(blobs)} rectangles at {[(round(x), round(y)) for x, y in blobs]} in the exported {width}x{height} picture'
         columns = clusters([b[0] for b in blobs], width / 8)
         lines = clusters([b[1] for b in blobs], height / 16)
         assert (len(columns), len(lines)) == (2, 5), f'rectangles in columns {columns} and rows {lines}'
