@@ -165,19 +165,22 @@ class Test:
         print(f'{"PASS" if ok else "FAIL"} {title} ({time.monotonic() - started:.1f} s)'
               + ('' if ok else f' -- {detail}'), flush=True)
 
-    def run(self):
-        # Settings of its own, with the first-run setup done, so that the program opens straight
-        # into the design.
+    def start_program(self, settings=None):
+        """Starts the program on the design with settings of its own (the first-run setup done,
+        so that it opens straight into the design, and `settings` besides)."""
         env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
         for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
             env[name] = os.path.join(self.folder, name)
             os.makedirs(env[name], 0o700)
         os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
         with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
-            f.write('[General]\nsetupdone=1\n')
+            f.write('[General]\nsetupdone=1\n' + ''.join(f'{k}={v}\n' for k, v in (settings or {}).items()))
         self.app = self.desk.start([self.program_path, self.design], env)
         self.window = self.app.find(name='d', role='frame')
         self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+
+    def run(self):
+        self.start_program()
         self.check('the design is drawn where the test expects it', self.drawn)
         self.check('a loaded design starts with Undo and Redo disabled', lambda: self.expect_history(False, False))
         self.check('a click on an edge selects the item and switches the page', self.click_selects)
@@ -314,15 +317,16 @@ class TimeUp(BaseException):
     pass
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
+def run_test(make_test, specs, prefix, time_limit):
+    """The body of every end-to-end test: a private desktop, a design written from `specs`
+    (items in the writer's syntax), make_test(program, design, folder).run() within the time
+    limit, and the exit code (77 when a tool is missing)."""
     program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
 
     def time_up(*_):
         raise TimeUp()
     signal.signal(signal.SIGALRM, time_up)
-    signal.alarm(TIME_LIMIT_S)
+    signal.alarm(time_limit)
     try:
         desk = desktop.Desktop()
     except Missing as e:
@@ -331,16 +335,15 @@ def main():
     except (DriverError, TimeUp) as e:
         print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
         return 1
-    with tempfile.TemporaryDirectory(prefix='quillmark-editing-') as folder:
+    with tempfile.TemporaryDirectory(prefix=prefix) as folder:
         design = os.path.join(folder, 'd.qlmk')
-        specs = [f'{kind}:{x1},{y1},{x2},{y2}' for kind, x1, y1, x2, y2 in ITEMS.values()]
-        subprocess.run([writer, design] + specs, check=True, timeout=30)
-        test = Test(program, design, folder)
+        subprocess.run([writer, design] + list(specs), check=True, timeout=30)
+        test = make_test(program, design, folder)
         test.desk = desk
         try:
             test.run()
         except TimeUp:
-            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
+            print(f'FAIL the test did not end within {time_limit} s')
             test.results.append(False)
         except DriverError as e:
             print(f'FAIL {e}')
@@ -353,6 +356,13 @@ def main():
     passed = sum(test.results)
     print(f'{passed} passed, {len(test.results) - passed} failed')
     return 0 if test.results and all(test.results) else 1
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    specs = [f'{kind}:{x1},{y1},{x2},{y2}' for kind, x1, y1, x2, y2 in ITEMS.values()]
+    return run_test(Test, specs, 'quillmark-editing-', TIME_LIMIT_S)
 
 
 if __name__ == '__main__':

@@ -11,16 +11,14 @@ clipboard. Exits 77 (skipped) when a tool it needs is missing.
 import json
 import os
 import shutil
-import signal
 import struct
 import subprocess
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from desktop import DriverError, Missing, wait_until  # noqa: E402
-from editing_test import Test as EditingTest  # noqa: E402
+from desktop import wait_until  # noqa: E402
+from editing_test import Test as EditingTest, run_test  # noqa: E402
 
 SKIPPED = 77
 TIME_LIMIT_S = 200
@@ -34,16 +32,7 @@ DRAWN = ((103, 247), (252, 243), (248, 318))   # clicks between gridlines
 
 class Test(EditingTest):
     def run(self):
-        env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
-        for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
-            env[name] = os.path.join(self.folder, name)
-            os.makedirs(env[name], 0o700)
-        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
-        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
-            f.write('[General]\nsetupdone=1\n')
-        self.app = self.desk.start([self.program_path, self.design], env)
-        self.window = self.app.find(name='d', role='frame')
-        self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+        self.start_program()
         self.check('two items joined move as one group, and undo puts them back', self.join_and_move)
         self.check('with grid and snap on, a drawn rectangle lies on gridlines', self.snapped_rectangle)
         self.check('copying the group puts a PNG picture of it on the system clipboard', self.copy_picture)
@@ -127,52 +116,14 @@ class Test(EditingTest):
             f'picture {width}x{height}, want about {want[0]}x{want[1]}'
 
 
-class TimeUp(BaseException):
-    pass
-
-
 def main():
     if len(sys.argv) != 3:
         sys.exit(__doc__)
-    program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
     if not shutil.which('xclip'):
         print('skipped: xclip is not installed')
         return SKIPPED
-
-    def time_up(*_):
-        raise TimeUp()
-    signal.signal(signal.SIGALRM, time_up)
-    signal.alarm(TIME_LIMIT_S)
-    try:
-        desk = desktop.Desktop()
-    except Missing as e:
-        print(f'skipped: {e} is not installed')
-        return SKIPPED
-    except (DriverError, TimeUp) as e:
-        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
-        return 1
-    with tempfile.TemporaryDirectory(prefix='quillmark-groups-') as folder:
-        design = os.path.join(folder, 'd.qlmk')
-        subprocess.run([writer, design] + [f'rect:{x1},{y1},{x2},{y2}' for x1, y1, x2, y2 in (A, B)],
-                       check=True, timeout=30)
-        test = Test(program, design, folder)
-        test.desk = desk
-        try:
-            test.run()
-        except TimeUp:
-            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
-            test.results.append(False)
-        except DriverError as e:
-            print(f'FAIL {e}')
-            test.results.append(False)
-        finally:
-            signal.alarm(0)
-            if test.app:
-                test.app.close()
-            desk.close()
-    passed = sum(test.results)
-    print(f'{passed} passed, {len(test.results) - passed} failed')
-    return 0 if test.results and all(test.results) else 1
+    return run_test(Test, [f'rect:{x1},{y1},{x2},{y2}' for x1, y1, x2, y2 in (A, B)], 'quillmark-groups-',
+                    TIME_LIMIT_S)
 
 
 if __name__ == '__main__':

@@ -12,19 +12,16 @@ own reader. With SHOTS_FOLDER it also leaves pictures of the tools at work there
 
 import json
 import os
-import signal
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
-from desktop import DriverError, Missing, wait_until  # noqa: E402
-from editing_test import Test as EditingTest  # noqa: E402
+from desktop import wait_until  # noqa: E402
+from editing_test import Test as EditingTest, run_test  # noqa: E402
 
-SKIPPED = 77
 TIME_LIMIT_S = 200
 
 # Canvas pixels at 100 %.
@@ -77,16 +74,7 @@ class Test(EditingTest):
         self.choose('Insert', caption)
 
     def run(self):
-        env = {'QUILLMARK_DPI': '96', 'LANG': 'C.UTF-8'}
-        for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME'):
-            env[name] = os.path.join(self.folder, name)
-            os.makedirs(env[name], 0o700)
-        os.makedirs(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox'))
-        with open(os.path.join(env['XDG_CONFIG_HOME'], 'Quillmark Toolbox', 'CustomSettings.conf'), 'w') as f:
-            f.write('[General]\nsetupdone=1\n' + ''.join(f'{k}={v}\n' for k, v in SETTINGS.items()))
-        self.app = self.desk.start([self.program_path, self.design], env)
-        self.window = self.app.find(name='d', role='frame')
-        self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
+        self.start_program(SETTINGS)
         self.check('a line is drawn with two clicks', self.draw_line)
         self.check('a rectangle is drawn with three clicks', self.draw_rectangle)
         self.check('a circle and a star are drawn', self.draw_circle_and_star)
@@ -231,49 +219,12 @@ class Test(EditingTest):
         assert not problems, '; '.join(problems)
 
 
-class TimeUp(BaseException):
-    pass
-
-
 def main():
     if len(sys.argv) not in (3, 4):
         sys.exit(__doc__)
-    program, writer = (os.path.abspath(a) for a in sys.argv[1:3])
     shots = os.path.abspath(sys.argv[3]) if len(sys.argv) == 4 else None
-
-    def time_up(*_):
-        raise TimeUp()
-    signal.signal(signal.SIGALRM, time_up)
-    signal.alarm(TIME_LIMIT_S)
-    try:
-        desk = desktop.Desktop()
-    except Missing as e:
-        print(f'skipped: {e} is not installed')
-        return SKIPPED
-    except (DriverError, TimeUp) as e:
-        print(f'FAIL the desktop did not start: {e or "out of time"}\n0 passed, 1 failed')
-        return 1
-    with tempfile.TemporaryDirectory(prefix='quillmark-tools-') as folder:
-        design = os.path.join(folder, 'd.qlmk')
-        subprocess.run([writer, design], check=True, timeout=30)
-        test = Test(program, design, folder, shots)
-        test.desk = desk
-        try:
-            test.run()
-        except TimeUp:
-            print(f'FAIL the test did not end within {TIME_LIMIT_S} s')
-            test.results.append(False)
-        except DriverError as e:
-            print(f'FAIL {e}')
-            test.results.append(False)
-        finally:
-            signal.alarm(0)
-            if test.app:
-                test.app.close()
-            desk.close()
-    passed = sum(test.results)
-    print(f'{passed} passed, {len(test.results) - passed} failed')
-    return 0 if test.results and all(test.results) else 1
+    return run_test(lambda program, design, folder: Test(program, design, folder, shots), [],
+                    'quillmark-tools-', TIME_LIMIT_S)
 
 
 if __name__ == '__main__':
