@@ -29,6 +29,9 @@ public:
     virtual editing::ToolSettings toolSettings() = 0;
     // Whether the hint page may be shown (its switch is on).
     virtual bool hintEnabled(int page) = 0;
+    // A double click chose a clip of the window's design (now its only selected item): the clip
+    // editor is to open on it.
+    virtual void clipEditorAsked(TSandbox& /*window*/) {}
     // The window is being destroyed; its design is going with it.
     virtual void documentDestroyed(TSandbox* window, std::int32_t windowId) = 0;
 };

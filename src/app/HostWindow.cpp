@@ -114,6 +114,15 @@ void HostWindow::hideHost()
     emit hostHidden(m_code, m_completed);
 }
 
+void HostWindow::discardPanel()
+{
+    if (!m_panel)
+        return;
+    m_panel->hide();
+    m_panel->deleteLater();
+    m_panel = nullptr;
+}
+
 void HostWindow::actionClicked()
 {
     if (!m_panel || !m_panel->performAction())

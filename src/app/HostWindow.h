@@ -34,6 +34,10 @@ public:
     bool showCode(const panels::HostedPanelRequest& request);
     // Saves the placement and hides; the panel stays until the next code replaces it.
     void hideHost();
+    // Frees the panel once the current event is done (it may be the panel's own event).
+    void discardPanel();
+    // The first button, as if clicked: for a panel whose own link does the same.
+    void runAction() { actionClicked(); }
 
     int code() const { return m_code; }
     panels::HostedPanel* panel() const { return m_panel; }

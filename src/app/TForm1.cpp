@@ -7,6 +7,7 @@
 #include "app/KeyRouter.h"
 #include "app/Messages.h"
 #include "app/NextActionPanel.h"
+#include "app/PictureCommand.h"
 #include "app/PageNavigator.h"
 #include "app/RecentFiles.h"
 #include "app/TInstall.h"
@@ -33,6 +34,9 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -68,9 +72,8 @@ constexpr int kFontListMs = 200;        // Timer5
 constexpr int kFirstTimeSetupMs = 1000; // Timer6
 constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
-
-
-const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
+constexpr int kInsertedClipsMs = 200;   // new clips are painted once the clip editor has gone
+constexpr int kInsertedClipsHint = 1077;
 
 // Tool-strip buttons that switch to a page.
 const std::map<int, PageCode> kPageOfButton = {
@@ -127,6 +130,8 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     qApp->installEventFilter(m_keyRouter);
     setWindowTitle(kProgramTitle);
     setWindowIcon(programIcon());
+    // Design files dropped here open; pictures go into the clip editor.
+    setAcceptDrops(true);
 
     // Typed numbers follow the user's locale.
     const QLocale locale;
@@ -766,10 +771,7 @@ void TForm1::runCommand(int command)
     case code(PageCode::SelectedText):
         switchPage(m_active && m_active->design().firstSelected() ? code(PageCode::SelectedText) : code(PageCode::Pointer), false, true);
         break;
-    case code(PageCode::InsertPicture):
-        // Without the clip editor there is no picture to insert: the pointer page stands in.
-        switchPage(code(PageCode::Pointer), false, true);
-        break;
+    case code(PageCode::InsertPicture): insertPicture(); break;
     case code(HostPanel::EditClip):
     case code(HostPanel::MultiplyClips):
         showHost(HostId::X, command, 0, QString());
@@ -978,7 +980,7 @@ TSandbox* TForm1::openPath(const QString& path)
     bool loaded = false;
     bool newerVersion = false;
     std::optional<qint64> cutAt;
-    const bool picture = kPictureExtensions.contains(QFileInfo(path).suffix().toLower());
+    const bool picture = isPictureFile(path);
     if (picture) {
         untitled();
         m_lastPicture = path;
@@ -1035,6 +1037,92 @@ TSandbox* TForm1::openPath(const QString& path)
 }
 
 void TForm1::newDesign() { openPath(QString()); }
+
+void TForm1::insertPicture()
+{
+    const auto chosen = runFileDialog(this, pictureDialogRequest(m_params, m_lastPicture));
+    if (!chosen)
+        return;
+    if (rememberPictureChoice(m_params, *chosen) == PictureChoice::Design) {
+        if (!m_active)
+            newDesign();
+        pasteDesignFile(*chosen);
+        return;
+    }
+    openPictureInsertion(*chosen);
+}
+
+void TForm1::openPictureInsertion(const QString& path)
+{
+    if (!m_active)
+        newDesign();
+    m_lastPicture = path;
+    showHost(HostId::X, kInsertPictureCode, 0, path);
+}
+
+void TForm1::pasteDesignFile(const QString& path)
+{
+    itemList_t read;
+    ReadOptions options;
+    options.acceptInvalidFile = [this] {
+        return showMessage(this, MessageKind::Warning, QString::fromLatin1(kInvalidFileQuestion),
+                           QMessageBox::Yes | QMessageBox::No)
+            == QMessageBox::Yes;
+    };
+    const ReadResult result = readDesign(path, read, options);
+    if (!result.ok()) {
+        // Whatever the clipboard held is gone either way, so that a later Paste cannot bring in
+        // half of this file or something the user no longer expects.
+        m_clipboard.clear();
+        const FileError::Kind kind = result.error->kind;
+        if (kind == FileError::Kind::CannotRead || kind == FileError::Kind::NoDesign)
+            showMessage(this, MessageKind::Error,
+                        QStringLiteral("Cannot read the file %1.\n%2").arg(path, result.error->message), QMessageBox::Ok);
+        showSelectionState();
+        return;
+    }
+    m_clipboard.takeDesign(read);
+    m_lastPicture = path;
+    pasteClipboard();
+    showSelectionState();
+}
+
+void TForm1::dragEnterEvent(QDragEnterEvent* event)
+{
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (!path.isEmpty() && (isDesignFile(path) || isPictureFile(path))) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void TForm1::dropEvent(QDropEvent* event)
+{
+    QStringList designs;
+    QString picture;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        const QString path = url.toLocalFile();
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        if (isDesignFile(path))
+            designs << path;
+        else if (isPictureFile(path) && picture.isEmpty())
+            picture = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    }
+    if (designs.isEmpty() && picture.isEmpty())
+        return;
+    event->acceptProposedAction();
+    // After the drop has returned: opening shows message boxes and windows of its own.
+    QTimer::singleShot(0, this, [this, designs, picture] {
+        for (const QString& path : designs)
+            openRequest(path);
+        // One clip editor at a time: of several pictures the first is taken.
+        if (!picture.isEmpty())
+            openPictureInsertion(picture);
+    });
+}
 
 void TForm1::openWithDialog()
 {
@@ -1219,6 +1307,35 @@ bool TForm1::hintEnabled(int page)
 {
     const int n = hintSwitchOfPage(page);
     return n == 0 || m_params.hints[n - 1];
+}
+
+void TForm1::clipEditorAsked(TSandbox& window)
+{
+    if (&window != m_active)
+        return;
+    if (!commandPending())
+        deferCommand(code(HostPanel::EditClip));
+}
+
+void TForm1::clipsInserted(int mode)
+{
+    TSandbox* window = m_active;
+    if (!window)
+        return;
+    showSelectionState();
+    if (mode == code(HostPanel::EditClip)) {
+        window->editor().selectLast();
+        window->repaintDesign();
+        window->restartSelectionTimer();
+        switchPage(window->design().firstSelected() ? code(PageCode::SelectedClip) : code(PageCode::Pointer), false, true);
+        return;
+    }
+    // The window may close before the timer fires; its timer goes with it.
+    QTimer::singleShot(kInsertedClipsMs, window, [this, window] {
+        window->repaintDesign();
+        if (window == m_active)
+            switchPage(hintEnabled(kInsertedClipsHint) ? kInsertedClipsHint : code(PageCode::Pointer), false, true);
+    });
 }
 
 void TForm1::pageAsked(TSandbox& window, int page)
@@ -1417,7 +1534,8 @@ void TForm1::exportActive()
 
 bool TForm1::routeKey(QWindow* window, QKeyEvent& event)
 {
-    if (m_hostX && m_hostX->isVisible() && m_hostX->panel()) {
+    // The clip editor takes every key first, unless a customization window stands above it.
+    if (m_hostX && m_hostX->isVisible() && m_hostX->panel() && !(m_hostY && m_hostY->isVisible())) {
         const int shown = m_hostX->code();
         if (shown == kInsertPictureCode || shown == code(HostPanel::EditClip) || shown == code(HostPanel::MultiplyClips))
             return m_hostX->panel()->routeKey(event);
@@ -1489,6 +1607,15 @@ void TForm1::hostHidden(int code, bool completed)
 {
     if (m_panel)
         m_panel->reloadLists();
+    const bool clipEditor = code == kInsertPictureCode || code == app::code(HostPanel::EditClip)
+        || code == app::code(HostPanel::MultiplyClips);
+    if (clipEditor) {
+        // Nothing of the clip editor outlives its window but what Insert wrote.
+        m_hostX->discardPanel();
+    } else if (m_hostX && m_hostX->isVisible() && m_hostX->panel()) {
+        // A customization window above the clip editor may have changed its lists.
+        m_hostX->panel()->reloadLists();
+    }
     if (code == kFirstTimeSetupCode) {
         if (completed) {
             Timer2->start();

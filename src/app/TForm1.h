@@ -73,6 +73,7 @@ public:
     QString printSelection(std::int32_t windowId) override;
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override;
     void printWindow(std::int32_t windowId) override;
+    void clipsInserted(int mode) override;
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record);
@@ -115,6 +116,11 @@ public:
     // A path handed over by the desktop (another start of the program): opened as by File ▸
     // Open when it names an existing file, otherwise ignored.
     void openRequest(const QString& path);
+    // Insert > Picture: a design file chosen is pasted into the active design, a picture opens
+    // in the clip editor.
+    void insertPicture();
+    // The clip editor on a picture file, in the active design (a new one when none is open).
+    void openPictureInsertion(const QString& path);
 
     TSandbox* activeSandbox() const { return m_active; }
     QList<TSandbox*> sandboxes() const;          // in window order
@@ -140,6 +146,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     // DocumentHost
@@ -150,6 +158,7 @@ private:
     void pageAsked(TSandbox& window, int page) override;
     editing::ToolSettings toolSettings() override;
     bool hintEnabled(int page) override;
+    void clipEditorAsked(TSandbox& window) override;
 
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);
@@ -161,6 +170,9 @@ private:
     // Tools > Grid, Anchors and Snap, and the tool strip's Gridlines and Snap buttons.
     void setGridSwitch(editing::GridSwitch which, editing::GridAxes axes);
     void pasteClipboard();
+    // A design file read into the program's clipboard and pasted as by Paste; the clipboard is
+    // emptied when the file cannot be read.
+    void pasteDesignFile(const QString& path);
     void refreshCommands(const editing::CommandState& state);
     void showHintChecks();
     void buildLeftColumn(QWidget* central);

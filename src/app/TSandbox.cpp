@@ -398,6 +398,8 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         refreshRulers();
     if (outcome.commandsChanged)
         m_host.commandsChanged(*this);
+    if (outcome.clipEditorAsked)
+        m_host.clipEditorAsked(*this);
 }
 
 void TSandbox::wheelEvent(QWheelEvent* event)

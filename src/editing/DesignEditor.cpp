@@ -182,6 +182,18 @@ EditOutcome DesignEditor::press(const PointerInput& input)
             m_ignorePress = true;
             return startEditingText();
         }
+        // Anywhere on a clip, not only its edge: the clip editor opens on the topmost one.
+        if (itemRec_t* clip = clipAt(m_design, canvasOf(input.position))) {
+            m_ignorePress = true;
+            eraseHandles();
+            m_design.selectOnly(clip);
+            redrawHandles();
+            EditOutcome out;
+            out.canvasChanged = true;
+            out.commandsChanged = true;
+            out.clipEditorAsked = true;
+            return out;
+        }
     }
     EditOutcome out;
     if (input.modifiers & Qt::ControlModifier) {

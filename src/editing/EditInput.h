@@ -32,6 +32,7 @@ struct EditOutcome
     bool rulersChanged = false;               // the rulers show the grid afresh
     bool holdTimer = false;                   // start the 200 ms press-and-hold timer
     std::optional<bool> caretBlinking;        // start (true) or stop the caret's 500 ms timer
+    bool clipEditorAsked = false;             // a double click chose a clip: open the clip editor on it
 
     EditOutcome& operator|=(const EditOutcome& later)
     {
@@ -47,6 +48,7 @@ struct EditOutcome
             caretBlinking = later.caretBlinking;
         commandsChanged = commandsChanged || later.commandsChanged;
         rulersChanged = rulersChanged || later.rulersChanged;
+        clipEditorAsked = clipEditorAsked || later.clipEditorAsked;
         return *this;
     }
 };

@@ -6,6 +6,8 @@
 #include "editing/PickGeometry.h"
 #include "editing/Selection.h"
 
+#include <QPolygon>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -228,6 +230,31 @@ itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const P
         }
     }
     return picked;
+}
+
+itemRec_t* clipAt(const document::itemList_t& list, QPoint canvasPoint)
+{
+    itemRec_t* top = nullptr;
+    for (const itemRec_t& r : list) {
+        if (r.item.kind != kind::kPictureClip || !r.isLive())
+            continue;
+        const document::itemBlock_t& b = r.item;
+        bool inside = false;
+        if (isRotatedClip(r)) {
+            const std::array<QPoint, 4> corners = clipCorners(r);
+            inside = QPolygon({corners[0], corners[1], corners[2], corners[3]}).containsPoint(canvasPoint, Qt::OddEvenFill);
+        } else if (document::isRoundClip(r)) {
+            const Round circle = roundClipOf(r);
+            inside = std::abs(canvasPoint.x() - circle.centre.x()) <= circle.radius
+                && std::abs(canvasPoint.y() - circle.centre.y()) <= circle.radius;
+        } else {
+            inside = canvasPoint.x() >= std::min(b.x1, b.x2) && canvasPoint.x() <= std::max(b.x1, b.x2)
+                && canvasPoint.y() >= std::min(b.y1, b.y2) && canvasPoint.y() <= std::max(b.y1, b.y2);
+        }
+        if (inside && (!top || b.stackOrder > top->item.stackOrder))
+            top = const_cast<itemRec_t*>(&r);
+    }
+    return top;
 }
 
 } // namespace quillmark::editing

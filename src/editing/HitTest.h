@@ -46,4 +46,9 @@ std::optional<std::int64_t> pickDistance(const document::itemRec_t& item, QPoint
 // greater stackOrder (the topmost).
 document::itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const PickContext& context);
 
+// The topmost live picture clip that covers the point (canvas units), or none. Unlike picking,
+// the inside counts: a double click anywhere on a clip opens it in the clip editor. A turned
+// clip covers its turned rectangle, a round clip the square around its circle.
+document::itemRec_t* clipAt(const document::itemList_t& list, QPoint canvasPoint);
+
 } // namespace quillmark::editing

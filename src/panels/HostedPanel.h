@@ -19,6 +19,8 @@ public:
     virtual bool performAction() = 0;
     // Keys reach the picture editor first while it is open; true when it used the key.
     virtual bool routeKey(QKeyEvent& /*event*/) { return false; }
+    // A customization window saved the lists this panel shows.
+    virtual void reloadLists() {}
     // Size of the host before a placement for this panel kind was remembered.
     virtual QSize defaultSize() const { return {640, 480}; }
 };

@@ -1,0 +1,81 @@
+#include "app/PictureCommand.h"
+
+#include "settings/TParams.h"
+
+#include <QFileInfo>
+
+#include <array>
+
+namespace quillmark::app {
+
+namespace {
+
+struct PictureFilter
+{
+    const char* caption;
+    const char* extension;     // the default extension, and what a chosen file is matched by
+};
+
+// In `picndx` order: a stored index keeps meaning the same type, so new types go at the end.
+constexpr std::array<PictureFilter, 8> kFilters = {{
+    {"JPEG Image Files (*.jpg *.jpeg)", "jpg"},
+    {"GIF Image Files (*.gif)", "gif"},
+    {"Bitmaps (*.bmp)", "bmp"},
+    {"Icons (*.ico)", "ico"},
+    {"Enhanced Metafiles (*.emf)", "emf"},
+    {"Metafiles (*.wmf)", "wmf"},
+    {"Quillmark Files (*.qlmk)", "qlmk"},
+    {"PNG Image Files (*.png)", "png"},
+}};
+constexpr int kDesignFilter = 7;
+
+QString extensionOf(const QString& path)
+{
+    // Every dot goes, so that "a.b.JPG" and "x..gif" still name their type.
+    return QFileInfo(path).suffix().toLower().remove(QLatin1Char('.'));
+}
+
+} // namespace
+
+FileDialogRequest pictureDialogRequest(const settings::TParams& params, const QString& lastPicture)
+{
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Open;
+    request.title = QStringLiteral("Open");
+    request.folder = params.picidr.trimmed();
+    request.fileName = lastPicture;
+    for (const PictureFilter& f : kFilters)
+        request.filters << QString::fromLatin1(f.caption);
+    const int index = params.picndx;
+    if (index >= 1 && index <= int(kFilters.size())) {
+        request.selectedFilter = index - 1;
+        request.defaultSuffix = QString::fromLatin1(kFilters[std::size_t(index - 1)].extension);
+    }
+    return request;
+}
+
+PictureChoice rememberPictureChoice(settings::TParams& params, const QString& path)
+{
+    params.picidr = QFileInfo(path).absolutePath();
+    const QString extension = extensionOf(path);
+    for (int i = 0; i < int(kFilters.size()); ++i)
+        if (extension == QLatin1String(kFilters[std::size_t(i)].extension))
+            params.picndx = i + 1;
+    return extension == QLatin1String(kFilters[kDesignFilter - 1].extension) ? PictureChoice::Design
+                                                                             : PictureChoice::Picture;
+}
+
+bool isPictureFile(const QString& path)
+{
+    const QString extension = extensionOf(path);
+    if (extension == QLatin1String("jpeg"))
+        return true;
+    for (const PictureFilter& f : kFilters)
+        if (extension == QLatin1String(f.extension))
+            return !isDesignFile(path);
+    return false;
+}
+
+bool isDesignFile(const QString& path) { return extensionOf(path) == QLatin1String("qlmk"); }
+
+} // namespace quillmark::app
