@@ -17,6 +17,7 @@
 #include "app/ToolPictures.h"
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
+#include "editing/ClipInsert.h"
 #include "output/NewDesignSetup.h"
 #include "output/PageSetup.h"
 #include "output/SheetLayout.h"
@@ -73,7 +74,7 @@ constexpr int kFirstTimeSetupMs = 1000; // Timer6
 constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
 constexpr int kInsertedClipsMs = 200;   // new clips are painted once the clip editor has gone
-constexpr int kInsertedClipsHint = 1077;
+constexpr int kInsertedClipsHint = 1077;   // "The picture or the clips are in the upper left corner..."
 
 // Tool-strip buttons that switch to a page.
 const std::map<int, PageCode> kPageOfButton = {
@@ -942,18 +943,19 @@ void TForm1::pasteClipboard()
 {
     if (!m_active || !m_clipboard.canPaste())
         return;
-    const QList<TSandbox*> open = sandboxes();
-    // A picture key no open design and nothing on the clipboard uses.
-    const auto drawKey = [this, open] {
-        return drawIdentifier(1, [this, &open](std::int32_t key) {
-            if (m_clipboard.holdsPicture(key))
-                return true;
-            return std::any_of(open.begin(), open.end(),
-                               [key](TSandbox* w) { return w->design().findPictureData(key) != nullptr; });
-        });
-    };
-    m_active->applyEdit(m_active->editor().paste(m_clipboard, drawKey));
+    m_active->applyEdit(m_active->editor().paste(m_clipboard, [this] { return drawPictureKey(); }));
     m_active->canvas()->setFocus();
+}
+
+std::int32_t TForm1::drawPictureKey() const
+{
+    const QList<TSandbox*> open = sandboxes();
+    return drawIdentifier(1, [this, &open](std::int32_t key) {
+        if (m_clipboard.holdsPicture(key))
+            return true;
+        return std::any_of(open.begin(), open.end(),
+                           [key](TSandbox* w) { return w->design().findPictureData(key) != nullptr; });
+    });
 }
 
 TSandbox* TForm1::openPath(const QString& path)
@@ -1317,24 +1319,43 @@ void TForm1::clipEditorAsked(TSandbox& window)
         deferCommand(code(HostPanel::EditClip));
 }
 
-void TForm1::clipsInserted(int mode)
+void TForm1::insertClips(const editing::ClipEditor& clipEditor)
 {
     TSandbox* window = m_active;
-    if (!window)
+    if (!window || window->isClosing())
         return;
-    showSelectionState();
-    if (mode == code(HostPanel::EditClip)) {
-        window->editor().selectLast();
+    editing::ClipInsertSettings settings;
+    settings.style.clframe = m_params.clframe;
+    settings.style.frcolor = m_params.frcolor;
+    settings.style.frwidth = m_params.frwidth;
+    settings.style.shpict[0] = m_params.shpict.elevation;
+    settings.style.shpict[1] = m_params.shpict.fade;
+    settings.style.shpict[2] = m_params.shpict.lightness;
+    settings.style.frplas = m_params.frplas;
+    settings.drawPictureKey = [this] { return drawPictureKey(); };
+    settings.hint1077 = hintEnabled(kInsertedClipsHint);
+    editing::ClipInsertResult result;
+    window->applyEdit(window->editor().insertClips(clipEditor, settings, result));
+    if (!result.ok()) {
+        // The handles went before the records were looked at: they come back.
         window->repaintDesign();
-        window->restartSelectionTimer();
-        switchPage(window->design().firstSelected() ? code(PageCode::SelectedClip) : code(PageCode::Pointer), false, true);
         return;
     }
-    // The window may close before the timer fires; its timer goes with it.
-    QTimer::singleShot(kInsertedClipsMs, window, [this, window] {
+    showSelectionState();
+    const int page = code(result.page);
+    if (result.fullRepaint) {
+        if (result.select)
+            window->design().selectOnly(result.select);
+        window->repaintDesign();
+        window->restartSelectionTimer();
+        switchPage(page, false, true);
+        return;
+    }
+    // Once the clip editor has gone; a window closed meanwhile takes its timer with it.
+    QTimer::singleShot(kInsertedClipsMs, window, [this, window, page] {
         window->repaintDesign();
         if (window == m_active)
-            switchPage(hintEnabled(kInsertedClipsHint) ? kInsertedClipsHint : code(PageCode::Pointer), false, true);
+            switchPage(page, false, true);
     });
 }
 

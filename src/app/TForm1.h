@@ -73,7 +73,7 @@ public:
     QString printSelection(std::int32_t windowId) override;
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override;
     void printWindow(std::int32_t windowId) override;
-    void clipsInserted(int mode) override;
+    void insertClips(const editing::ClipEditor& clipEditor) override;
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record);
@@ -170,6 +170,8 @@ private:
     // Tools > Grid, Anchors and Snap, and the tool strip's Gridlines and Snap buttons.
     void setGridSwitch(editing::GridSwitch which, editing::GridAxes axes);
     void pasteClipboard();
+    // A picture key that no open design and nothing on the clipboard uses.
+    std::int32_t drawPictureKey() const;
     // A design file read into the program's clipboard and pasted as by Paste; the clipboard is
     // emptied when the file cannot be read.
     void pasteDesignFile(const QString& path);

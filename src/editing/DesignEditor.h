@@ -35,6 +35,10 @@ struct Purged;
 
 namespace quillmark::editing {
 
+class ClipEditor;
+struct ClipInsertResult;
+struct ClipInsertSettings;
+
 // Which commands of the main window the design's state allows.
 struct CommandState
 {
@@ -129,6 +133,10 @@ public:
     // Where new items take their settings from (the main window's current tool settings).
     void setToolSettingsSource(std::function<ToolSettings()> source) { m_settingsSource = std::move(source); }
     const ToolSequence& sequence() const { return m_sequence; }
+    // The clip editor's Insert into this design: handles off, the records written, render caches
+    // of changed clips dropped and redo steps forgotten; `result` says what the window shows
+    // next. Nothing changes without a design.
+    EditOutcome insertClips(const ClipEditor& clipEditor, const ClipInsertSettings& settings, ClipInsertResult& result);
     // Delete, the erase button and Cut: the selected items go, in one step that undo brings back.
     EditOutcome eraseSelection();
     // The text being typed into, or null.

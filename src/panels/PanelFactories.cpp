@@ -18,6 +18,9 @@
 #include "panels/preview/TPreview.h"
 #include "panels/preview/TPrsel.h"
 #include "panels/pagesetup/TPage.h"
+#include "panels/picture/TPict.h"
+#include "app/Messages.h"
+#include "editing/ClipEditor.h"
 
 namespace quillmark::panels {
 
@@ -70,6 +73,27 @@ void addBuiltInPanels(PanelFactories& factories)
                                             QWidget* parent) -> HostedPanel* {
         return new TPage(shell, request.value == app::kPageSetupOfActiveDesign, parent);
     };
+    hosted[code(HostPanel::InsertPicture)] = [](ShellServices& shell, const HostedPanelRequest& request,
+                                                QWidget* parent) -> HostedPanel* {
+        return new TPict(shell, std::make_unique<editing::ClipEditor>(request.text), parent);
+    };
+    // On the selected clip: nothing opens when it is no clip of a stored picture.
+    const HostedFactory onClip = [](ShellServices& shell, const HostedPanelRequest& request,
+                                    QWidget* parent) -> HostedPanel* {
+        const document::itemList_t* design = shell.activeDesign();
+        if (!design)
+            return nullptr;
+        editing::ClipReadResult failure;
+        auto editor = editing::ClipEditor::forClip(static_cast<editing::ClipEditorMode>(request.code), *design, &failure);
+        if (!editor) {
+            if (failure.showsMessage())
+                app::showMessage(parent, app::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
+            return nullptr;
+        }
+        return new TPict(shell, std::move(editor), parent);
+    };
+    hosted[code(HostPanel::EditClip)] = onClip;
+    hosted[code(HostPanel::MultiplyClips)] = onClip;
 }
 
 } // namespace

@@ -9,6 +9,7 @@ namespace quillmark::document {
 class itemList_t;
 }
 namespace quillmark::editing {
+class ClipEditor;
 class DesignEditor;
 struct EditOutcome;
 }
@@ -79,10 +80,10 @@ public:
     virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
-    // The clip editor's Insert changed the active design (mode 51, 503 or 510 as its host code).
-    // New clips (51, 510) are painted shortly after, with the hint about where they went; an
-    // edited clip (503) is shown selected on the clip page.
-    virtual void clipsInserted(int mode) = 0;
+    // The clip editor's Insert into the active design (nothing without one), in the editor's
+    // mode. New clips are painted shortly after, with the hint about where they went; an edited
+    // clip is shown selected on the clip page.
+    virtual void insertClips(const editing::ClipEditor& clipEditor) = 0;
     // The design takes a page setup for a design type: its card area, unit and scales change, its
     // window lays out its rulers and scroll range again and is repainted.
     virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;

@@ -5,10 +5,17 @@
 #include "app/HostCodes.h"
 #include "app/PictureCommand.h"
 #include "document/itemList.h"
+#include "panels/InstructionBox.h"
+#include "panels/SampleList.h"
+#include "panels/picture/ClipView.h"
+#include "panels/picture/TPict.h"
+#include "panels/picture/TPictbox.h"
 #include "settings/TParams.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QMouseEvent>
 
 namespace quillmark::test {
 
@@ -31,6 +38,19 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+void clickLink(panels::InstructionBox* box)
+{
+    QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), box->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(box, &click);
+}
+
+void choose(panels::SampleList* list, int index)
+{
+    list->setCurrentIndex(index);
+    emit list->activated(index);
 }
 
 } // namespace
@@ -116,6 +136,138 @@ TEST_F(ShellTest, ADesignFileChosenAsAPictureIsPastedAndAnUnreadableOneEmptiesTh
     EXPECT_EQ(liveLines(window->design()), 2);
     EXPECT_FALSE(action("editPaste")->isEnabled());
     EXPECT_EQ(form->lastPicture(), path("two lines.qlmk"));
+}
+
+TEST_F(ShellTest, AnUnreadablePictureSaysSoAndInsertLeavesTheDesignAlone)
+{
+    writeBytes(path("holiday.jpg"), "\xFF\xD8\xFF\xE0 not really a picture");
+    start();
+    app::TSandbox* window = form->activeSandbox();
+    ASSERT_NE(window, nullptr);
+    const int records = int(window->design().size());
+    MessageAnswers answers{Button::Ok};
+    DialogAnswers dialogs;
+    dialogs.add(path("holiday.jpg"));
+    form->insertPicture();
+    // The picture is read once the editor's window shows.
+    ASSERT_TRUE(waitUntil([&] { return !answers.shown().empty(); }));
+    EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This is not a valid file.")});
+    EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+    ASSERT_TRUE(form->hostX()->isVisible());
+    auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->view()->image().isNull());
+
+    form->hostX()->runAction();
+    EXPECT_FALSE(form->hostX()->isVisible());
+    EXPECT_EQ(int(window->design().size()), records);
+    EXPECT_FALSE(window->design().modified());
+    // The editor went with its window.
+    ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+}
+
+class PictureOptionsTest : public ShellTest
+{
+protected:
+    void SetUp() override
+    {
+        ShellTest::SetUp();
+        start();
+        box = std::make_unique<panels::TPictbox>(*form, nullptr);
+        box->onInsertModeChosen([this](int index) { chosen.push_back(index); });
+        box->onClipsLink([this] { ++clipsLinks; });
+        box->onInsertLink([this] { ++insertLinks; });
+    }
+    void TearDown() override
+    {
+        box.reset();
+        ShellTest::TearDown();
+    }
+
+    template<typename T>
+    T* child(const char* name) const
+    {
+        T* found = box->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    QString line(int n) const { return child<panels::InstructionBox>(qPrintable(QStringLiteral("RichEdit%1").arg(n)))->plainText(); }
+
+    std::unique_ptr<panels::TPictbox> box;
+    std::vector<int> chosen;
+    int clipsLinks = 0;
+    int insertLinks = 0;
+};
+
+TEST_F(PictureOptionsTest, TheInsertListItsInstructionsAndLinks)
+{
+    auto* list = child<panels::SampleList>("ComboBox4");
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->itemText(2), QStringLiteral("Round clips"));
+    EXPECT_EQ(line(3), QStringLiteral("Then, click on the Insert button to add the image into your design."));
+
+    // The links work only on the entire-image lines: "Insert" inserts, "clips" goes to "Clips".
+    clickLink(child<panels::InstructionBox>("RichEdit3"));
+    EXPECT_EQ(insertLinks, 1);
+    clickLink(child<panels::InstructionBox>("RichEdit4"));
+    EXPECT_EQ(clipsLinks, 1);
+    EXPECT_EQ(box->insertModeShown(), 1);
+    EXPECT_EQ(line(2), QStringLiteral("Click on the picture where you want to start a clip, move the mouse, and click again."));
+    clickLink(child<panels::InstructionBox>("RichEdit3"));
+    clickLink(child<panels::InstructionBox>("RichEdit4"));
+    EXPECT_EQ(insertLinks, 1);
+    EXPECT_EQ(clipsLinks, 1);
+
+    choose(list, 2);
+    EXPECT_EQ(chosen, std::vector<int>{2});
+    EXPECT_EQ(line(2), QStringLiteral("Click at the center of a round clip, move the mouse, and click again."));
+}
+
+TEST_F(PictureOptionsTest, OutlinesReplaceTheListWithTheirSummary)
+{
+    auto* list = child<panels::SampleList>("ComboBox4");
+    box->showOutlineCounts(2, 1);
+    EXPECT_FALSE(list->isVisibleTo(box.get()));
+    EXPECT_TRUE(child<QLabel>("Summary1")->isVisibleTo(box.get()));
+    EXPECT_EQ(child<QLabel>("Summary1")->text(), QStringLiteral("2   Rectangular clip(s)"));
+    EXPECT_EQ(child<QLabel>("Summary2")->text(), QStringLiteral("1   Round clip(s)"));
+    box->showOutlineCounts(0, 0);
+    EXPECT_TRUE(list->isVisibleTo(box.get()));
+    EXPECT_FALSE(child<QLabel>("Summary1")->isVisibleTo(box.get()));
+}
+
+TEST_F(PictureOptionsTest, TheEffectsGoIntoTheSettingsAndColourAnd3DNeedAFrame)
+{
+    settings::TParams& p = form->params();
+    auto* frame = child<panels::SampleList>("ComboBox1");
+    auto* colour = child<panels::SampleList>("ComboBox2");
+    auto* level = child<panels::SampleList>("ComboBox5");
+    EXPECT_EQ(p.clframe, 0);
+    EXPECT_FALSE(colour->isEnabled());
+    EXPECT_EQ(colour->currentIndex(), -1);
+
+    const int medium = frame->findText(QStringLiteral("Medium"));
+    ASSERT_GT(medium, 0);
+    choose(frame, medium);
+    EXPECT_EQ(p.clframe, 1);
+    EXPECT_DOUBLE_EQ(p.frwidth, 0.5);
+    EXPECT_TRUE(colour->isEnabled());
+    EXPECT_TRUE(level->isEnabled());
+    choose(colour, 1);
+    EXPECT_EQ(p.frcolor, std::int32_t(colour->entry(1)->value));
+    choose(level, level->count() - 1);
+    EXPECT_EQ(p.frplas, std::int32_t(level->entry(level->count() - 1)->value));
+
+    auto* shadow = child<panels::SampleList>("ComboBox3");
+    choose(shadow, 1);
+    EXPECT_EQ(p.shpict.elevation, shadow->entry(1)->elevation);
+    EXPECT_EQ(p.shpict.lightness, shadow->entry(1)->lightness);
+
+    choose(frame, frame->findText(QStringLiteral("None")));
+    EXPECT_EQ(p.clframe, 0);
+    EXPECT_DOUBLE_EQ(p.frwidth, 0.0);
+    EXPECT_FALSE(colour->isEnabled());
+    EXPECT_EQ(colour->currentIndex(), -1);
 }
 
 } // namespace quillmark::test

@@ -1,34 +1,50 @@
 #include "panels/picture/ClipView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace quillmark::panels {
 
+namespace {
+
+QAccessibleInterface* clipViewAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1String(ClipView::staticMetaObject.className()) && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Graphic);
+    return nullptr;
+}
+
+} // namespace
+
 ClipView::ClipView(QWidget* parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(clipViewAccessible);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setFixedSize(0, 0);
 }
 
-void ClipView::showBitmap(const QImage* bitmap)
+void ClipView::showImage(const QImage& image)
 {
-    m_bitmap = bitmap && !bitmap->isNull() ? bitmap : nullptr;
-    const QSize size = m_bitmap ? m_bitmap->size() : QSize(0, 0);
-    if (this->size() != size)
-        setFixedSize(size);
+    m_image = image;
+    if (size() != m_image.size())
+        setFixedSize(m_image.size());
     update();
 }
-
-QSize ClipView::sizeHint() const { return m_bitmap ? m_bitmap->size() : QSize(0, 0); }
 
 void ClipView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (m_bitmap)
-        painter.drawImage(event->rect(), *m_bitmap, event->rect());
-    else
+    if (m_image.isNull())
         painter.fillRect(event->rect(), palette().window());
+    else
+        painter.drawImage(event->rect(), m_image, event->rect());
 }
 
 void ClipView::mousePressEvent(QMouseEvent* event)

@@ -50,7 +50,7 @@ QString TPictbox::summaryLine(int count, bool round)
         + (round ? QStringLiteral("Round clip(s)") : QStringLiteral("Rectangular clip(s)"));
 }
 
-TPictbox::TPictbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell, parent)
+TPictbox::TPictbox(ShellServices& services, QWidget* parent) : FineTunePanel(services, parent)
 {
     app::nameControl(this, QStringLiteral("TPictbox"));
     buildFrame({QStringLiteral("Clips"), QStringLiteral("Effects")});

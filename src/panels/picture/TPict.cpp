@@ -1,0 +1,365 @@
+#include "panels/picture/TPict.h"
+
+#include "app/Accessible.h"
+#include "app/HostWindow.h"
+#include "app/Messages.h"
+#include "app/PageCodes.h"
+#include "editing/ClipEditor.h"
+#include "panels/InstructionBox.h"
+#include "panels/ShellServices.h"
+#include "panels/picture/ClipView.h"
+#include "panels/picture/TPictbox.h"
+#include "settings/TParams.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quillmark::panels {
+
+using editing::ClipEditorOutcome;
+using editing::ClipTool;
+
+namespace {
+
+constexpr int kAfterOutlineHint = 1076;
+constexpr int kHereLinkMs = 200;
+constexpr int kLeftColumnWidth = 230;
+
+QTimer* oneShot(QObject* parent, int ms)
+{
+    auto* t = new QTimer(parent);
+    t->setSingleShot(true);
+    t->setInterval(ms);
+    return t;
+}
+
+} // namespace
+
+TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, QWidget* parent)
+    : HostedPanel(parent), m_shell(shell), m_editor(std::move(editor))
+{
+    Q_ASSERT(m_editor);
+    app::nameControl(this, QStringLiteral("TPict"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_left = new QStackedWidget(this);
+    app::nameControl(m_left, QStringLiteral("LeftPanel"));
+    m_left->setFixedWidth(kLeftColumnWidth);
+    m_options = new TPictbox(shell, m_left);
+    m_left->addWidget(m_options);
+    m_hintPage = new QWidget(m_left);
+    app::nameControl(m_hintPage, QStringLiteral("HintPage1076"));
+    auto* hintLayout = new QVBoxLayout(m_hintPage);
+    const QString hintLines[] = {
+        QStringLiteral("Click where you want to start another clip."),
+        QStringLiteral("Click on the pointer button and then select a clip, if you want to adjust its size or position."),
+        QStringLiteral("Click here to move the last clip or adjust the size of that clip."),
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* box = new InstructionBox(QStringLiteral("HintLine%1").arg(i + 1), m_hintPage);
+        box->setInstruction(hintLines[i], {}, i == 2 ? QStringLiteral("here") : QString());
+        if (i == 2)
+            box->setLinkAction([this] { m_hereTimer->start(); });
+        hintLayout->addWidget(box);
+    }
+    hintLayout->addStretch(1);
+    m_left->addWidget(m_hintPage);
+    layout->addWidget(m_left);
+
+    auto* right = new QWidget(this);
+    auto* rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(0);
+    auto* strip = new QWidget(right);
+    app::nameControl(strip, QStringLiteral("ToolStrip"));
+    buildToolStrip(strip);
+    rightLayout->addWidget(strip);
+    ScrollBox1 = new QScrollArea(right);
+    app::nameControl(ScrollBox1, QStringLiteral("ScrollBox1"));
+    // A picture smaller than the view sits in its middle.
+    ScrollBox1->setAlignment(Qt::AlignCenter);
+    ScrollBox1->setWidgetResizable(false);
+    PaintBox1 = new ClipView(ScrollBox1);
+    app::nameControl(PaintBox1, QStringLiteral("PaintBox1"), QStringLiteral("Picture"));
+    ScrollBox1->setWidget(PaintBox1);
+    rightLayout->addWidget(ScrollBox1, 1);
+    layout->addWidget(right, 1);
+
+    m_firstDisplayTimer = oneShot(this, editing::ClipEditor::kFirstReadDelayMs);
+    m_holdTimer = oneShot(this, editing::ClipEditor::kHoldDelayMs);
+    m_hereTimer = oneShot(this, kHereLinkMs);
+    connect(m_firstDisplayTimer, &QTimer::timeout, this, &TPict::firstDisplay);
+    connect(m_holdTimer, &QTimer::timeout, this, [this] { apply(m_editor->holdTimerFired()); });
+    connect(m_hereTimer, &QTimer::timeout, this, &TPict::hereLinkFired);
+
+    PaintBox1->setPointerHandler([this](ClipView::PointerEvent kind, QPoint at, Qt::MouseButton button) {
+        switch (kind) {
+        case ClipView::PointerEvent::Press:
+            if (button == Qt::LeftButton)
+                apply(m_editor->press(at));
+            break;
+        case ClipView::PointerEvent::Move: apply(m_editor->move(at)); break;
+        case ClipView::PointerEvent::Release:
+            if (button == Qt::LeftButton)
+                apply(m_editor->release(at));
+            break;
+        }
+    });
+
+    m_options->onInsertModeChosen([this](int index) { insertModeChosen(index); });
+    m_options->onClipsLink([this] { insertModeChosen(1); });
+    m_options->onClipsLinkHovered([this](bool over) { RectClipTool->setAutoRaise(!over); });
+    m_options->onInsertLink([this] {
+        // The host's own Insert: it inserts and hides, which frees this panel afterwards.
+        if (auto* host = qobject_cast<app::HostWindow*>(window()))
+            host->runAction();
+    });
+    m_options->showInsertMode(int(m_editor->insertMode()));
+
+    // Modes 503 and 510 arrive with their picture read.
+    if (m_editor->hasPicture())
+        m_shownOnce = true;
+    showZoom();
+    showView();
+    showHistory();
+    showToolButtons();
+}
+
+TPict::~TPict() = default;
+
+void TPict::buildToolStrip(QWidget* strip)
+{
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(4, 2, 4, 2);
+    Undo = addButton(strip, QStringLiteral("Undo"), QStringLiteral("↶"), QStringLiteral("Undo"));
+    Redo = addButton(strip, QStringLiteral("Redo"), QStringLiteral("↷"), QStringLiteral("Redo"));
+    Redraw = addButton(strip, QStringLiteral("Redraw"), QStringLiteral("↻"), QStringLiteral("Redraw"));
+    row->addSpacing(8);
+    PointerTool = addButton(strip, QStringLiteral("PointerTool"), QStringLiteral("⬉"), QStringLiteral("Select a clip"));
+    RectClipTool = addButton(strip, QStringLiteral("RectClipTool"), QStringLiteral("▭"), QStringLiteral("Outline a clip"));
+    RoundClipTool =
+        addButton(strip, QStringLiteral("RoundClipTool"), QStringLiteral("◯"), QStringLiteral("Outline a round clip"));
+    EraseClip = addButton(strip, QStringLiteral("EraseClip"), QStringLiteral("✕"), QStringLiteral("Erase the selected clip"));
+    row->addSpacing(8);
+    MirrorPicture = addButton(strip, QStringLiteral("MirrorPicture"), QStringLiteral("⇔"), QStringLiteral("Mirror the picture"));
+    FlipPicture = addButton(strip, QStringLiteral("FlipPicture"), QStringLiteral("⇕"), QStringLiteral("Flip the picture"));
+    TurnLeft = addButton(strip, QStringLiteral("TurnLeft"), QStringLiteral("⟲"), QStringLiteral("Rotate the picture"));
+    TurnRight = addButton(strip, QStringLiteral("TurnRight"), QStringLiteral("⟳"), QStringLiteral("Rotate the picture"));
+    for (QToolButton* tool : {PointerTool, RectClipTool, RoundClipTool})
+        tool->setCheckable(true);
+    row->addStretch(1);
+
+    auto* zoomCaption = new QWidget(strip);
+    auto* captionColumn = new QVBoxLayout(zoomCaption);
+    captionColumn->setContentsMargins(0, 0, 0, 0);
+    captionColumn->setSpacing(0);
+    auto* label = new QLabel(QStringLiteral("Zoom"), zoomCaption);
+    app::nameControl(label, QStringLiteral("ZoomLabel"));
+    ZoomPercent = new QLabel(zoomCaption);
+    app::nameControl(ZoomPercent, QStringLiteral("ZoomPercent"));
+    captionColumn->addWidget(label);
+    captionColumn->addWidget(ZoomPercent);
+    row->addWidget(zoomCaption);
+    ZoomOut = addButton(strip, QStringLiteral("ZoomOut"), QStringLiteral("−"), QStringLiteral("Zoom out"));
+    ZoomSlider = new QSlider(Qt::Horizontal, strip);
+    app::nameControl(ZoomSlider, QStringLiteral("ZoomSlider"));
+    ZoomSlider->setRange(0, 300);
+    ZoomSlider->setTickInterval(25);
+    ZoomSlider->setTickPosition(QSlider::TicksBelow);
+    ZoomSlider->setFixedWidth(160);
+    ZoomSlider->installEventFilter(this);
+    row->addWidget(ZoomSlider);
+    ZoomIn = addButton(strip, QStringLiteral("ZoomIn"), QStringLiteral("+"), QStringLiteral("Zoom in"));
+
+    connect(Undo, &QToolButton::clicked, this, [this] { apply(m_editor->undo()); });
+    connect(Redo, &QToolButton::clicked, this, [this] { apply(m_editor->redo()); });
+    connect(Redraw, &QToolButton::clicked, this, [this] {
+        ClipEditorOutcome out = m_editor->redraw();
+        out.showOptionsPage = true;
+        apply(out);
+    });
+    connect(PointerTool, &QToolButton::clicked, this, [this] { apply(m_editor->chooseTool(ClipTool::Pointer)); });
+    connect(RectClipTool, &QToolButton::clicked, this, [this] { apply(m_editor->chooseTool(ClipTool::Rectangle)); });
+    connect(RoundClipTool, &QToolButton::clicked, this, [this] { apply(m_editor->chooseTool(ClipTool::Round)); });
+    connect(EraseClip, &QToolButton::clicked, this, [this] { apply(m_editor->erase()); });
+    connect(MirrorPicture, &QToolButton::clicked, this, [this] { apply(m_editor->mirror()); });
+    connect(FlipPicture, &QToolButton::clicked, this, [this] { apply(m_editor->flip()); });
+    connect(TurnLeft, &QToolButton::clicked, this, [this] { apply(m_editor->turnCounterClockwise()); });
+    connect(TurnRight, &QToolButton::clicked, this, [this] { apply(m_editor->turnClockwise()); });
+    connect(ZoomOut, &QToolButton::clicked, this, [this] { applyZoom(editing::ClipEditor::zoomOutFrom(m_editor->zoom())); });
+    connect(ZoomIn, &QToolButton::clicked, this, [this] { applyZoom(editing::ClipEditor::zoomInFrom(m_editor->zoom())); });
+    // While the slider moves only the label follows; letting go applies the zoom.
+    connect(ZoomSlider, &QSlider::valueChanged, this, [this](int position) {
+        if (!m_settingSlider)
+            ZoomPercent->setText(editing::ClipEditor::sliderDragLabel(position));
+    });
+}
+
+QToolButton* TPict::addButton(QWidget* strip, const QString& name, const QString& caption, const QString& hint)
+{
+    auto* button = new QToolButton(strip);
+    app::nameControl(button, name);
+    button->setText(caption);
+    button->setToolTip(hint);
+    button->setAccessibleName(hint);
+    // Flat until the pointer is over it.
+    button->setAutoRaise(true);
+    button->setMinimumSize(26, 26);
+    strip->layout()->addWidget(button);
+    return button;
+}
+
+bool TPict::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == ZoomSlider) {
+        // The wheel would change the zoom by accident while scrolling past.
+        if (event->type() == QEvent::Wheel)
+            return true;
+        if (event->type() == QEvent::MouseButtonRelease && !m_settingSlider) {
+            // After the slider has taken the release, so that a click in its groove has moved it.
+            QTimer::singleShot(0, this, [this] { applyZoom(editing::ClipEditor::sliderZoom(ZoomSlider->value())); });
+        }
+    }
+    return HostedPanel::eventFilter(watched, event);
+}
+
+void TPict::showEvent(QShowEvent* event)
+{
+    HostedPanel::showEvent(event);
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        m_firstDisplayTimer->start();
+    }
+}
+
+void TPict::firstDisplay()
+{
+    const int barWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox1);
+    const QSize viewSize = ScrollBox1->maximumViewportSize();
+    reportRead(m_editor->openFirstDisplay(viewSize, barWidth, barWidth));
+    showZoom();
+    showView();
+}
+
+void TPict::reportRead(const editing::ClipReadResult& result)
+{
+    if (result.showsMessage())
+        app::showMessage(this, app::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
+}
+
+bool TPict::performAction()
+{
+    m_holdTimer->stop();
+    m_shell.insertClips(*m_editor);
+    return true;
+}
+
+bool TPict::routeKey(QKeyEvent& event)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    ClipEditorOutcome outcome;
+    if (m_editor->keyPress(event.key(), &outcome))
+        apply(outcome);
+    // Every key-down stays here, so that the design behind the editor sees none.
+    return true;
+}
+
+void TPict::reloadLists() { m_options->reloadLists(); }
+
+void TPict::apply(const ClipEditorOutcome& outcome)
+{
+    if (m_editor->holdTimerRunning()) {
+        if (!m_holdTimer->isActive())
+            m_holdTimer->start();
+    } else {
+        m_holdTimer->stop();
+    }
+    if (outcome.repaint)
+        showView();
+    if (outcome.historyChanged)
+        showHistory();
+    showToolButtons();
+    if (outcome.toolChanged) {
+        if (m_editor->tool() == ClipTool::Rectangle)
+            m_options->showInsertMode(1);
+        else if (m_editor->tool() == ClipTool::Round)
+            m_options->showInsertMode(2);
+    }
+    if (outcome.showOptionsPage)
+        m_left->setCurrentWidget(m_options);
+    if (outcome.outlineMade && m_shell.params().hints[std::size_t(app::hintSwitchOfPage(kAfterOutlineHint) - 1)])
+        m_left->setCurrentWidget(m_hintPage);
+    PaintBox1->setCursor(outcome.cursor);
+}
+
+void TPict::showView()
+{
+    PaintBox1->showImage(m_editor->hasPicture() ? m_editor->viewImage() : QImage());
+}
+
+void TPict::showZoom()
+{
+    m_settingSlider = true;
+    ZoomSlider->setValue(m_editor->sliderValue());
+    ZoomPercent->setText(m_editor->zoomLabel());
+    m_settingSlider = false;
+}
+
+void TPict::applyZoom(double zoom)
+{
+    if (m_settingSlider || !m_editor->hasPicture())
+        return;
+    m_settingSlider = true;
+    // The panel stays hidden while the picture is read or resampled.
+    PaintBox1->hide();
+    reportRead(m_editor->applyZoom(zoom));
+    PaintBox1->show();
+    m_settingSlider = false;
+    showZoom();
+    showView();
+}
+
+void TPict::showToolButtons()
+{
+    const ClipTool tool = m_editor->tool();
+    PointerTool->setChecked(tool == ClipTool::Pointer);
+    RectClipTool->setChecked(tool == ClipTool::Rectangle);
+    RoundClipTool->setChecked(tool == ClipTool::Round);
+    EraseClip->setVisible(m_editor->eraseButtonVisible());
+}
+
+void TPict::showHistory()
+{
+    Undo->setEnabled(m_editor->canUndo());
+    Redo->setEnabled(m_editor->canRedo());
+    const editing::ClipSummary summary = m_editor->summary();
+    m_options->showOutlineCounts(summary.rectangular, summary.round);
+}
+
+void TPict::insertModeChosen(int index)
+{
+    const auto entry = static_cast<editing::ClipInsertMode>(std::clamp(index, 0, 2));
+    apply(m_editor->chooseInsertListEntry(entry));
+    m_options->showInsertMode(index);
+}
+
+void TPict::hereLinkFired()
+{
+    ClipEditorOutcome out = m_editor->selectLastOutline();
+    out.showOptionsPage = true;
+    apply(out);
+}
+
+} // namespace quillmark::panels
