@@ -51,7 +51,13 @@ enum class ClipInsertMode : std::int32_t { EntireImage = 0, Clips = 1, RoundClip
 // other failure shows kInvalidPictureMessage.
 struct ClipReadResult
 {
-    enum class Error { None, UnknownExtension, CannotOpen, InvalidPicture };
+    enum class Error {
+        None,
+        UnknownExtension,    // not a picture type the editor knows
+        CannotOpen,          // the file could not be read
+        InvalidPicture,      // its decoder refused it
+        NoPictureClip,       // modes 503 and 510: no picture clip with its picture selected
+    };
     Error error = Error::None;
     QString detail;          // the decoder's or the file system's own words, for logs and tests
 
@@ -212,15 +218,14 @@ public:
 private:
     explicit ClipEditor(ClipEditorMode mode);
 
-    void show();                                    // orient the source into m_shown
-    void showResampled();
-    QSize orientedFullSize() const;
-    ClipReadResult readBytes(int decodeScale, bool keepOnFailure);
-    void selectOnly(document::itemRec_t* outline);
-    document::itemRec_t* makeOutline(QPoint anchorView, QPoint endView, bool round);
+    ClipReadResult decodeAt(int decodeScale);       // from m_pictureBytes; keeps the old on failure
+    void resampleToZoom();                          // m_source from m_decoded at m_zoom
+    void show();                                    // m_shown from m_source and the orientation
+    QSize orientedSize() const;                     // the shown picture's size in picture pixels
+    document::itemRec_t* makeOutline(QPoint first, QPoint second, bool round);
     void returnToPointer();
-    void transformOutlines(int how);
-    ClipEditorOutcome orientationDone();
+    void clearSelection();
+    template <typename Map> ClipEditorOutcome orient(Map map);
     void updateDrag(QPoint viewPoint);
     document::itemRec_t* pickOutline(QPoint viewPoint) const;
     int handleAt(QPoint viewPoint) const;
@@ -230,7 +235,7 @@ private:
     std::int32_t m_pictureType = 0;
     QByteArray m_pictureBytes;
     QImage m_decoded;                    // as decoded, not oriented
-    QSize m_fullSize;                    // the picture's own size, not oriented
+    QImage m_source;                     // the decoded picture at the zoom, not oriented
     int m_decodeScale = 0;
     double m_zoom = 1.0;
     std::int32_t m_mirrorX = 1;

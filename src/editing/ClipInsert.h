@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Geometry.h"
 #include "document/History.h"
 #include "editing/PageCode.h"
 
@@ -39,6 +40,8 @@ struct ClipInsertSettings
     // A new picture key, free in every open design. Without it a random key that this design
     // does not use is drawn.
     std::function<std::int32_t()> drawPictureKey;
+    // For the clips' page-unit coordinates.
+    document::ScreenMetrics metrics;
     // Hint page 1077 ("The picture or the clips are in the upper left corner...") is switched on.
     bool hint1077 = true;
 };
@@ -70,8 +73,9 @@ struct ClipInsertResult
 };
 
 // Inserts what the editor holds into the design in the editor's mode. The design's selection is
-// cleared afterwards (mode 503 then asks for `select`). The design's handles must have been
-// erased by the caller.
+// cleared afterwards; in mode 503 `select` is then the only selected record. The design's
+// handles must have been erased by the caller. An editor that read no picture, or a selection
+// that is no longer a picture clip with a key, leaves the design untouched.
 ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t& design,
                                   const ClipInsertSettings& settings);
 
