@@ -17,7 +17,9 @@ EditOutcome DesignEditor::insertClips(const ClipEditor& clipEditor, const ClipIn
     out |= selectTool(code(PageCode::Pointer));
     // The inserted records are written under the handles' saved pixels otherwise.
     eraseHandles();
-    result = insertFromEditor(clipEditor, m_design, settings);
+    ClipInsertSettings onThisDesktop = settings;
+    onThisDesktop.metrics = m_metrics;
+    result = insertFromEditor(clipEditor, m_design, onThisDesktop);
     forgetPurged(result.purged);
     for (const std::int32_t recordId : result.droppedCaches)
         m_pipeline.discardClipCache(recordId);

@@ -2,8 +2,11 @@
 // and at 300 %. Run under Xvfb: xvfb-run -s "-screen 0 1280x900x24" quillmark_screenshots DIR
 #include "SampleDesign.h"
 
+#include "app/HostWindow.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
+#include "panels/HostedPanel.h"
+#include "panels/picture/ClipView.h"
 #include "settings/MemorySettingsStore.h"
 #include "settings/SettingsStore.h"
 
@@ -11,6 +14,8 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPainter>
+#include <QToolButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -108,6 +113,58 @@ int main(int argc, char** argv)
         form.switchPage(t.page, false, true);
         shootPanel(QString::fromLatin1(t.name));
     }
+
+    // The clip editor on a picture of our own: two rectangular outlines and a round one.
+    QImage picture(640, 420, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient sky(0, 0, 0, 420);
+        sky.setColorAt(0, QColor(70, 130, 200));
+        sky.setColorAt(1, QColor(250, 220, 160));
+        p.fillRect(picture.rect(), sky);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setBrush(QColor(250, 200, 60));
+        p.drawEllipse(QPoint(470, 120), 60, 60);
+        p.setBrush(QColor(60, 120, 60));
+        p.drawPolygon(QPolygon({QPoint(0, 420), QPoint(180, 200), QPoint(360, 420)}));
+        p.drawPolygon(QPolygon({QPoint(220, 420), QPoint(430, 240), QPoint(640, 420)}));
+    }
+    const QString picturePath = home.filePath(QStringLiteral("Hills.bmp"));
+    picture.save(picturePath);
+    form.openPictureInsertion(picturePath);
+    QTest::qWait(800);
+    app::HostWindow* host = form.hostX();
+    host->setGeometry(60, 60, 1000, 640);
+    QTest::qWait(400);
+    auto* view = host->findChild<panels::ClipView*>(QStringLiteral("PaintBox1"));
+    const auto click = [&](const char* button) {
+        if (auto* b = host->findChild<QToolButton*>(QString::fromLatin1(button)))
+            b->click();
+    };
+    const auto outline = [&](QPoint from, QPoint to) {
+        QTest::mouseClick(view, Qt::LeftButton, {}, from);
+        QTest::qWait(300);
+        QTest::mouseMove(view, to);
+        QTest::mouseClick(view, Qt::LeftButton, {}, to);
+        QTest::qWait(300);
+    };
+    if (view) {
+        click("RectClipTool");
+        outline({40, 40}, {250, 200});
+        outline({300, 230}, {600, 390});
+        click("RoundClipTool");
+        outline({470, 120}, {540, 120});
+        click("PointerTool");
+        QTest::mouseClick(view, Qt::LeftButton, {}, {40, 120});
+    }
+    QTest::qWait(600);
+    const QString editorShot = out.filePath(QStringLiteral("clip-editor.png"));
+    if (!host->grab().save(editorShot))
+        QTextStream(stderr) << "cannot write " << editorShot << '\n';
+    else
+        QTextStream(stdout) << editorShot << '\n';
+    host->hideHost();
+
     form.close();
     return 0;
 }

@@ -196,11 +196,15 @@ TEST_F(ShellTest, NextActionButtonsShowTheFirstFourAndRunTheirAction)
     form->chooseNextAction(1);                // "Draw next line"
     EXPECT_EQ(form->currentPage(), 98);
 
-    // Deferred through the 100 ms timer.
+    // Deferred through the 100 ms timer: the picture command asks for a file.
+    DialogAnswers dialogs;
+    dialogs.add(std::nullopt);
     form->switchPage(401, false, true);
     form->chooseNextAction(1);                // "Insert new picture"
+    EXPECT_TRUE(dialogs.shown().empty());
+    ASSERT_TRUE(waitUntil([&] { return dialogs.shown().size() == 1; }, 1000));
+    EXPECT_EQ(dialogs.shown()[0].title, QStringLiteral("Open"));
     EXPECT_EQ(form->currentPage(), 401);
-    ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 20; }, 1000));
 }
 
 TEST_F(ShellTest, HintSwitchesShowAllAndShowNone)
