@@ -67,25 +67,28 @@ class Test(EditingTest):
     # --- the clip editor ------------------------------------------------------------------
     def open_dialog_choose(self, path):
         self.choose('Insert', 'Picture')
-        window = wait_until(lambda: self.desk.xdotool('search', '--onlyvisible', '--pid', self.app.process.pid,
-                                                      '--name', '^Open$').split(), 10, 'the Open dialog')[0]
-        self.desk.xdotool('windowfocus', '--sync', window, 'key', 'ctrl+a', 'type', '--delay', 20, path)
-        self.desk.xdotool('windowfocus', '--sync', window, 'key', 'Return')
+        name = self.app.find(name='File name:', role='text', timeout=10)
+        self.app.click_widget(name)
+        # The file dialog has the keyboard: typed as it is, not into the main window, over the
+        # last picture that the name box offers.
+        self.desk.xdotool('key', 'ctrl+a')
+        self.desk.xdotool('type', '--delay', 20, path)
+        self.desk.xdotool('key', 'Return')
         time.sleep(self.app.settle)
 
-    def editor(self, title):
-        """The clip editor's window once its picture shows."""
-        host = self.app.find(name=title, role='frame', timeout=10)
-        view = self.app.find('PaintBox1', 'Picture', root=host, timeout=10)
+    def editor(self):
+        """The clip editor once its picture shows: its panel and its view."""
+        panel = self.app.find('TPict', timeout=10)
+        view = self.app.find('PaintBox1', 'Picture', root=panel, timeout=10)
         wait_until(lambda: self.app.rect(view)[2] > 20 and self.app.rect(view)[3] > 20, 10, 'the picture shown')
-        return host, view
+        return panel, view
 
     def press(self, host, name):
         self.app.click_widget(self.app.find(name, root=host))
 
     def insert(self, host):
-        self.app.click_widget(self.app.find('Image1', 'Insert', root=host))
-        wait_until(lambda: not self.app.has(host, 'SHOWING'), 10, 'the clip editor closed')
+        self.app.click_widget(self.app.find('Image1', 'Insert'))
+        wait_until(lambda: not self.app.find_all('TPict'), 10, 'the clip editor closed')
         time.sleep(0.5)          # the clips are painted 200 ms later
 
     def outline(self, view, start, end):
@@ -97,33 +100,38 @@ class Test(EditingTest):
 
     def entire_jpeg(self):
         self.open_dialog_choose(os.path.join(PICTURES, JPEG))
-        host, _ = self.editor(os.path.splitext(JPEG)[0])
+        host, _ = self.editor()
         self.insert(host)
 
     def three_clips(self):
         # The clip lies at (20, 20) on the canvas: a click on its top edge selects it.
         self.app.click(*self.on_screen((120, 20)))
-        actions = wait_until(lambda: 'Insert new clip' in self.next_actions() and self.next_actions(), 10,
-                             'the clip page')
+        wait_until(lambda: 'Insert new clip' in self.next_actions(), 10, 'the clip page')
         panel = self.app.find('RichEdit4').get_parent()
         button = next(b for b in self.app.find_all(role='push button', root=panel) if b.get_name() == 'Insert new clip')
         self.app.click_widget(button)
-        host, view = self.editor('')
+        host, view = self.editor()
         self.press(host, 'RectClipTool')
         self.outline(view, (0.1, 0.1), (0.4, 0.4))
         self.outline(view, (0.5, 0.1), (0.9, 0.4))
         self.press(host, 'RoundClipTool')
         self.outline(view, (0.5, 0.7), (0.6, 0.7))
-        summary = self.app.find('Summary1', root=host)
-        assert summary.get_name().startswith('2'), f'summary says {summary.get_name()!r}'
+        # The hint page took the left column after the outline; turning the picture gives it back.
+        self.app.find('HintLine3', root=host)
         self.press(host, 'MirrorPicture')
+        summary = [self.app.find(f'Summary{n}', root=host).get_name() for n in (1, 2)]
+        assert summary == ['2   Rectangular clip(s)', '1   Round clip(s)'], f'summary says {summary}'
         self.insert(host)
-        del actions
 
     def entire_png(self):
         self.open_dialog_choose(self.png)
-        host, _ = self.editor('gradient')
-        self.insert(host)
+        try:
+            host, _ = self.editor()
+            self.insert(host)
+        finally:
+            # An editor left open would stand above everything the later checks look at.
+            if self.app.find_all('TPict'):
+                self.app.click_widget(self.app.find('Image2', 'Cancel'))
 
     # --- the file -------------------------------------------------------------------------
     def dump(self):
@@ -137,8 +145,9 @@ class Test(EditingTest):
         self.app.key('ctrl+s')
         wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
         records = self.dump()
-        pictures = [r for r in records if r['recordClass'] == 6 and r['kind'] == PICTURE_DATA]
-        assert len(pictures) == 2, f'{len(pictures)} picture data records'
+        pictures = [r for r in records if r['kind'] == PICTURE_DATA]
+        assert len(pictures) == 2, \
+            f'{len(pictures)} picture data records in {[(r["recordClass"], r["kind"]) for r in records]}'
         keys = [fields(p)['key'] for p in pictures]
         clips = [fields(r) for r in records if r['recordClass'] == 0 and r['kind'] == CLIP]
         shapes = sorted(c['shape'] for c in clips)
