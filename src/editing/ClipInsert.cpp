@@ -1,10 +1,9 @@
 #include "editing/ClipInsert.h"
 
+#include "document/Identifiers.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "editing/ClipEditor.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +42,15 @@ bool keyInUse(const document::itemList_t& design, std::int32_t key)
 
 std::int32_t newPictureKey(const document::itemList_t& design, const ClipInsertSettings& settings)
 {
+    const auto inUse = [&design](std::int32_t key) { return keyInUse(design, key); };
     // A key from the window is free in every open design, but this design is checked anyway:
     // a key given twice would make two pictures one.
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::int32_t key = settings.drawPictureKey ? settings.drawPictureKey()
-                                                          : QRandomGenerator::global()->bounded(1, 2147483647);
-        if (!keyInUse(design, key))
+    if (settings.drawPictureKey) {
+        const std::int32_t key = settings.drawPictureKey();
+        if (!inUse(key))
             return key;
     }
-    std::int32_t key = 1;
-    while (keyInUse(design, key))
-        ++key;
-    return key;
+    return document::drawIdentifier(1, inUse);
 }
 
 bool hasPositiveSize(const itemRec_t& outline)
