@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/History.h"
 #include "document/itemList.h"
 
 #include <QByteArray>
@@ -225,6 +226,7 @@ private:
     document::itemRec_t* makeOutline(QPoint first, QPoint second, bool round);
     void returnToPointer();
     void clearSelection();
+    ClipEditorOutcome historyStep(document::HistoryResult (*step)(document::itemList_t&));
     template <typename Map> ClipEditorOutcome orient(Map map);
     void updateDrag(QPoint viewPoint);
     document::itemRec_t* pickOutline(QPoint viewPoint) const;
