@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 using namespace quillmark;
@@ -286,4 +287,29 @@ TEST_F(ClipInsertFixture, NothingIsInsertedWithoutAPictureOrAClip)
     EXPECT_EQ(result.failure, ClipInsertResult::Failure::NoClip);
     EXPECT_EQ(design.size(), before);
     EXPECT_EQ(ClipEditor::forClip(ClipEditorMode::NewClips, design), nullptr);
+}
+
+TEST_F(ClipInsertFixture, AClipWithHostileFieldsOpensWithSaneValues)
+{
+    ASSERT_TRUE(insertFromEditor(*opened(100, 80), design, settings()).ok());
+    itemRec_t* clip = const_cast<itemRec_t*>(liveClips(design)[0]);
+    clip->item.clipParamScale = std::numeric_limits<double>::quiet_NaN();
+    clip->item.clipParamA = 7;
+    clip->item.clipParamB = -9;
+    clip->item.clipParamC = 45;
+    clip->item.clipShape = 1;
+    clip->item.srcLeft = std::numeric_limits<std::int32_t>::min();
+    clip->item.srcRight = std::numeric_limits<std::int32_t>::max();
+    design.selectOnly(clip);
+
+    auto editor = ClipEditor::forClip(ClipEditorMode::EditClip, design);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->zoom(), 1.0);
+    EXPECT_EQ(editor->mirrorX(), 1);
+    EXPECT_EQ(editor->mirrorY(), -1);
+    EXPECT_EQ(editor->quarterTurn(), 0);
+    ASSERT_NE(editor->selectedOutline(), nullptr);
+    EXPECT_LE(editor->selectedOutline()->item.maxX, 1 << 18);
+    editor->turnClockwise();
+    EXPECT_TRUE(insertFromEditor(*editor, design, settings()).ok());
 }
