@@ -1,5 +1,5 @@
 // The picture decoders on arbitrary bytes. The first byte picks the decoder (its low bits, as
-// picture type 1 to 5) and the JPEG decode scale (its top two bits); the rest is the picture.
+// picture type 1 to 6) and the JPEG decode scale (its top two bits); the rest is the picture.
 #include "GuiApplication.h"
 #include "render/picture/PictureDecode.h"
 
@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    const std::int32_t type = 1 + ((data[0] & 0x0F) + 4) % 5; // 1 to 5 give themselves
+    const std::int32_t type = 1 + ((data[0] & 0x0F) + 5) % 6; // 1 to 6 give themselves
     DecodeOptions options;
     options.decodeScale = data[0] >> 6;
     // Within these limits every input decodes in well under a second; the checks that refuse

@@ -163,7 +163,7 @@ int identifyMode(const Arguments& a)
     if (type == 0)
         type = pictureTypeForExtension(QFileInfo(path).suffix());
     if (type == 0)
-        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF or WMF)").arg(path));
+        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF, WMF or PNG)").arg(path));
     const DecodedPicture picture = decodePicture(type, bytes);
     if (!picture.ok())
         return fail(QStringLiteral("%1: %2").arg(path, picture.error));

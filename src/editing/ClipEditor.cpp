@@ -134,6 +134,14 @@ void drawCircle(QPainter& painter, QPoint centre, int radius)
     drawDotted(painter, [&](QPainter& p) { p.drawEllipse(centre, radius, radius); });
 }
 
+// A source region from a file is kept within a few picture sizes of the picture, so that the
+// outline made from it stays far from overflowing in any sum of its coordinates.
+constexpr std::int32_t kSourceReach = 1 << 18;
+QPoint sanitizedSource(std::int32_t x, std::int32_t y)
+{
+    return {std::clamp(x, -kSourceReach, kSourceReach), std::clamp(y, -kSourceReach, kSourceReach)};
+}
+
 int sanitizedSign(std::int32_t value) { return value < 0 ? -1 : 1; }
 
 std::int32_t sanitizedTurn(std::int32_t value)
@@ -186,7 +194,8 @@ std::unique_ptr<ClipEditor> ClipEditor::forClip(ClipEditorMode mode, const docum
     editor->show();
 
     if (mode == ClipEditorMode::EditClip && shape != 0) {
-        itemRec_t* outline = editor->makeOutline({c.srcLeft, c.srcTop}, {c.srcRight, c.srcBottom}, shape == 2);
+        itemRec_t* outline =
+            editor->makeOutline(sanitizedSource(c.srcLeft, c.srcTop), sanitizedSource(c.srcRight, c.srcBottom), shape == 2);
         editor->m_outlines.selectOnly(outline);
         editor->m_eraseButtonVisible = true;
     }
@@ -852,22 +861,13 @@ ClipEditorOutcome ClipEditor::erase()
     return outcome;
 }
 
-ClipEditorOutcome ClipEditor::undo()
-{
-    returnToPointer();
-    document::undo(m_outlines);
-    clearSelection();
-    ClipEditorOutcome outcome;
-    outcome.repaint = true;
-    outcome.historyChanged = true;
-    outcome.toolChanged = true;
-    return outcome;
-}
+ClipEditorOutcome ClipEditor::undo() { return historyStep(document::undo); }
+ClipEditorOutcome ClipEditor::redo() { return historyStep(document::redo); }
 
-ClipEditorOutcome ClipEditor::redo()
+ClipEditorOutcome ClipEditor::historyStep(document::HistoryResult (*step)(document::itemList_t&))
 {
     returnToPointer();
-    document::redo(m_outlines);
+    step(m_outlines);
     clearSelection();
     ClipEditorOutcome outcome;
     outcome.repaint = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/History.h"
 #include "document/itemList.h"
 
 #include <QByteArray>
@@ -126,8 +127,9 @@ public:
 
     // --- reading (mode 51) ------------------------------------------------------------------
     // Reads the file at a JPEG decode scale (0 full, 1 half, 2 quarter, 3 eighth; ignored by the
-    // other types) and shows it unresampled: zoom() becomes the decode factor. On failure the
-    // editor keeps what it showed before.
+    // other types) and shows it unresampled: zoom() becomes the decode factor, or maxZoom() when
+    // that is less. On failure the editor keeps what it showed before, and Insert stores the
+    // bytes of the picture it shows, never a file that changed since.
     ClipReadResult read(int decodeScale);
     // The decode scale for the first display of a JPEG whose eighth-size decode is
     // `eighthSize`: how many times it fits the view without its scroll bars decides.
@@ -149,8 +151,8 @@ public:
     // The largest zoom at which the shown picture stays within kMaxViewSide both ways.
     double maxZoom() const;
     // Applies a zoom (limited to maxZoom()): an exact JPEG decode when one gives it, else a finer
-    // decode when the current one is coarser than the zoom, then a resample. A failed re-read
-    // keeps the current decode and resamples it.
+    // decode when the current one is coarser than the zoom, then a resample. A failed re-decode
+    // keeps the current decode and resamples it; the result says why, and no message is due.
     ClipReadResult applyZoom(double zoom);
 
     // --- orientation ------------------------------------------------------------------------
@@ -225,6 +227,7 @@ private:
     document::itemRec_t* makeOutline(QPoint first, QPoint second, bool round);
     void returnToPointer();
     void clearSelection();
+    ClipEditorOutcome historyStep(document::HistoryResult (*step)(document::itemList_t&));
     template <typename Map> ClipEditorOutcome orient(Map map);
     void updateDrag(QPoint viewPoint);
     document::itemRec_t* pickOutline(QPoint viewPoint) const;

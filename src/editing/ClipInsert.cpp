@@ -1,10 +1,9 @@
 #include "editing/ClipInsert.h"
 
+#include "document/Identifiers.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "editing/ClipEditor.h"
-
-#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cmath>
@@ -43,18 +42,15 @@ bool keyInUse(const document::itemList_t& design, std::int32_t key)
 
 std::int32_t newPictureKey(const document::itemList_t& design, const ClipInsertSettings& settings)
 {
+    const auto inUse = [&design](std::int32_t key) { return keyInUse(design, key); };
     // A key from the window is free in every open design, but this design is checked anyway:
     // a key given twice would make two pictures one.
-    for (int attempt = 0; attempt < 64; ++attempt) {
-        const std::int32_t key = settings.drawPictureKey ? settings.drawPictureKey()
-                                                          : QRandomGenerator::global()->bounded(1, 2147483647);
-        if (!keyInUse(design, key))
+    if (settings.drawPictureKey) {
+        const std::int32_t key = settings.drawPictureKey();
+        if (!inUse(key))
             return key;
     }
-    std::int32_t key = 1;
-    while (keyInUse(design, key))
-        ++key;
-    return key;
+    return document::drawIdentifier(1, inUse);
 }
 
 bool hasPositiveSize(const itemRec_t& outline)
@@ -137,6 +133,7 @@ ClipPlan planOf(const itemRec_t& outline, double zoom)
 // A new clip at the origin of its place in the row of inserted clips.
 void placeNew(itemRec_t& clip, const ClipPlan& plan, QPoint origin, const document::ScreenMetrics& metrics)
 {
+    clip.item.clipShape = std::int32_t(plan.shape);
     if (plan.shape == document::ClipShape::Round) {
         const QPoint centre = origin + QPoint(plan.radius, plan.radius);
         place(clip, centre, centre + plan.vector, metrics);
@@ -151,6 +148,8 @@ void placeEdited(itemRec_t& clip, const ClipPlan& plan, const document::ScreenMe
 {
     const document::itemBlock_t& b = clip.item;
     const bool wasRound = document::isRoundClip(clip);
+    // The box follows the new shape.
+    clip.item.clipShape = std::int32_t(plan.shape);
     if (plan.shape == document::ClipShape::Round) {
         QPoint centre(b.x1, b.y1);
         if (!wasRound)
@@ -229,6 +228,7 @@ ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t
         result.purged = document::purgeUndone(design);
         key = newPictureKey(design, settings);
         itemRec_t* data = design.append(kind::kPictureData);
+        data->setRecordClass(document::recordClass::kPictureData);
         data->pictureStream = editor.pictureBytes();
         document::setText(data, editor.pictureFile().toStdU16String());
         data->picture.pictureType = editor.pictureType();
@@ -254,11 +254,11 @@ ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t
         } else {
             clip = appendClip(design, result);
             setStyle(*clip, settings.style);
-            place(*clip, {kFirstPlacement, kFirstPlacement}, QPoint(kFirstPlacement, kFirstPlacement) + QPoint(shown.width(), shown.height()),
-                  settings.metrics);
+            ClipPlan plan;
+            plan.size = shown;
+            placeNew(*clip, plan, {kFirstPlacement, kFirstPlacement}, settings.metrics);
         }
         const ClipSourceRect source = wholePictureSource(shown.width(), shown.height(), zoom);
-        clip->item.clipShape = std::int32_t(document::ClipShape::WholePicture);
         clip->item.srcLeft = source.left;
         clip->item.srcTop = source.top;
         clip->item.srcRight = source.right;
@@ -277,7 +277,6 @@ ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t
                 const std::int32_t at = kFirstPlacement + kPlacementStep * std::int32_t(k);
                 placeNew(*clip, plan, {at, at}, settings.metrics);
             }
-            clip->item.clipShape = std::int32_t(plan.shape);
             clip->item.srcLeft = plan.source.left;
             clip->item.srcTop = plan.source.top;
             clip->item.srcRight = plan.source.right;

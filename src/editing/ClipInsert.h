@@ -37,8 +37,8 @@ struct ClipStyle
 struct ClipInsertSettings
 {
     ClipStyle style;
-    // A new picture key, free in every open design. Without it a random key that this design
-    // does not use is drawn.
+    // A new picture key, free in every open design. Without it, or when its key is taken in this
+    // design, a random key that this design does not use is drawn.
     std::function<std::int32_t()> drawPictureKey;
     // For the clips' page-unit coordinates.
     document::ScreenMetrics metrics;

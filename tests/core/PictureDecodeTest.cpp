@@ -649,7 +649,8 @@ TEST(PictureTypes, ContentAndExtensionsNameTheirTypes)
         {emf({}), PictureFormat::Emf},
         {wmf({}, true), PictureFormat::Wmf},
         {wmf({}, false), PictureFormat::Wmf},
-        {"\x89PNG\r\n\x1a\n", PictureFormat::Unknown},
+        {"\x89PNG\r\n\x1a\n", PictureFormat::Png},
+        {"\x89PNG\r\n", PictureFormat::Unknown},
         {"", PictureFormat::Unknown},
     };
     for (const auto& c : content)
@@ -659,7 +660,7 @@ TEST(PictureTypes, ContentAndExtensionsNameTheirTypes)
     {
         const char* extension;
         int type;
-    } extensions[] = {{"jpg", 4}, {".JPEG", 4}, {" gif ", 1}, {"Bmp", 2}, {"ico", 3}, {"emf", 5}, {".wmf", 5}, {"qlmk", 0}, {"png", 0}};
+    } extensions[] = {{"jpg", 4}, {".JPEG", 4}, {" gif ", 1}, {"Bmp", 2}, {"ico", 3}, {"emf", 5}, {".wmf", 5}, {"qlmk", 0}, {"png", 6}, {"tif", 0}};
     for (const auto& e : extensions)
         EXPECT_EQ(pictureTypeForExtension(QString::fromLatin1(e.extension)), e.type) << e.extension;
 

@@ -25,7 +25,11 @@ DecodedPicture decodePicture(std::int32_t pictureType, QByteArrayView bytes, con
     case PictureType::Icon: result = decodeIcon(bytes, options.limits); break;
     case PictureType::Jpeg: result = decodeJpeg(bytes, options.decodeScale, options.limits); break;
     case PictureType::Metafile: result = decodeMetafile(bytes, options.limits); break;
-    default: result.error = QStringLiteral("picture type %1 is not one of 1 to 5").arg(pictureType); return result;
+    case PictureType::Png:
+        result = decodeEmbeddedPng(bytes, options.limits);
+        result.format = PictureFormat::Png;
+        break;
+    default: result.error = QStringLiteral("picture type %1 is not one of 1 to 6").arg(pictureType); return result;
     }
     if (result.ok() && result.image.format() != QImage::Format_RGB32)
         result.image = flattenOnWhite(result.image);
@@ -37,6 +41,8 @@ PictureFormat detectPictureFormat(QByteArrayView bytes)
     const ByteReader in(bytes);
     if (bytes.startsWith("\xFF\xD8\xFF"))
         return PictureFormat::Jpeg;
+    if (bytes.startsWith("\x89PNG\r\n\x1A\n"))
+        return PictureFormat::Png;
     if (bytes.startsWith("GIF87a") || bytes.startsWith("GIF89a"))
         return PictureFormat::Gif;
     if (bytes.startsWith("BM") && in.has(0, 18))
@@ -63,6 +69,7 @@ std::int32_t pictureTypeOf(PictureFormat format)
     case PictureFormat::Jpeg: return 4;
     case PictureFormat::Emf:
     case PictureFormat::Wmf: return 5;
+    case PictureFormat::Png: return 6;
     case PictureFormat::Unknown: break;
     }
     return 0;
@@ -77,6 +84,7 @@ QString formatName(PictureFormat format)
     case PictureFormat::Jpeg: return QStringLiteral("JPEG");
     case PictureFormat::Emf: return QStringLiteral("EMF");
     case PictureFormat::Wmf: return QStringLiteral("WMF");
+    case PictureFormat::Png: return QStringLiteral("PNG");
     case PictureFormat::Unknown: break;
     }
     return QStringLiteral("unknown");
@@ -95,6 +103,8 @@ std::int32_t pictureTypeForExtension(const QString& extension)
         return 3;
     if (e == QLatin1String("EMF") || e == QLatin1String("WMF"))
         return 5;
+    if (e == QLatin1String("PNG"))
+        return 6;
     return 0;
 }
 
