@@ -324,7 +324,8 @@ void TPict::applyZoom(double zoom)
     m_settingSlider = true;
     // The panel stays hidden while the picture is read or resampled.
     PaintBox1->hide();
-    reportRead(m_editor->applyZoom(zoom));
+    // A finer decode that fails leaves the coarser one resampled: nothing to tell the user.
+    m_editor->applyZoom(zoom);
     PaintBox1->show();
     m_settingSlider = false;
     showZoom();

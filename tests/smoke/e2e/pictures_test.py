@@ -56,6 +56,7 @@ class Test(EditingTest):
         self.png = os.path.join(self.folder, 'gradient.png')
         write_png(self.png)
         self.check('a JPEG goes in as the entire image', self.entire_jpeg)
+        self.check('a double click inside the clip opens the clip editor on it', self.double_click)
         self.check('clips cut from the inserted picture, mirrored', self.three_clips)
         self.check('a PNG goes in as the entire image', self.entire_png)
         self.check('the saved file holds one picture per file and the clips', self.saved_file)
@@ -103,6 +104,15 @@ class Test(EditingTest):
         host, _ = self.editor()
         self.insert(host)
 
+    def double_click(self):
+        x, y = self.on_screen((200, 150))
+        self.desk.xdotool('mousemove', x, y, 'click', '--repeat', 2, '--delay', 80, 1)
+        host, view = self.editor()
+        # The whole picture again, at the zoom it went in with; Cancel changes nothing.
+        assert self.app.find('ZoomPercent', root=host).get_name() == '100%'
+        self.app.click_widget(self.app.find('Image2', 'Cancel'))
+        wait_until(lambda: not self.app.find_all('TPict'), 10, 'the clip editor closed')
+
     def three_clips(self):
         # The clip lies at (20, 20) on the canvas: a click on its top edge selects it.
         self.app.click(*self.on_screen((120, 20)))
@@ -145,7 +155,7 @@ class Test(EditingTest):
         self.app.key('ctrl+s')
         wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
         records = self.dump()
-        pictures = [r for r in records if r['kind'] == PICTURE_DATA]
+        pictures = [r for r in records if r['recordClass'] == 6 and r['kind'] == PICTURE_DATA]
         assert len(pictures) == 2, \
             f'{len(pictures)} picture data records in {[(r["recordClass"], r["kind"]) for r in records]}'
         keys = [fields(p)['key'] for p in pictures]
