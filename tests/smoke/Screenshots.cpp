@@ -154,6 +154,7 @@ int main(int argc, char** argv)
         outline({300, 230}, {600, 390});
         click("RoundClipTool");
         outline({470, 120}, {540, 120});
+        click("Redraw");        // the options page with its summary instead of the hint
         click("PointerTool");
         QTest::mouseClick(view, Qt::LeftButton, {}, {40, 120});
     }
