@@ -262,6 +262,36 @@ TEST_F(SelectionTest, ClicksSelectAndShiftClicksToggleWithTheGroup)
     EXPECT_EQ(selectedCount(design), 0);
 }
 
+// A double click opens the clip editor on the clip under the pointer: anywhere inside it, the
+// topmost one where clips overlap.
+TEST(ClipUnderThePointer, InsideItsShapeAndTheTopmostOfThoseThatOverlap)
+{
+    itemList_t d;
+    itemRec_t* low = addClip(d, 100, 100, 300, 200, 1);
+    itemRec_t* high = addClip(d, 250, 150, 400, 300, 2);
+    itemRec_t* round = addClip(d, 600, 200, 650, 200, 3, 2);           // radius 50
+    // 200 x 100 about (200, 850), turned a quarter: now 100 wide and 200 high.
+    itemRec_t* turned = addClip(d, 100, 800, 300, 900, 4, 1, kPi / 2);
+    const struct { const char* what; QPoint point; itemRec_t* expected; } cases[] = {
+        {"far from every edge", {150, 150}, low},
+        {"where two overlap", {275, 175}, high},
+        {"on the lower one's edge", {100, 100}, low},
+        {"near the corner of a round clip's square", {645, 245}, round},
+        {"beside a round clip's square", {655, 200}, nullptr},
+        {"a turned clip where it lies now", {200, 760}, turned},
+        {"a turned clip where it lay before", {120, 850}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(clipAt(d, c.point), c.expected);
+    }
+    high->item.hidden = 1;
+    EXPECT_EQ(clipAt(d, {275, 175}), low);
+    // Other kinds are never taken for a clip.
+    addLine(d, 0, 0, 1000, 1000, 9);
+    EXPECT_EQ(clipAt(d, {500, 500}), nullptr);
+}
+
 TEST(SelectionSummary, PageOfTheSelection)
 {
     struct Item
