@@ -1102,9 +1102,15 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event)
 
 void TForm1::dropEvent(QDropEvent* event)
 {
+    if (openDropped(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+bool TForm1::openDropped(const QList<QUrl>& urls)
+{
     QStringList designs;
     QString picture;
-    for (const QUrl& url : event->mimeData()->urls()) {
+    for (const QUrl& url : urls) {
         const QString path = url.toLocalFile();
         if (path.isEmpty() || !QFileInfo(path).isFile())
             continue;
@@ -1114,8 +1120,7 @@ void TForm1::dropEvent(QDropEvent* event)
             picture = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     }
     if (designs.isEmpty() && picture.isEmpty())
-        return;
-    event->acceptProposedAction();
+        return false;
     // After the drop has returned: opening shows message boxes and windows of its own.
     QTimer::singleShot(0, this, [this, designs, picture] {
         for (const QString& path : designs)
@@ -1124,6 +1129,7 @@ void TForm1::dropEvent(QDropEvent* event)
         if (!picture.isEmpty())
             openPictureInsertion(picture);
     });
+    return true;
 }
 
 void TForm1::openWithDialog()

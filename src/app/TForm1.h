@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QUrl;
 class QActionGroup;
 class QKeyEvent;
 class QMdiArea;
@@ -121,6 +122,9 @@ public:
     void insertPicture();
     // The clip editor on a picture file, in the active design (a new one when none is open).
     void openPictureInsertion(const QString& path);
+    // Files dropped onto the window: designs open, the first picture goes into the clip editor.
+    // False when none of them is either.
+    bool openDropped(const QList<QUrl>& urls);
 
     TSandbox* activeSandbox() const { return m_active; }
     QList<TSandbox*> sandboxes() const;          // in window order

@@ -13,6 +13,7 @@
 #include "settings/TParams.h"
 
 #include <QApplication>
+#include <QUrl>
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -164,6 +165,27 @@ TEST_F(ShellTest, AnUnreadablePictureSaysSoAndInsertLeavesTheDesignAlone)
     EXPECT_FALSE(window->design().modified());
     // The editor went with its window.
     ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+}
+
+TEST_F(ShellTest, ADroppedDesignOpensAndADroppedPictureGoesIntoTheClipEditor)
+{
+    FakeHostCode insertion(app::kInsertPictureCode);
+    writeDesignFile(path("dropped.qlmk"), 1);
+    writeBytes(path("notes.txt"), "text");
+    writeBytes(path("Photo.PNG"), "not looked at before the editor reads it");
+    start();
+    const auto drop = [this](const QStringList& names) {
+        QList<QUrl> urls;
+        for (const QString& name : names)
+            urls << QUrl::fromLocalFile(path(name));
+        return form->openDropped(urls);
+    };
+    EXPECT_FALSE(drop({QStringLiteral("notes.txt")}));
+    EXPECT_TRUE(drop({QStringLiteral("dropped.qlmk"), QStringLiteral("Photo.PNG")}));
+    ASSERT_TRUE(waitUntil([&] { return !insertion.requests.empty(); }));
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("dropped")});
+    EXPECT_EQ(insertion.requests[0].text, path("Photo.PNG"));
+    EXPECT_EQ(form->lastPicture(), path("Photo.PNG"));
 }
 
 class PictureOptionsTest : public ShellTest
