@@ -13,6 +13,10 @@
 #include "settings/TParams.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTest>
+#include <QToolButton>
 #include <QUrl>
 #include <QFile>
 #include <QFileInfo>
@@ -186,6 +190,64 @@ TEST_F(ShellTest, ADroppedDesignOpensAndADroppedPictureGoesIntoTheClipEditor)
     EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("dropped")});
     EXPECT_EQ(insertion.requests[0].text, path("Photo.PNG"));
     EXPECT_EQ(form->lastPicture(), path("Photo.PNG"));
+}
+
+TEST_F(ShellTest, OutlinesMadeInTheEditorBecomeClipsOfTheDesignAndDeleteStaysInTheEditor)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(QColor(200, 60, 40));
+    ASSERT_TRUE(picture.save(path("red.bmp")));
+    start();
+    app::TSandbox* window = form->activeSandbox();
+    ASSERT_NE(window, nullptr);
+    const int records = int(window->design().size());
+    form->openPictureInsertion(path("red.bmp"));
+    auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !editor->view()->image().isNull(); }));
+    EXPECT_EQ(editor->view()->image().size(), QSize(120, 80));
+
+    const auto button = [&](const char* name) { return editor->findChild<QToolButton*>(QString::fromLatin1(name)); };
+    const auto outline = [&](QPoint from, QPoint to) {
+        QTest::mouseClick(editor->view(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(editor->view(), to);
+        QTest::mouseClick(editor->view(), Qt::LeftButton, {}, to);
+    };
+    button("RectClipTool")->click();
+    EXPECT_TRUE(button("RectClipTool")->isChecked());
+    EXPECT_EQ(editor->options()->insertModeShown(), 1);
+    outline({10, 10}, {50, 40});
+    outline({60, 10}, {110, 70});
+    EXPECT_TRUE(button("Undo")->isEnabled());
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Summary1"))->text(), QStringLiteral("2   Rectangular clip(s)"));
+
+    // Delete erases the selected outline; the design behind the editor sees no key.
+    button("PointerTool")->click();
+    QTest::mouseClick(editor->view(), Qt::LeftButton, {}, {60, 40});
+    EXPECT_TRUE(button("EraseClip")->isVisibleTo(editor));
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_TRUE(form->routeKey(form->windowHandle(), del));
+    EXPECT_EQ(editor->findChild<QLabel*>(QStringLiteral("Summary1"))->text(), QStringLiteral("1   Rectangular clip(s)"));
+    EXPECT_EQ(int(window->design().size()), records);
+
+    form->hostX()->runAction();
+    EXPECT_FALSE(form->hostX()->isVisible());
+    int pictures = 0;
+    std::vector<const document::itemRec_t*> clips;
+    for (const auto& r : window->design()) {
+        if (!r.isLive())
+            continue;
+        pictures += r.item.kind == kind::kPictureData;
+        if (r.item.kind == kind::kPictureClip)
+            clips.push_back(&r);
+    }
+    EXPECT_EQ(pictures, 1);
+    ASSERT_EQ(clips.size(), 1u);
+    EXPECT_EQ(clips[0]->item.clipShape, 1);
+    EXPECT_EQ(QPoint(clips[0]->item.x1, clips[0]->item.y1), QPoint(20, 20));
+    EXPECT_EQ(QPoint(clips[0]->item.srcLeft, clips[0]->item.srcTop), QPoint(10, 10));
+    // The hint about where the clips went follows, once the editor is gone.
+    ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 1077; }));
 }
 
 class PictureOptionsTest : public ShellTest
