@@ -774,9 +774,16 @@ void TForm1::runCommand(int command)
         break;
     case code(PageCode::InsertPicture): insertPicture(); break;
     case code(HostPanel::EditClip):
-    case code(HostPanel::MultiplyClips):
-        showHost(HostId::X, command, 0, QString());
+    case code(HostPanel::MultiplyClips): {
+        // The window is named after the picture the clip was cut from, as when it went in.
+        QString pictureFile;
+        if (const itemRec_t* first = m_active ? m_active->design().firstSelected() : nullptr;
+            first && first->item.kind == kind::kPictureClip)
+            if (const itemRec_t* data = m_active->design().findPictureData(first->item.pictureKey))
+                pictureFile = QString::fromStdU16String(getText(data));
+        showHost(HostId::X, command, 0, pictureFile);
         break;
+    }
     // A spline or curve still being drawn keeps its tool's page, unrecorded.
     case code(Command::SplineGoesOn): switchPage(code(PageCode::SplineTool), true, false); break;
     case code(Command::SolidGoesOn): switchPage(code(PageCode::SolidTool), true, false); break;
