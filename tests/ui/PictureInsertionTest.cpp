@@ -5,6 +5,7 @@
 #include "app/HostCodes.h"
 #include "app/PictureCommand.h"
 #include "document/itemList.h"
+#include "editing/ClipEditor.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/picture/ClipView.h"
@@ -161,7 +162,7 @@ TEST_F(ShellTest, AnUnreadablePictureSaysSoAndInsertLeavesTheDesignAlone)
     ASSERT_TRUE(form->hostX()->isVisible());
     auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->view()->image().isNull());
+    EXPECT_TRUE(editor->view()->size().isEmpty());
 
     form->hostX()->runAction();
     EXPECT_FALSE(form->hostX()->isVisible());
@@ -204,8 +205,8 @@ TEST_F(ShellTest, OutlinesMadeInTheEditorBecomeClipsOfTheDesignAndDeleteStaysInT
     form->openPictureInsertion(path("red.bmp"));
     auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
     ASSERT_NE(editor, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !editor->view()->image().isNull(); }));
-    EXPECT_EQ(editor->view()->image().size(), QSize(120, 80));
+    ASSERT_TRUE(waitUntil([&] { return editor->clipEditor().hasPicture(); }));
+    EXPECT_EQ(editor->view()->size(), QSize(120, 80));
 
     const auto button = [&](const char* name) { return editor->findChild<QToolButton*>(QString::fromLatin1(name)); };
     const auto outline = [&](QPoint from, QPoint to) {

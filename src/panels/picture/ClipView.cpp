@@ -30,21 +30,20 @@ ClipView::ClipView(QWidget* parent) : QWidget(parent)
     setFixedSize(0, 0);
 }
 
-void ClipView::showImage(const QImage& image)
+void ClipView::showPicture(QSize size)
 {
-    m_image = image;
-    if (size() != m_image.size())
-        setFixedSize(m_image.size());
+    if (this->size() != size)
+        setFixedSize(size);
     update();
 }
 
 void ClipView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    if (m_image.isNull())
-        painter.fillRect(event->rect(), palette().window());
+    if (m_painter && !size().isEmpty())
+        m_painter(painter, event->rect());
     else
-        painter.drawImage(event->rect(), m_image, event->rect());
+        painter.fillRect(event->rect(), palette().window());
 }
 
 void ClipView::mousePressEvent(QMouseEvent* event)

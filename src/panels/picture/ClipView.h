@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QImage>
 #include <QWidget>
 
 #include <functional>
 
 namespace quillmark::panels {
 
-// The clip editor's picture panel: shows the editor's view image pixel for pixel and reports the
-// pointer in view pixels (the image's own). It draws nothing of its own. Screen readers know it
-// as a graphic.
+// The clip editor's picture panel: has the editor paint the picture and its outlines straight
+// onto the screen (no copy of a picture of up to 1600 x 1600 pixels per pointer move) and reports
+// the pointer in view pixels. It draws nothing of its own. Screen readers know it as a graphic.
 class ClipView : public QWidget
 {
     Q_OBJECT
@@ -17,14 +16,16 @@ class ClipView : public QWidget
 public:
     enum class PointerEvent { Press, Move, Release };
     using PointerHandler = std::function<void(PointerEvent kind, QPoint viewPixel, Qt::MouseButton button)>;
+    // Paints the view's pixels in the rectangle onto a painter whose origin is the view's top left.
+    using Painter = std::function<void(QPainter& painter, const QRect& area)>;
 
     explicit ClipView(QWidget* parent);
 
-    // The view takes the image's size; a null image shows nothing.
-    void showImage(const QImage& image);
-    const QImage& image() const { return m_image; }
+    void setPainter(Painter painter) { m_painter = std::move(painter); }
+    // The view takes this size (empty: nothing to show) and is painted again.
+    void showPicture(QSize size);
     void setPointerHandler(PointerHandler handler) { m_handler = std::move(handler); }
-    QSize sizeHint() const override { return m_image.size(); }
+    QSize sizeHint() const override { return size(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -33,7 +34,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QImage m_image;
+    Painter m_painter;
     PointerHandler m_handler;
 };
 

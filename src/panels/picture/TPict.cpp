@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -103,6 +104,11 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     connect(m_holdTimer, &QTimer::timeout, this, [this] { apply(m_editor->holdTimerFired()); });
     connect(m_hereTimer, &QTimer::timeout, this, &TPict::hereLinkFired);
 
+    PaintBox1->setPainter([this](QPainter& painter, const QRect& area) {
+        painter.drawImage(area, m_editor->shownPicture(), area);
+        painter.setClipRect(area);
+        m_editor->paintOverlay(painter);
+    });
     PaintBox1->setPointerHandler([this](ClipView::PointerEvent kind, QPoint at, Qt::MouseButton button) {
         switch (kind) {
         case ClipView::PointerEvent::Press:
@@ -306,7 +312,7 @@ void TPict::apply(const ClipEditorOutcome& outcome)
 
 void TPict::showView()
 {
-    PaintBox1->showImage(m_editor->hasPicture() ? m_editor->viewImage() : QImage());
+    PaintBox1->showPicture(m_editor->hasPicture() ? m_editor->panelSize() : QSize(0, 0));
 }
 
 void TPict::showZoom()
