@@ -586,5 +586,29 @@ TEST_F(EditorToolsTest, AGroupMovesByItsPivotAndSplitsAgain)
     EXPECT_EQ(selectedCount(design), 1);
 }
 
+// A style change repaints around the changed item only, yet a shadow it loses is wiped too.
+TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
+{
+    itemRec_t* a = addRect(design, 100, 100, 200, 200, 1);
+    addRect(design, 400, 100, 500, 200, 2);
+    open();
+    click({100, 150});
+    ASSERT_TRUE(document::isSelected(a));
+
+    // A mark where nothing is drawn and far from the first rectangle: only a whole repaint erases it.
+    const QPoint mark(450, 400);
+    const_cast<QImage&>(canvas()).setPixel(mark, qRgb(1, 2, 3));
+
+    editor.setLineColor(0x0000FF, false);
+    EXPECT_EQ(canvas().pixel(mark) & 0xFFFFFF, 0x010203u);
+    EXPECT_EQ(canvas().pixel(QPoint(100, 150)) & 0xFFFFFF, 0xFF0000u);
+
+    const QPoint shadowOnly(215, 215);
+    editor.setShadow(200, 0, 100);
+    ASSERT_NE(canvas().pixel(shadowOnly) & 0xFFFFFF, 0xFFFFFFu);
+    editor.setShadow(0, 0, 0);
+    EXPECT_EQ(canvas().pixel(shadowOnly) & 0xFFFFFF, 0xFFFFFFu);
+}
+
 } // namespace
 } // namespace quillmark::editing
