@@ -603,11 +603,17 @@ TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
     EXPECT_EQ(canvas().pixel(mark) & 0xFFFFFF, 0x010203u);
     EXPECT_EQ(canvas().pixel(QPoint(100, 150)) & 0xFFFFFF, 0xFF0000u);
 
-    const QPoint shadowOnly(215, 215);
+    // The shadow falls to the right of the rectangle, beyond its bounds.
+    auto shadowInk = [&] {
+        int n = 0;
+        for (int x = 205; x < 240; ++x)
+            n += (canvas().pixel(x, 160) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
     editor.setShadow(200, 0, 100);
-    ASSERT_NE(canvas().pixel(shadowOnly) & 0xFFFFFF, 0xFFFFFFu);
+    ASSERT_GT(shadowInk(), 0);
     editor.setShadow(0, 0, 0);
-    EXPECT_EQ(canvas().pixel(shadowOnly) & 0xFFFFFF, 0xFFFFFFu);
+    EXPECT_EQ(shadowInk(), 0);
 }
 
 } // namespace
