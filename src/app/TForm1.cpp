@@ -342,6 +342,20 @@ void TForm1::buildLeftColumn(QWidget* central)
     statusBar()->setSizeGripEnabled(true);
 }
 
+void TForm1::fitLeftColumn()
+{
+    // The column grows to the widest panel shown so far and never shrinks by itself, so that no
+    // panel's labels and lists are cut and the column does not jump at every page.
+    QWidget* column = Panel3->parentWidget();
+    const int needed = std::max(m_panel->sizeHint().width(), m_nextActionPanel->sizeHint().width());
+    if (needed <= column->minimumWidth())
+        return;
+    column->setMinimumWidth(needed);
+    const QList<int> sizes = Splitter2->sizes();
+    if (sizes.size() == 2 && sizes[0] < needed)
+        Splitter2->setSizes({needed, std::max(0, sizes[0] + sizes[1] - needed)});
+}
+
 void TForm1::buildMenus()
 {
     std::map<QString, QMenu*> menus;
@@ -720,6 +734,7 @@ void TForm1::switchPage(int page, bool onlyIfChanged, bool record)
     if (m_panel) {
         m_panel->showPage(page);
         m_panel->show();
+        fitLeftColumn();
     }
 
     NextActionContext context;

@@ -151,6 +151,7 @@ private:
     editing::ToolSettings toolSettings() override;
     bool hintEnabled(int page) override;
 
+    void fitLeftColumn();   // widens the left column to the hosted panel
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);
     void runMenuCommand(const MenuEntry& entry);

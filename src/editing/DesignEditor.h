@@ -237,6 +237,10 @@ private:
     // After a change of the selection's records: caches of the old versions go, texts are
     // measured again, the canvas is painted afresh with the handles.
     EditOutcome selectionChanged(const document::ChangeResult& change);
+    // The same for a change of the selected items' style in place: repaints only around the
+    // items before and after the change.
+    EditOutcome selectionRestyled(const document::ChangeResult& change);
+    void acceptChange(const document::ChangeResult& change);
 
     // A drag of the selection: where it began and what the records were, so that every move
     // works from the same start.

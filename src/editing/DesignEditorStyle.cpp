@@ -50,7 +50,7 @@ EditOutcome DesignEditor::changeSelectedItems(const std::function<bool(const ite
     for (const document::Replacement& r : edit.replaced)
         if (r.copy && kind::isItem(r.copy->item.kind) && accepts(*r.copy))
             change(*r.copy);
-    return selectionChanged(edit);
+    return selectionRestyled(edit);
 }
 
 EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)
@@ -169,7 +169,7 @@ EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
 
 EditOutcome DesignEditor::setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness)
 {
-    // selectionChanged() drops the prepared bitmaps of the old versions; the new ones are
+    // selectionRestyled() drops the prepared bitmaps of the old versions; the new ones are
     // prepared from these values when next painted.
     return changeSelectedItems(isClip, [=](itemRec_t& r) {
         r.item.saturation = saturation;

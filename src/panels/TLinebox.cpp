@@ -108,6 +108,7 @@ void TLinebox::fillLists()
 {
     const FillGuard guard;
     settings::TParams& p = shell().params();
+    ComboBox3->setCustomPatterns(p.custom.patterns);
     if (!itemPage()) {
         ComboBox1->fill(settings::fillList(ListKind::Colour, p.custom, -1));
         ComboBox1->selectValue(p.lineColor);

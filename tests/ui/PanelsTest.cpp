@@ -274,6 +274,19 @@ TEST_F(PanelsTest, SquareBecomesRectangleInOneStep)
     EXPECT_EQ(live(kind::kSquare).size(), 1u);
 }
 
+TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndNeverNarrows)
+{
+    int width = 0;
+    for (const int page : {20, 98, 100, 20}) {
+        form->switchPage(page, false, true);
+        QApplication::processEvents();
+        ASSERT_NE(panel(), nullptr) << page;
+        EXPECT_GE(panel()->width(), panel()->sizeHint().width()) << page;
+        EXPECT_GE(panel()->width(), width) << page;
+        width = panel()->width();
+    }
+}
+
 TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
 {
     FakeHostCode pageSetup(app::code(app::HostPanel::PageSetup));
