@@ -315,7 +315,9 @@ void TPolybox::shapeChosen(double value, int index)
     auto* e = editor();
     if (!e)
         return;
-    if (m_page >= 209 && m_page <= 212) {
+    if (m_page == 206 || m_page == 299) {
+        applyEdit(e->setSides(std::int32_t(value)));
+    } else if (m_page >= 209 && m_page <= 212) {
         applyEdit(e->setShapeState(index));
         // A spline that became solid (or stopped being) belongs to another page.
         const bool solid = index == 2;
