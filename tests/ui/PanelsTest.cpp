@@ -147,6 +147,7 @@ protected:
     {
         SampleList* l = list(listName);
         ASSERT_NE(l, nullptr);
+        ASSERT_TRUE(l->isEnabled()) << listName;
         const int index = l->findText(caption);
         ASSERT_GE(index, 0) << caption.toStdString();
         l->setCurrentIndex(index);

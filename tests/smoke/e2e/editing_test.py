@@ -279,14 +279,17 @@ class Test:
         bar = self.app.find('ScrollBarY', root=self.window)
         assert bar.get_current_value() == 0, f'scrolled before the wheel: {bar.get_current_value()}'
         before = self.on_screen(edge_point('D'))
-        self.app.wheel(*self.on_screen((600, 400)), down=True, notches=2)
+        # The wheel over the middle of the design's window, wherever the panel column puts it.
+        x, y, w, h = self.app.rect(self.window)
+        over = (x + w // 2, y + h // 2)
+        self.app.wheel(*over, down=True, notches=2)
         value = wait_until(lambda: bar.get_current_value(), 5, 'the vertical scroll bar moved')
         now = self.on_screen(edge_point('D'))
         assert before[1] - now[1] == value, f'canvas moved {before[1] - now[1]} px for the scroll bar at {value}'
         # The picture goes with it: D's top edge is where the canvas now puts it, not where it was.
         self.look(lambda s, at: self.dark(s, *at(edge_point('D'))) and not self.dark(s, *before),
                   'D drawn scrolled up')
-        self.app.wheel(*self.on_screen((600, 400)), down=False, notches=2)
+        self.app.wheel(*over, down=False, notches=2)
         wait_until(lambda: bar.get_current_value() == 0, 5, 'the wheel back up to the top')
         self.look(lambda s, at: self.dark(s, *before), 'D drawn where it started')
 
