@@ -179,6 +179,22 @@ class Test:
         self.window = self.app.find(name='d', role='frame')
         self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
 
+    def still_running(self):
+        """Counts a program that ended during the checks as a failure, with its last words."""
+        if not self.app.running():
+            print(f'the program ended early:\n{self.app.output()[-2000:]}')
+            self.results.append(False)
+
+    def save_and_read(self):
+        """Saves with Ctrl+S and returns the file's records as the program's own reader gives them."""
+        before = os.stat(self.design).st_mtime_ns
+        self.app.key('ctrl+s')
+        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
+        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
+                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+        assert dump.returncode == 0, dump.stderr
+        return json.loads(dump.stdout)['records']
+
     def run(self):
         self.start_program()
         self.check('the design is drawn where the test expects it', self.drawn)
@@ -192,9 +208,7 @@ class Test:
         self.check('the saved file holds the moved item', self.saved_file)
         self.check('the wheel scrolls the canvas', self.wheel_scrolls)
         self.check('three new designs open inside the workspace', self.three_new_designs)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     def drawn(self):
         def want(screen, to_screen):
@@ -262,14 +276,9 @@ class Test:
         self.expect_history(True, False)
 
     def saved_file(self):
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert dump.returncode == 0, dump.stderr
+        records = self.save_and_read()
         rectangles = sorted(sorted((p[0], p[1]) for p in r['points'])
-                            for r in json.loads(dump.stdout)['records']
+                            for r in records
                             if r['recordClass'] == 0 and r['kind'] == 1000500)
         want = sorted(sorted(vertices(i, MOVE if i == 'B' else (0, 0))) for i in 'ABD')
         assert rectangles == want, f'rectangles read back: {rectangles}, want {want}'

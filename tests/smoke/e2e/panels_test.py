@@ -9,13 +9,10 @@ saved file, read back with the program's reader, holds the line with those field
 is missing.
 """
 
-import json
 import os
-import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
 from desktop import wait_until  # noqa: E402
 from editing_test import Test as EditingTest, run_test  # noqa: E402
 from tools_test import fields  # noqa: E402
@@ -34,9 +31,7 @@ class Test(EditingTest):
         self.check('a line drawn takes them', self.draw_line)
         self.check('the line\'s own page recolours it', self.recolour)
         self.check('the saved file holds the line with its fields', self.saved)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     def pick(self, list_name, caption):
         """Opens a list of the panel with a click, types the entry's caption into its popup and
@@ -76,13 +71,8 @@ class Test(EditingTest):
         self.look(lambda s, at: s.pixel(*at((mid[0] - 80, mid[1]))) == (0, 0, 255), 'the line drawn blue')
 
     def saved(self):
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert dump.returncode == 0, dump.stderr
-        records = [r for r in json.loads(dump.stdout)['records'] if r['recordClass'] == 0 and r['kind'] == LINE_KIND]
+        records = self.save_and_read()
+        records = [r for r in records if r['recordClass'] == 0 and r['kind'] == LINE_KIND]
         lines = [fields(r['block']) for r in records]
         # A save keeps what is live: the recoloured line, once.
         assert len(lines) == 1, f'{len(lines)} line records: {lines}'
