@@ -49,9 +49,16 @@ class Test(EditingTest):
             self.results.append(False)
 
     # --- the left column as the accessibility tree shows it -------------------------------
+    def hint_panel(self):
+        """The hint panel, or None while another panel shows. (The next-action area below it
+        has a RichEdit4 of its own.)"""
+        boxes = self.app.find_all('CheckBox1')
+        return boxes[0].get_parent() if boxes else None
+
     def text_of(self, name):
-        """The text of a hint box (RichEdit1..5), or None while none is showing."""
-        found = self.app.find_all(name)
+        """The text of a hint box (RichEdit1..5), or None while no hint page shows."""
+        panel = self.hint_panel()
+        found = self.app.find_all(name, root=panel) if panel else []
         return found[0].get_name() if found else None
 
     def expect_text(self, name, text, timeout=10):
@@ -103,14 +110,14 @@ class Test(EditingTest):
     def tick(self):
         self.draw_triangle(1)
         self.expect_text('RichEdit2', DRAWN_SECOND)
-        self.app.click_widget(self.app.find('RichEdit4'))
+        self.app.click_widget(self.app.find('RichEdit4', root=self.hint_panel()))
         # On to the triangle tool's own page.
         wait_until(lambda: self.title() not in (None, 'Hints'), 10, 'the tool page')
         tool_title = self.title()
         self.draw_triangle(2)
         time.sleep(1.0)
         assert self.title() == tool_title, f'after the next triangle the column shows {self.title()!r}'
-        assert self.text_of('CheckBox1') is None, 'a hint page is showing'
+        assert self.hint_panel() is None, 'a hint page is showing'
 
     def show_all(self):
         entries = self.app.open_menu('Help')
