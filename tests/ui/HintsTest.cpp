@@ -34,7 +34,8 @@ struct PageTexts
     std::vector<std::pair<int, const char*>> pages;     // page and its word
     std::array<const char*, 4> texts;
     std::array<const char*, 4> links;
-    std::array<std::vector<const char*>, 4> keyWords;
+    std::array<const char*, 4> keyWords;                  // each box's, separated by '|'
+
 };
 
 const std::vector<PageTexts>& expectedTexts()
@@ -56,14 +57,14 @@ const std::vector<PageTexts>& expectedTexts()
           "Any line that has a pre-set direction maintains that direction until you change the value in the "
           "Fine-tune menu."},
          {"", "", "", ""},
-         {{"move"}, {"stretch"}, {"select"}, {}}},
+         {"move", "stretch", "select", ""}},
         {{{1028, ""}},
          {"Horizontal grid makes vertical lines to guide you in horizontal direction.",
           "When Snap is on, objects snap to the nearest gridline. Tools|Snap menu turns Snap on.",
           "Each gridline has an Anchor that you can move. Tools|Grid|Anchors turns Anchors on.",
           "When you move a gridline, the objects that are snapped to it move with it."},
          {"", "", "", ""},
-         {{"Horizontal grid", "vertical gridlines"}, {"Snap"}, {"anchor"}, {"move"}}},
+         {"Horizontal grid|vertical gridlines", "Snap", "anchor", "move"}},
         {{{1029, ""}},
          {"If Snap is on, objects snap to the nearest gridline when you move their markers",
           "You can turn Snap on even when the gridlines are not visible.",
@@ -86,7 +87,7 @@ const std::vector<PageTexts>& expectedTexts()
           "To select another line of text, click on it. Hold down the Shift key to select more than one item.",
           "Any line of text, that has a pre-set angle, is rotated until you change the value in the Fine-tune menu."},
          {"", "", "", ""},
-         {{"move"}, {"stretch"}, {"select"}, {"rotated"}}},
+         {"move", "stretch", "select", "rotated"}},
         {{{1038, ""}},
          {"You can restore any deleted object by clicking on the Undo button.",
           "You can step back through all the work that you have done so far.",
@@ -100,7 +101,7 @@ const std::vector<PageTexts>& expectedTexts()
           "You can delete any gridline - place the cursor over its anchor, and press the 'Delete' key.",
           "You can insert a new gridline - hold down the Shift key and click between any two anchors."},
          {"", "", "", ""},
-         {{"Grid Anchors"}, {"move"}, {"delete"}, {"insert"}}},
+         {"Grid Anchors", "move", "delete", "insert"}},
         {{{1076, ""}},
          {"Click where you want to start another clip.",
           "Click on the pointer button and then select a clip, if you want to adjust its size or position.",
@@ -121,7 +122,7 @@ const std::vector<PageTexts>& expectedTexts()
           "center of the clip.",
           "To select another clip, click on its edge."},
          {"", "", "", ""},
-         {{"move"}, {"scale"}, {"angle"}, {"select"}}},
+         {"move", "scale", "angle", "select"}},
         {{{1043, "triangle"}, {1045, "square"}, {1047, "rectangle"}, {1049, "circle"}, {1051, "ellipse"},
           {1053, "polygon"}, {1055, "star"}, {1057, "pie"}, {1059, "spline"}, {1062, "solid"}, {1065, "arc"},
           {1068, "curve"}, {1071, "oblong"}},
@@ -137,31 +138,31 @@ const std::vector<PageTexts>& expectedTexts()
           "To rotate the %1, drag the dot at the end of the line stretching from its center.",
           "To select another item, click on its edge. Hold down the Shift key to select more than one item."},
          {"", "", "", ""},
-         {{"move"}, {"change the shape"}, {"rotate"}, {"select"}}},
+         {"move", "change the shape", "rotate", "select"}},
         {{{1066, ""}},
          {"To move the arc, drag its center point.", "To change the size of the arc, drag one of its end points.",
           "To rotate the arc, drag the dot at the end of the line stretching from its center.",
           "To select another item, click on its edge. Hold down the Shift key to select more than one item."},
          {"", "", "", ""},
-         {{"move"}, {"change the size"}, {"rotate"}, {"select"}}},
+         {"move", "change the size", "rotate", "select"}},
         {{{1050, "circle"}, {1052, "ellipse"}, {1054, "polygon"}, {1056, "star"}, {1058, "pie"}},
          {"To move the %1, drag its center point.", "To change the size of the %1, drag one of its edge points.",
           "To select another item, click on its edge. Hold down the Shift key to select more than one item.",
           "Hold down the Ctrl key and move the mouse to select items inside an area."},
          {"", "", "", ""},
-         {{"move"}, {"change the size"}, {"select"}, {}}},
+         {"move", "change the size", "select", ""}},
         {{{1060, "spline"}, {1069, "curve"}},
          {"To move the %1, drag its center point.", "To change the outline of the %1, drag one of the middle points.",
           "To select another item, click on its edge. Hold down the Shift key to select more than one item.",
           "Hold down the Ctrl key and move the mouse to select items inside an area."},
          {"", "", "", ""},
-         {{"move"}, {"outline"}, {"select"}, {}}},
+         {"move", "outline", "select", ""}},
         {{{1063, "solid"}, {1072, "oblong"}},
          {"To move the %1, drag its center point.", "To change the outline of the %1, drag one of the edge points.",
           "To select another item, click on its edge. Hold down the Shift key to select more than one item.",
           "Hold down the Ctrl key and move the mouse to select items inside an area."},
          {"", "", "", ""},
-         {{"move"}, {"outline"}, {"select"}, {}}},
+         {"move", "outline", "select", ""}},
         // With the spline and curve tools drawing open shapes (the context below).
         {{{1061, "spline"}, {1074, "spline"}, {1070, "curve"}, {1075, "curve"}},
          {"Hold down the Shift key to enter the final point.",
@@ -169,14 +170,14 @@ const std::vector<PageTexts>& expectedTexts()
           "Press the Backspace key to remove the last point.",
           "Press 'C' to close the %1 and exit. Press the Esc key to erase this %1."},
          {"", "", "", ""},
-         {{"final point", "Shift"}, {"last"}, {"remove"}, {"close", "erase"}}},
+         {"final point|Shift", "last", "remove", "close|erase"}},
         // The solid and the oblong are always closed.
         {{{1064, "solid"}, {1073, "oblong"}},
          {"Hold down the Shift key to enter the final point.",
           "Press the Enter key to end the %1 at the last turning point.",
           "Press the Backspace key to remove the last point.", "Press the Esc key to erase this %1."},
          {"", "", "", ""},
-         {{"final point", "Shift"}, {"last"}, {"remove"}, {"close", "erase"}}},
+         {"final point|Shift", "last", "remove", "close|erase"}},
     };
     return table;
 }
@@ -219,10 +220,8 @@ TEST(HintPages, EveryPageSaysWhatItShould)
                 SCOPED_TRACE(i + 1);
                 EXPECT_EQ(texts[i].text, filled(family.texts[i], word));
                 EXPECT_EQ(texts[i].link, filled(family.links[i], word));
-                QStringList keyWords;
-                for (const char* k : family.keyWords[i])
-                    keyWords << QString::fromLatin1(k);
-                EXPECT_EQ(texts[i].keyWords, keyWords);
+                const char* keyWords = family.keyWords[i] ? family.keyWords[i] : "";
+                EXPECT_EQ(texts[i].keyWords, QString::fromLatin1(keyWords).split(u'|', Qt::SkipEmptyParts));
             }
         }
     }
