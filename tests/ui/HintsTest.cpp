@@ -9,7 +9,6 @@
 #include "app/TProcs.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
-#include "editing/ShapeGeometry.h"
 #include "panels/InstructionBox.h"
 #include "panels/TLinehelp.h"
 #include "settings/TParams.h"
@@ -386,18 +385,7 @@ protected:
 
     void addTriangle()
     {
-        document::itemList_t& design = form->activeSandbox()->design();
-        document::itemRec_t* r = design.append(document::kind::kTriangle);
-        for (const auto& [x, y] : {std::pair{10, 10}, {60, 10}, {35, 50}}) {
-            document::pointRec_t p;
-            p.x = p.refX = x;
-            p.y = p.refY = y;
-            r->points.push_back(p);
-        }
-        r->item.fill = -1;
-        r->item.shapeState = 2;
-        r->setStackOrder(design.topStackPosition() + 1);
-        editing::recomputeShapeBox(*r, 4);
+        addShape(form->activeSandbox()->design(), document::kind::kTriangle, {{10, 10}, {60, 10}, {35, 50}});
     }
 
     bool hint(int n) const { return form->params().hints[std::size_t(n - 1)]; }

@@ -16,7 +16,8 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import DriverError, wait_until  # noqa: E402
-from editing_test import Test as EditingTest, run_test  # noqa: E402
+from editing_test import run_test  # noqa: E402
+from tools_test import Test as ToolsTest  # noqa: E402
 
 TIME_LIMIT_S = 200
 
@@ -28,16 +29,8 @@ MOVE_FIRST = 'To move the triangle, drag its center point.'
 DONT_SHOW = "Don't show this help page again."
 
 
-class Test(EditingTest):
-    def __init__(self, program_path, design_path, folder, shots):
-        super().__init__(program_path, design_path, folder)
-        self.shots = shots
-
-    def shot(self, name):
-        if self.shots:
-            time.sleep(0.3)
-            self.desk.screen().save_png(os.path.join(self.shots, name + '.png'), self.app.rect(self.app.main_window()))
-
+# The tools test's driver, for its pictures of the main window.
+class Test(ToolsTest):
     def run(self):
         self.start_program()
         self.check('a drawn triangle shows its hint page', self.drawn_page)
@@ -78,9 +71,8 @@ class Test(EditingTest):
         return found[0] if found else None
 
     def draw_triangle(self, n):
-        self.choose('Insert', 'Triangle')
-        for p in TRIANGLES[n]:
-            self.app.click(*self.on_screen(p))
+        self.tool('Triangle')
+        self.clicks(*TRIANGLES[n])
 
     # --- the checks -------------------------------------------------------------------------
     def drawn_page(self):
