@@ -491,4 +491,29 @@ TEST_F(HintPanelTest, LinksWithTheirHintOffFallBack)
     ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 200; }, 1000));
 }
 
+TEST_F(HintPanelTest, AfterAnEraseUndoBringsItBackAndWithEveryHintOffThePointerPageShows)
+{
+    addTriangle();
+    app::TSandbox& window = *form->activeSandbox();
+    window.editor().selectLast();
+    window.eraseSelection();
+    ASSERT_EQ(form->currentPage(), 1038);
+    auto* panel = dynamic_cast<panels::TLinehelp*>(form->hostedPanel());
+    ASSERT_NE(panel, nullptr);
+    ASSERT_EQ(window.design().findLiveByKind(document::kind::kTriangle), nullptr);
+
+    panels::InstructionBox* undo = panel->text(1);
+    QMouseEvent click = leftRelease(undo, QPointF(3, 3));
+    QApplication::sendEvent(undo, &click);
+    EXPECT_NE(window.design().findLiveByKind(document::kind::kTriangle), nullptr);
+    EXPECT_FALSE(panel->text(3)->isVisibleTo(panel));      // no "Redo" for what is about to go
+    ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 20; }, 1000));
+
+    action("hintsShowNone")->trigger();
+    window.editor().selectLast();
+    window.eraseSelection();
+    EXPECT_EQ(form->currentPage(), 20);
+    EXPECT_EQ(dynamic_cast<panels::TLinehelp*>(form->hostedPanel()), nullptr);
+}
+
 } // namespace quillmark::test
