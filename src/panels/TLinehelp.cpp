@@ -144,7 +144,7 @@ void TLinehelp::resizeEvent(QResizeEvent* event)
 
 void TLinehelp::mouseMoveEvent(QMouseEvent* event)
 {
-    // Moves over the texts come here too (they do not track the pointer themselves): only the
+    // A child that tracks the pointer passes on the moves it does not use: only the
     // background counts as leaving a link.
     QWidget* under = childAt(event->position().toPoint());
     const bool overText = std::any_of(m_frames.begin(), m_frames.end(), [under](QScrollArea* f) {
