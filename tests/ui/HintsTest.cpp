@@ -431,7 +431,7 @@ TEST_F(HintPanelTest, PointingAtALinkRaisesTheButtonInTheSamePosition)
     // After an erase the Undo link raises the tool strip's Undo button instead.
     panel = show(1038);
     QApplication::sendEvent(panel->text(1), &enter);
-    EXPECT_TRUE(form->toolStrip()->button(6)->isRaised() || !form->toolStrip()->button(6)->isVisible());
+    EXPECT_TRUE(form->toolStrip()->button(6)->isRaised());
     EXPECT_FALSE(form->nextActionPanel()->actionButton(0)->isRaised());
 }
 
