@@ -68,6 +68,7 @@ constexpr int kFontListMs = 200;        // Timer5
 constexpr int kFirstTimeSetupMs = 1000; // Timer6
 constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
+constexpr int kPictureOptionsMs = 200; // a hint page sends the picture editor back to its options
 
 
 const QStringList kPictureExtensions = {"jpg", "jpeg", "gif", "bmp", "ico", "emf", "wmf"};
@@ -595,8 +596,7 @@ void TForm1::buildTimers()
     connect(Timer1, &QTimer::timeout, this, &TForm1::timer1Fired);
     connect(Timer2, &QTimer::timeout, this, &TForm1::timer2Fired);
     connect(Timer3, &QTimer::timeout, this, [this] {
-        m_procs->flattenButtons();
-        m_nextActionPanel->flattenButtons();
+        flattenButtons();
     });
     connect(Timer4, &QTimer::timeout, this, &TForm1::timer4Fired);
     connect(Timer5, &QTimer::timeout, this, [this] { m_fontFamilies = QFontDatabase::families(); });
@@ -644,6 +644,45 @@ bool TForm1::openPageSetup()
 }
 
 void TForm1::restartPlainLookTimer() { Timer3->start(); }
+
+void TForm1::raiseNextActionButton(int position)
+{
+    if (position < 0 || position >= int(m_nextActionPanel->shownActions().size()))
+        return;
+    m_nextActionPanel->actionButton(position)->setRaised(true);
+    restartPlainLookTimer();
+}
+
+void TForm1::raiseToolButton(int number)
+{
+    if (ImageButton* button = m_procs->button(number); button && button->isVisible()) {
+        button->setRaised(true);
+        restartPlainLookTimer();
+    }
+}
+
+void TForm1::flattenButtons()
+{
+    m_procs->flattenButtons();
+    m_nextActionPanel->flattenButtons();
+}
+
+void TForm1::undoActiveDesign()
+{
+    if (m_active)
+        m_active->undo();
+}
+
+void TForm1::pictureEditorToOptions(bool lastOutline)
+{
+    // After the hint page's own click has returned, and only while the editor is still open.
+    QTimer::singleShot(kPictureOptionsMs, this, [this, lastOutline] {
+        const std::optional<HostCode> editor = hostCode(kInsertPictureCode, QString());
+        HostWindow* host = editor && editor->host == HostId::Y ? m_hostY : m_hostX;
+        if (host && host->isVisible() && host->code() == kInsertPictureCode && host->panel())
+            host->panel()->showOptionsPage(lastOutline);
+    });
+}
 
 void TForm1::customListsChanged() { emit listsChanged(); }
 
@@ -801,10 +840,22 @@ void TForm1::runCommand(int command)
 void TForm1::chooseNextAction(int k)
 {
     const auto& shown = m_nextActionPanel->shownActions();
-    if (k < 0 || k >= int(shown.size()))
-        return;
-    const NextActionTarget target = nextActionTarget(shown[k]);
+    if (k >= 0 && k < int(shown.size()))
+        runNextAction(shown[k], false);
+}
+
+void TForm1::runNextActionLater(int action) { runNextAction(action, true); }
+
+void TForm1::runNextAction(int action, bool later)
+{
+    const NextActionTarget target = nextActionTarget(action);
     using Kind = NextActionTarget::Kind;
+    const auto run = [this, later](int command) {
+        if (later)
+            deferCommand(command);
+        else
+            runCommand(command);
+    };
     if (target.kind == Kind::Deferred) {
         deferCommand(target.command);
         return;
@@ -814,7 +865,7 @@ void TForm1::chooseNextAction(int k)
         if (m_active)
             m_active->applyEdit(target.kind == Kind::Join ? m_active->editor().joinSelection()
                                                           : m_active->editor().splitSelection());
-        switchPage(target.command, false, true);
+        run(target.command);
         return;
     }
     int command = target.command;
@@ -825,13 +876,13 @@ void TForm1::chooseNextAction(int k)
             m_active->restartSelectionTimer();
         }
         if (!m_active || !m_active->design().firstSelected()) {
-            switchPage(code(PageCode::Pointer), false, true);
+            run(code(PageCode::Pointer));
             return;
         }
     }
     if (target.hintSwitch > 0 && !m_params.hints[target.hintSwitch - 1])
         command = target.commandWhenHintOff;
-    runCommand(command);
+    run(command);
 }
 
 void TForm1::updateArrows()

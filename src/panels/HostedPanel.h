@@ -19,6 +19,9 @@ public:
     virtual bool performAction() = 0;
     // Keys reach the picture editor first while it is open; true when it used the key.
     virtual bool routeKey(QKeyEvent& /*event*/) { return false; }
+    // The picture editor's options page again, from a hint page's link or check box; with
+    // `lastOutline` also its pointer tool on its last outline. Other panels have no such page.
+    virtual void showOptionsPage(bool /*lastOutline*/) {}
     // Size of the host before a placement for this panel kind was remembered.
     virtual QSize defaultSize() const { return {640, 480}; }
 };

@@ -61,18 +61,7 @@ protected:
 
     itemRec_t* addShape(std::int32_t k, const std::vector<std::pair<int, int>>& points)
     {
-        itemRec_t* r = design().append(k);
-        for (const auto& [x, y] : points) {
-            document::pointRec_t p;
-            p.x = p.refX = x;
-            p.y = p.refY = y;
-            r->points.push_back(p);
-        }
-        r->item.fill = -1;
-        r->item.shapeState = 2;
-        r->setStackOrder(design().topStackPosition() + 1);
-        editing::recomputeShapeBox(*r, 4);
-        return r;
+        return test::addShape(design(), k, points);
     }
 
     itemRec_t* addText(int x1, int y1, int x2, int y2)

@@ -111,7 +111,8 @@ class Test:
 
     def next_actions(self):
         """Captions of the buttons the left column offers for the current page."""
-        panel = self.app.find('RichEdit4').get_parent()
+        # The area that holds the Back arrow: a hint page above it has a RichEdit4 of its own.
+        panel = self.app.find('back1button').get_parent().get_parent()
         return [b.get_name() for b in self.app.find_all(role='push button', root=panel)
                 if b.get_description() not in ('back1button', 'forward1button', 'Label1')]
 
