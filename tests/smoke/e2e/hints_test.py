@@ -37,9 +37,7 @@ class Test(ToolsTest):
         self.check('the move link leads to the page about moving it', self.move_link)
         self.check('a ticked page is not shown again', self.tick)
         self.check('help hints show all brings it back', self.show_all)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     # --- the left column as the accessibility tree shows it -------------------------------
     def hint_panel(self):
