@@ -17,16 +17,7 @@ NextActionSet setOf(std::initializer_list<int> actions)
     return s;
 }
 
-// The shapes in next-action order: their three actions start at 8 and go up by three.
-struct ShapeActions
-{
-    const char* word;
-    int toolPage;
-    int itemPage;
-    int moveHintPage;
-    int drawnHintPage;
-};
-constexpr std::array<ShapeActions, 13> kShapes = {{
+constexpr std::array<ShapePages, 13> kShapes = {{
     {"triangle", 100, 200, 1044, 1043},
     {"square", 101, 201, 1046, 1045},
     {"rectangle", 102, 202, 1048, 1047},
@@ -49,6 +40,8 @@ constexpr int kMoveLineHint = 2;
 constexpr int kMoveTextHint = 5;
 
 } // namespace
+
+const std::array<ShapePages, 13>& shapePages() { return kShapes; }
 
 PanelKind panelOfPage(int page)
 {
@@ -214,7 +207,7 @@ NextActionTarget nextActionTarget(int action)
     case 7: return {Kind::Command, 1036, false, kMoveTextHint, code(PageCode::SelectedText)};
     case 47: return {Kind::Deferred, code(PageCode::InsertPicture)};
     case 48: return {Kind::Command, code(PageCode::SelectedClip), true};
-    case 49: return {Kind::Command, 1078, true};
+    case 49: return {Kind::Command, 1078, true, hintSwitchOfPage(1078), code(PageCode::SelectedClip)};
     case 50: return {Kind::Deferred, 510};
     case 51: return {Kind::Deferred, 503};
     case 52: return {Kind::Join, code(PageCode::Mixed)};
@@ -223,11 +216,12 @@ NextActionTarget nextActionTarget(int action)
     }
     if (action < kFirstShapeAction || action > kLastShapeAction)
         return {Kind::Command, 0};
-    const ShapeActions& s = kShapes[(action - kFirstShapeAction) / 3];
+    const ShapePages& s = kShapes[(action - kFirstShapeAction) / 3];
     switch ((action - kFirstShapeAction) % 3) {
     case 0: return {Kind::Command, s.toolPage};
     case 1: return {Kind::Command, s.itemPage, true};
-    default: return {Kind::Command, s.moveHintPage, true};
+    // A move page whose hint was switched off gives way to the shape's own page.
+    default: return {Kind::Command, s.moveHintPage, true, hintSwitchOfPage(s.moveHintPage), s.itemPage};
     }
 }
 

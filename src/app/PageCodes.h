@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <vector>
@@ -45,6 +46,18 @@ bool isRecordedPage(int page);
 bool startsNewDesignTimer(int page);
 // The tool a new design starts with when this page is chosen while no design is open, or 0.
 int toolForNewDesign(int page);
+
+// The thirteen shapes in next-action order (their three actions start at 8 and go up by three),
+// with the pages that belong to each.
+struct ShapePages
+{
+    const char* word;
+    int toolPage;
+    int itemPage;
+    int moveHintPage;
+    int drawnHintPage;
+};
+const std::array<ShapePages, 13>& shapePages();
 
 // The 53 next actions offered below the left-column panel.
 inline constexpr int kNextActionCount = 53;

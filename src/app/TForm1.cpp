@@ -75,6 +75,7 @@ constexpr int kLightDirectionMs = 200;  // Timer7
 constexpr int kActivationMs = 200;      // page follows a newly active window's tool
 constexpr int kInsertedClipsMs = 200;   // new clips are painted once the clip editor has gone
 constexpr int kInsertedClipsHint = 1077;   // "The picture or the clips are in the upper left corner..."
+constexpr int kPictureOptionsMs = 200; // a hint page sends the picture editor back to its options
 
 // Tool-strip buttons that switch to a page.
 const std::map<int, PageCode> kPageOfButton = {
@@ -348,6 +349,20 @@ void TForm1::buildLeftColumn(QWidget* central)
     statusBar()->setSizeGripEnabled(true);
 }
 
+void TForm1::fitLeftColumn()
+{
+    // The column grows to the widest panel shown so far and never shrinks by itself, so that no
+    // panel's labels and lists are cut and the column does not jump at every page.
+    QWidget* column = Panel3->parentWidget();
+    const int needed = std::max(m_panel->sizeHint().width(), m_nextActionPanel->sizeHint().width());
+    if (needed <= column->minimumWidth())
+        return;
+    column->setMinimumWidth(needed);
+    const QList<int> sizes = Splitter2->sizes();
+    if (sizes.size() == 2 && sizes[0] < needed)
+        Splitter2->setSizes({needed, std::max(0, sizes[0] + sizes[1] - needed)});
+}
+
 void TForm1::buildMenus()
 {
     std::map<QString, QMenu*> menus;
@@ -587,8 +602,7 @@ void TForm1::buildTimers()
     connect(Timer1, &QTimer::timeout, this, &TForm1::timer1Fired);
     connect(Timer2, &QTimer::timeout, this, &TForm1::timer2Fired);
     connect(Timer3, &QTimer::timeout, this, [this] {
-        m_procs->flattenButtons();
-        m_nextActionPanel->flattenButtons();
+        flattenButtons();
     });
     connect(Timer4, &QTimer::timeout, this, &TForm1::timer4Fired);
     connect(Timer5, &QTimer::timeout, this, [this] { m_fontFamilies = QFontDatabase::families(); });
@@ -636,6 +650,48 @@ bool TForm1::openPageSetup()
 }
 
 void TForm1::restartPlainLookTimer() { Timer3->start(); }
+
+void TForm1::raiseNextActionButton(int position)
+{
+    if (position < 0 || position >= int(m_nextActionPanel->shownActions().size()))
+        return;
+    m_nextActionPanel->actionButton(position)->setRaised(true);
+    restartPlainLookTimer();
+}
+
+void TForm1::raiseToolButton(int number)
+{
+    if (ImageButton* button = m_procs->button(number); button && button->isVisible()) {
+        button->setRaised(true);
+        restartPlainLookTimer();
+    }
+}
+
+void TForm1::flattenButtons()
+{
+    m_procs->flattenButtons();
+    m_nextActionPanel->flattenButtons();
+}
+
+void TForm1::undoActiveDesign()
+{
+    if (m_active)
+        m_active->undo();
+}
+
+void TForm1::pictureEditorToOptions(bool lastOutline)
+{
+    // After the hint page's own click has returned, and only while the editor is still open.
+    QTimer::singleShot(kPictureOptionsMs, this, [this, lastOutline] {
+        const std::optional<HostCode> editor = hostCode(kInsertPictureCode, QString());
+        HostWindow* host = editor && editor->host == HostId::Y ? m_hostY : m_hostX;
+        const int shown = host ? host->code() : 0;
+        const bool clipEditor = shown == kInsertPictureCode || shown == code(HostPanel::EditClip)
+            || shown == code(HostPanel::MultiplyClips);
+        if (clipEditor && host->isVisible() && host->panel())
+            host->panel()->showOptionsPage(lastOutline);
+    });
+}
 
 void TForm1::customListsChanged() { emit listsChanged(); }
 
@@ -726,6 +782,7 @@ void TForm1::switchPage(int page, bool onlyIfChanged, bool record)
     if (m_panel) {
         m_panel->showPage(page);
         m_panel->show();
+        fitLeftColumn();
     }
 
     NextActionContext context;
@@ -796,10 +853,22 @@ void TForm1::runCommand(int command)
 void TForm1::chooseNextAction(int k)
 {
     const auto& shown = m_nextActionPanel->shownActions();
-    if (k < 0 || k >= int(shown.size()))
-        return;
-    const NextActionTarget target = nextActionTarget(shown[k]);
+    if (k >= 0 && k < int(shown.size()))
+        runNextAction(shown[k], false);
+}
+
+void TForm1::runNextActionLater(int action) { runNextAction(action, true); }
+
+void TForm1::runNextAction(int action, bool later)
+{
+    const NextActionTarget target = nextActionTarget(action);
     using Kind = NextActionTarget::Kind;
+    const auto run = [this, later](int command) {
+        if (later)
+            deferCommand(command);
+        else
+            runCommand(command);
+    };
     if (target.kind == Kind::Deferred) {
         deferCommand(target.command);
         return;
@@ -809,7 +878,7 @@ void TForm1::chooseNextAction(int k)
         if (m_active)
             m_active->applyEdit(target.kind == Kind::Join ? m_active->editor().joinSelection()
                                                           : m_active->editor().splitSelection());
-        switchPage(target.command, false, true);
+        run(target.command);
         return;
     }
     int command = target.command;
@@ -820,13 +889,13 @@ void TForm1::chooseNextAction(int k)
             m_active->restartSelectionTimer();
         }
         if (!m_active || !m_active->design().firstSelected()) {
-            switchPage(code(PageCode::Pointer), false, true);
+            run(code(PageCode::Pointer));
             return;
         }
     }
     if (target.hintSwitch > 0 && !m_params.hints[target.hintSwitch - 1])
         command = target.commandWhenHintOff;
-    runCommand(command);
+    run(command);
 }
 
 void TForm1::updateArrows()

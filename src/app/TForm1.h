@@ -62,6 +62,12 @@ public:
     editing::DesignEditor* activeEditor() override;
     void applyEdit(const editing::EditOutcome& outcome) override;
     void restartPlainLookTimer() override;
+    void raiseNextActionButton(int position) override;
+    void raiseToolButton(int number) override;
+    void flattenButtons() override;
+    void runNextActionLater(int action) override;
+    void undoActiveDesign() override;
+    void pictureEditorToOptions(bool lastOutline) override;
     void showHost(panels::HostId host, int code, int value, const QString& text) override;
     void customListsChanged() override;
     void lightDirectionChanged() override;
@@ -164,6 +170,7 @@ private:
     bool hintEnabled(int page) override;
     void clipEditorAsked(TSandbox& window) override;
 
+    void fitLeftColumn();   // widens the left column to the hosted panel
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);
     void runMenuCommand(const MenuEntry& entry);
@@ -198,6 +205,8 @@ private:
     void exitAsked(QCloseEvent* event);
     TSandbox* sandboxById(std::int32_t windowId) const;
 
+    // Next action `action` as its button runs it; `later` defers the page or command it ends with.
+    void runNextAction(int action, bool later);
     void updateArrows();
     void moveInHistory(bool forward);
 

@@ -14,9 +14,7 @@ editing::ToolSettings toolSettingsOf(const settings::TParams& p)
     s.lineOutline = p.lineOutline;
     s.linePattern = p.linePattern;
     if (p.linePattern > 5 && p.linePatternTab >= 1 && p.linePatternTab <= settings::kSlotCount) {
-        const settings::custPatternRec_t& pattern = p.custom.patterns[p.linePatternTab - 1];
-        const int count = std::clamp(pattern.segmentCount, 0, 12);
-        s.customPattern.assign(pattern.segmentMm.begin(), pattern.segmentMm.begin() + count);
+        s.customPattern = p.custom.patterns[p.linePatternTab - 1].segmentsInUseMm();
     }
     s.lineFill = p.lineFill;
     s.lineDirection = p.lineDirection;

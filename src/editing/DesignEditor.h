@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace quillmark::document {
@@ -157,6 +158,11 @@ public:
     EditOutcome setFrameWidth(double widthMm);                        // 0 takes the frame away
     EditOutcome setOutlineWeight(double weightMm);
     EditOutcome setLinePattern(std::int32_t pattern);                 // a built-in pattern index
+    // A custom pattern: the design gets its own copy of it, which the lines then name.
+    EditOutcome setCustomLinePattern(std::span<const double> segmentsMm);
+    // Lines: the preset direction in degrees (-1 any); with one set, each line turns about its
+    // start to it, keeping its length.
+    EditOutcome setLineDirection(double degrees);
     EditOutcome setFill(std::int32_t fill);
     EditOutcome setLevel3D(std::int32_t level);
     enum class ShadowTargets { All, Texts, Clips };
@@ -170,6 +176,12 @@ public:
     EditOutcome setTextFont(const QString& family);
     EditOutcome setTextCharset(std::int32_t charset);
     EditOutcome setTextSize(std::int32_t points);
+    // Texts turn about their start to the angle (tenths of a degree, 0..3599); a negative
+    // angle (any) changes nothing.
+    EditOutcome setTextAngle(std::int32_t tenths);
+    // Stars and polygons are rebuilt with the number of spikes or sides, about the same centre
+    // and radii.
+    EditOutcome setSides(std::int32_t sides);
     EditOutcome setTextOption(int option, std::uint8_t value);        // 0 italic .. 3 justification
     EditOutcome setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness);
     // The general form: `accepts` picks the records, `change` edits their new versions.
@@ -245,6 +257,10 @@ private:
     // After a change of the selection's records: caches of the old versions go, texts are
     // measured again, the canvas is painted afresh with the handles.
     EditOutcome selectionChanged(const document::ChangeResult& change);
+    // The same for a change of the selected items' style in place: repaints only around the
+    // items before and after the change.
+    EditOutcome selectionRestyled(const document::ChangeResult& change);
+    void acceptChange(const document::ChangeResult& change);
 
     // A drag of the selection: where it began and what the records were, so that every move
     // works from the same start.

@@ -13,11 +13,8 @@ namespace quillmark::editing {
 using document::itemRec_t;
 namespace kind = document::kind;
 
-EditOutcome DesignEditor::selectionChanged(const document::ChangeResult& change)
+void DesignEditor::acceptChange(const document::ChangeResult& change)
 {
-    EditOutcome out;
-    if (change.step == 0)
-        return out;
     forgetPurged(change.purged);
     for (const document::Replacement& r : change.replaced) {
         m_pipeline.discardClipCache(r.old->item.recordId);
@@ -25,7 +22,32 @@ EditOutcome DesignEditor::selectionChanged(const document::ChangeResult& change)
             render::text::computeTextBox(*r.copy, m_metrics);
     }
     m_design.setModified(1);
+}
+
+EditOutcome DesignEditor::selectionChanged(const document::ChangeResult& change)
+{
+    EditOutcome out;
+    if (change.step == 0)
+        return out;
+    acceptChange(change);
     m_pipeline.fullRepaint(true);
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    return out;
+}
+
+EditOutcome DesignEditor::selectionRestyled(const document::ChangeResult& change)
+{
+    EditOutcome out;
+    if (change.step == 0)
+        return out;
+    acceptChange(change);
+    std::vector<const itemRec_t*> versions;
+    for (const document::Replacement& r : change.replaced)
+        for (const itemRec_t* v : {static_cast<const itemRec_t*>(r.old), static_cast<const itemRec_t*>(r.copy)})
+            if (v && kind::isItem(v->item.kind))
+                versions.push_back(v);
+    m_pipeline.repaintVersions(versions);
     out.canvasChanged = true;
     out.commandsChanged = true;
     return out;

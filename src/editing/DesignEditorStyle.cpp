@@ -2,10 +2,15 @@
 // fill, effects, the kind within a shape family, the text options, the clip adjustments.
 #include "editing/DesignEditor.h"
 
+#include "document/Geometry.h"
 #include "document/History.h"
+#include "document/LinePatternRecord.h"
+#include "editing/ShapeGeometry.h"
+#include "render/Outline.h"
 #include "render/Units.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark::editing {
 
@@ -17,6 +22,21 @@ namespace {
 bool any(const itemRec_t&) { return true; }
 bool isText(const itemRec_t& r) { return r.item.kind == kind::kText; }
 bool isClip(const itemRec_t& r) { return r.item.kind == kind::kPictureClip; }
+bool isLine(const itemRec_t& r) { return r.item.kind == kind::kLine; }
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Turns a line or text about its first point to `degrees`, keeping its length.
+void turnAboutStart(itemRec_t& r, double degrees, const document::ScreenMetrics& m)
+{
+    document::itemBlock_t& b = r.item;
+    const QPoint start(b.x1, b.y1);
+    const QPoint end = render::pointAt(start, render::pointDistance(start, QPoint(b.x2, b.y2)), degrees * kPi / 180.0);
+    b.x2 = end.x();
+    b.y2 = end.y();
+    document::deriveFields(r);
+    document::deriveFromCanvasUnits(&r, m.dpiX, m.dpiY);
+}
 
 // The kinds a shape may change between without its points meaning something else.
 std::int32_t shapeFamily(std::int32_t k)
@@ -50,7 +70,7 @@ EditOutcome DesignEditor::changeSelectedItems(const std::function<bool(const ite
     for (const document::Replacement& r : edit.replaced)
         if (r.copy && kind::isItem(r.copy->item.kind) && accepts(*r.copy))
             change(*r.copy);
-    return selectionChanged(edit);
+    return selectionRestyled(edit);
 }
 
 EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)
@@ -97,6 +117,27 @@ EditOutcome DesignEditor::setOutlineWeight(double weightMm)
 EditOutcome DesignEditor::setLinePattern(std::int32_t pattern)
 {
     return changeSelectedItems(any, [=](itemRec_t& r) { r.item.linePattern = pattern; });
+}
+
+EditOutcome DesignEditor::setCustomLinePattern(std::span<const double> segmentsMm)
+{
+    if (!std::any_of(m_design.begin(), m_design.end(), [](const itemRec_t& r) {
+            return document::isSelected(&r) && kind::isItem(r.item.kind);
+        }))
+        return {};
+    // The copy lies outside the history, as the one a new line makes: undo leaves it unused.
+    const std::int32_t pattern = document::addLinePatternRecord(m_design, segmentsMm);
+    return setLinePattern(pattern);
+}
+
+EditOutcome DesignEditor::setLineDirection(double degrees)
+{
+    const double lock = degrees < 0 ? -1.0 : std::fmod(degrees, 360.0);
+    return changeSelectedItems(isLine, [=, this](itemRec_t& r) {
+        r.item.directionLock = lock;
+        if (lock >= 0)
+            turnAboutStart(r, lock, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setFill(std::int32_t fill)
@@ -160,6 +201,45 @@ EditOutcome DesignEditor::setTextSize(std::int32_t points)
     return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontSize = points; });
 }
 
+EditOutcome DesignEditor::setTextAngle(std::int32_t tenths)
+{
+    if (tenths < 0)
+        return {};
+    const std::int32_t angle = tenths % 3600;
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        r.item.textAngle = angle;
+        // A text held to a preset direction keeps sliding along its own line after the turn.
+        if (r.item.textDirection >= 0)
+            r.item.textDirection = (angle + 5) / 10 % 360;
+        turnAboutStart(r, angle / 10.0, m_metrics);
+    });
+}
+
+EditOutcome DesignEditor::setSides(std::int32_t sides)
+{
+    if (sides < 3 || sides > render::kMaxSides)
+        return {};
+    const auto accepts = [=](const itemRec_t& r) {
+        const bool starOrPolygon = r.item.kind == kind::kStar || r.item.kind == kind::kPolygon;
+        return starOrPolygon && r.item.sides != sides && r.points.size() >= (r.item.kind == kind::kStar ? 3u : 2u);
+    };
+    const std::int32_t widen = boxWidening(toolSettings());
+    return changeSelectedItems(accepts, [=, this](itemRec_t& r) {
+        const auto at = [&](std::size_t i) { return QPoint(r.points[i].x, r.points[i].y); };
+        ShapeDefinition shape;
+        shape.kind = r.item.kind;
+        shape.sides = sides;
+        // A star is stored as centre, tip, first inner point; it is built from centre, a point at
+        // the inner radius and the tip.
+        shape.points = r.item.kind == kind::kStar ? std::vector<QPoint>{at(0), at(2), at(1)}
+                                                  : std::vector<QPoint>{at(0), at(1)};
+        const double angle = r.item.angle;
+        buildShape(r, shape, r.item.curveTension, widen);
+        r.item.angle = angle;
+        document::deriveFromCanvasUnits(&r, m_metrics.dpiX, m_metrics.dpiY);
+    });
+}
+
 EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
 {
     if (option < 0 || option > 3)
@@ -169,7 +249,7 @@ EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
 
 EditOutcome DesignEditor::setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness)
 {
-    // selectionChanged() drops the prepared bitmaps of the old versions; the new ones are
+    // selectionRestyled() drops the prepared bitmaps of the old versions; the new ones are
     // prepared from these values when next painted.
     return changeSelectedItems(isClip, [=](itemRec_t& r) {
         r.item.saturation = saturation;

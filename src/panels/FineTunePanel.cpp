@@ -11,6 +11,7 @@
 #include "settings/TParams.h"
 
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -209,7 +210,8 @@ QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
     };
     auto* row = new QWidget(this);
     app::nameControl(row, QStringLiteral("TransformButtons"));
-    auto* layout = new QHBoxLayout(row);
+    // Two by two, so that the buttons do not set the column's width.
+    auto* layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     int i = 0;
     for (const Button& b : buttons) {
@@ -217,7 +219,7 @@ QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
         app::nameControl(button, QString::fromLatin1(b.name));
         if (i < hints.size())
             button->setToolTip(hints[i]);
-        layout->addWidget(button);
+        layout->addWidget(button, i / 2, i % 2);
         connect(button, &QPushButton::clicked, this, [this, t = b.transform] {
             if (editing::DesignEditor* e = editor()) {
                 applyEdit(e->transformSelection(t));

@@ -21,6 +21,9 @@ public:
     virtual bool routeKey(QKeyEvent& /*event*/) { return false; }
     // A customization window saved the lists this panel shows.
     virtual void reloadLists() {}
+    // The picture editor's options page again, from a hint page's link or check box; with
+    // `lastOutline` also its pointer tool on its last outline. Other panels have no such page.
+    virtual void showOptionsPage(bool /*lastOutline*/) {}
     // Size of the host before a placement for this panel kind was remembered.
     virtual QSize defaultSize() const { return {640, 480}; }
 };

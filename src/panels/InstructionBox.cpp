@@ -28,10 +28,17 @@ InstructionBox::InstructionBox(const QString& name, QWidget* parent) : QLabel(pa
 
 QString InstructionBox::markup(const QString& text, const QString& boldWord, const QString& linkWord, bool linkHighlighted)
 {
+    return markupWithKeyWords(text, boldWord.isEmpty() ? QStringList() : QStringList{boldWord}, linkWord, linkHighlighted);
+}
+
+QString InstructionBox::markupWithKeyWords(const QString& text, const QStringList& boldWords, const QString& linkWord,
+                               bool linkHighlighted)
+{
     std::vector<Mark> marks;
-    if (!boldWord.isEmpty())
-        if (const qsizetype at = text.indexOf(boldWord, 0, Qt::CaseSensitive); at >= 0)
-            marks.push_back({at, boldWord.size(), QStringLiteral("<b>"), QStringLiteral("</b>")});
+    for (const QString& boldWord : boldWords)
+        if (!boldWord.isEmpty())
+            if (const qsizetype at = text.indexOf(boldWord, 0, Qt::CaseSensitive); at >= 0)
+                marks.push_back({at, boldWord.size(), QStringLiteral("<b>"), QStringLiteral("</b>")});
     if (!linkWord.isEmpty())
         if (const qsizetype at = text.indexOf(linkWord, 0, Qt::CaseInsensitive); at >= 0)
             marks.push_back({at, linkWord.size(),
@@ -54,8 +61,13 @@ QString InstructionBox::markup(const QString& text, const QString& boldWord, con
 
 void InstructionBox::setInstruction(const QString& text, const QString& boldWord, const QString& linkWord)
 {
+    setInstructionWithKeyWords(text, boldWord.isEmpty() ? QStringList() : QStringList{boldWord}, linkWord);
+}
+
+void InstructionBox::setInstructionWithKeyWords(const QString& text, const QStringList& boldWords, const QString& linkWord)
+{
     m_text = text;
-    m_bold = boldWord;
+    m_bold = boldWords;
     m_link = linkWord;
     m_highlighted = false;
     setCursor(linkWord.isEmpty() ? Qt::ArrowCursor : Qt::PointingHandCursor);
@@ -70,7 +82,7 @@ void InstructionBox::setHighlighted(bool highlighted)
     render();
 }
 
-void InstructionBox::render() { setText(markup(m_text, m_bold, m_link, m_highlighted)); }
+void InstructionBox::render() { setText(markupWithKeyWords(m_text, m_bold, m_link, m_highlighted)); }
 
 void InstructionBox::enterEvent(QEnterEvent* event)
 {

@@ -2,6 +2,7 @@
 
 #include <QLabel>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -16,14 +17,19 @@ public:
     InstructionBox(const QString& name, QWidget* parent);
 
     void setInstruction(const QString& text, const QString& boldWord = {}, const QString& linkWord = {});
+    // Several key words, each bold at its first exact occurrence (the hint pages have two).
+    void setInstructionWithKeyWords(const QString& text, const QStringList& boldWords, const QString& linkWord);
     void setLinkAction(std::function<void()> action) { m_action = std::move(action); }
     // Runs by the pointer entering or leaving the box; public so that the panel can reset the look.
     void setHighlighted(bool highlighted);
     bool highlighted() const { return m_highlighted; }
+    bool hasLink() const { return !m_link.isEmpty(); }
     QString plainText() const { return m_text; }
 
     // The marked text as rich text: what the box shows.
     static QString markup(const QString& text, const QString& boldWord, const QString& linkWord, bool linkHighlighted);
+    static QString markupWithKeyWords(const QString& text, const QStringList& boldWords, const QString& linkWord,
+                                      bool linkHighlighted);
 
 protected:
     void enterEvent(QEnterEvent* event) override;
@@ -34,7 +40,7 @@ private:
     void render();
 
     QString m_text;
-    QString m_bold;
+    QStringList m_bold;
     QString m_link;
     bool m_highlighted = false;
     std::function<void()> m_action;

@@ -5,6 +5,7 @@
 #include "panels/HostedPanel.h"
 #include "panels/TColorbox.h"
 #include "panels/TLinebox.h"
+#include "panels/TLinehelp.h"
 #include "panels/TPolybox.h"
 #include "panels/TTextbox.h"
 #include "panels/TToolbox.h"
@@ -52,6 +53,7 @@ void addBuiltInPanels(PanelFactories& factories)
     fineTune[PanelKind::Unibox] = fineTunePanel<TUnibox>();
     fineTune[PanelKind::Textbox] = fineTunePanel<TTextbox>();
     fineTune[PanelKind::Colorbox] = fineTunePanel<TColorbox>();
+    fineTune[PanelKind::Linehelp] = fineTunePanel<TLinehelp>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();

@@ -2,14 +2,14 @@
 
 #include "app/Accessible.h"
 #include "document/Geometry.h"
-#include "render/Units.h"
+#include "panels/ItemSample.h"
 
 #include <QPainter>
 #include <QAbstractItemView>
 #include <QStyledItemDelegate>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 
 namespace quillmark::panels {
@@ -23,85 +23,18 @@ namespace {
 
 constexpr int kSampleWidth = 44;
 
-Qt::PenStyle penStyleOf(int pattern)
+// Directions have no item to draw: a ray from the middle of the sample's left square.
+void drawDirection(QPainter& p, const QRect& box, double degrees, std::int32_t lineColor)
 {
-    switch (pattern) {
-    case 1: return Qt::DotLine;
-    case 2: return Qt::DashLine;
-    case 3: return Qt::DashDotLine;
-    case 4: return Qt::DashDotDotLine;
-    default: return Qt::SolidLine;
-    }
-}
-
-// Draws the sample of one entry in `box`; entries without a sample ("Customize...") get none.
-void drawSample(QPainter& p, const QRect& box, ListKind kind, const settings::ListEntry& e, std::int32_t lineColor)
-{
-    if (e.customize)
+    if (degrees < 0)
         return;
-    const QColor ink = colorOf(lineColor);
-    const int midY = box.center().y();
+    const double a = degrees * std::numbers::pi / 180.0;
+    const QPointF c(box.left() + box.height() / 2.0, box.center().y());
+    const double r = box.height() / 2.0 - 2;
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
-    switch (kind) {
-    case ListKind::Colour:
-    case ListKind::Fill: {
-        const QRect swatch = box.adjusted(2, 3, -2, -3);
-        if (kind == ListKind::Fill && e.value == -1) {
-            p.setPen(Qt::gray);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(swatch);
-            p.drawLine(swatch.bottomLeft(), swatch.topRight());
-        } else {
-            p.setPen(Qt::black);
-            p.setBrush(e.value == -2 ? ink : colorOf(std::int32_t(e.value)));
-            p.drawRect(swatch);
-        }
-        break;
-    }
-    case ListKind::LineWeight:
-    case ListKind::OutlineWeight: {
-        const int px = std::clamp(render::penWidth(1.0, e.value, document::screenMetrics()), 1, box.height() - 2);
-        p.fillRect(QRect(box.left() + 2, midY - px / 2, box.width() - 4, px), ink);
-        break;
-    }
-    case ListKind::LinePattern: {
-        QPen pen(ink, 2, e.slot ? Qt::DashDotLine : penStyleOf(int(e.value)));
-        p.setPen(pen);
-        p.drawLine(box.left() + 2, midY, box.right() - 2, midY);
-        break;
-    }
-    case ListKind::Shadow: {
-        const QRect item(box.left() + 4, box.top() + 3, box.height() - 6, box.height() - 6);
-        if (e.elevation > 0) {
-            const int off = std::max(1, e.elevation / 20);
-            const int grey = std::clamp(e.lightness, 0, 255);
-            p.fillRect(item.translated(off, off), QColor(grey, grey, grey));
-        }
-        p.fillRect(item, ink);
-        break;
-    }
-    case ListKind::LineDirection:
-    case ListKind::TextAngle: {
-        if (e.value < 0)
-            break;
-        const double a = e.value * std::numbers::pi / 180.0;
-        const QPointF c(box.left() + box.height() / 2.0, midY);
-        const double r = box.height() / 2.0 - 2;
-        p.setPen(QPen(ink, 1));
-        p.drawLine(c, c + QPointF(r * std::cos(a), -r * std::sin(a)));
-        break;
-    }
-    case ListKind::Level3D: {
-        QLinearGradient g(box.topLeft(), box.bottomLeft());
-        g.setColorAt(0, e.value > 0 ? Qt::white : ink);
-        g.setColorAt(0.5, ink);
-        g.setColorAt(1, e.value > 0 ? Qt::black : ink);
-        p.fillRect(box.adjusted(2, 3, -2, -3), g);
-        break;
-    }
-    case ListKind::FontSize: break;
-    }
+    p.setPen(QPen(colorOf(lineColor), 1));
+    p.drawLine(c, c + QPointF(r * std::cos(a), -r * std::sin(a)));
     p.restore();
 }
 
@@ -118,8 +51,14 @@ public:
         const QRect sample(o.rect.left(), o.rect.top(), kSampleWidth, o.rect.height());
         o.rect.setLeft(o.rect.left() + kSampleWidth + 4);
         QStyledItemDelegate::paint(painter, o, index);
-        if (e)
-            drawSample(*painter, sample, m_list.kind(), *e, m_list.sampleColor());
+        if (!e || e->customize)
+            return;
+        const ListKind kind = m_list.kind();
+        if (kind == ListKind::LineDirection || kind == ListKind::TextAngle)
+            drawDirection(*painter, sample, e->value, m_list.sampleColor());
+        else if (const QImage image = m_list.sample(index.row(), sample.size().shrunkBy(QMargins(0, 1, 0, 1)));
+                 !image.isNull())
+            painter->drawImage(sample.topLeft() + QPoint(0, 1), image);
     }
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -143,6 +82,7 @@ void SampleList::fill(const settings::DropDownList& list)
 {
     const QSignalBlocker block(this);
     m_list = list;
+    dropSamples();
     clear();
     for (const settings::ListEntry& e : list.entries)
         addItem(e.caption);
@@ -174,9 +114,74 @@ void SampleList::selectIndex(int index)
 void SampleList::setSampleColor(std::int32_t color)
 {
     m_color = color;
+    dropSamples();
     if (view())
         view()->viewport()->update();
     update();
+}
+
+void SampleList::setCustomPatterns(const std::array<settings::custPatternRec_t, settings::kSlotCount>& patterns)
+{
+    m_patterns = patterns;
+    dropSamples();
+}
+
+void SampleList::dropSamples()
+{
+    m_samples.clear();
+}
+
+QImage SampleList::sample(int index, QSize size) const
+{
+    const settings::ListEntry* e = entry(index);
+    if (!e || e->customize || size.isEmpty())
+        return {};
+    if (size != m_sampleSize) {
+        m_samples.clear();
+        m_sampleSize = size;
+    }
+    m_samples.resize(std::size_t(m_list.size()));
+    QImage& image = m_samples[std::size_t(index)];
+    if (!image.isNull())
+        return image;
+
+    const document::ScreenMetrics& metrics = document::screenMetrics();
+    switch (m_kind) {
+    case ListKind::Colour:
+        image = swatchSample(size, std::int32_t(e->value), std::int32_t(e->value), metrics);
+        break;
+    case ListKind::Fill:
+        image = swatchSample(size, std::int32_t(e->value), m_color, metrics);
+        break;
+    case ListKind::LineWeight:
+    case ListKind::OutlineWeight:
+        image = lineSample(size, e->value, 0, {}, m_color, metrics);
+        break;
+    case ListKind::LinePattern: {
+        // A custom entry draws its own dashes; the weight is thin enough that a dot stays a dot.
+        constexpr double kPatternWeightMm = 0.5;
+        if (e->slot >= 1 && e->slot <= settings::kSlotCount) {
+            const settings::custPatternRec_t& custom = m_patterns[std::size_t(e->slot - 1)];
+            const int count = std::clamp(custom.segmentCount, 0, 12);
+            image = lineSample(size, kPatternWeightMm, -1, std::span(custom.segmentMm).first(std::size_t(count)),
+                               m_color, metrics);
+        } else {
+            image = lineSample(size, kPatternWeightMm, std::int32_t(e->value), {}, m_color, metrics);
+        }
+        break;
+    }
+    case ListKind::Shadow:
+        image = shadowBoxSample(size, e->elevation, e->fade, e->lightness, 0, m_color, metrics);
+        break;
+    case ListKind::Level3D:
+        image = surfaceSample(size, std::int32_t(e->value), m_color, metrics);
+        break;
+    case ListKind::LineDirection:
+    case ListKind::TextAngle:
+    case ListKind::FontSize:
+        break;
+    }
+    return image;
 }
 
 } // namespace quillmark::panels

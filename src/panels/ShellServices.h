@@ -51,6 +51,22 @@ public:
     virtual bool openPageSetup() = 0;   // false when refused
     // Returns the next-action buttons and tool-strip buttons to their plain look in 5 s.
     virtual void restartPlainLookTimer() = 0;
+    // A link that runs what a button runs shows that button's hover look while it is pointed at
+    // (and restarts the 5 s timer): the next-action button in `position` (0..3), or the tool
+    // strip's button `number`. Nothing happens for a button that is not shown.
+    virtual void raiseNextActionButton(int position) = 0;
+    virtual void raiseToolButton(int number) = 0;
+    // Every next-action and tool-strip button back to its plain look now.
+    virtual void flattenButtons() = 0;
+    // Next action `action` (1..53) as its button runs it, except that the page or command it
+    // ends with goes through the deferred-command timer: a link in a panel that the page
+    // switch frees runs it.
+    virtual void runNextActionLater(int action) = 0;
+    // One step back in the active design's history, shown at once.
+    virtual void undoActiveDesign() = 0;
+    // The picture editor, when it is open, returns to its options page shortly after; with
+    // `lastOutline` it also takes its pointer tool and selects its last outline.
+    virtual void pictureEditorToOptions(bool lastOutline) = 0;
     virtual void showHost(HostId host, int code, int value, const QString& text) = 0;
 
     // A customization dialog saved the lists: the panels fill theirs again.

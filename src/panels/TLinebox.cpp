@@ -53,19 +53,22 @@ TLinebox::TLinebox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     });
     onChoice(ComboBox3, [this, &p](double v, int index) {
         const settings::ListEntry* entry = ComboBox3->entry(index);
-        // Custom patterns need a pattern record in the design; only the built-in ones are
-        // applied to selected items here.
         if (itemPage()) {
-            if (entry && entry->slot == 0)
+            if (entry && entry->slot >= 1 && entry->slot <= settings::kSlotCount) {
+                const std::vector<double> segments = p.custom.patterns[entry->slot - 1].segmentsInUseMm();
+                changeSelection([&](editing::DesignEditor& e) { return e.setCustomLinePattern(segments); });
+            } else if (entry) {
                 changeSelection([=](editing::DesignEditor& e) { return e.setLinePattern(std::int32_t(v)); });
+            }
         } else {
             p.linePattern = index;
             p.linePatternTab = entry ? entry->slot : 0;
         }
     });
-    // Turning selected lines to a direction is not offered: on page 99 the list only shows it.
     onChoice(ComboBox4, [this, &p](double v, int index) {
-        if (!itemPage()) {
+        if (itemPage()) {
+            changeSelection([=](editing::DesignEditor& e) { return e.setLineDirection(v); });
+        } else {
             p.lineDirection = v;
             p.lineDirectionTab = index;
         }
@@ -108,6 +111,7 @@ void TLinebox::fillLists()
 {
     const FillGuard guard;
     settings::TParams& p = shell().params();
+    ComboBox3->setCustomPatterns(p.custom.patterns);
     if (!itemPage()) {
         ComboBox1->fill(settings::fillList(ListKind::Colour, p.custom, -1));
         ComboBox1->selectValue(p.lineColor);
@@ -136,8 +140,6 @@ void TLinebox::fillLists()
         showCommon(*ComboBox6, [](const itemRec_t& r) { return r.item.outlineWeight; });
         showCommon(*ComboBox7, [](const itemRec_t& r) { return r.item.plastic; });
         showCommonShadow(*ComboBox40);
-        // Turning selected lines to a direction is not offered here: the list shows their lock.
-        ComboBox4->setEnabled(false);
         const auto colour = commonValue([](const itemRec_t& r) { return r.item.lineColor; });
         recolourSamples(colour ? std::int32_t(*colour) : 0);
         setInstructions(selectionInstructions());

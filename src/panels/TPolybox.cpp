@@ -185,7 +185,6 @@ void TPolybox::fillShapeList()
     QStringList captions;
     std::vector<double> values;
     int selected = -1;
-    bool enabled = true;
     const auto sidesList = [&] {
         for (int n : sidesCounts()) {
             captions << QString::number(n);
@@ -211,8 +210,6 @@ void TPolybox::fillShapeList()
         for (std::size_t i = 0; sides && i < values.size(); ++i)
             if (values[i] == *sides)
                 selected = int(i);
-        // A different count for drawn stars and polygons would need their points built again.
-        enabled = m_page < 200;
         break;
     }
     case 109:
@@ -250,7 +247,7 @@ void TPolybox::fillShapeList()
     } else {
         ComboBox7->selectIndex(selected);
     }
-    ComboBox7->setEnabled(enabled);
+    ComboBox7->setEnabled(true);
     setListShown(ComboBox7, !captions.isEmpty());
     if (QLabel* caption = labelOf(ComboBox7))
         caption->setText(label);
@@ -315,7 +312,9 @@ void TPolybox::shapeChosen(double value, int index)
     auto* e = editor();
     if (!e)
         return;
-    if (m_page >= 209 && m_page <= 212) {
+    if (m_page == 206 || m_page == 299) {
+        applyEdit(e->setSides(std::int32_t(value)));
+    } else if (m_page >= 209 && m_page <= 212) {
         applyEdit(e->setShapeState(index));
         // A spline that became solid (or stopped being) belongs to another page.
         const bool solid = index == 2;

@@ -141,11 +141,12 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
         }
     });
     onChoice(ComboBox5, [this](double v, int) { applyWeight(int(v)); });
-    // Turning selected texts is done with the pointer's handles: on page 301 the list only shows
-    // their angle.
     onChoice(ComboBox6, [this, &p](double v, int index) {
-        if (itemPage())
+        if (itemPage()) {
+            if (v >= 0)
+                changeSelection([=](editing::DesignEditor& e) { return e.setTextAngle(std::int32_t(std::lround(10 * v))); });
             return;
+        }
         p.tangletab = index;
         p.tangle = v < 0 ? -10 : std::int32_t(std::lround(10 * v));
         p.tdir = v < 0 ? -1 : std::int32_t(std::lround(v));
@@ -227,8 +228,6 @@ void TTextbox::fillLists()
         ComboBox3->selectIndex(charset && !sets.empty() ? sets.indexOfCode(std::int32_t(*charset)) : -1);
         const auto angle = commonValue([](const itemRec_t& r) { return r.item.textAngle; });
         ComboBox6->selectIndex(angle ? ComboBox6->selectValue(*angle / 10.0) : -1);
-        // Turning selected texts to an angle is done with the pointer's handles.
-        ComboBox6->setEnabled(false);
         const auto weight = commonValue([](const itemRec_t& r) { return r.item.fontWeight; });
         showWeight(weight ? std::optional<int>(int(*weight)) : std::nullopt);
     }

@@ -534,12 +534,38 @@ void PaintPipeline::finishSelectionEdit(QRect extent)
     restartProgressivePaint();
     if (m_secondPatch.valid)
         restore(m_secondPatch);
+    repaintAround(mapping().fromCanvas(toRect(corners(extent))), false);
+    m_selectionPatch.valid = false;
+    startTimer(PaintTimer::PostPaint);
+}
+
+void PaintPipeline::repaintVersions(const std::vector<const itemRec_t*>& versions)
+{
+    if (!m_design.header() || canvas().isNull() || versions.empty())
+        return;
+    restartProgressivePaint();
+    // A shadow that went away reaches past its item as far as one that stays.
+    bool shadow = false;
+    rect_t units = itemBounds(*versions.front());
+    for (const itemRec_t* r : versions) {
+        units = united(units, itemBounds(*r));
+        shadow = shadow || hasShadow(*r);
+    }
+    repaintAround(units, shadow);
+    m_selectionPatch.valid = false;
+    if (m_overlays)
+        m_overlays->discardHandlePatches();
+    startTimer(PaintTimer::PostPaint);
+}
+
+void PaintPipeline::repaintAround(rect_t units, bool wholeCanvas)
+{
     const CanvasMapping map = mapping();
-    QRect e = extent;
-    if (anyPaintableShadow()) {
+    QRect e;
+    // Shadows are not in the items' bounds: with one anywhere, only the whole canvas is safe.
+    if (wholeCanvas || anyPaintableShadow()) {
         e = QRect(QPoint(0, 0), canvas().size());
     } else {
-        const rect_t units = map.fromCanvas(toRect(corners(extent)));
         rect_t grownUnits = units;
         for (const itemRec_t& r : m_design)
             if (isPaintable(r)) {
@@ -549,13 +575,9 @@ void PaintPipeline::finishSelectionEdit(QRect extent)
             }
         e = toQRect(map.toCanvas(grownUnits));
     }
-    {
-        Session s(*this);
-        eraseRegion(s, e);
-        repaintRegion(s, map.fromCanvas(toRect(e)), RepaintMode::All);
-    }
-    m_selectionPatch.valid = false;
-    startTimer(PaintTimer::PostPaint);
+    Session s(*this);
+    eraseRegion(s, e);
+    repaintRegion(s, map.fromCanvas(toRect(e)), RepaintMode::All);
 }
 
 void PaintPipeline::applySpeedOptions(const SpeedOptions& options)

@@ -131,6 +131,9 @@ public:
     QRect liftSelection(bool redrawAsSketch, std::int32_t handleHalfWidth = 4, std::int32_t handleHalfHeight = 4);
     // Repaints what an edit of the lifted selection touched.
     void finishSelectionEdit(QRect extent);
+    // Repaints what a change of the selected items in place touched: the versions are the items
+    // before and after the change, and the repaint covers their bounds and what overlaps them.
+    void repaintVersions(const std::vector<const document::itemRec_t*>& versions);
     void applySpeedOptions(const SpeedOptions& options);
     void saveUnder(SaveUnderPatch& patch, QRect canvasRect);
     void restore(SaveUnderPatch& patch);
@@ -157,6 +160,8 @@ private:
     struct Session;
     QImage& canvas() { return m_view.bitmap(); }
     void eraseRegion(Session& s, QRect canvasRect);
+    // Erases and repaints around `units` (canvas units), grown by the items that touch it.
+    void repaintAround(document::rect_t units, bool wholeCanvas);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
     // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.

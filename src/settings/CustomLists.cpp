@@ -4,11 +4,19 @@
 #include "settings/NumberText.h"
 #include "settings/SettingsStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <optional>
 
 namespace quillmark::settings {
+
+std::vector<double> custPatternRec_t::segmentsInUseMm() const
+{
+    const int count = std::clamp(segmentCount, 0, int(segmentMm.size()));
+    return {segmentMm.begin(), segmentMm.begin() + count};
+}
+
 
 using document::roundToInt;
 using document::ScreenMetrics;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quillmark::settings {
 
@@ -38,6 +39,9 @@ struct custPatternRec_t
     std::array<std::int32_t, 12> segmentPx{};
     std::uint8_t inUse = 0;
     std::uint8_t justCreated = 0;
+
+    // The drawn and skipped lengths in use, in millimetres (a count out of range is clamped).
+    std::vector<double> segmentsInUseMm() const;
 };
 
 // One custom shadow. Shadows are always kept and saved; showInMenu decides whether the lists

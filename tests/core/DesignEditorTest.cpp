@@ -586,5 +586,35 @@ TEST_F(EditorToolsTest, AGroupMovesByItsPivotAndSplitsAgain)
     EXPECT_EQ(selectedCount(design), 1);
 }
 
+// A style change repaints around the changed item only, yet a shadow it loses is wiped too.
+TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
+{
+    itemRec_t* a = addRect(design, 100, 100, 200, 200, 1);
+    addRect(design, 400, 100, 500, 200, 2);
+    open();
+    click({100, 150});
+    ASSERT_TRUE(document::isSelected(a));
+
+    // A mark where nothing is drawn and far from the first rectangle: only a whole repaint erases it.
+    const QPoint mark(450, 400);
+    const_cast<QImage&>(canvas()).setPixel(mark, qRgb(1, 2, 3));
+
+    editor.setLineColor(0x0000FF, false);
+    EXPECT_EQ(canvas().pixel(mark) & 0xFFFFFF, 0x010203u);
+    EXPECT_EQ(canvas().pixel(QPoint(100, 150)) & 0xFFFFFF, 0xFF0000u);
+
+    // The shadow falls to the right of the rectangle, beyond its bounds.
+    auto shadowInk = [&] {
+        int n = 0;
+        for (int x = 205; x < 240; ++x)
+            n += (canvas().pixel(x, 160) & 0xFFFFFF) != 0xFFFFFF;
+        return n;
+    };
+    editor.setShadow(200, 0, 100);
+    ASSERT_GT(shadowInk(), 0);
+    editor.setShadow(0, 0, 0);
+    EXPECT_EQ(shadowInk(), 0);
+}
+
 } // namespace
 } // namespace quillmark::editing

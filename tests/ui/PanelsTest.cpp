@@ -11,6 +11,7 @@
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/TColorbox.h"
+#include "settings/DesignLinePatterns.h"
 #include "settings/TParams.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
+
+#include <cmath>
 
 namespace quillmark::test {
 
@@ -58,18 +61,7 @@ protected:
 
     itemRec_t* addShape(std::int32_t k, const std::vector<std::pair<int, int>>& points)
     {
-        itemRec_t* r = design().append(k);
-        for (const auto& [x, y] : points) {
-            document::pointRec_t p;
-            p.x = p.refX = x;
-            p.y = p.refY = y;
-            r->points.push_back(p);
-        }
-        r->item.fill = -1;
-        r->item.shapeState = 2;
-        r->setStackOrder(design().topStackPosition() + 1);
-        editing::recomputeShapeBox(*r, 4);
-        return r;
+        return test::addShape(design(), k, points);
     }
 
     itemRec_t* addText(int x1, int y1, int x2, int y2)
@@ -144,6 +136,7 @@ protected:
     {
         SampleList* l = list(listName);
         ASSERT_NE(l, nullptr);
+        ASSERT_TRUE(l->isEnabled()) << listName;
         const int index = l->findText(caption);
         ASSERT_GE(index, 0) << caption.toStdString();
         l->setCurrentIndex(index);
@@ -272,6 +265,69 @@ TEST_F(PanelsTest, SquareBecomesRectangleInOneStep)
     EXPECT_EQ(live(kind::kRectangle).size(), 1u);
     window->undo();
     EXPECT_EQ(live(kind::kSquare).size(), 1u);
+}
+
+// Beyond style, the item pages turn lines and texts, give stars a new number of spikes, and give
+// lines a custom pattern of which the design keeps its own copy; each change is one step.
+TEST_F(PanelsTest, ItemPagesTurnLinesAndTextsRespikeStarsAndCopyCustomPatterns)
+{
+    selectAndShow({addLine(100, 100, 200, 100)}, 99);
+    choose("ComboBox4", QStringLiteral("Vertical (right)"));
+    const auto lineEnds = [this] {
+        const auto& i = live(kind::kLine).at(0)->item;
+        return std::vector<int>{i.x1, i.y1, i.x2, i.y2};
+    };
+    EXPECT_EQ(lineEnds(), (std::vector<int>{100, 100, 100, 0}));
+    EXPECT_EQ(live(kind::kLine).at(0)->item.directionLock, 90.0);
+
+    settings::custPatternRec_t& dots = form->params().custom.patterns[0];
+    dots.name = QStringLiteral("Dots");
+    dots.segmentCount = 2;
+    dots.segmentMm[0] = 1.5;
+    dots.segmentMm[1] = 0.5;
+    dots.inUse = 1;
+    form->switchPage(99, false, true);
+    choose("ComboBox3", QStringLiteral("Dots"));
+    const itemRec_t* pattern = settings::findLinePatternRecord(design(), live(kind::kLine).at(0)->item.linePattern);
+    ASSERT_NE(pattern, nullptr);
+    EXPECT_EQ(settings::linePatternSegmentsMm(*pattern), (std::vector<double>{1.5, 0.5}));
+    window->undo();
+    EXPECT_EQ(live(kind::kLine).at(0)->item.linePattern, 0);
+    EXPECT_EQ(lineEnds(), (std::vector<int>{100, 100, 100, 0}));
+
+    selectAndShow({addText(300, 300, 400, 300)}, 301);
+    choose("ComboBox6", QStringLiteral("Upside down"));
+    const auto& text = live(kind::kText).at(0)->item;
+    EXPECT_EQ(text.textAngle, 1800);
+    EXPECT_EQ(std::vector<int>({text.x1, text.y1, text.x2, text.y2}), (std::vector<int>{300, 300, 200, 300}));
+
+    itemRec_t* star = design().append(kind::kStar);
+    editing::buildShape(*star, {kind::kStar, {{500, 300}, {500, 320}, {500, 250}}, 0, 5}, 0.27614237, 4);
+    star->setStackOrder(design().topStackPosition() + 1);
+    selectAndShow({star}, 206);
+    choose("ComboBox7", QStringLiteral("8"));
+    const itemRec_t* now = live(kind::kStar).at(0);
+    EXPECT_EQ(now->item.sides, 8);
+    ASSERT_EQ(now->points.size(), 18u);
+    EXPECT_EQ(std::pair(now->points[0].x, now->points[0].y), std::pair(500, 300));
+    EXPECT_EQ(std::pair(now->points[1].x, now->points[1].y), std::pair(500, 250));
+    EXPECT_EQ(std::lround(std::hypot(now->points[2].x - 500, now->points[2].y - 300)), 20);
+    window->undo();
+    EXPECT_EQ(live(kind::kStar).at(0)->item.sides, 5);
+    EXPECT_EQ(live(kind::kStar).at(0)->points.size(), 12u);
+}
+
+TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndNeverNarrows)
+{
+    int width = 0;
+    for (const int page : {20, 98, 100, 20}) {
+        form->switchPage(page, false, true);
+        QApplication::processEvents();
+        ASSERT_NE(panel(), nullptr) << page;
+        EXPECT_GE(panel()->width(), panel()->sizeHint().width()) << page;
+        EXPECT_GE(panel()->width(), width) << page;
+        width = panel()->width();
+    }
 }
 
 TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)

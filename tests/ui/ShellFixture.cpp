@@ -2,6 +2,8 @@
 
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
+#include "document/itemList.h"
+#include "editing/ShapeGeometry.h"
 #include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
@@ -117,6 +119,23 @@ void writeDesignFile(const QString& path, int lines)
         deriveFields(*r);
     }
     ASSERT_FALSE(writeDesign(design, path).has_value()) << path.toStdString();
+}
+
+document::itemRec_t* addShape(document::itemList_t& design, std::int32_t kind,
+                              const std::vector<std::pair<int, int>>& points)
+{
+    document::itemRec_t* r = design.append(kind);
+    for (const auto& [x, y] : points) {
+        document::pointRec_t p;
+        p.x = p.refX = x;
+        p.y = p.refY = y;
+        r->points.push_back(p);
+    }
+    r->item.fill = -1;
+    r->item.shapeState = 2;
+    r->setStackOrder(design.topStackPosition() + 1);
+    editing::recomputeShapeBox(*r, 4);
+    return r;
 }
 
 void touchDesign(app::TSandbox& window)

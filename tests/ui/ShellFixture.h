@@ -118,6 +118,9 @@ void writeDesignFile(const QString& path, int lines = 0);
 // Makes a design modified the way an edit would: an item appended.
 void touchDesign(app::TSandbox& window);
 QByteArray fileBytes(const QString& path);
+// A closed shape without fill through `points`, on top of the design, its box computed.
+document::itemRec_t* addShape(document::itemList_t& design, std::int32_t kind,
+                              const std::vector<std::pair<int, int>>& points);
 
 // A main window over a settings store of its own, with the first-time setup done.
 class ShellTest : public ::testing::Test

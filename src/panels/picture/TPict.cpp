@@ -5,8 +5,8 @@
 #include "app/Messages.h"
 #include "app/PageCodes.h"
 #include "editing/ClipEditor.h"
-#include "panels/InstructionBox.h"
 #include "panels/ShellServices.h"
+#include "panels/TLinehelp.h"
 #include "panels/picture/ClipView.h"
 #include "panels/picture/TPictbox.h"
 #include "settings/TParams.h"
@@ -32,7 +32,6 @@ using editing::ClipTool;
 namespace {
 
 constexpr int kAfterOutlineHint = 1076;
-constexpr int kHereLinkMs = 200;
 constexpr int kLeftColumnWidth = 230;
 
 QTimer* oneShot(QObject* parent, int ms)
@@ -56,25 +55,14 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
 
     m_left = new QStackedWidget(this);
     app::nameControl(m_left, QStringLiteral("LeftPanel"));
-    m_left->setFixedWidth(kLeftColumnWidth);
+    m_left->setFixedWidth(std::max(kLeftColumnWidth, app::kHintPanelWidth));
     m_options = new TPictbox(shell, m_left);
     m_left->addWidget(m_options);
-    m_hintPage = new QWidget(m_left);
-    app::nameControl(m_hintPage, QStringLiteral("HintPage1076"));
-    auto* hintLayout = new QVBoxLayout(m_hintPage);
-    const QString hintLines[] = {
-        QStringLiteral("Click where you want to start another clip."),
-        QStringLiteral("Click on the pointer button and then select a clip, if you want to adjust its size or position."),
-        QStringLiteral("Click here to move the last clip or adjust the size of that clip."),
-    };
-    for (int i = 0; i < 3; ++i) {
-        auto* box = new InstructionBox(QStringLiteral("HintLine%1").arg(i + 1), m_hintPage);
-        box->setInstruction(hintLines[i], {}, i == 2 ? QStringLiteral("here") : QString());
-        if (i == 2)
-            box->setLinkAction([this] { m_hereTimer->start(); });
-        hintLayout->addWidget(box);
-    }
-    hintLayout->addStretch(1);
+    // The hint page of the main window's left column, here in the editor's own.
+    auto* hint = new TLinehelp(shell, m_left);
+    app::nameControl(hint, QStringLiteral("TLinehelp"));
+    hint->showPage(kAfterOutlineHint);
+    m_hintPage = hint;
     m_left->addWidget(m_hintPage);
     layout->addWidget(m_left);
 
@@ -99,10 +87,8 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
 
     m_firstDisplayTimer = oneShot(this, editing::ClipEditor::kFirstReadDelayMs);
     m_holdTimer = oneShot(this, editing::ClipEditor::kHoldDelayMs);
-    m_hereTimer = oneShot(this, kHereLinkMs);
     connect(m_firstDisplayTimer, &QTimer::timeout, this, &TPict::firstDisplay);
     connect(m_holdTimer, &QTimer::timeout, this, [this] { apply(m_editor->holdTimerFired()); });
-    connect(m_hereTimer, &QTimer::timeout, this, &TPict::hereLinkFired);
 
     PaintBox1->setPainter([this](QPainter& painter, const QRect& area) {
         painter.drawImage(area, m_editor->shownPicture(), area);
@@ -362,9 +348,9 @@ void TPict::insertModeChosen(int index)
     m_options->showInsertMode(index);
 }
 
-void TPict::hereLinkFired()
+void TPict::showOptionsPage(bool lastOutline)
 {
-    ClipEditorOutcome out = m_editor->selectLastOutline();
+    ClipEditorOutcome out = lastOutline ? m_editor->selectLastOutline() : ClipEditorOutcome{};
     out.showOptionsPage = true;
     apply(out);
 }

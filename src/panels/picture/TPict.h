@@ -38,6 +38,8 @@ public:
     bool routeKey(QKeyEvent& event) override;
     QSize defaultSize() const override { return {980, 680}; }
     void reloadLists() override;
+    // From the hint page's link (with the last outline selected) or its check box.
+    void showOptionsPage(bool lastOutline) override;
 
     editing::ClipEditor& clipEditor() { return *m_editor; }
     TPictbox* options() const { return m_options; }
@@ -59,14 +61,13 @@ private:
     void showToolButtons();
     void showHistory();
     void insertModeChosen(int index);
-    void hereLinkFired();
 
     ShellServices& m_shell;
     std::unique_ptr<editing::ClipEditor> m_editor;
 
     QStackedWidget* m_left = nullptr;       // the options page or hint page 1076
     TPictbox* m_options = nullptr;
-    QWidget* m_hintPage = nullptr;
+    QWidget* m_hintPage = nullptr;          // hint page 1076, after an outline is made
     QScrollArea* ScrollBox1 = nullptr;
     ClipView* PaintBox1 = nullptr;
     QToolButton* Undo = nullptr;
@@ -87,7 +88,6 @@ private:
 
     QTimer* m_firstDisplayTimer = nullptr;  // 100 ms: the window shows before the picture is read
     QTimer* m_holdTimer = nullptr;          // 200 ms: a press held in an outline tool
-    QTimer* m_hereTimer = nullptr;          // 200 ms: the "here" link of the hint page
     bool m_shownOnce = false;
     bool m_settingSlider = false;           // the editor moves the slider: its events do nothing
 };

@@ -111,7 +111,8 @@ class Test:
 
     def next_actions(self):
         """Captions of the buttons the left column offers for the current page."""
-        panel = self.app.find('RichEdit4').get_parent()
+        # The area that holds the Back arrow: a hint page above it has a RichEdit4 of its own.
+        panel = self.app.find('back1button').get_parent().get_parent()
         return [b.get_name() for b in self.app.find_all(role='push button', root=panel)
                 if b.get_description() not in ('back1button', 'forward1button', 'Label1')]
 
@@ -179,6 +180,22 @@ class Test:
         self.window = self.app.find(name='d', role='frame')
         self.canvas = self.app.find('Image1', 'Canvas', root=self.window)
 
+    def still_running(self):
+        """Counts a program that ended during the checks as a failure, with its last words."""
+        if not self.app.running():
+            print(f'the program ended early:\n{self.app.output()[-2000:]}')
+            self.results.append(False)
+
+    def save_and_read(self):
+        """Saves with Ctrl+S and returns the file's records as the program's own reader gives them."""
+        before = os.stat(self.design).st_mtime_ns
+        self.app.key('ctrl+s')
+        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
+        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
+                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
+        assert dump.returncode == 0, dump.stderr
+        return json.loads(dump.stdout)['records']
+
     def run(self):
         self.start_program()
         self.check('the design is drawn where the test expects it', self.drawn)
@@ -192,9 +209,7 @@ class Test:
         self.check('the saved file holds the moved item', self.saved_file)
         self.check('the wheel scrolls the canvas', self.wheel_scrolls)
         self.check('three new designs open inside the workspace', self.three_new_designs)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     def drawn(self):
         def want(screen, to_screen):
@@ -262,14 +277,9 @@ class Test:
         self.expect_history(True, False)
 
     def saved_file(self):
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert dump.returncode == 0, dump.stderr
+        records = self.save_and_read()
         rectangles = sorted(sorted((p[0], p[1]) for p in r['points'])
-                            for r in json.loads(dump.stdout)['records']
+                            for r in records
                             if r['recordClass'] == 0 and r['kind'] == 1000500)
         want = sorted(sorted(vertices(i, MOVE if i == 'B' else (0, 0))) for i in 'ABD')
         assert rectangles == want, f'rectangles read back: {rectangles}, want {want}'
@@ -279,14 +289,17 @@ class Test:
         bar = self.app.find('ScrollBarY', root=self.window)
         assert bar.get_current_value() == 0, f'scrolled before the wheel: {bar.get_current_value()}'
         before = self.on_screen(edge_point('D'))
-        self.app.wheel(*self.on_screen((600, 400)), down=True, notches=2)
+        # The wheel over the middle of the design's window, wherever the panel column puts it.
+        x, y, w, h = self.app.rect(self.window)
+        over = (x + w // 2, y + h // 2)
+        self.app.wheel(*over, down=True, notches=2)
         value = wait_until(lambda: bar.get_current_value(), 5, 'the vertical scroll bar moved')
         now = self.on_screen(edge_point('D'))
         assert before[1] - now[1] == value, f'canvas moved {before[1] - now[1]} px for the scroll bar at {value}'
         # The picture goes with it: D's top edge is where the canvas now puts it, not where it was.
         self.look(lambda s, at: self.dark(s, *at(edge_point('D'))) and not self.dark(s, *before),
                   'D drawn scrolled up')
-        self.app.wheel(*self.on_screen((600, 400)), down=False, notches=2)
+        self.app.wheel(*over, down=False, notches=2)
         wait_until(lambda: bar.get_current_value() == 0, 5, 'the wheel back up to the top')
         self.look(lambda s, at: self.dark(s, *before), 'D drawn where it started')
 

@@ -8,7 +8,6 @@ the saved file shows; an item is copied and a PNG picture of it is read from the
 clipboard. Exits 77 (skipped) when a tool it needs is missing.
 """
 
-import json
 import os
 import shutil
 import struct
@@ -36,9 +35,7 @@ class Test(EditingTest):
         self.check('two items joined move as one group, and undo puts them back', self.join_and_move)
         self.check('with grid and snap on, a drawn rectangle lies on gridlines', self.snapped_rectangle)
         self.check('copying the group puts a PNG picture of it on the system clipboard', self.copy_picture)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     def outline_at(self, box, by=(0, 0)):
         x1, y1, x2, _ = box
@@ -77,13 +74,7 @@ class Test(EditingTest):
         self.choose('Insert', 'Rectangle')
         for p in DRAWN:
             self.app.click(*self.on_screen(p))
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert dump.returncode == 0, dump.stderr
-        records = json.loads(dump.stdout)['records']
+        records = self.save_and_read()
         header = bytes.fromhex(next(r for r in records if r['kind'] == 2000000)['block'])
         min_x, _, min_y, _ = struct.unpack_from('<4i', header, 32)
         zoom = struct.unpack_from('<d', header, 116)[0]

@@ -86,9 +86,7 @@ class Test(EditingTest):
         self.check('the design becomes Business Cards, 10 per page, in millimetres', self.page_setup)
         self.check('two cards left out, previewed and exported: eight rectangles where the layout puts them',
                    self.preview_and_export)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     def page_setup(self):
         entries = self.app.open_menu('File')

@@ -127,7 +127,7 @@ class Test(EditingTest):
         self.press(host, 'RoundClipTool')
         self.outline(view, (0.5, 0.7), (0.6, 0.7))
         # The hint page took the left column after the outline; turning the picture gives it back.
-        self.app.find('HintLine3', root=host)
+        self.app.find('TLinehelp', root=host)
         self.press(host, 'MirrorPicture')
         summary = [self.app.find(f'Summary{n}', root=host).get_name() for n in (1, 2)]
         assert summary == ['2   Rectangular clip(s)', '1   Round clip(s)'], f'summary says {summary}'

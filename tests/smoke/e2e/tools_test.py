@@ -10,16 +10,12 @@ own reader. With SHOTS_FOLDER it also leaves pictures of the tools at work there
 (skipped) when a tool it needs is missing.
 """
 
-import json
 import os
 import struct
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
-from desktop import wait_until  # noqa: E402
 from editing_test import Test as EditingTest, run_test  # noqa: E402
 
 TIME_LIMIT_S = 200
@@ -83,9 +79,7 @@ class Test(EditingTest):
         self.check('the rectangle moves by its centre handle', self.move_rectangle)
         self.check('undo twice and redo once', self.undo_redo)
         self.check('the saved file holds what the tools and drags made', self.saved_file)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     # Outlines one pixel wide may fall a pixel either side of where the arithmetic puts them.
     @staticmethod
@@ -178,13 +172,8 @@ class Test(EditingTest):
         self.expect_history(True, True)
 
     def saved_file(self):
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        dump = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                              timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert dump.returncode == 0, dump.stderr
-        items = [r for r in json.loads(dump.stdout)['records'] if r['recordClass'] == 0 and 1000100 <= r['kind'] <= 1002000]
+        records = self.save_and_read()
+        items = [r for r in records if r['recordClass'] == 0 and 1000100 <= r['kind'] <= 1002000]
         kinds = sorted(r['kind'] for r in items)
         assert kinds == sorted(KIND.values()), f'kinds read back: {kinds}'
         by = {k: next(r for r in items if r['kind'] == v) for k, v in KIND.items()}
