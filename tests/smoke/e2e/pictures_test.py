@@ -10,7 +10,6 @@ as a BMP, in which the clips are drawn. Exits 77 (skipped) when a tool or the pi
 missing.
 """
 
-import json
 import os
 import struct
 import subprocess
@@ -19,8 +18,7 @@ import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import desktop  # noqa: E402
-from desktop import DriverError, wait_until  # noqa: E402
+from desktop import wait_until  # noqa: E402
 from editing_test import SKIPPED, Test as EditingTest, run_test  # noqa: E402
 from output_test import read_bmp  # noqa: E402
 
@@ -61,9 +59,7 @@ class Test(EditingTest):
         self.check('a PNG goes in as the entire image', self.entire_png)
         self.check('the saved file holds one picture per file and the clips', self.saved_file)
         self.check('the exported design shows the clips', self.exported)
-        if not self.app.running():
-            print(f'the program ended early:\n{self.app.output()[-2000:]}')
-            self.results.append(False)
+        self.still_running()
 
     # --- the clip editor ------------------------------------------------------------------
     def open_dialog_choose(self, path):
@@ -144,17 +140,8 @@ class Test(EditingTest):
                 self.app.click_widget(self.app.find('Image2', 'Cancel'))
 
     # --- the file -------------------------------------------------------------------------
-    def dump(self):
-        result = subprocess.run([self.program_path, '--dump', self.design], capture_output=True, text=True,
-                                timeout=30, env=dict(os.environ, QT_QPA_PLATFORM='offscreen'))
-        assert result.returncode == 0, result.stderr
-        return json.loads(result.stdout)['records']
-
     def saved_file(self):
-        before = os.stat(self.design).st_mtime_ns
-        self.app.key('ctrl+s')
-        wait_until(lambda: os.stat(self.design).st_mtime_ns != before, 10, 'the file saved')
-        records = self.dump()
+        records = self.save_and_read()
         pictures = [r for r in records if r['recordClass'] == 6 and r['kind'] == PICTURE_DATA]
         assert len(pictures) == 2, \
             f'{len(pictures)} picture data records in {[(r["recordClass"], r["kind"]) for r in records]}'
