@@ -20,8 +20,8 @@ class ClipEditor;
 // The clip editor's Insert: what the editor holds becomes records of the design. Mode 51 stores
 // the picture once as a picture data record and adds a clip for the whole picture or one per
 // outline; mode 510 adds clips of the selected clip's picture; mode 503 changes the selected
-// clip (and adds a clip for every further outline). All of it is one undo step of the design,
-// except in mode 503, where lifting the clip is a step and the change follows in it.
+// clip (and adds a clip for every further outline). Every clip appended is an undo step of its
+// own; in mode 503 lifting the clip is a step and its change follows in it.
 
 // The style of new clips, from the window's settings (clframe, frcolor, frwidth, shpict,
 // frplas), as plain values.
