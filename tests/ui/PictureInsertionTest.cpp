@@ -172,6 +172,42 @@ TEST_F(ShellTest, AnUnreadablePictureSaysSoAndInsertLeavesTheDesignAlone)
     ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
 }
 
+// Every picture of the shared corpus that no decoder accepts goes the same way: the message,
+// and Insert leaves the design as it was.
+TEST_F(ShellTest, EveryInvalidPictureOfTheCorpusSaysSoAndLeavesTheDesignAlone)
+{
+    const QString folder = QStringLiteral(QUILLMARK_SHARED_TESTDATA "/pictures");
+    QFile manifest(folder + QStringLiteral("/manifest.tsv"));
+    if (!manifest.open(QIODevice::ReadOnly))
+        GTEST_SKIP() << "no picture corpus at " << folder.toStdString();
+    start();
+    app::TSandbox* window = form->activeSandbox();
+    ASSERT_NE(window, nullptr);
+    const int records = int(window->design().size());
+    int tried = 0;
+    for (const QByteArray& line : manifest.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        if (fields.size() < 3 || fields[2] != "invalid")
+            continue;
+        const QString file = folder + QLatin1Char('/') + QString::fromUtf8(fields[0]);
+        SCOPED_TRACE(file.toStdString());
+        ++tried;
+        MessageAnswers answers{Button::Ok};
+        DialogAnswers dialogs;
+        dialogs.add(file);
+        form->insertPicture();
+        ASSERT_TRUE(waitUntil([&] { return !answers.shown().empty(); }));
+        EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This is not a valid file.")});
+        ASSERT_TRUE(form->hostX()->isVisible());
+        form->hostX()->runAction();
+        EXPECT_FALSE(form->hostX()->isVisible());
+        EXPECT_EQ(int(window->design().size()), records);
+        EXPECT_FALSE(window->design().modified());
+        ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+    }
+    EXPECT_GT(tried, 0);
+}
+
 TEST_F(ShellTest, ADroppedDesignOpensAndADroppedPictureGoesIntoTheClipEditor)
 {
     FakeHostCode insertion(app::kInsertPictureCode);

@@ -4,7 +4,7 @@ usage: pictures_test.py QUILLMARK E2E_DESIGN
 
 Inserts a JPEG of the shared test pictures through Insert > Picture as the entire image; selects
 the clip and, through "Insert new clip", cuts two rectangular clips and one round clip from the
-same picture, mirrored; then a PNG as the entire image. Saves, reads the file back with
+same picture, mirrored; then a PNG the same way (entire, then a rectangular and a round clip). Saves, reads the file back with
 `quillmark --dump` (the picture data records and every clip's fields), and exports the design
 as a BMP, in which the clips are drawn. Exits 77 (skipped) when a tool or the pictures are
 missing.
@@ -23,7 +23,9 @@ from editing_test import SKIPPED, Test as EditingTest, run_test  # noqa: E402
 from output_test import read_bmp  # noqa: E402
 
 TIME_LIMIT_S = 220
-PICTURES = '/work/shared/testdata/pictures/jpeg'
+# The shared pictures lie beside the repository, unless the test runner says where.
+PICTURES = os.path.join(os.environ.get('QUILLMARK_SHARED_TESTDATA') or os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), '..', '..', '..', '..', 'shared', 'testdata'), 'pictures', 'jpeg')
 JPEG = 'imagers-jpg-progressive-3.jpg'        # 650 × 470
 PICTURE_DATA, CLIP = 5000000, 1004000
 WHOLE, RECTANGULAR, ROUND = 0, 1, 2
@@ -57,6 +59,7 @@ class Test(EditingTest):
         self.check('a double click inside the clip opens the clip editor on it', self.double_click)
         self.check('clips cut from the inserted picture, mirrored', self.three_clips)
         self.check('a PNG goes in as the entire image', self.entire_png)
+        self.check('clips cut from the PNG, mirrored', self.png_clips)
         self.check('the saved file holds one picture per file and the clips', self.saved_file)
         self.check('the exported design shows the clips', self.exported)
         self.still_running()
@@ -109,25 +112,32 @@ class Test(EditingTest):
         self.app.click_widget(self.app.find('Image2', 'Cancel'))
         wait_until(lambda: not self.app.find_all('TPict'), 10, 'the clip editor closed')
 
-    def three_clips(self):
-        # The clip lies at (20, 20) on the canvas: a click on its top edge selects it.
-        self.app.click(*self.on_screen((120, 20)))
+    def cut_clips(self, edge, outlines):
+        """Selects the clip whose edge lies at `edge` (canvas), opens "Insert new clip" on it,
+        outlines the clips (tool, first point, second point, in fractions of the view), mirrors
+        the picture and inserts; returns the summary the options panel showed."""
+        self.app.click(*self.on_screen(edge))
         wait_until(lambda: 'Insert new clip' in self.next_actions(), 10, 'the clip page')
         panel = self.app.find('RichEdit4').get_parent()
         button = next(b for b in self.app.find_all(role='push button', root=panel) if b.get_name() == 'Insert new clip')
         self.app.click_widget(button)
         host, view = self.editor()
-        self.press(host, 'RectClipTool')
-        self.outline(view, (0.1, 0.1), (0.4, 0.4))
-        self.outline(view, (0.5, 0.1), (0.9, 0.4))
-        self.press(host, 'RoundClipTool')
-        self.outline(view, (0.5, 0.7), (0.6, 0.7))
+        for tool, start, end in outlines:
+            self.press(host, tool)
+            self.outline(view, start, end)
         # The hint page took the left column after the outline; turning the picture gives it back.
         self.app.find('TLinehelp', root=host)
         self.press(host, 'MirrorPicture')
         summary = [self.app.find(f'Summary{n}', root=host).get_name() for n in (1, 2)]
-        assert summary == ['2   Rectangular clip(s)', '1   Round clip(s)'], f'summary says {summary}'
         self.insert(host)
+        return summary
+
+    def three_clips(self):
+        # The clip lies at (20, 20) on the canvas: a click on its top edge selects it.
+        summary = self.cut_clips((120, 20), [('RectClipTool', (0.1, 0.1), (0.4, 0.4)),
+                                             ('RectClipTool', (0.5, 0.1), (0.9, 0.4)),
+                                             ('RoundClipTool', (0.5, 0.7), (0.6, 0.7))])
+        assert summary == ['2   Rectangular clip(s)', '1   Round clip(s)'], f'summary says {summary}'
 
     def entire_png(self):
         self.open_dialog_choose(self.png)
@@ -139,6 +149,12 @@ class Test(EditingTest):
             if self.app.find_all('TPict'):
                 self.app.click_widget(self.app.find('Image2', 'Cancel'))
 
+    def png_clips(self):
+        # The PNG went in on top at (20, 20), 120 x 90: its bottom edge is its own.
+        summary = self.cut_clips((80, 110), [('RectClipTool', (0.1, 0.1), (0.5, 0.5)),
+                                             ('RoundClipTool', (0.7, 0.5), (0.85, 0.5))])
+        assert summary == ['1   Rectangular clip(s)', '1   Round clip(s)'], f'summary says {summary}'
+
     # --- the file -------------------------------------------------------------------------
     def saved_file(self):
         records = self.save_and_read()
@@ -148,7 +164,7 @@ class Test(EditingTest):
         keys = [fields(p)['key'] for p in pictures]
         clips = [fields(r) for r in records if r['recordClass'] == 0 and r['kind'] == CLIP]
         shapes = sorted(c['shape'] for c in clips)
-        assert shapes == [WHOLE, WHOLE, RECTANGULAR, RECTANGULAR, ROUND], f'clip shapes {shapes}'
+        assert shapes == [WHOLE, WHOLE, RECTANGULAR, RECTANGULAR, RECTANGULAR, ROUND, ROUND], f'clip shapes {shapes}'
         jpeg = [c for c in clips if c['key'] == keys[0]]
         assert len(jpeg) == 4, f'{len(jpeg)} clips of the JPEG'
         whole = next(c for c in jpeg if c['shape'] == WHOLE)
@@ -163,7 +179,9 @@ class Test(EditingTest):
         for c in rect:
             left, top, right, bottom = c['source']
             assert left < right and top < bottom, c
-        assert [c for c in clips if c['key'] == keys[1]][0]['shape'] == WHOLE
+        png = [c for c in clips if c['key'] == keys[1]]
+        assert sorted(c['shape'] for c in png) == [WHOLE, RECTANGULAR, ROUND], png
+        assert all(c['mirror'] == (-1, 1) for c in png if c['shape'] != WHOLE), png
 
     def exported(self):
         out = os.path.join(self.folder, 'sheet.bmp')
