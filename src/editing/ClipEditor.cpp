@@ -41,17 +41,8 @@ double decodeFactor(int decodeScale) { return 1.0 / double(1 << decodeScale); }
 
 bool isJpeg(std::int32_t type) { return type == std::int32_t(picture::PictureType::Jpeg); }
 
-bool isOutline(const itemRec_t& r)
-{
-    return r.item.kind == kind::kClipOutline || r.item.kind == kind::kRoundClipOutline;
-}
 bool isRound(const itemRec_t& r) { return r.item.kind == kind::kRoundClipOutline; }
-bool isLiveOutline(const itemRec_t& r) { return r.isLive() && isOutline(r); }
-
-std::int32_t radiusOf(const itemRec_t& r)
-{
-    return roundToInt(std::hypot(double(r.item.x2) - r.item.x1, double(r.item.y2) - r.item.y1));
-}
+bool isLiveOutline(const itemRec_t& r) { return r.isLive() && isClipOutline(r); }
 
 // A rectangle keeps its corners normalised; a round outline keeps centre and circle point and
 // gets the square around its circle as its box.
@@ -59,7 +50,7 @@ void deriveOutline(itemRec_t& r)
 {
     document::itemBlock_t& b = r.item;
     if (isRound(r)) {
-        const std::int32_t radius = radiusOf(r);
+        const std::int32_t radius = outlineRadius(r);
         b.minX = b.x1 - radius;
         b.maxX = b.x1 + radius;
         b.minY = b.y1 - radius;
@@ -150,6 +141,16 @@ std::int32_t sanitizedTurn(std::int32_t value)
 }
 
 } // namespace
+
+bool isClipOutline(const itemRec_t& r)
+{
+    return r.item.kind == kind::kClipOutline || r.item.kind == kind::kRoundClipOutline;
+}
+
+std::int32_t outlineRadius(const itemRec_t& r)
+{
+    return roundToInt(std::hypot(double(r.item.x2) - r.item.x1, double(r.item.y2) - r.item.y1));
+}
 
 ClipEditor::ClipEditor(QString pictureFile) : m_pictureFile(std::move(pictureFile)) {}
 ClipEditor::ClipEditor(ClipEditorMode mode) : m_mode(mode) {}
@@ -407,7 +408,7 @@ ClipEditorOutcome ClipEditor::orient(Map map)
     // that lie on the picture as it is now shown.
     const QSize size = orientedSize();
     for (itemRec_t& r : m_outlines) {
-        if (!isOutline(r))
+        if (!isClipOutline(r))
             continue;
         const QPoint a = map(QPoint(r.item.x1, r.item.y1), size.width(), size.height());
         const QPoint b = map(QPoint(r.item.x2, r.item.y2), size.width(), size.height());
@@ -495,7 +496,7 @@ void ClipEditor::paintOverlay(QPainter& painter) const
         if (!isLiveOutline(r))
             continue;
         if (isRound(r))
-            drawCircle(painter, toView({r.item.x1, r.item.y1}), roundToInt(radiusOf(r) * m_zoom));
+            drawCircle(painter, toView({r.item.x1, r.item.y1}), roundToInt(outlineRadius(r) * m_zoom));
         else
             drawRectangle(painter, toView({r.item.minX, r.item.minY}), toView({r.item.maxX, r.item.maxY}));
     }
@@ -688,8 +689,10 @@ ClipEditorOutcome ClipEditor::move(QPoint viewPoint)
     case ClipEditorState::DraggingRound:
         updateDrag(viewPoint);
         outcome.repaint = true;
-        if (const itemRec_t* r = selectedOutline())
-            outcome.cursor = handleSpots(*r)[std::size_t(std::clamp(m_grabbedHandle, 0, int(handleSpots(*r).size()) - 1))].cursor;
+        if (const itemRec_t* r = selectedOutline()) {
+            const std::vector<HandleSpot> spots = handleSpots(*r);
+            outcome.cursor = spots[std::size_t(std::clamp(m_grabbedHandle, 0, int(spots.size()) - 1))].cursor;
+        }
         return outcome;
     case ClipEditorState::Pointer: break;
     }

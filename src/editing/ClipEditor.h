@@ -258,4 +258,10 @@ private:
     document::itemList_t m_outlines;
 };
 
+// The outlines of the editor's list: rectangles by their corners, circles by centre and a point
+// on them.
+bool isClipOutline(const document::itemRec_t& r);
+// A round outline's radius, rounded.
+std::int32_t outlineRadius(const document::itemRec_t& r);
+
 } // namespace quillmark::editing

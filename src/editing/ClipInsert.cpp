@@ -56,14 +56,18 @@ std::int32_t newPictureKey(const document::itemList_t& design, const ClipInsertS
 bool hasPositiveSize(const itemRec_t& outline)
 {
     if (outline.item.kind == kind::kRoundClipOutline)
-        return roundToInt(std::hypot(double(outline.item.x2) - outline.item.x1, double(outline.item.y2) - outline.item.y1)) >= 1;
+        return outlineRadius(outline) >= 1;
     return outline.item.maxX - outline.item.minX >= 1 && outline.item.maxY - outline.item.minY >= 1;
 }
 
-// The fields every clip of this insertion shares; placement and source come separately.
-void setCommonFields(itemRec_t& clip, const ClipEditor& editor, std::int32_t key, QSize shown)
+// The fields every clip of this insertion shares besides its placement.
+void setCommonFields(itemRec_t& clip, const ClipEditor& editor, std::int32_t key, QSize shown, const ClipSourceRect& source)
 {
     document::itemBlock_t& b = clip.item;
+    b.srcLeft = source.left;
+    b.srcTop = source.top;
+    b.srcRight = source.right;
+    b.srcBottom = source.bottom;
     b.pictureKey = key;
     b.clipScaleX = editor.zoom();
     b.clipScaleY = editor.zoom();
@@ -120,8 +124,7 @@ ClipPlan planOf(const itemRec_t& outline, double zoom)
     plan.source = {o.x1, o.y1, o.x2, o.y2};
     if (outline.item.kind == kind::kRoundClipOutline) {
         plan.shape = document::ClipShape::Round;
-        const std::int32_t r = roundToInt(std::hypot(double(o.x2) - o.x1, double(o.y2) - o.y1));
-        plan.radius = roundToInt(zoom * r);
+        plan.radius = roundToInt(zoom * outlineRadius(outline));
         plan.vector = QPoint(roundToInt(zoom * std::abs(o.x2 - o.x1)), roundToInt(zoom * std::abs(o.y2 - o.y1)));
     } else {
         plan.shape = document::ClipShape::Rectangle;
@@ -242,28 +245,21 @@ ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t
     std::vector<const itemRec_t*> outlines;
     if (editor.insertMode() != ClipInsertMode::EntireImage)
         for (const itemRec_t& r : editor.outlines())
-            if (r.isLive() && (r.item.kind == kind::kClipOutline || r.item.kind == kind::kRoundClipOutline) && hasPositiveSize(r))
+            if (r.isLive() && isClipOutline(r) && hasPositiveSize(r))
                 outlines.push_back(&r);
 
     if (outlines.empty()) {
+        ClipPlan plan;
+        plan.size = shown;
         itemRec_t* clip = edited;
         if (clip) {
-            ClipPlan plan;
-            plan.size = shown;
             placeEdited(*clip, plan, settings.metrics);
         } else {
             clip = appendClip(design, result);
             setStyle(*clip, settings.style);
-            ClipPlan plan;
-            plan.size = shown;
             placeNew(*clip, plan, {kFirstPlacement, kFirstPlacement}, settings.metrics);
         }
-        const ClipSourceRect source = wholePictureSource(shown.width(), shown.height(), zoom);
-        clip->item.srcLeft = source.left;
-        clip->item.srcTop = source.top;
-        clip->item.srcRight = source.right;
-        clip->item.srcBottom = source.bottom;
-        setCommonFields(*clip, editor, key, shown);
+        setCommonFields(*clip, editor, key, shown, wholePictureSource(shown.width(), shown.height(), zoom));
     } else {
         for (std::size_t k = 0; k < outlines.size(); ++k) {
             const ClipPlan plan = planOf(*outlines[k], zoom);
@@ -277,11 +273,7 @@ ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t
                 const std::int32_t at = kFirstPlacement + kPlacementStep * std::int32_t(k);
                 placeNew(*clip, plan, {at, at}, settings.metrics);
             }
-            clip->item.srcLeft = plan.source.left;
-            clip->item.srcTop = plan.source.top;
-            clip->item.srcRight = plan.source.right;
-            clip->item.srcBottom = plan.source.bottom;
-            setCommonFields(*clip, editor, key, shown);
+            setCommonFields(*clip, editor, key, shown, plan.source);
         }
     }
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace quillmark::editing {
 
@@ -24,14 +25,12 @@ bool isText(const itemRec_t& r) { return r.item.kind == kind::kText; }
 bool isClip(const itemRec_t& r) { return r.item.kind == kind::kPictureClip; }
 bool isLine(const itemRec_t& r) { return r.item.kind == kind::kLine; }
 
-constexpr double kPi = 3.14159265358979323846;
-
 // Turns a line or text about its first point to `degrees`, keeping its length.
 void turnAboutStart(itemRec_t& r, double degrees, const document::ScreenMetrics& m)
 {
     document::itemBlock_t& b = r.item;
     const QPoint start(b.x1, b.y1);
-    const QPoint end = render::pointAt(start, render::pointDistance(start, QPoint(b.x2, b.y2)), degrees * kPi / 180.0);
+    const QPoint end = render::pointAt(start, render::pointDistance(start, QPoint(b.x2, b.y2)), degrees * std::numbers::pi / 180.0);
     b.x2 = end.x();
     b.y2 = end.y();
     document::deriveFields(r);

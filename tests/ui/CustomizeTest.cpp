@@ -45,12 +45,7 @@ protected:
         ASSERT_NE(host->panel(), nullptr);
     }
     template<typename Widget>
-    Widget* control(const QString& name)
-    {
-        auto* w = host->panel()->findChild<Widget*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    Widget* control(const QString& name) { return panelControl<Widget>(host, name); }
     void chooseSlot(char letter) { control<QPushButton>(QStringLiteral("slot") + QLatin1Char(letter))->click(); }
     void type(const char* box, const QString& text) { control<QLineEdit>(QString::fromLatin1(box))->setText(text); }
     void check(const char* box, bool on) { control<QCheckBox>(QString::fromLatin1(box))->setChecked(on); }

@@ -32,12 +32,7 @@ protected:
         ASSERT_NE(host->panel(), nullptr);
     }
     template<typename Widget>
-    Widget* control(const QString& name)
-    {
-        auto* w = host->panel()->findChild<Widget*>(name);
-        EXPECT_NE(w, nullptr) << name.toStdString();
-        return w;
-    }
+    Widget* control(const QString& name) { return panelControl<Widget>(host, name); }
     QLineEdit* box(int index) { return control<QLineEdit>(QStringLiteral("value") + QString::number(index)); }
     void chooseType(std::int32_t type)
     {

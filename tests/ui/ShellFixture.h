@@ -39,6 +39,15 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs = 3000);
 // Runs the event loop for a while.
 void spin(int ms);
 
+// The control of a hosted panel by its object name; a failure (and null) when it is missing.
+template<typename Widget>
+Widget* panelControl(app::HostWindow* host, const QString& name)
+{
+    auto* w = host && host->panel() ? host->panel()->findChild<Widget*>(name) : nullptr;
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+}
+
 // Answers the program's message boxes in order and keeps what they said.
 class MessageAnswers
 {
