@@ -1,5 +1,6 @@
 #include "app/PictureCommand.h"
 
+#include "render/picture/PictureDecode.h"
 #include "settings/TParams.h"
 
 #include <QFileInfo>
@@ -67,13 +68,8 @@ PictureChoice rememberPictureChoice(settings::TParams& params, const QString& pa
 
 bool isPictureFile(const QString& path)
 {
-    const QString extension = extensionOf(path);
-    if (extension == QLatin1String("jpeg"))
-        return true;
-    for (const PictureFilter& f : kFilters)
-        if (extension == QLatin1String(f.extension))
-            return !isDesignFile(path);
-    return false;
+    // The types the clip editor can read are the ones its reader picks a decoder for.
+    return render::picture::pictureTypeForExtension(QFileInfo(path).suffix()) != 0;
 }
 
 bool isDesignFile(const QString& path) { return extensionOf(path) == QLatin1String("qlmk"); }
