@@ -3,9 +3,8 @@
 #include "render/picture/ByteReader.h"
 #include "render/picture/JpegDecode.h"
 #include "render/picture/PictureMemory.h"
+#include "render/picture/PngDecode.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QPainter>
 
 #include <algorithm>
@@ -229,7 +228,7 @@ DecodedPicture decodeDibPixels(const DibHeader& header, QByteArrayView bits, con
     DecodedPicture result;
     result.format = PictureFormat::Bmp;
     if (header.compression == kJpeg || header.compression == kPng) {
-        result = header.compression == kJpeg ? decodeJpeg(bits, 0, limits) : decodeEmbeddedPng(bits, limits);
+        result = header.compression == kJpeg ? decodeJpeg(bits, 0, limits) : decodePng(bits, limits);
         if (result.ok() && !keepAlpha)
             result.image = flattenOnWhite(result.image);
         result.format = PictureFormat::Bmp;
@@ -356,50 +355,6 @@ DecodedPicture decodeBmp(QByteArrayView bytes, const PictureLimits& limits)
     if (start > in.size())
         return DecodedPicture{{}, QStringLiteral("the bitmap's colour table runs past the end of the file"), PictureFormat::Bmp};
     return decodeDibPixels(header, in.rest(start), limits);
-}
-
-DecodedPicture decodeEmbeddedPng(QByteArrayView bytes, const PictureLimits& limits)
-{
-    DecodedPicture result;
-    const ByteReader in(bytes);
-    static const char kSignature[] = "\x89PNG\r\n\x1a\n";
-    if (!in.has(0, 24) || QByteArrayView(bytes.data(), 8) != QByteArrayView(kSignature, 8) || in.view(12, 4) != "IHDR") {
-        result.error = QStringLiteral("not a PNG stream");
-        return result;
-    }
-    auto bigEndian = [&in](std::uint64_t at) {
-        return (std::uint32_t(in.u8(at)) << 24) | (std::uint32_t(in.u8(at + 1)) << 16) | (std::uint32_t(in.u8(at + 2)) << 8)
-               | in.u8(at + 3);
-    };
-    result.error = checkPictureSize(bigEndian(16), bigEndian(20), limits);
-    if (!result.error.isEmpty())
-        return result;
-    // libpng allocates a chunk's declared length before reading it; a chunk that claims more
-    // bytes than the stream holds is refused here, so that nothing beyond the stream's own size
-    // is ever asked for.
-    for (std::uint64_t at = 8; in.has(at, 8);) {
-        const std::uint64_t length = bigEndian(at);
-        if (length > 0x7FFFFFFF || !in.has(at + 8, length + 4)) {
-            result.error = QStringLiteral("PNG chunk at byte %1 claims %2 bytes, more than the stream holds").arg(at).arg(length);
-            return result;
-        }
-        if (in.view(at + 4, 4) == "IEND")
-            break;
-        at += 12 + length;
-    }
-    QByteArray copy = bytes.toByteArray();
-    QBuffer buffer(&copy);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "png");
-    // The size was checked above; this only keeps Qt's own limit from refusing what ours allows.
-    reader.setAllocationLimit(int(std::min<std::int64_t>(limits.maxPixels * 8 / (1 << 20) + 1, 1 << 30)));
-    QImage image = reader.read();
-    if (image.isNull()) {
-        result.error = QStringLiteral("PNG: %1").arg(reader.errorString());
-        return result;
-    }
-    result.image = image.convertToFormat(QImage::Format_ARGB32);
-    return result;
 }
 
 QImage flattenOnWhite(const QImage& image)

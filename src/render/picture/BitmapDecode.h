@@ -47,10 +47,6 @@ DecodedPicture decodePackedDib(QByteArrayView dib, const PictureLimits& limits, 
 // A BMP file: "BM", the file header, then a DIB.
 DecodedPicture decodeBmp(QByteArrayView bytes, const PictureLimits& limits);
 
-// A PNG stream inside an icon or a bitmap, through Qt's reader after a check of the size its
-// header declares. ARGB32 (alpha kept) or, when it failed, a null image and the reason.
-DecodedPicture decodeEmbeddedPng(QByteArrayView bytes, const PictureLimits& limits);
-
 // Alpha-composites an ARGB32 image over white and returns it as RGB32.
 QImage flattenOnWhite(const QImage& image);
 

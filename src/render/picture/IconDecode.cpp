@@ -2,6 +2,7 @@
 
 #include "render/picture/BitmapDecode.h"
 #include "render/picture/ByteReader.h"
+#include "render/picture/PngDecode.h"
 
 #include <algorithm>
 #include <vector>
@@ -101,7 +102,7 @@ DecodedPicture decodeIcon(QByteArrayView bytes, const PictureLimits& limits)
             // Entries whose size runs past the end are read as far as the file goes.
             const QByteArrayView data = in.view(entry.offset, std::min(entry.size, in.size() - entry.offset));
             if (data.startsWith("\x89PNG")) {
-                picture = decodeEmbeddedPng(data, limits);
+                picture = decodePng(data, limits);
                 if (picture.ok())
                     picture.image = flattenOnWhite(picture.image);
             } else {

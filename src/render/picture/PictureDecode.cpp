@@ -6,6 +6,7 @@
 #include "render/picture/IconDecode.h"
 #include "render/picture/JpegDecode.h"
 #include "render/picture/MetafileDecode.h"
+#include "render/picture/PngDecode.h"
 
 namespace quillmark::render::picture {
 
@@ -26,7 +27,7 @@ DecodedPicture decodePicture(std::int32_t pictureType, QByteArrayView bytes, con
     case PictureType::Jpeg: result = decodeJpeg(bytes, options.decodeScale, options.limits); break;
     case PictureType::Metafile: result = decodeMetafile(bytes, options.limits); break;
     case PictureType::Png:
-        result = decodeEmbeddedPng(bytes, options.limits);
+        result = decodePng(bytes, options.limits);
         result.format = PictureFormat::Png;
         break;
     default: result.error = QStringLiteral("picture type %1 is not one of 1 to 6").arg(pictureType); return result;
