@@ -6,6 +6,7 @@
 
 #include "editing/ClipEditor.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -64,7 +65,7 @@ QUILLMARK_BENCH_SECTION(clipEditorOpen, "clip-editor-open")
                 ClipEditor editor(path);
                 editor.openFirstDisplay(view, kBar, kBar);
                 scale = editor.decodeScale();
-                shown = editor.shownPicture().size();
+                shown = editor.shownSize();
             }));
             ours.cpu.push_back(threadCpuMs() - cpuBefore);
             if (!djpeg.isEmpty()) {
@@ -81,6 +82,40 @@ QUILLMARK_BENCH_SECTION(clipEditorOpen, "clip-editor-open")
             std::printf(" %7.1f / %7.1f ms | %7.1f / %7.1f ms", median(eighth.wall), median(eighth.cpu), median(chosen.wall),
                         median(chosen.cpu));
         std::printf("\n");
+        std::fflush(stdout);
+    }
+    std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());
+}
+
+// A 24-megapixel photograph zoomed in the clip editor: the zoom itself, and one paint of a
+// screen-sized part of the view, at zooms held whole and past them (drawn from the decoded
+// picture). Peak memory shows that nothing of the zoomed picture's full size is held.
+QUILLMARK_BENCH_SECTION(clipEditorZoomedPaint, "clip-editor-zoomed-paint")
+{
+    constexpr int kWidth = 6000, kHeight = 4000, kRuns = 5;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+    if (QString error; !quillmark::bench::writeTestPhotoJpeg(path, kWidth, kHeight, &error)) {
+        std::printf("cannot write the test JPEG: %s\n", qPrintable(error));
+        return;
+    }
+    ClipEditor editor(path);
+    editor.openFirstDisplay({1000, 700}, 17, 17);
+    std::printf("%d x %d JPEG; a 1000 x 700 part of the view painted in its middle, medians of %d runs\n", kWidth,
+                kHeight, kRuns);
+    std::printf("%-6s %12s | %10s | %10s\n", "zoom", "shown", "zoom ms", "paint ms");
+    for (const double zoom : {0.25, 1.0, 2.0, 3.0}) {
+        const double zoomMs = quillmark::bench::medianMs(1, [&] { editor.applyZoom(zoom); });
+        const QSize shown = editor.shownSize();
+        const QRect area(shown.width() / 2 - 500, shown.height() / 2 - 350, 1000, 700);
+        QImage screen(area.size(), QImage::Format_RGB32);
+        const double paintMs = quillmark::bench::medianMs(kRuns, [&] {
+            QPainter painter(&screen);
+            painter.translate(-area.topLeft());
+            editor.paintPicture(painter, area);
+        });
+        std::printf("%-6s %12s | %10.1f | %10.1f\n", qPrintable(editor.zoomLabel()),
+                    qPrintable(QStringLiteral("%1x%2").arg(shown.width()).arg(shown.height())), zoomMs, paintMs);
         std::fflush(stdout);
     }
     std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());

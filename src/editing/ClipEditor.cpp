@@ -181,18 +181,17 @@ std::unique_ptr<ClipEditor> ClipEditor::forClip(ClipEditorMode mode, const docum
     editor->m_mirrorY = sanitizedSign(c.clipParamB);
     editor->m_quarterTurn = sanitizedTurn(c.clipParamC);
     const double zoom = std::fabs(c.clipShape == std::int32_t(document::ClipShape::Round) ? c.clipScaleX : c.clipParamScale);
-    editor->m_zoom = std::isfinite(zoom) && zoom > 0 ? zoom : 1.0;
+    editor->m_zoom = std::isfinite(zoom) && zoom > 0 ? std::clamp(zoom, kMinZoom, kMaxZoom) : 1.0;
     const std::int32_t shape = std::clamp(c.clipShape, 0, 2);
     editor->m_insertMode = mode == ClipEditorMode::EditClip ? ClipInsertMode(shape) : ClipInsertMode::EntireImage;
     editor->m_pictureType = data->picture.pictureType;
     editor->m_pictureFile = QString::fromStdU16String(std::u16string(document::textView(data)));
     editor->m_pictureBytes = data->pictureStream;
+    editor->m_pictureKey = clip->item.pictureKey;
     const ClipReadResult read = editor->decodeAt(0);
     if (!read.ok())
         return fail(read.error, read.detail);
-    editor->m_zoom = std::min(editor->m_zoom, editor->maxZoom());
-    editor->resampleToZoom();
-    editor->show();
+    editor->showAtZoom();
 
     if (mode == ClipEditorMode::EditClip && shape != 0) {
         itemRec_t* outline =
@@ -227,13 +226,7 @@ ClipReadResult ClipEditor::read(int decodeScale)
         return result;
     }
     m_zoom = decodeFactor(m_decodeScale);
-    if (m_zoom > maxZoom()) {
-        m_zoom = maxZoom();
-        resampleToZoom();
-    } else {
-        m_source = m_decoded;
-    }
-    show();
+    showAtZoom();
     return result;
 }
 
@@ -242,6 +235,9 @@ ClipReadResult ClipEditor::decodeAt(int decodeScale)
     picture::DecodeOptions options;
     options.decodeScale = isJpeg(m_pictureType) ? decodeScale : 0;
     picture::DecodedPicture decoded = picture::decodePicture(m_pictureType, QByteArrayView(m_pictureBytes), options);
+    // An eighth of a picture of 8 pixels or less is a single pixel: such a small one is read whole.
+    if (decoded.ok() && options.decodeScale > 0 && (decoded.image.width() < 2 || decoded.image.height() < 2))
+        return decodeAt(0);
     if (!decoded.ok())
         return {ClipReadResult::Error::InvalidPicture, decoded.error};
     // A clip of a picture this small would draw nothing.
@@ -272,16 +268,15 @@ int ClipEditor::firstDisplayScale(QSize eighthSize, QSize viewSize, int vertical
 ClipReadResult ClipEditor::openFirstDisplay(QSize viewSize, int verticalBarWidth, int horizontalBarHeight)
 {
     const ClipReadResult eighth = read(3);
-    if (!eighth.ok() || !isJpeg(m_pictureType))
+    if (!eighth.ok() || !isJpeg(m_pictureType) || m_decodeScale != 3)
         return eighth;
     const int scale = firstDisplayScale(m_decoded.size(), viewSize, verticalBarWidth, horizontalBarHeight);
     if (scale == 3)
         return eighth;
     // The file was read a moment ago; the finer decode works on the same bytes.
     if (decodeAt(scale).ok()) {
-        m_zoom = std::min(decodeFactor(m_decodeScale), maxZoom());
-        resampleToZoom();
-        show();
+        m_zoom = decodeFactor(m_decodeScale);
+        showAtZoom();
     }
     return eighth;
 }
@@ -324,23 +319,11 @@ double ClipEditor::zoomInFrom(double zoom)
     return 3.0;
 }
 
-double ClipEditor::maxZoom() const
-{
-    if (m_decoded.isNull())
-        return 3.0;
-    // The full-size picture; a reduced JPEG decode stands for 2^scale times its size.
-    const double factor = decodeFactor(m_decodeScale);
-    const double longer = std::max(m_decoded.width(), m_decoded.height()) / factor;
-    return std::min(3.0, kMaxViewSide / longer);
-}
-
 ClipReadResult ClipEditor::applyZoom(double zoom)
 {
     if (m_decoded.isNull() || !std::isfinite(zoom) || zoom <= 0)
         return {};
-    // Past 1600 pixels the view would cut the picture off; the zoom stops where it fits, so that
-    // view pixels and picture pixels keep converting by the zoom alone.
-    zoom = std::min(zoom, maxZoom());
+    zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (zoom == m_zoom)
         return {};
     const int percent = sliderValue(zoom);
@@ -358,8 +341,7 @@ ClipReadResult ClipEditor::applyZoom(double zoom)
             reread = decodeAt(exact);
             if (reread.ok()) {
                 m_zoom = decodeFactor(m_decodeScale);
-                m_source = m_decoded;
-                show();
+                showAtZoom();
                 return reread;
             }
         } else if (decodeFactor(m_decodeScale) < zoom) {
@@ -370,35 +352,53 @@ ClipReadResult ClipEditor::applyZoom(double zoom)
         }
     }
     m_zoom = zoom;
-    resampleToZoom();
-    show();
+    showAtZoom();
     return reread;
 }
 
-void ClipEditor::resampleToZoom()
+void ClipEditor::showAtZoom()
 {
+    if (m_decoded.isNull())
+        return;
+    // Never below a pixel, so that a picture at 1 % still has something to turn and insert.
     const double factor = m_zoom / decodeFactor(m_decodeScale);
-    const QSize size(std::max(1, roundToInt(m_decoded.width() * factor)), std::max(1, roundToInt(m_decoded.height() * factor)));
-    if (size == m_decoded.size())
+    m_zoomedSize = QSize(std::max(1, roundToInt(m_decoded.width() * factor)), std::max(1, roundToInt(m_decoded.height() * factor)));
+    const bool holdWhole =
+        std::int64_t(m_zoomedSize.width()) * m_zoomedSize.height() <= std::int64_t(kMaxViewSide) * kMaxViewSide
+        || (m_zoomedSize.width() <= m_decoded.width() && m_zoomedSize.height() <= m_decoded.height());
+    if (!holdWhole)
+        m_source = QImage();
+    else if (m_zoomedSize == m_decoded.size())
         m_source = m_decoded;
-    else if (size.width() >= 2 && size.height() >= 2)
-        m_source = render::resampled(m_decoded, size, render::ResampleFilter::Mitchell);
+    else if (m_zoomedSize.width() >= 2 && m_zoomedSize.height() >= 2)
+        m_source = render::resampled(m_decoded, m_zoomedSize, render::ResampleFilter::Mitchell);
     else
-        m_source = m_decoded.scaled(size);   // too small to filter
+        m_source = m_decoded.scaled(m_zoomedSize);   // too small to filter
+    show();
 }
 
 void ClipEditor::show()
 {
-    m_shown = render::clip::orientPicture(m_source, m_mirrorX, m_mirrorY, m_quarterTurn);
+    if (!m_source.isNull()) {
+        m_shown = render::clip::orientPicture(m_source, m_mirrorX, m_mirrorY, m_quarterTurn);
+        m_oriented = QImage();
+        m_shownSize = m_shown.size();
+        return;
+    }
+    // A picture zoomed in past the limit would take gigabytes whole; only the part in view is
+    // ever drawn, scaled from the decoded picture.
+    m_shown = QImage();
+    m_oriented = render::clip::orientPicture(m_decoded, m_mirrorX, m_mirrorY, m_quarterTurn);
+    m_shownSize = m_oriented.isNull() ? QSize() : render::clip::orientedSize(m_zoomedSize, m_quarterTurn);
 }
 
 // --- orientation ------------------------------------------------------------------------------
 
 QSize ClipEditor::orientedSize() const
 {
-    if (m_shown.isNull() || m_zoom <= 0)
+    if (m_shownSize.isEmpty() || m_zoom <= 0)
         return {};
-    return {roundToInt(m_shown.width() / m_zoom), roundToInt(m_shown.height() / m_zoom)};
+    return {roundToInt(m_shownSize.width() / m_zoom), roundToInt(m_shownSize.height() / m_zoom)};
 }
 
 template <typename Map>
@@ -457,9 +457,47 @@ ClipEditorOutcome ClipEditor::turnCounterClockwise()
 
 // --- the view ---------------------------------------------------------------------------------
 
-QSize ClipEditor::panelSize() const
+void ClipEditor::paintPicture(QPainter& painter, const QRect& area) const
 {
-    return {std::min(m_shown.width(), kMaxViewSide), std::min(m_shown.height(), kMaxViewSide)};
+    const QRect visible = area.intersected(QRect(QPoint(), m_shownSize));
+    if (visible.isEmpty())
+        return;
+    if (!m_shown.isNull()) {
+        painter.drawImage(visible.topLeft(), m_shown, visible);
+        return;
+    }
+    if (m_oriented.isNull())
+        return;
+    const double sx = double(m_oriented.width()) / m_shownSize.width();
+    const double sy = double(m_oriented.height()) / m_shownSize.height();
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(visible), m_oriented,
+                      QRectF(visible.x() * sx, visible.y() * sy, visible.width() * sx, visible.height() * sy));
+    painter.restore();
+}
+
+QImage ClipEditor::pictureImage(const QRect& area) const
+{
+    QImage image(area.size(), QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(-area.topLeft());
+    paintPicture(painter, area);
+    return image;
+}
+
+QImage ClipEditor::viewImage(const QRect& area) const
+{
+    QImage image = pictureImage(area);
+    if (image.isNull())
+        return image;
+    QPainter painter(&image);
+    painter.translate(-area.topLeft());
+    paintOverlay(painter);
+    return image;
 }
 
 ClipViewLayout ClipEditor::layoutView(QSize panelSize, QSize viewSize, int verticalBarWidth, int horizontalBarHeight)
@@ -520,16 +558,6 @@ void ClipEditor::paintOverlay(QPainter& painter) const
         }
     }
     painter.restore();
-}
-
-QImage ClipEditor::viewImage() const
-{
-    QImage image = m_shown.copy();
-    if (image.isNull())
-        return image;
-    QPainter painter(&image);
-    paintOverlay(painter);
-    return image;
 }
 
 // --- tools and pointer ------------------------------------------------------------------------

@@ -22,9 +22,9 @@ namespace quillmark::editing {
 // The clip editor's logic without a widget: the picture it shows, its zoom and orientation, the
 // clip outlines drawn on it with their own undo history, and the pointer and key handling of
 // its tools. The widget forwards input in view pixels (the top-left pixel of the shown picture
-// is (0, 0)), paints `shownPicture()` and then `paintOverlay()`, and applies what each call
-// reports. Every outline coordinate is a pixel of the full-size picture as oriented; a view
-// pixel v is picture pixel round(v / zoom()).
+// is (0, 0)), paints the part it shows with `paintPicture()` and then `paintOverlay()`, and
+// applies what each call reports. Every outline coordinate is a pixel of the full-size picture
+// as oriented; a view pixel v is picture pixel round(v / zoom()), at every zoom of the tables.
 
 // The host code the editor was opened under; fixed for its life.
 enum class ClipEditorMode : std::int32_t {
@@ -101,7 +101,11 @@ struct ClipEditorOutcome
 class ClipEditor
 {
 public:
-    // Widest and tallest the view ever shows, in pixels.
+    // The zoom a picture can be shown at: the slider's range.
+    static constexpr double kMinZoom = 0.01;
+    static constexpr double kMaxZoom = 3.0;
+    // A shown picture larger than the decoded one and than this side squared is not held whole:
+    // the view draws the part it shows from the decoded picture.
     static constexpr int kMaxViewSide = 1600;
     static constexpr int kHoldDelayMs = 200;       // press-and-hold of the outline tools
     static constexpr int kFirstReadDelayMs = 100;  // first read of a new picture after showing
@@ -123,13 +127,16 @@ public:
     std::int32_t pictureType() const { return m_pictureType; }
     // The picture's bytes as read, which Insert stores; empty until a read succeeded.
     const QByteArray& pictureBytes() const { return m_pictureBytes; }
-    bool hasPicture() const { return !m_decoded.isNull(); }
+    // Modes 503 and 510: the key of the picture data record the editor was opened on; 0 in 51.
+    std::int32_t pictureKey() const { return m_pictureKey; }
+    bool hasPicture() const { return !m_decoded.isNull() && !m_shownSize.isEmpty(); }
 
     // --- reading (mode 51) ------------------------------------------------------------------
     // Reads the file at a JPEG decode scale (0 full, 1 half, 2 quarter, 3 eighth; ignored by the
-    // other types) and shows it unresampled: zoom() becomes the decode factor, or maxZoom() when
-    // that is less. On failure the editor keeps what it showed before, and Insert stores the
-    // bytes of the picture it shows, never a file that changed since.
+    // other types) and shows it unresampled: zoom() becomes the decode factor. A reduced decode
+    // that leaves a side of a pixel or less is done again at full size. On failure the editor
+    // keeps what it showed before, and Insert stores the bytes of the picture it shows, never a
+    // file that changed since.
     ClipReadResult read(int decodeScale);
     // The decode scale for the first display of a JPEG whose eighth-size decode is
     // `eighthSize`: how many times it fits the view without its scroll bars decides.
@@ -148,11 +155,10 @@ public:
     static double sliderZoom(int position);                   // max(position, 1) / 100
     static double zoomOutFrom(double zoom);
     static double zoomInFrom(double zoom);
-    // The largest zoom at which the shown picture stays within kMaxViewSide both ways.
-    double maxZoom() const;
-    // Applies a zoom (limited to maxZoom()): an exact JPEG decode when one gives it, else a finer
-    // decode when the current one is coarser than the zoom, then a resample. A failed re-decode
-    // keeps the current decode and resamples it; the result says why, and no message is due.
+    // Applies a zoom (kept within kMinZoom..kMaxZoom): an exact JPEG decode when one gives it,
+    // else a finer decode when the current one is coarser than the zoom, then a resample. A
+    // failed re-decode keeps the current decode and resamples it; the result says why, and no
+    // message is due.
     ClipReadResult applyZoom(double zoom);
 
     // --- orientation ------------------------------------------------------------------------
@@ -166,16 +172,20 @@ public:
     ClipEditorOutcome turnCounterClockwise();
 
     // --- the view ---------------------------------------------------------------------------
-    // The picture as shown: decoded, resampled to the zoom, oriented. Format_RGB32.
-    const QImage& shownPicture() const { return m_shown; }
-    QSize panelSize() const;                                  // the shown picture, at most 1600 a side
+    // The picture as shown: decoded, resampled to the zoom, oriented; at least a pixel a side
+    // once a picture is read. The view takes this size and scrolls over it.
+    QSize shownSize() const { return m_shownSize; }
+    // Draws the part `area` (view pixels) of the shown picture onto a painter whose origin is
+    // the shown picture's top-left pixel.
+    void paintPicture(QPainter& painter, const QRect& area) const;
+    // That part as an image (white where it lies beyond the picture), without and with the overlay.
+    QImage pictureImage(const QRect& area) const;
+    QImage viewImage(const QRect& area) const;
     static ClipViewLayout layoutView(QSize panelSize, QSize viewSize, int verticalBarWidth,
                                      int horizontalBarHeight);
     // Outlines (red and yellow dots), the rubber band and the selected outline's handles, in view
     // pixels, onto a painter whose origin is the shown picture's top-left pixel.
     void paintOverlay(QPainter& painter) const;
-    // The shown picture with the overlay, as the view shows it.
-    QImage viewImage() const;
 
     // --- tools and pointer ------------------------------------------------------------------
     ClipEditorState state() const { return m_state; }
@@ -221,8 +231,11 @@ private:
     explicit ClipEditor(ClipEditorMode mode);
 
     ClipReadResult decodeAt(int decodeScale);       // from m_pictureBytes; keeps the old on failure
-    void resampleToZoom();                          // m_source from m_decoded at m_zoom
-    void show();                                    // m_shown from m_source and the orientation
+    // m_source from m_decoded at m_zoom, then show(): resampled and held whole when that costs
+    // no more than the decoded picture or the view's limit, else left null for paintPicture(),
+    // which then draws the visible part from the oriented decoded picture.
+    void showAtZoom();
+    void show();                                    // the orientation, at the same zoom
     QSize orientedSize() const;                     // the shown picture's size in picture pixels
     document::itemRec_t* makeOutline(QPoint first, QPoint second, bool round);
     void returnToPointer();
@@ -237,14 +250,18 @@ private:
     QString m_pictureFile;
     std::int32_t m_pictureType = 0;
     QByteArray m_pictureBytes;
+    std::int32_t m_pictureKey = 0;
     QImage m_decoded;                    // as decoded, not oriented
-    QImage m_source;                     // the decoded picture at the zoom, not oriented
+    QSize m_zoomedSize;                  // the decoded picture's size at the zoom, not oriented
+    QImage m_source;                     // the decoded picture resampled to it, when held whole
     int m_decodeScale = 0;
     double m_zoom = 1.0;
     std::int32_t m_mirrorX = 1;
     std::int32_t m_mirrorY = 1;
     std::int32_t m_quarterTurn = 0;
-    QImage m_shown;
+    QSize m_shownSize;
+    QImage m_shown;                      // the shown picture when it is held whole, else null
+    QImage m_oriented;                   // else the decoded picture oriented, drawn scaled
 
     ClipEditorState m_state = ClipEditorState::Pointer;
     ClipInsertMode m_insertMode = ClipInsertMode::EntireImage;

@@ -30,6 +30,9 @@ bool isUsableClip(const itemRec_t* r)
     return r && r->item.kind == kind::kPictureClip && r->item.pictureKey >= 1;
 }
 
+// Never an empty clip: an outline smaller than a pixel at a low zoom still gets one.
+std::int32_t atLeastOne(std::int32_t placed) { return std::max(1, placed); }
+
 bool keyInUse(const document::itemList_t& design, std::int32_t key)
 {
     if (key < 1 || design.findPictureData(key))
@@ -124,11 +127,13 @@ ClipPlan planOf(const itemRec_t& outline, double zoom)
     plan.source = {o.x1, o.y1, o.x2, o.y2};
     if (outline.item.kind == kind::kRoundClipOutline) {
         plan.shape = document::ClipShape::Round;
-        plan.radius = roundToInt(zoom * outlineRadius(outline));
+        plan.radius = atLeastOne(roundToInt(zoom * outlineRadius(outline)));
         plan.vector = QPoint(roundToInt(zoom * std::abs(o.x2 - o.x1)), roundToInt(zoom * std::abs(o.y2 - o.y1)));
+        if (plan.vector.isNull())
+            plan.vector = std::abs(o.x2 - o.x1) >= std::abs(o.y2 - o.y1) ? QPoint(1, 0) : QPoint(0, 1);
     } else {
         plan.shape = document::ClipShape::Rectangle;
-        plan.size = QSize(roundToInt(zoom * (o.maxX - o.minX)), roundToInt(zoom * (o.maxY - o.minY)));
+        plan.size = QSize(atLeastOne(roundToInt(zoom * (o.maxX - o.minX))), atLeastOne(roundToInt(zoom * (o.maxY - o.minY))));
     }
     return plan;
 }
@@ -195,23 +200,35 @@ ClipSourceRect wholePictureSource(std::int32_t shownWidth, std::int32_t shownHei
     return {0, 0, w, h};
 }
 
+ClipInsertResult::Failure checkInsertTarget(const ClipEditor& editor, const document::itemList_t& design)
+{
+    using Failure = ClipInsertResult::Failure;
+    const ClipEditorMode mode = editor.mode();
+    if (!editor.hasPicture() || (mode == ClipEditorMode::NewPicture && editor.pictureBytes().isEmpty()))
+        return Failure::NoPicture;
+    if (mode == ClipEditorMode::NewPicture)
+        return Failure::None;
+    const itemRec_t* selected = design.firstSelected();
+    if (!isUsableClip(selected))
+        return Failure::NoClip;
+    // Outlines are picture pixels of the editor's picture: on another picture they would cut
+    // whatever happens to lie there.
+    if (selected->item.pictureKey != editor.pictureKey())
+        return Failure::OtherPicture;
+    return Failure::None;
+}
+
 ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t& design, const ClipInsertSettings& settings)
 {
     ClipInsertResult result;
     const ClipEditorMode mode = editor.mode();
-    if (!editor.hasPicture() || (mode == ClipEditorMode::NewPicture && editor.pictureBytes().isEmpty())) {
-        result.failure = ClipInsertResult::Failure::NoPicture;
+    // Checked before anything changes, so that a failed insert leaves no empty undo step behind.
+    result.failure = checkInsertTarget(editor, design);
+    if (!result.ok())
         return result;
-    }
-    // The selection is checked before anything changes, so that a failed insert leaves no
-    // empty undo step behind.
     itemRec_t* selected = design.firstSelected();
-    if (mode != ClipEditorMode::NewPicture && !isUsableClip(selected)) {
-        result.failure = ClipInsertResult::Failure::NoClip;
-        return result;
-    }
 
-    const QSize shown = editor.shownPicture().size();
+    const QSize shown = editor.shownSize();
     const double zoom = editor.zoom();
     std::int32_t key = 0;
     itemRec_t* edited = nullptr;

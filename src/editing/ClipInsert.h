@@ -4,6 +4,8 @@
 #include "document/History.h"
 #include "editing/PageCode.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -52,6 +54,7 @@ struct ClipInsertResult
         None,
         NoPicture,        // the editor read nothing: the design is untouched
         NoClip,           // modes 503/510: the selection is not a picture clip with a key
+        OtherPicture,     // modes 503/510: the selected clip shows another picture than the editor
     };
     Failure failure = Failure::None;
 
@@ -75,9 +78,19 @@ struct ClipInsertResult
 // Inserts what the editor holds into the design in the editor's mode. The design's selection is
 // cleared afterwards; in mode 503 `select` is then the only selected record. The design's
 // handles must have been erased by the caller. An editor that read no picture, or a selection
-// that is no longer a picture clip with a key, leaves the design untouched.
+// that is no longer a picture clip of the editor's picture, leaves the design untouched.
 ClipInsertResult insertFromEditor(const ClipEditor& editor, document::itemList_t& design,
                                   const ClipInsertSettings& settings);
+
+// Whether Insert would find what it needs in the design, without changing it: the failure that
+// insertFromEditor() would return before touching anything, or None. The editor's window asks
+// first, so that it can say why and stay open with the outlines.
+ClipInsertResult::Failure checkInsertTarget(const ClipEditor& editor, const document::itemList_t& design);
+
+// What the editor's window says when the selection changed under an editor of modes 503 and 510.
+inline const QString kClipNotSelectedMessage =
+    QStringLiteral("The clip you opened this picture from is no longer selected. Select a clip of this picture in "
+                   "your design, then click Insert again.");
 
 // The source region of a whole picture shown at `shownWidth` x `shownHeight` and `zoom`: each
 // side round(shown / zoom), made odd by taking 1 from an even side.

@@ -42,6 +42,13 @@ std::ostream& operator<<(std::ostream& out, const Box& b)
     return out << '(' << b.x1 << ',' << b.y1 << ")-(" << b.x2 << ',' << b.y2 << ')';
 }
 
+// The whole shown picture, with the overlay or without.
+QImage wholeView(const ClipEditor& editor, bool overlay = true)
+{
+    const QRect all(QPoint(), editor.shownSize());
+    return overlay ? editor.viewImage(all) : editor.pictureImage(all);
+}
+
 std::vector<Box> liveOutlines(const ClipEditor& editor)
 {
     std::vector<Box> boxes;
@@ -117,28 +124,28 @@ TEST_F(ClipEditorFixture, JpegOpensCoarseAndDecodesFinerOnlyWhenZoomingIn)
     ASSERT_TRUE(editor.openFirstDisplay({417 + 17, 300 + 17}, 17, 17).ok());
     EXPECT_EQ(editor.decodeScale(), 2);
     EXPECT_EQ(editor.zoom(), 0.25);
-    EXPECT_EQ(editor.shownPicture().size(), QSize(400, 300));
+    EXPECT_EQ(editor.shownSize(), QSize(400, 300));
     EXPECT_EQ(editor.zoomLabel(), QStringLiteral("25%"));
 
     // Zooming out keeps the finer decode and resamples it.
     editor.applyZoom(0.125);
     EXPECT_EQ(editor.decodeScale(), 2);
-    EXPECT_EQ(editor.shownPicture().size(), QSize(200, 150));
+    EXPECT_EQ(editor.shownSize(), QSize(200, 150));
 
     const struct { double zoom; int scale; QSize shown; } steps[] = {
         {0.5, 1, {800, 600}},     // exact decode at a half
         {0.75, 1, {1200, 900}},   // a half is the finest not above 75 %: resampled from it
         {0.3, 1, {480, 360}},
         {1.0, 0, {1600, 1200}},   // exact full decode
-        {3.0, 0, {1600, 1200}},   // the view stops at 1600 pixels
+        {3.0, 0, {4800, 3600}},   // past any view: drawn where the view scrolls to
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.zoom);
         editor.applyZoom(s.zoom);
         EXPECT_EQ(editor.decodeScale(), s.scale);
-        EXPECT_EQ(editor.shownPicture().size(), s.shown);
+        EXPECT_EQ(editor.shownSize(), s.shown);
+        EXPECT_EQ(editor.zoom(), s.zoom);
     }
-    EXPECT_EQ(editor.zoom(), 1.0);
 }
 
 TEST_F(ClipEditorFixture, JpegThatFitsTheViewOnceOpensAtAnEighth)
@@ -147,24 +154,73 @@ TEST_F(ClipEditorFixture, JpegThatFitsTheViewOnceOpensAtAnEighth)
     ASSERT_TRUE(editor.openFirstDisplay({300, 300}, 17, 17).ok());
     EXPECT_EQ(editor.decodeScale(), 3);
     EXPECT_EQ(editor.zoomLabel(), QStringLiteral("12%"));
-    EXPECT_EQ(editor.shownPicture().size(), QSize(200, 150));
+    EXPECT_EQ(editor.shownSize(), QSize(200, 150));
     // 12.5 % to 25 %: decoded again at a quarter, not resampled.
     editor.applyZoom(0.25);
     EXPECT_EQ(editor.decodeScale(), 2);
-    EXPECT_EQ(editor.shownPicture().size(), QSize(400, 300));
+    EXPECT_EQ(editor.shownSize(), QSize(400, 300));
 }
 
-TEST_F(ClipEditorFixture, ViewNeverExceeds1600Pixels)
+// Only the view is limited: a picture wider than any view keeps the zoom of the tables.
+TEST_F(ClipEditorFixture, ZoomKeepsItsTableValuesForPicturesWiderThanTheView)
 {
-    auto editor = bitmapEditor(1000, 500);
+    auto editor = bitmapEditor(1700, 12);
+    EXPECT_EQ(editor->zoom(), 1.0);
+    EXPECT_EQ(editor->shownSize(), QSize(1700, 12));
+    const struct { bool in; double zoom; QSize shown; } steps[] = {
+        {true, 1.25, {2125, 15}}, {true, 1.5, {2550, 18}}, {false, 1.25, {2125, 15}}, {false, 1.0, {1700, 12}},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.zoom);
+        editor->applyZoom(s.in ? ClipEditor::zoomInFrom(editor->zoom()) : ClipEditor::zoomOutFrom(editor->zoom()));
+        EXPECT_EQ(editor->zoom(), s.zoom);
+        EXPECT_EQ(editor->shownSize(), s.shown);
+    }
+    editor->applyZoom(ClipEditor::sliderZoom(300));
+    EXPECT_EQ(editor->zoomLabel(), QStringLiteral("300%"));
+    EXPECT_EQ(editor->shownSize(), QSize(5100, 36));
+}
+
+// Zoomed in past what the editor holds whole, the picture is drawn wherever the view scrolls to,
+// and outlines drawn there are still picture pixels at the zoom.
+TEST_F(ClipEditorFixture, APictureZoomedInPastTheLimitIsDrawnWhereverTheViewScrolls)
+{
+    auto editor = bitmapEditor(1000, 900);
     editor->applyZoom(3.0);
-    EXPECT_EQ(editor->zoom(), 1.6);
-    EXPECT_EQ(editor->shownPicture().size(), QSize(1600, 800));
-    const ClipViewLayout layout = ClipEditor::layoutView(editor->panelSize(), {1000, 1000}, 17, 17);
-    EXPECT_EQ(layout.panel, QRect(0, 100, 1600, 800));
-    EXPECT_TRUE(layout.horizontalBar);
-    EXPECT_FALSE(layout.verticalBar);
-    EXPECT_EQ(layout.horizontalRange, 600);
+    EXPECT_EQ(editor->zoom(), 3.0);
+    ASSERT_EQ(editor->shownSize(), QSize(3000, 2700));
+    // The gradient: red x * 255 / 1000 and green y * 255 / 900.
+    const auto near = [](QRgb pixel, int red, int green) {
+        return std::abs(qRed(pixel) - red) <= 2 && std::abs(qGreen(pixel) - green) <= 2;
+    };
+    EXPECT_TRUE(near(editor->pictureImage(QRect(2990, 2690, 10, 10)).pixel(9, 9), 254, 254));
+    EXPECT_TRUE(near(editor->pictureImage(QRect(1500, 1350, 1, 1)).pixel(0, 0), 127, 127));
+
+    editor->chooseTool(ClipTool::Rectangle);
+    clickClick(*editor, {2700, 2400}, {2970, 2670});
+    EXPECT_EQ(liveOutlines(*editor), (std::vector<Box>{{900, 800, 990, 890}}));
+    const QRgb corner = editor->viewImage(QRect(2700, 2400, 1, 1)).pixel(0, 0);
+    EXPECT_TRUE(corner == qRgb(255, 0, 0) || corner == qRgb(255, 255, 0));
+
+    // A clockwise turn takes the picture's far corner to the bottom left.
+    editor->turnClockwise();
+    ASSERT_EQ(editor->shownSize(), QSize(2700, 3000));
+    EXPECT_TRUE(near(editor->pictureImage(QRect(0, 2990, 10, 10)).pixel(0, 9), 254, 254));
+}
+
+// An eighth of a picture this small is a pixel or less on a side: the first read falls back to
+// the full size.
+TEST_F(ClipEditorFixture, TinyJpegsOpenAtFullSize)
+{
+    for (const QSize size : {QSize(8, 8), QSize(5, 40), QSize(40, 5)}) {
+        SCOPED_TRACE(size.width());
+        ClipEditor editor(writePicture(dir, QStringLiteral("tiny%1x%2.jpg").arg(size.width()).arg(size.height()),
+                                       size.width(), size.height()));
+        ASSERT_TRUE(editor.openFirstDisplay({800, 600}, 17, 17).ok());
+        EXPECT_EQ(editor.decodeScale(), 0);
+        EXPECT_EQ(editor.zoom(), 1.0);
+        EXPECT_EQ(editor.shownSize(), size);
+    }
 }
 
 TEST_F(ClipEditorFixture, ReadFailuresSayWhetherTheUserIsTold)
@@ -198,7 +254,7 @@ TEST_F(ClipEditorFixture, TurnsAndMirrorsTransformOutlinesAndRestoreThem)
     const std::vector<Box> before = liveOutlines(*editor);
 
     editor->turnCounterClockwise();
-    EXPECT_EQ(editor->shownPicture().size(), QSize(100, 200));
+    EXPECT_EQ(editor->shownSize(), QSize(100, 200));
     EXPECT_EQ(liveOutlines(*editor)[0], (Box{20, 141, 50, 191}));
 
     std::vector<int> turns{editor->quarterTurn()};
@@ -208,7 +264,7 @@ TEST_F(ClipEditorFixture, TurnsAndMirrorsTransformOutlinesAndRestoreThem)
     }
     EXPECT_EQ(turns, (std::vector<int>{90, 180, 270, 360}));
     EXPECT_EQ(liveOutlines(*editor), before);
-    EXPECT_EQ(editor->shownPicture().size(), QSize(201, 101));
+    EXPECT_EQ(editor->shownSize(), QSize(201, 101));
     editor->turnCounterClockwise();
     EXPECT_EQ(editor->quarterTurn(), 90);
 
@@ -224,14 +280,14 @@ TEST_F(ClipEditorFixture, TurnsAndMirrorsTransformOutlinesAndRestoreThem)
 
     // After a quarter turn, Mirror negates the other sign and still mirrors the view left to right.
     const std::vector<Box> beforeMirrors = liveOutlines(*editor);
-    const QImage shown = editor->shownPicture();
+    const QImage shown = wholeView(*editor, false);
     editor->mirror();
     EXPECT_EQ(editor->mirrorY(), -1);
-    EXPECT_EQ(editor->shownPicture(), shown.mirrored(true, false));
+    EXPECT_EQ(wholeView(*editor, false), shown.mirrored(true, false));
     editor->mirror();
     editor->flip();
     EXPECT_EQ(editor->mirrorX(), -1);
-    EXPECT_EQ(editor->shownPicture(), shown.mirrored(false, true));
+    EXPECT_EQ(wholeView(*editor, false), shown.mirrored(false, true));
     editor->flip();
     EXPECT_EQ(liveOutlines(*editor), beforeMirrors);
 }
@@ -402,14 +458,14 @@ TEST_F(ClipEditorFixture, OverlayDrawsDottedOutlinesAndHandles)
     auto editor = bitmapEditor();
     editor->chooseTool(ClipTool::Rectangle);
     clickClick(*editor, {20, 20}, {80, 60});
-    QImage view = editor->viewImage();
+    QImage view = wholeView(*editor);
     const QRgb a = view.pixel(40, 20), b = view.pixel(41, 20);
     EXPECT_TRUE((a == qRgb(255, 0, 0) && b == qRgb(255, 255, 0)) || (a == qRgb(255, 255, 0) && b == qRgb(255, 0, 0)));
-    EXPECT_EQ(view.pixel(50, 40), editor->shownPicture().pixel(50, 40));
+    EXPECT_EQ(view.pixel(50, 40), wholeView(*editor, false).pixel(50, 40));
 
     editor->chooseTool(ClipTool::Pointer);
     editor->release({20, 40});
-    view = editor->viewImage();
+    view = wholeView(*editor);
     EXPECT_EQ(view.pixel(50, 40), qRgb(255, 255, 0));   // the centre handle's fill
     EXPECT_EQ(view.pixel(54, 44), qRgb(128, 128, 128)); // its frame
 }

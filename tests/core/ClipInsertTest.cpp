@@ -158,6 +158,26 @@ TEST_F(ClipInsertFixture, NewPictureStoresItOnceWithAWholePictureClip)
     EXPECT_TRUE(liveClips(design).empty());
 }
 
+// Wider than any view, zoomed in, inserted and then edited: the clip keeps the size it was given.
+TEST_F(ClipInsertFixture, PicturesWiderThanTheViewKeepTheirSizeFromEditorToDesign)
+{
+    auto editor = opened(1700, 12);
+    editor->applyZoom(2.0);
+    ASSERT_TRUE(insertFromEditor(*editor, design, settings()).ok());
+    itemRec_t* clip = const_cast<itemRec_t*>(liveClips(design)[0]);
+    EXPECT_EQ(placementOf(*clip), (Placement{20, 20, 3420, 44, 20, 20}));
+    EXPECT_EQ(clip->item.srcRight, 1699);
+    EXPECT_EQ(clip->item.clipParamScale, 2.0);
+
+    design.selectOnly(clip);
+    auto edit = ClipEditor::forClip(ClipEditorMode::EditClip, design);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->zoom(), 2.0);
+    const ClipInsertResult result = insertFromEditor(*edit, design, settings());
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(placementOf(*result.select), (Placement{20, 20, 3420, 44, 20, 20}));
+}
+
 TEST_F(ClipInsertFixture, EveryOutlineOfPositiveSizeBecomesAClipInARow)
 {
     auto editor = opened(200, 100);
@@ -184,6 +204,30 @@ TEST_F(ClipInsertFixture, EveryOutlineOfPositiveSizeBecomesAClipInARow)
     for (std::size_t k = 1; k < clips.size(); ++k) {
         EXPECT_EQ(clips[k]->item.editStep, clips[k - 1]->item.editStep + 1);
         EXPECT_EQ(clips[k]->item.stackOrder, clips[k - 1]->item.stackOrder + 1);
+    }
+}
+
+// At 1 % a picture is a pixel or two: a quarter turn keeps a pixel, and no clip comes out empty,
+// neither the whole picture nor outlines smaller than a pixel at that zoom.
+TEST_F(ClipInsertFixture, AtTheLowestZoomNoClipComesOutEmpty)
+{
+    for (const bool outlines : {false, true}) {
+        SCOPED_TRACE(outlines);
+        auto editor = opened(100, 60);
+        if (outlines) {
+            outline(*editor, ClipTool::Rectangle, {10, 10}, {20, 20});
+            outline(*editor, ClipTool::Round, {50, 30}, {50, 50});
+        }
+        editor->applyZoom(ClipEditor::sliderZoom(1));
+        editor->turnClockwise();
+        EXPECT_FALSE(editor->shownSize().isEmpty());
+        const ClipInsertResult result = insertFromEditor(*editor, design, settings());
+        ASSERT_TRUE(result.ok());
+        ASSERT_EQ(result.appended.size(), outlines ? 2u : 1u);
+        for (const itemRec_t* clip : result.appended) {
+            EXPECT_GE(clip->item.maxX - clip->item.minX, 1);
+            EXPECT_GE(clip->item.maxY - clip->item.minY, 1);
+        }
     }
 }
 
@@ -258,6 +302,30 @@ TEST_F(ClipInsertFixture, EditingARoundClipIntoARectangleCentresIt)
     ASSERT_EQ(clips.size(), 2u);
     EXPECT_EQ(clips[0]->item.clipShape, 2);
     EXPECT_EQ(clips[1]->item.clipShape, 1);
+}
+
+// The editor was opened on one clip; meanwhile the user selected a clip of another picture.
+// Its outlines would be cut from the wrong picture.
+TEST_F(ClipInsertFixture, InsertIsRefusedWhenTheSelectedClipShowsAnotherPicture)
+{
+    ASSERT_TRUE(insertFromEditor(*opened(300, 200), design, settings()).ok());
+    ASSERT_TRUE(insertFromEditor(*opened(100, 80), design, settings()).ok());
+    const std::vector<const itemRec_t*> clips = liveClips(design);
+    ASSERT_NE(clips[0]->item.pictureKey, clips[1]->item.pictureKey);
+    for (const ClipEditorMode mode : {ClipEditorMode::EditClip, ClipEditorMode::NewClips}) {
+        SCOPED_TRACE(int(mode));
+        design.selectOnly(const_cast<itemRec_t*>(clips[0]));
+        auto editor = ClipEditor::forClip(mode, design);
+        ASSERT_NE(editor, nullptr);
+        outline(*editor, ClipTool::Rectangle, {10, 10}, {50, 40});
+        design.selectOnly(const_cast<itemRec_t*>(clips[1]));
+        const std::size_t before = design.size();
+        EXPECT_EQ(checkInsertTarget(*editor, design), ClipInsertResult::Failure::OtherPicture);
+        const ClipInsertResult result = insertFromEditor(*editor, design, settings());
+        EXPECT_EQ(result.failure, ClipInsertResult::Failure::OtherPicture);
+        EXPECT_EQ(design.size(), before);
+        EXPECT_EQ(design.firstSelected(), clips[1]);
+    }
 }
 
 TEST_F(ClipInsertFixture, NothingIsInsertedWithoutAPictureOrAClip)

@@ -176,6 +176,14 @@ TEST(ClipPixels, QuarterTurnsDropTheLastColumnOfAnOddPicture)
     }
     // Odd heights lose their last row the same way.
     EXPECT_EQ(orientPicture(numbered(6, 5), 1, 1, 90).size(), QSize(4, 6));
+    // A line one pixel wide has none to lose: it turns whole, the way the first column of a
+    // wider picture turns (to the bottom row counter-clockwise, to the top row clockwise).
+    for (int quarter : {90, 270}) {
+        SCOPED_TRACE(quarter);
+        const QImage turnedWide = orientPicture(numbered(2, 4), 1, 1, quarter);
+        EXPECT_EQ(orientPicture(numbered(1, 4), 1, 1, quarter), turnedWide.copy(0, quarter == 90 ? 1 : 0, 4, 1));
+    }
+    EXPECT_EQ(orientPicture(numbered(1, 1), 1, 1, 90).size(), QSize(1, 1));
 
     const QImage even = numbered(6, 4);
     EXPECT_EQ(orientPicture(even, 1, 1, 0), even);

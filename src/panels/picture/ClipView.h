@@ -6,9 +6,9 @@
 
 namespace quillmark::panels {
 
-// The clip editor's picture panel: has the editor paint the picture and its outlines straight
-// onto the screen (no copy of a picture of up to 1600 x 1600 pixels per pointer move) and reports
-// the pointer in view pixels. It draws nothing of its own. Screen readers know it as a graphic.
+// The clip editor's picture panel, as large as the shown picture inside its scroll box: has the
+// editor paint the exposed part of the picture and its outlines straight onto the screen (no
+// copy of the picture per pointer move) and reports the pointer in view pixels. It draws nothing of its own. Screen readers know it as a graphic.
 class ClipView : public QWidget
 {
     Q_OBJECT

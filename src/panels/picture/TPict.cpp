@@ -91,7 +91,7 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     connect(m_holdTimer, &QTimer::timeout, this, [this] { apply(m_editor->holdTimerFired()); });
 
     PaintBox1->setPainter([this](QPainter& painter, const QRect& area) {
-        painter.drawImage(area, m_editor->shownPicture(), area);
+        m_editor->paintPicture(painter, area);
         painter.setClipRect(area);
         m_editor->paintOverlay(painter);
     });
@@ -298,7 +298,7 @@ void TPict::apply(const ClipEditorOutcome& outcome)
 
 void TPict::showView()
 {
-    PaintBox1->showPicture(m_editor->hasPicture() ? m_editor->panelSize() : QSize(0, 0));
+    PaintBox1->showPicture(m_editor->hasPicture() ? m_editor->shownSize() : QSize(0, 0));
 }
 
 void TPict::showZoom()

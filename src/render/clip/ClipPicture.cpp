@@ -4,6 +4,8 @@
 #include "render/clip/ClipBitmap.h"
 #include "render/picture/PictureDecode.h"
 
+#include <QTransform>
+
 #include <numbers>
 
 namespace quillmark::render::clip {
@@ -23,7 +25,10 @@ QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std
 {
     std::int32_t a = signA < 0 ? -1 : 1;
     std::int32_t b = signB < 0 ? -1 : 1;
-    if (quarterTurn == 90 || quarterTurn == 270) {
+    if ((quarterTurn == 90 || quarterTurn == 270) && (picture.width() == 1 || picture.height() == 1)) {
+        // A line of single pixels has no pixel to spare for an even side: it turns whole.
+        picture = picture.transformed(QTransform().rotate(-double(a * b * quarterTurn)));
+    } else if (quarterTurn == 90 || quarterTurn == 270) {
         const QImage even = evenSized(picture);
         QImage turned(even.height(), even.width(), QImage::Format_RGB32);
         if (turned.isNull())
@@ -37,6 +42,16 @@ QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std
     }
     mirrorAndFlip(picture, a, b);
     return picture;
+}
+
+QSize orientedSize(QSize size, std::int32_t quarterTurn)
+{
+    if (quarterTurn != 90 && quarterTurn != 270)
+        return size;
+    const auto even = [](int side) { return side > 1 ? side & ~1 : side; };
+    if (size.width() == 1 || size.height() == 1)
+        return size.transposed();
+    return {even(size.height()), even(size.width())};
 }
 
 ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t& design, std::int32_t scale)

@@ -3,6 +3,7 @@
 #include "document/itemRec.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstdint>
@@ -36,6 +37,9 @@ ClipPicture decodeClipPicture(const document::itemRec_t& clip, const document::i
 // along y) and a quarter turn q of 0, 90, 180 or 270 degrees. A quarter turn of 90 or 270 first
 // makes both sides even (dropping the last column or row) and turns by a · b · q degrees; 180
 // negates both signs; then the picture is mirrored and flipped by the signs.
+// A picture one pixel wide or high turns whole: it has no pixel to spare.
 QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn);
+// The size orientPicture() gives a picture of `size`.
+QSize orientedSize(QSize size, std::int32_t quarterTurn);
 
 } // namespace quillmark::render::clip
