@@ -904,6 +904,8 @@ ClipEditorOutcome ClipEditor::historyStep(document::HistoryResult (*step)(docume
     outcome.repaint = true;
     outcome.historyChanged = true;
     outcome.toolChanged = true;
+    // The hint about the outline just made no longer fits what the view shows.
+    outcome.showOptionsPage = true;
     return outcome;
 }
 

@@ -2,10 +2,12 @@
 // program's clipboard, pictures handed to the clip editor; the editor's options panel.
 #include "ShellFixture.h"
 
+#include "app/PageCodes.h"
 #include "app/HostCodes.h"
 #include "app/PictureCommand.h"
 #include "document/itemList.h"
 #include "editing/ClipEditor.h"
+#include "editing/ClipInsert.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/picture/ClipView.h"
@@ -22,6 +24,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
 
 namespace quillmark::test {
 
@@ -51,6 +57,28 @@ void clickLink(panels::InstructionBox* box)
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), box->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(box, &click);
+}
+
+void writeSolidBitmap(const QString& path, QColor colour)
+{
+    QImage picture(120, 80, QImage::Format_RGB32);
+    picture.fill(colour);
+    ASSERT_TRUE(picture.save(path));
+}
+
+QPushButton* hostButton(app::HostWindow* host, const char* name)
+{
+    return host->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+// The last live clip of the picture with that key.
+document::itemRec_t* clipOfPicture(document::itemList_t& design, std::int32_t key)
+{
+    document::itemRec_t* found = nullptr;
+    for (auto& r : design)
+        if (r.isLive() && r.item.kind == kind::kPictureClip && r.item.pictureKey == key)
+            found = &r;
+    return found;
 }
 
 void choose(panels::SampleList* list, int index)
@@ -164,12 +192,23 @@ TEST_F(ShellTest, AnUnreadablePictureSaysSoAndInsertLeavesTheDesignAlone)
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->view()->size().isEmpty());
 
+    // With nothing to insert, Insert is off and its link does nothing: the empty editor waits
+    // for Cancel.
+    EXPECT_FALSE(hostButton(form->hostX(), "Image1")->isEnabled());
     form->hostX()->runAction();
+    EXPECT_TRUE(form->hostX()->isVisible());
+    hostButton(form->hostX(), "Image2")->click();
     EXPECT_FALSE(form->hostX()->isVisible());
     EXPECT_EQ(int(window->design().size()), records);
     EXPECT_FALSE(window->design().modified());
-    // The editor went with its window.
+    // The editor went with its window, and the next panel's action is on again.
     ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    form->openPictureInsertion(path("red.bmp"));
+    auto* next = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(next, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return next->clipEditor().hasPicture(); }));
+    EXPECT_TRUE(hostButton(form->hostX(), "Image1")->isEnabled());
 }
 
 // Every picture of the shared corpus that no decoder accepts goes the same way: the message,
@@ -199,7 +238,7 @@ TEST_F(ShellTest, EveryInvalidPictureOfTheCorpusSaysSoAndLeavesTheDesignAlone)
         ASSERT_TRUE(waitUntil([&] { return !answers.shown().empty(); }));
         EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("This is not a valid file.")});
         ASSERT_TRUE(form->hostX()->isVisible());
-        form->hostX()->runAction();
+        hostButton(form->hostX(), "Image2")->click();
         EXPECT_FALSE(form->hostX()->isVisible());
         EXPECT_EQ(int(window->design().size()), records);
         EXPECT_FALSE(window->design().modified());
@@ -285,6 +324,127 @@ TEST_F(ShellTest, OutlinesMadeInTheEditorBecomeClipsOfTheDesignAndDeleteStaysInT
     EXPECT_EQ(QPoint(clips[0]->item.srcLeft, clips[0]->item.srcTop), QPoint(10, 10));
     // The hint about where the clips went follows, once the editor is gone.
     ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 1077; }));
+}
+
+// "Edit this clip" or "Insert new clip" was opened on one clip, then the user selected a clip of
+// another picture in the design: Insert says so and the editor stays open with its outlines;
+// with a clip of its picture selected again, Insert goes through.
+TEST_F(ShellTest, InsertFromAClipIsRefusedWhileAClipOfAnotherPictureIsSelected)
+{
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    writeSolidBitmap(path("blue.bmp"), Qt::blue);
+    start();
+    app::TSandbox* window = form->activeSandbox();
+    ASSERT_NE(window, nullptr);
+    document::itemList_t& design = window->design();
+    std::vector<std::int32_t> keys;
+    for (const char* name : {"red.bmp", "blue.bmp"}) {
+        form->openPictureInsertion(path(name));
+        auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return editor->clipEditor().hasPicture(); }));
+        form->hostX()->runAction();
+        ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+        keys.push_back(design.last->item.pictureKey);
+    }
+    ASSERT_NE(keys[0], keys[1]);
+
+    for (const int code : {503, 510}) {
+        SCOPED_TRACE(code);
+        design.selectOnly(clipOfPicture(design, keys[0]));
+        form->showHost(panels::HostId::X, code, 0, {});
+        auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+        ASSERT_NE(editor, nullptr);
+        design.selectOnly(clipOfPicture(design, keys[1]));
+        const std::size_t records = design.size();
+        MessageAnswers answers{Button::Ok};
+        form->hostX()->runAction();
+        EXPECT_EQ(answers.texts(), QStringList{editing::kClipNotSelectedMessage});
+        EXPECT_TRUE(form->hostX()->isVisible());
+        EXPECT_EQ(design.size(), records);
+
+        design.selectOnly(clipOfPicture(design, keys[0]));
+        form->hostX()->runAction();
+        EXPECT_FALSE(form->hostX()->isVisible());
+        EXPECT_GT(design.size(), records);
+        ASSERT_TRUE(waitUntil([this] { return form->hostX()->panel() == nullptr; }));
+    }
+}
+
+TEST_F(ShellTest, UndoAndRedoInTheEditorReturnTheLeftColumnToTheOptions)
+{
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    start();
+    form->params().hints[std::size_t(app::hintSwitchOfPage(1076) - 1)] = true;
+    form->openPictureInsertion(path("red.bmp"));
+    auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->clipEditor().hasPicture(); }));
+    auto* left = editor->findChild<QStackedWidget*>(QStringLiteral("LeftPanel"));
+    const auto button = [&](const char* name) { return editor->findChild<QToolButton*>(QString::fromLatin1(name)); };
+    button("RectClipTool")->click();
+    QTest::mouseClick(editor->view(), Qt::LeftButton, {}, {10, 10});
+    QTest::mouseMove(editor->view(), {50, 40});
+    QTest::mouseClick(editor->view(), Qt::LeftButton, {}, {50, 40});
+    auto* hint = left->currentWidget();
+    ASSERT_EQ(hint->objectName(), QStringLiteral("TLinehelp"));
+    button("Undo")->click();
+    EXPECT_EQ(left->currentWidget(), editor->options());
+    left->setCurrentWidget(hint);
+    button("Redo")->click();
+    EXPECT_EQ(left->currentWidget(), editor->options());
+}
+
+// The "clips" link raises the rectangular-outline button while the pointer is over it; nothing
+// else does, and the button does not stay raised once the link is gone or after a while.
+TEST_F(ShellTest, TheClipsLinkRaisesTheOutlineButtonOnlyWhileItIsThere)
+{
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    start();
+    form->openPictureInsertion(path("red.bmp"));
+    auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->clipEditor().hasPicture(); }));
+    auto* button = editor->findChild<QToolButton*>(QStringLiteral("RectClipTool"));
+    auto* link = editor->options()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit4"));
+    auto* tabs = editor->options()->findChild<QTabBar*>();
+    ASSERT_TRUE(button && link && tabs);
+    const auto raised = [&] { return !button->autoRaise(); };
+    const auto hover = [&](QWidget* over) {
+        QTest::mouseMove(over, QPoint(3, 3));
+        spin(20);
+    };
+
+    hover(link);
+    EXPECT_TRUE(raised());
+    hover(editor->view());
+    EXPECT_FALSE(raised());
+
+    // The fourth line of the effects has no link.
+    tabs->setCurrentIndex(1);
+    hover(link);
+    EXPECT_FALSE(raised());
+    hover(editor->view());
+    tabs->setCurrentIndex(0);
+
+    // Clicked, the link is gone: the button it raised lowers though the pointer stays.
+    hover(link);
+    QTest::mouseClick(link, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_FALSE(raised());
+    EXPECT_TRUE(button->isChecked());
+
+    // A pointer resting on the link lowers the button after a while.
+    hover(editor->view());
+    editor->findChild<QToolButton*>(QStringLiteral("PointerTool"))->click();
+    editor->options()->showInsertMode(0);
+    hover(link);
+    EXPECT_TRUE(raised());
+    auto* timer = editor->findChild<QTimer*>(QStringLiteral("RaiseTimer"));
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 5000);
+    timer->setInterval(0);   // restarts it: the 5 seconds are up
+    EXPECT_TRUE(waitUntil([&] { return !raised(); }));
 }
 
 class PictureOptionsTest : public ShellTest

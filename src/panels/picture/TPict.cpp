@@ -5,6 +5,7 @@
 #include "app/Messages.h"
 #include "app/PageCodes.h"
 #include "editing/ClipEditor.h"
+#include "editing/ClipInsert.h"
 #include "panels/ShellServices.h"
 #include "panels/TLinehelp.h"
 #include "panels/picture/ClipView.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -32,6 +34,9 @@ using editing::ClipTool;
 namespace {
 
 constexpr int kAfterOutlineHint = 1076;
+// A button raised by the program (not by the pointer over it) lowers by itself after this long,
+// should the pointer's leaving never be reported.
+constexpr int kRaisedButtonMs = 5000;
 constexpr int kLeftColumnWidth = 230;
 
 QTimer* oneShot(QObject* parent, int ms)
@@ -87,6 +92,9 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
 
     m_firstDisplayTimer = oneShot(this, editing::ClipEditor::kFirstReadDelayMs);
     m_holdTimer = oneShot(this, editing::ClipEditor::kHoldDelayMs);
+    m_raiseTimer = oneShot(this, kRaisedButtonMs);
+    m_raiseTimer->setObjectName(QStringLiteral("RaiseTimer"));
+    connect(m_raiseTimer, &QTimer::timeout, this, [this] { raiseForClipsLink(false); });
     connect(m_firstDisplayTimer, &QTimer::timeout, this, &TPict::firstDisplay);
     connect(m_holdTimer, &QTimer::timeout, this, [this] { apply(m_editor->holdTimerFired()); });
 
@@ -111,7 +119,7 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
 
     m_options->onInsertModeChosen([this](int index) { insertModeChosen(index); });
     m_options->onClipsLink([this] { insertModeChosen(1); });
-    m_options->onClipsLinkHovered([this](bool over) { RectClipTool->setAutoRaise(!over); });
+    m_options->onClipsLinkHovered([this](bool over) { raiseForClipsLink(over); });
     m_options->onInsertLink([this] {
         // The host's own Insert: it inserts and hides, which frees this panel afterwards.
         if (auto* host = qobject_cast<app::HostWindow*>(window()))
@@ -128,7 +136,11 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     showToolButtons();
 }
 
-TPict::~TPict() = default;
+TPict::~TPict()
+{
+    if (m_insertButton)
+        m_insertButton->setEnabled(true);
+}
 
 void TPict::buildToolStrip(QWidget* strip)
 {
@@ -229,6 +241,11 @@ bool TPict::eventFilter(QObject* watched, QEvent* event)
 void TPict::showEvent(QShowEvent* event)
 {
     HostedPanel::showEvent(event);
+    // Shown by the host after it set up its buttons, and after the panel it held before is gone.
+    if (!m_insertButton)
+        if (QWidget* host = window(); host && host != this)
+            m_insertButton = host->findChild<QPushButton*>(QStringLiteral("Image1"));
+    showInsertAvailable();
     if (!m_shownOnce) {
         m_shownOnce = true;
         m_firstDisplayTimer->start();
@@ -242,6 +259,24 @@ void TPict::firstDisplay()
     reportRead(m_editor->openFirstDisplay(viewSize, barWidth, barWidth));
     showZoom();
     showView();
+    showInsertAvailable();
+}
+
+void TPict::showInsertAvailable()
+{
+    if (m_insertButton)
+        m_insertButton->setEnabled(m_editor->hasPicture());
+}
+
+void TPict::raiseForClipsLink(bool raised)
+{
+    // Flat buttons show raised while the pointer is over them; this one also while the pointer
+    // is over the link that chooses it.
+    RectClipTool->setAutoRaise(!raised);
+    if (raised)
+        m_raiseTimer->start();
+    else
+        m_raiseTimer->stop();
 }
 
 void TPict::reportRead(const editing::ClipReadResult& result)
@@ -253,6 +288,21 @@ void TPict::reportRead(const editing::ClipReadResult& result)
 bool TPict::performAction()
 {
     m_holdTimer->stop();
+    // The empty editor after a picture that could not be read has nothing to insert; it stays
+    // until Cancel.
+    if (!m_editor->hasPicture())
+        return false;
+    // The selection may have moved to another clip while the editor was open. Outlines are
+    // pixels of this picture: they stay here with a word to the user rather than go onto another
+    // picture or get lost.
+    if (const document::itemList_t* design = m_shell.activeDesign()) {
+        using Failure = editing::ClipInsertResult::Failure;
+        const Failure failure = editing::checkInsertTarget(*m_editor, *design);
+        if (failure == Failure::NoClip || failure == Failure::OtherPicture) {
+            app::showMessage(this, app::MessageKind::Warning, editing::kClipNotSelectedMessage, QMessageBox::Ok);
+            return false;
+        }
+    }
     m_shell.insertClips(*m_editor);
     return true;
 }

@@ -28,18 +28,18 @@ const QString kPointerLine =
 class HoverWatch : public QObject
 {
 public:
-    HoverWatch(std::function<void(bool)>& handler, QObject* parent) : QObject(parent), m_handler(handler) {}
+    HoverWatch(std::function<void(bool)> handler, QObject* parent) : QObject(parent), m_handler(std::move(handler)) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if ((event->type() == QEvent::Enter || event->type() == QEvent::Leave) && m_handler)
+        if (event->type() == QEvent::Enter || event->type() == QEvent::Leave)
             m_handler(event->type() == QEvent::Enter);
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::function<void(bool)>& m_handler;
+    std::function<void(bool)> m_handler;
 };
 
 } // namespace
@@ -105,7 +105,14 @@ TPictbox::TPictbox(ShellServices& services, QWidget* parent) : FineTunePanel(ser
         if (m_clipsLink)
             m_clipsLink();
     });
-    instruction(4)->installEventFilter(new HoverWatch(m_clipsHover, this));
+    // The fourth line carries the link only in the entire-image instructions; elsewhere the
+    // pointer over it raises nothing.
+    instruction(4)->installEventFilter(new HoverWatch(
+        [this](bool entered) {
+            if (m_clipsHover)
+                m_clipsHover(entered && clipsLinkShown());
+        },
+        this));
 
     connect(tabs(), &QTabBar::currentChanged, this, [this](int tab) { showInstructionsOfTab(tab); });
     tabs()->setCurrentIndex(s_lastTab);
@@ -173,6 +180,18 @@ void TPictbox::showInstructionsOfTab(int tab)
         showEffectsInstructions();
 }
 
+bool TPictbox::clipsLinkShown() const
+{
+    return tabs()->currentIndex() == kClipsTab && ComboBox4->currentIndex() == 0 && instruction(4)->hasLink();
+}
+
+void TPictbox::linkMayHaveGone()
+{
+    // The pointer may still rest on the line, but what it raised has nothing to point at now.
+    if (m_clipsHover && !clipsLinkShown())
+        m_clipsHover(false);
+}
+
 void TPictbox::showClipsInstructions()
 {
     switch (ComboBox4->currentIndex()) {
@@ -200,6 +219,7 @@ void TPictbox::showClipsInstructions()
         instruction(4)->show();
         break;
     }
+    linkMayHaveGone();
 }
 
 void TPictbox::showEffectsInstructions()
@@ -214,6 +234,7 @@ void TPictbox::showEffectsInstructions()
                                    QStringLiteral("color"));
     for (int i = 1; i <= 4; ++i)
         instruction(i)->show();
+    linkMayHaveGone();
 }
 
 } // namespace quillmark::panels

@@ -37,7 +37,7 @@ public:
     void onInsertLink(std::function<void()> handler) { m_insertLink = std::move(handler); }
     // The "clips" link: the list goes to "Clips" and the rectangular-outline tool is chosen.
     void onClipsLink(std::function<void()> handler) { m_clipsLink = std::move(handler); }
-    // The pointer is over the "clips" link (true) or has left it.
+    // The pointer is over the "clips" link (true), or has left it or the link went away.
     void onClipsLinkHovered(std::function<void(bool)> handler) { m_clipsHover = std::move(handler); }
 
     static QString summaryLine(int count, bool round);
@@ -47,6 +47,8 @@ private:
     void showClipsInstructions();
     void showEffectsInstructions();
     void showInstructionsOfTab(int tab);
+    bool clipsLinkShown() const;
+    void linkMayHaveGone();
 
     SampleList* ComboBox4 = nullptr;       // Insert: Entire image, Clips, Round clips
     QLabel* Label5 = nullptr;              // "Summary"
