@@ -235,7 +235,8 @@ ClipReadResult ClipEditor::decodeAt(int decodeScale)
     picture::DecodeOptions options;
     options.decodeScale = isJpeg(m_pictureType) ? decodeScale : 0;
     picture::DecodedPicture decoded = picture::decodePicture(m_pictureType, QByteArrayView(m_pictureBytes), options);
-    // An eighth of a picture of 8 pixels or less is a single pixel: such a small one is read whole.
+    // A reduced decode of a tiny picture (an eighth of 8 pixels) leaves a side of one pixel,
+    // which nothing can be cut from: such a picture is read at its full size.
     if (decoded.ok() && options.decodeScale > 0 && (decoded.image.width() < 2 || decoded.image.height() < 2))
         return decodeAt(0);
     if (!decoded.ok())

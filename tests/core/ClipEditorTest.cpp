@@ -179,6 +179,12 @@ TEST_F(ClipEditorFixture, ZoomKeepsItsTableValuesForPicturesWiderThanTheView)
     editor->applyZoom(ClipEditor::sliderZoom(300));
     EXPECT_EQ(editor->zoomLabel(), QStringLiteral("300%"));
     EXPECT_EQ(editor->shownSize(), QSize(5100, 36));
+    // The view scrolls over all of it.
+    const ClipViewLayout layout = ClipEditor::layoutView(editor->shownSize(), {1000, 1000}, 17, 17);
+    EXPECT_EQ(layout.panel, QRect(0, 482, 5100, 36));
+    EXPECT_TRUE(layout.horizontalBar);
+    EXPECT_FALSE(layout.verticalBar);
+    EXPECT_EQ(layout.horizontalRange, 4100);
 }
 
 // Zoomed in past what the editor holds whole, the picture is drawn wherever the view scrolls to,
