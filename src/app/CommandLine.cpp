@@ -17,6 +17,8 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
+#include <vector>
 
 namespace quillmark::app {
 
@@ -46,13 +48,14 @@ QString describe(const FileError& e)
     }
 }
 
-// Options of the form --name VALUE and bare switches, after the mode word.
+// What one command line asked for: the mode word with its value, the other options by name, and
+// the words that are not options. Every option is known and given once.
 struct Arguments
 {
+    QString mode;
     QStringList positional;
     std::map<QString, QString> values;
     QStringList switches;
-    QString error;
 
     QString value(const QString& name) const
     {
@@ -62,29 +65,28 @@ struct Arguments
     bool has(const QString& name) const { return switches.contains(name) || values.count(name); }
 };
 
-Arguments parse(const QStringList& args, const QStringList& withValue)
+// Opens a file to read, "-" being standard input; false with the reason in `error`.
+bool openInput(QFile& file, const QString& path, QString& error)
 {
-    Arguments a;
-    for (int i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (withValue.contains(arg)) {
-            if (i + 1 >= args.size()) {
-                a.error = QStringLiteral("%1 needs a value").arg(arg);
-                return a;
-            }
-            a.values[arg] = args[++i];
-        } else if (arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-o")) {
-            a.switches << arg;
-        } else {
-            a.positional << arg;
-        }
+    if (path == QLatin1String("-")) {
+        if (file.open(stdin, QIODevice::ReadOnly))
+            return true;
+    } else if (QFileInfo(path).isDir()) {
+        error = QStringLiteral("%1: This is a folder, not a file.").arg(path);
+        return false;
+    } else {
+        file.setFileName(path);
+        if (file.open(QIODevice::ReadOnly))
+            return true;
     }
-    return a;
+    error = QStringLiteral("%1: %2").arg(path, file.errorString());
+    return false;
 }
 
 int dumpMode(const Arguments& a)
 {
     const QString path = a.value("--dump");
+    const bool fromInput = path == QLatin1String("-");
     itemList_t design;
     ReadOptions options;
     const bool accept = a.has("--accept-invalid");
@@ -93,7 +95,18 @@ int dumpMode(const Arguments& a)
               << (accept ? "Yes (--accept-invalid)" : "No") << Qt::endl;
         return accept;
     };
-    const ReadResult result = readDesign(path, design, options);
+    ReadResult result;
+    if (fromInput) {
+        QFile in;
+        QString error;
+        if (!openInput(in, path, error))
+            return fail(error);
+        result = readDesign(in, design, options);
+        if (result.error)
+            result.error->path = QStringLiteral("standard input");
+    } else {
+        result = readDesign(path, design, options);
+    }
     if (!result.ok())
         return fail(describe(*result.error));
     if (result.cutShort)
@@ -122,10 +135,9 @@ int buildMode(const Arguments& a)
     if (outPath.isEmpty())
         return fail(QStringLiteral("--build needs -o OUT.qlmk"), 2);
     QFile in;
-    const bool opened = jsonPath == QLatin1String("-") ? in.open(stdin, QIODevice::ReadOnly)
-                                                        : (in.setFileName(jsonPath), in.open(QIODevice::ReadOnly));
-    if (!opened)
-        return fail(QStringLiteral("%1: %2").arg(jsonPath, in.errorString()));
+    QString error;
+    if (!openInput(in, jsonPath, error))
+        return fail(error);
     itemList_t design;
     if (const auto error = buildDesign(in.readAll(), design))
         return fail(QStringLiteral("%1: %2").arg(jsonPath, *error));
@@ -151,9 +163,10 @@ int identifyMode(const Arguments& a)
 {
     using namespace quillmark::render::picture;
     const QString path = a.value("--identify");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QFile file;
+    QString error;
+    if (!openInput(file, path, error))
+        return fail(error);
     if (file.size() > (qint64(1) << 30))
         return fail(QStringLiteral("%1: a picture file of more than 1 GiB is not read").arg(path));
     const QByteArray bytes = file.readAll();
@@ -172,43 +185,138 @@ int identifyMode(const Arguments& a)
     return 0;
 }
 
+// A mode of the command line: its word (followed by its file unless it is --new), the options it
+// takes besides, and how many words that are not options it needs.
 struct Mode
 {
     QString word;
+    bool takesValue = true;
+    QStringList valueOptions;
+    QStringList switches;
+    int positional = 0;
+    QString synopsis;
     std::function<int(const Arguments&)> run;
 };
 
 const std::vector<Mode>& modes()
 {
     static const std::vector<Mode> all = {
-        {"--dump", dumpMode},
-        {"--build", buildMode},
-        {"--new", newMode},
-        {"--identify", identifyMode},
-        {"--export", [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values); }},
-        {"--print", [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values); }},
+        {"--dump", true, {}, {"--accept-invalid"}, 0, "--dump FILE.qlmk [--accept-invalid]", dumpMode},
+        {"--build", true, {"-o"}, {}, 0, "--build DESIGN.json -o OUT.qlmk", buildMode},
+        {"--new", false, {"-o"}, {}, 0, "--new -o OUT.qlmk", newMode},
+        {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
+        {"--export", true, {"--dpi-sheet"}, {}, 1, "--export OUT FILE.qlmk [--dpi-sheet N]",
+         [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values); }},
+        {"--print", true, {"--printer", "--copies", "--cards", "--dpi-sheet"}, {}, 0,
+         "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]",
+         [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values); }},
     };
     return all;
 }
 
-const QStringList kValueOptions = QStringList{"--dump", "--build", "-o", "--identify"} + outputValueOptions();
+const Mode* modeNamed(const QString& word)
+{
+    for (const Mode& m : modes())
+        if (m.word == word)
+            return &m;
+    return nullptr;
+}
+
+bool takesValue(const QString& option)
+{
+    if (const Mode* m = modeNamed(option))
+        return m->takesValue;
+    for (const Mode& m : modes())
+        if (m.valueOptions.contains(option))
+            return true;
+    return false;
+}
+
+bool isSwitch(const QString& option)
+{
+    if (const Mode* m = modeNamed(option))
+        return !m->takesValue;
+    for (const Mode& m : modes())
+        if (m.switches.contains(option))
+            return true;
+    return false;
+}
+
+// Reads the arguments after the program's name. A word that looks like an option and is none, an
+// option given twice, one that another mode takes, a second mode or words left over are refused:
+// a mistyped option must not be dropped silently while the rest goes ahead and writes files.
+std::optional<QString> parse(const QStringList& args, Arguments& a)
+{
+    QStringList given;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        const bool valued = takesValue(arg);
+        if (!valued && !isSwitch(arg)) {
+            if (arg.startsWith(QLatin1Char('-')) && arg != QLatin1String("-"))
+                return QStringLiteral("unknown option \"%1\"").arg(arg);
+            a.positional << arg;
+            continue;
+        }
+        if (given.contains(arg))
+            return QStringLiteral("%1 is given twice").arg(arg);
+        given << arg;
+        if (modeNamed(arg)) {
+            if (!a.mode.isEmpty())
+                return QStringLiteral("%1 and %2 are two modes; give one").arg(a.mode, arg);
+            a.mode = arg;
+        }
+        if (!valued) {
+            a.switches << arg;
+        } else if (i + 1 >= args.size()) {
+            return QStringLiteral("%1 needs a value").arg(arg);
+        } else {
+            a.values[arg] = args[++i];
+        }
+    }
+    const Mode* mode = modeNamed(a.mode);
+    if (!mode)
+        return QStringLiteral("no mode was given");
+    for (const QString& option : given)
+        if (option != mode->word && !mode->valueOptions.contains(option) && !mode->switches.contains(option))
+            return QStringLiteral("%1 does not go with %2").arg(option, mode->word);
+    if (a.positional.size() > mode->positional)
+        return QStringLiteral("unexpected \"%1\": quillmark %2").arg(a.positional.at(mode->positional), mode->synopsis);
+    if (a.positional.size() < mode->positional)
+        return QStringLiteral("a file is missing: quillmark %1").arg(mode->synopsis);
+    return std::nullopt;
+}
 
 } // namespace
 
 bool isCommandLineMode(const QStringList& arguments)
 {
     for (const QString& arg : arguments.mid(1))
-        for (const Mode& m : modes())
-            if (arg == m.word)
-                return true;
+        if (modeNamed(arg))
+            return true;
     return arguments.contains(QStringLiteral("--help"));
+}
+
+std::optional<QString> windowArguments(const QStringList& arguments, QStringList& paths)
+{
+    paths.clear();
+    bool optionsEnded = false;
+    for (const QString& arg : arguments.mid(1)) {
+        if (optionsEnded || !arg.startsWith(QLatin1Char('-'))) {
+            paths << arg;
+        } else if (arg == QLatin1String("--")) {
+            optionsEnded = true;
+        } else if (arg != QLatin1String("-open")) {
+            return QStringLiteral("unknown option \"%1\"").arg(arg);
+        }
+    }
+    return std::nullopt;
 }
 
 QString commandLineUsage()
 {
     return QStringLiteral(
         "Command-line modes (no window, no display needed):\n"
-        "  quillmark --dump FILE.qlmk [--accept-invalid]   print the design as JSON\n"
+        "  quillmark --dump FILE.qlmk [--accept-invalid]   print the design as JSON (- reads stdin)\n"
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
         "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
@@ -222,14 +330,10 @@ int runCommandLine(const QStringList& arguments)
         QTextStream(stdout) << "Usage: quillmark [FILE.qlmk ...]\n\n" << commandLineUsage();
         return 0;
     }
-    // "--new" takes no value; every other mode word is followed by its file.
-    const Arguments a = parse(arguments, kValueOptions);
-    if (!a.error.isEmpty())
-        return fail(a.error, 2);
-    for (const Mode& m : modes())
-        if (a.has(m.word))
-            return m.run(a);
-    return fail(QStringLiteral("unknown mode\n") + commandLineUsage(), 2);
+    Arguments a;
+    if (const std::optional<QString> problem = parse(arguments, a))
+        return fail(*problem + QStringLiteral(" (quillmark --help lists the modes and their options)"), 2);
+    return modeNamed(a.mode)->run(a);
 }
 
 } // namespace quillmark::app

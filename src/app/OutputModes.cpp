@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "document/DesignFile.h"
+#include "document/Geometry.h"
 #include "output/Export.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
@@ -27,7 +28,8 @@ QString value(const std::map<QString, QString>& values, const char* name)
     return it == values.end() ? QString() : it->second;
 }
 
-// --dpi-sheet: unset, or a number of dots per inch the renderer accepts.
+// --dpi-sheet: unset, or a number of dots per inch from 1 to what any sheet may take. What this
+// design's sheet may take is checked once it is read (sheetDpiFits).
 bool sheetDpi(const std::map<QString, QString>& values, std::optional<double>& dpi, QString& error)
 {
     const QString text = value(values, "--dpi-sheet");
@@ -35,12 +37,35 @@ bool sheetDpi(const std::map<QString, QString>& values, std::optional<double>& d
         return true;
     bool ok = false;
     const double n = text.toDouble(&ok);
-    if (!ok || !(n >= 1.0 && n <= 4800.0)) {
-        error = QStringLiteral("--dpi-sheet needs a number of dots per inch from 1 to 4800, not \"%1\"").arg(text);
+    if (!ok || !(n >= 1.0 && n <= output::kMaxSheetDpi)) {
+        error = QStringLiteral("--dpi-sheet needs a number of dots per inch from 1 to %1 (less for large sheets), "
+                               "not \"%2\"")
+                    .arg(output::kMaxSheetDpi)
+                    .arg(text);
         return false;
     }
     dpi = n;
     return true;
+}
+
+// The sheet is drawn at whole dots per inch; a resolution its pixels cannot reach is refused
+// before anything is drawn, with the highest one that works for this sheet.
+bool sheetDpiFits(const document::itemList_t& design, double dpi, output::ExportFormat format, QString& error)
+{
+    const std::int32_t most = output::maxSheetDpi(*design.header(), format);
+    if (most < 1 || document::roundToInt(dpi) <= most)
+        return true;   // a sheet that fits at no resolution is explained by the writer
+    const bool picture = format != output::ExportFormat::Pdf;
+    error = QStringLiteral("--dpi-sheet %1 is more than this design's sheet can be drawn at: at most %2 dots per inch "
+                           "%3 (%4)")
+                .arg(dpi)
+                .arg(most)
+                .arg(picture ? QStringLiteral("for a picture") : QStringLiteral("for a printed or PDF page"))
+                .arg(picture ? QStringLiteral("a picture has at most %1 pixels a side and %2 in all")
+                                   .arg(output::kMaxSheetSide)
+                                   .arg(output::kMaxPicturePixels)
+                             : QStringLiteral("a page has at most %1 pixels a side").arg(output::kMaxSheetSide));
+    return false;
 }
 
 std::optional<QString> readInto(const QString& path, document::itemList_t& design)
@@ -66,27 +91,34 @@ render::ItemEffects* outputEffects()
 
 } // namespace
 
-QStringList outputValueOptions()
-{
-    return {"--export", "--print", "--printer", "--copies", "--cards", "--dpi-sheet"};
-}
-
 QString outputModesUsage()
 {
     return QStringLiteral(
-        "  quillmark --export OUT FILE.qlmk [--dpi-sheet N]\n"
-        "      write the design as a picture: .jpg (also any other name), .bmp, .ico, .png or .pdf;\n"
-        "      drawn at the screen's resolution, or at N dots per inch (PDF: 300 unless given)\n"
-        "  quillmark --print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]\n"
-        "      print on the default printer or on NAME; NAME ending in .pdf prints to that file\n"
-        "      (at 300 dots per inch unless --dpi-sheet says otherwise); SELECTION has one character\n"
-        "      per card, row by row, and \"x\" leaves that card out\n");
+               "  quillmark --export OUT FILE.qlmk [--dpi-sheet N]\n"
+               "      write the design as a picture: .jpg (also any other name but a design's), .bmp, .ico,\n"
+               "      .png or .pdf; drawn at the screen's resolution, or at N dots per inch (PDF: 300 unless\n"
+               "      given). OUT is never a design: a name ending in .qlmk or a design file is refused\n"
+               "  quillmark --print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]\n"
+               "      print on the default printer or on NAME; NAME ending in .pdf prints to that file\n"
+               "      (at 300 dots per inch unless --dpi-sheet says otherwise); SELECTION has one character\n"
+               "      per card, row by row, and \"x\" leaves that card out\n"
+               "  --dpi-sheet N goes from 1 up to what the sheet's pixels allow, never above %1:\n"
+               "      a picture has at most %2 pixels a side and %3 in all, a printed or PDF\n"
+               "      page %2 a side, so an A4 or Letter sheet goes to about 1180 dpi as a picture\n"
+               "      and 2800 as a page. A value too high for the design is refused before anything\n"
+               "      is drawn, with the highest that fits\n")
+        .arg(output::kMaxSheetDpi)
+        .arg(output::kMaxSheetSide)
+        .arg(output::kMaxPicturePixels);
 }
 
 int exportMode(const QString& outPath, const QStringList& positional, const std::map<QString, QString>& values)
 {
     if (positional.size() != 1)
         return fail(QStringLiteral("--export needs the output file and one design: --export OUT FILE.qlmk"), 2);
+    // Names swapped by mistake would otherwise write a JPEG over the design.
+    if (const std::optional<output::ExportError> refused = output::refuseDesignTarget(outPath))
+        return fail(refused->message, 2);
     output::ExportOptions options(outputEffects());
     QString error;
     if (!sheetDpi(values, options.sheetDpi, error))
@@ -94,6 +126,8 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))
         return fail(*problem);
+    if (options.sheetDpi && !sheetDpiFits(design, *options.sheetDpi, output::exportFormatFor(outPath), error))
+        return fail(error, 2);
     if (const std::optional<output::ExportError> e = output::exportDesign(design, outPath, options))
         return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
     return 0;
@@ -105,6 +139,9 @@ int printMode(const QString& designPath, const QStringList& positional, const st
         return fail(QStringLiteral("--print takes one design; unexpected \"%1\"").arg(positional.constFirst()), 2);
     output::ui::PrintRequest request(outputEffects());
     request.printer = value(values, "--printer");
+    if (request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        if (const std::optional<output::ExportError> refused = output::refuseDesignTarget(request.printer))
+            return fail(refused->message, 2);
     request.selection = value(values, "--cards");
     QString error;
     if (!sheetDpi(values, request.sheetDpi, error))
@@ -118,6 +155,9 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     document::itemList_t design;
     if (const auto problem = readInto(designPath, design))
         return fail(*problem);
+    // A printer draws its pages in bands, as a PDF does.
+    if (request.sheetDpi && !sheetDpiFits(design, *request.sheetDpi, output::ExportFormat::Pdf, error))
+        return fail(error, 2);
     request.title = QFileInfo(designPath).fileName();
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);

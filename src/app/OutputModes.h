@@ -16,9 +16,6 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
 // quillmark --print FILE.qlmk [--printer NAME|FILE.pdf] [--copies N] [--cards SELECTION] [--dpi-sheet N]
 int printMode(const QString& designPath, const QStringList& positional, const std::map<QString, QString>& values);
 
-// The options these modes read, each followed by its value.
-QStringList outputValueOptions();
-
 // Their lines of the usage text.
 QString outputModesUsage();
 

@@ -66,10 +66,12 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Quillmark Toolbox"));
     QApplication::setApplicationName(QStringLiteral("Quillmark"));
     // What is left after Qt took its own options are the files to open. "-open" is what older
-    // file associations put before the path.
+    // file associations put before the path. Anything else that looks like an option is a
+    // mistake the user should hear of, before a window opens or a running program is asked.
     QStringList paths;
-    for (const QString& arg : QApplication::arguments().mid(1))
-        if (arg != QLatin1String("-open") && !arg.startsWith(QLatin1String("--")))
-            paths << arg;
+    if (const auto problem = quillmark::app::windowArguments(QApplication::arguments(), paths)) {
+        std::fprintf(stderr, "quillmark: %s (quillmark --help lists the options)\n", qPrintable(*problem));
+        return 2;
+    }
     return quillmark::app::runWindows(application, paths);
 }

@@ -15,7 +15,7 @@ namespace quillmark::document {
 struct FileError
 {
     enum class Kind {
-        NotFound,      // empty path or no such file
+        NotFound,      // empty path, no such file, or a folder
         CannotRead,    // the system refused or failed a read
         CannotWrite,   // creating, writing or replacing the file failed
         NoHeader,      // a design without its header record cannot be written
@@ -61,6 +61,11 @@ inline const char* kNewerVersionWarning =
 // on failure the target is untouched.
 ReadResult readDesign(const QString& path, itemList_t& target, const ReadOptions& options = {});
 ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options = {});
+
+// True when the file at `path` begins with a design's first block (its signature is where every
+// block carries it), whatever the file is called. Writers of other files use it so that a mistyped
+// name never turns a design into a picture.
+bool holdsDesign(const QString& path);
 
 // Writes the live state of a design. The file is replaced only once every byte is written;
 // on failure the old file is intact and the design stays modified.

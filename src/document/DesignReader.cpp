@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstddef>
 #include <utility>
 
 namespace quillmark::document {
@@ -276,10 +277,12 @@ ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOpti
 {
     ReadResult result;
     const QString path = rawPath.trimmed();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
-        result.error = FileError{FileError::Kind::NotFound, path,
-                                 path.isEmpty() ? QStringLiteral("No file name was given.")
-                                                : QStringLiteral("The file does not exist.")};
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.isFile()) {
+        const QString why = path.isEmpty() ? QStringLiteral("No file name was given.")
+                            : info.isDir() ? QStringLiteral("This is a folder, not a design file.")
+                                           : QStringLiteral("The file does not exist.");
+        result.error = FileError{FileError::Kind::NotFound, path, why};
         return result;
     }
     QFile file(path);
@@ -291,6 +294,17 @@ ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOpti
     if (result.error)
         result.error->path = path;
     return result;
+}
+
+bool holdsDesign(const QString& path)
+{
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    constexpr qint64 kSignatureAt = offsetof(itemBlock_t, signature);
+    std::uint32_t signature = 0;
+    return file.seek(kSignatureAt) && file.read(reinterpret_cast<char*>(&signature), sizeof signature) == sizeof signature
+           && signature == kSignature;
 }
 
 } // namespace quillmark::document

@@ -1,5 +1,6 @@
 #include "output/Export.h"
 
+#include "document/DesignFile.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "output/PictureFiles.h"
@@ -44,7 +45,54 @@ QString fileErrorText(const QSaveFile& file)
     return file.errorString().isEmpty() ? QStringLiteral("cannot write the file") : file.errorString();
 }
 
+bool withinPageLimits(QSize size)
+{
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= kMaxSheetSide && size.height() <= kMaxSheetSide;
+}
+
+bool sheetFits(const document::itemRec_t& header, ExportFormat format, std::int32_t dpi,
+               const document::ScreenMetrics& metrics)
+{
+    if (format == ExportFormat::Pdf) {
+        const std::optional<QPageLayout> page = paperPageLayout(header, metrics);
+        return page && withinPageLimits(SheetDevice::page(*page, dpi).printable);
+    }
+    return withinPictureLimits(exportDevice(header, double(dpi), metrics).printable) &&
+           withinPictureLimits(exportPictureSize(header, double(dpi), metrics));
+}
+
 } // namespace
+
+std::int32_t maxSheetDpi(const document::itemRec_t& header, ExportFormat format, const document::ScreenMetrics& metrics)
+{
+    // The sheet grows with the resolution, so the last resolution that fits is found by halving.
+    std::int32_t fits = 1;
+    std::int32_t tooMany = static_cast<std::int32_t>(kMaxSheetDpi) + 1;
+    if (!sheetFits(header, format, fits, metrics))
+        return 0;
+    while (tooMany - fits > 1) {
+        const std::int32_t middle = fits + (tooMany - fits) / 2;
+        (sheetFits(header, format, middle, metrics) ? fits : tooMany) = middle;
+    }
+    return fits;
+}
+
+std::optional<ExportError> refuseDesignTarget(const QString& path)
+{
+    const QFileInfo file(path.trimmed());
+    const QString name = file.fileName();
+    if (file.suffix().trimmed().compare(QLatin1String("qlmk"), Qt::CaseInsensitive) == 0)
+        return error(ExportError::Kind::WouldReplaceDesign, path,
+                     QStringLiteral("%1 is a name for a design (.qlmk), not for a picture; choose a name ending in "
+                                    ".jpg, .bmp, .ico, .png or .pdf")
+                         .arg(name));
+    if (document::holdsDesign(path))
+        return error(ExportError::Kind::WouldReplaceDesign, path,
+                     QStringLiteral("%1 holds a design, which a picture written over it would destroy; choose "
+                                    "another name")
+                         .arg(name));
+    return std::nullopt;
+}
 
 ExportFormat exportFormatFor(const QString& path)
 {
@@ -91,8 +139,8 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
     const document::itemRec_t* header = design.header();
     if (!header)
         return failed(QStringLiteral("the design has no header record"));
-    if (options.sheetDpi && !(*options.sheetDpi >= 1.0 && *options.sheetDpi <= 4800.0))
-        return failed(QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+    if (options.sheetDpi && !(*options.sheetDpi >= 1.0 && *options.sheetDpi <= kMaxSheetDpi))
+        return failed(QStringLiteral("the resolution must be between 1 and %1 dots per inch").arg(kMaxSheetDpi));
 
     const SheetDevice device = exportDevice(*header, options.sheetDpi, options.metrics);
     const QSize size = exportPictureSize(*header, options.sheetDpi, options.metrics);
@@ -124,6 +172,8 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
 std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
                                         const ExportOptions& options)
 {
+    if (auto refused = refuseDesignTarget(path))
+        return refused;
     if (!design.header())
         return error(ExportError::Kind::NoHeader, path, QStringLiteral("the design has no header record"));
     const ExportFormat format = exportFormatFor(path);
@@ -145,6 +195,8 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
 
 std::optional<ExportError> savePicture(const QImage& picture, const QString& path)
 {
+    if (auto refused = refuseDesignTarget(path))
+        return refused;
     const ExportFormat format = exportFormatFor(path);
     if (format == ExportFormat::Pdf)
         return error(ExportError::Kind::CannotWrite, path,
@@ -176,12 +228,14 @@ std::optional<ExportError> savePicture(const QImage& picture, const QString& pat
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
                                       const PdfSheetOptions& options)
 {
+    if (auto refused = refuseDesignTarget(path))
+        return refused;
     const document::itemRec_t* header = design.header();
     if (!header)
         return error(ExportError::Kind::NoHeader, path, QStringLiteral("the design has no header record"));
-    if (!(options.dpi >= 1.0 && options.dpi <= 4800.0))
+    if (!(options.dpi >= 1.0 && options.dpi <= kMaxSheetDpi))
         return error(ExportError::Kind::CannotDraw, path,
-                     QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+                     QStringLiteral("the resolution must be between 1 and %1 dots per inch").arg(kMaxSheetDpi));
     if (options.copies < 1)
         return error(ExportError::Kind::CannotDraw, path, QStringLiteral("the number of copies must be at least 1"));
     const std::optional<QPageLayout> page = paperPageLayout(*header, options.metrics);

@@ -32,11 +32,17 @@ struct ExportError
         CannotDraw,     // the sheet cannot be drawn: too large, a damaged layout, no memory
         CannotWrite,    // creating, writing or replacing the file failed
         Cancelled,      // the progress callback said stop; the old file is untouched
+        WouldReplaceDesign,   // the name is a design's, or the file holds one: nothing written
     };
     Kind kind;
     QString path;
     QString message;
 };
+
+// Every name that is not a picture's becomes a JPEG, so a design's name typed in its place (the
+// names of an export swapped by mistake) would turn the design into a picture: a name ending in
+// .qlmk, or an existing file that holds a design, is refused. Every writer below asks this first.
+std::optional<ExportError> refuseDesignTarget(const QString& path);
 
 // The resolution a PDF is drawn at unless asked otherwise: a Letter sheet is 2550 x 3300 pixels,
 // drawn in bands.
@@ -44,6 +50,17 @@ inline constexpr double kDefaultPdfDpi = 300.0;
 // Whole pictures (every format but PDF) are held in memory at once: at most this many pixels,
 // 512 MiB as 32-bit pixels, which a 600 dpi sheet of any common paper stays well within.
 inline constexpr std::int64_t kMaxPicturePixels = std::int64_t(1) << 27;
+
+// The most dots per inch a sheet is ever drawn at.
+inline constexpr double kMaxSheetDpi = 4800.0;
+
+// The highest whole resolution at which the design's sheet can be drawn in `format`, never above
+// kMaxSheetDpi: a picture is held whole (kMaxSheetSide pixels a side and kMaxPicturePixels in
+// all), a PDF page is drawn in bands (kMaxSheetSide a side). So it depends on the sheet's size:
+// a Letter sheet goes to about 1198 dpi as a picture and 2978 as a PDF. 0 when not even 1 dpi
+// fits, or for a PDF of a paper that cannot be a page.
+std::int32_t maxSheetDpi(const document::itemRec_t& header, ExportFormat format,
+                         const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // The effects (text, pictures, shadows, 3-D) are named by every caller: null draws the flat
 // drawing only.

@@ -3,6 +3,7 @@
 #include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
+#include "output/SheetLayout.h"
 #include "settings/NumberText.h"
 #include "settings/TParams.h"
 
@@ -256,6 +257,82 @@ bool applyPageSetup(itemRec_t& record, const pageset_t& setup, std::int32_t t, b
     return true;
 }
 
+namespace {
+
+// What a box of the form holds: a size (above 0), an offset from an edge (0 or more), or a count.
+enum class ValueKind { Size, Offset, Count };
+
+ValueKind valueKind(int index)
+{
+    switch (index) {
+    case pageValue::kPaperWidth:
+    case pageValue::kPaperHeight:
+    case pageValue::kCellWidth:
+    case pageValue::kCellHeight: return ValueKind::Size;
+    case pageValue::kRows:
+    case pageValue::kColumns: return ValueKind::Count;
+    default: return ValueKind::Offset;
+    }
+}
+
+// The largest length a box takes, in the unit, with the unit's name.
+std::pair<double, QString> largestLength(std::int32_t unitCode)
+{
+    switch (unitCode) {
+    case units::kPixels: return {double(kMaxSheetSide), QStringLiteral("pixels")};
+    case units::kMillimeters: return {kMaxPaperInches * 25.4, QStringLiteral("millimeters")};
+    default: return {kMaxPaperInches, QStringLiteral("inches")};
+    }
+}
+
+} // namespace
+
+std::optional<PageValueProblem> checkPageSetup(const pageset_t& setup, std::int32_t t)
+{
+    const std::int32_t unitCode = setup.units;
+    if (!units::isValid(unitCode) || !designType::isValid(t))
+        return std::nullopt;
+    const miry_t& m = setup.forUnit(unitCode);
+    const auto [largest, unitName] = largestLength(unitCode);
+    for (int i = 0; i < pageValue::kSpare12; ++i) {
+        const QString label = pageValueLabel(t, unitCode, i);
+        if (label.isEmpty())
+            continue;
+        const QString& text = m.values[i];
+        const auto refuse = [&](const QString& accepts) {
+            const QString typed = text.trimmed();
+            return PageValueProblem{i, label,
+                                    typed.isEmpty()
+                                        ? QStringLiteral("\"%1\" must be %2; the box is empty.").arg(label, accepts)
+                                        : QStringLiteral("\"%1\" must be %2, not \"%3\".").arg(label, accepts, typed)};
+        };
+        switch (valueKind(i)) {
+        case ValueKind::Count: {
+            // Only cards are laid out by rows and columns; other sheets may leave them empty.
+            if (text.trimmed().isEmpty() && designFamily(t) != DesignFamily::Card)
+                break;
+            const auto n = parseInteger(text);
+            if (!n || *n < 1 || *n > kMaxCellsPerAxis)
+                return refuse(QStringLiteral("a whole number from 1 to %1").arg(kMaxCellsPerAxis));
+            break;
+        }
+        case ValueKind::Size: {
+            const auto v = parseDimension(text, unitCode);
+            if (!v || !(*v > 0) || *v > largest)
+                return refuse(QStringLiteral("a number above 0 and at most %1 %2").arg(largest, 0, 'g', 6).arg(unitName));
+            break;
+        }
+        case ValueKind::Offset: {
+            const auto v = parseDimension(text, unitCode);
+            if (!v || !(*v >= 0) || *v > largest)
+                return refuse(QStringLiteral("a number from 0 to %1 %2").arg(largest, 0, 'g', 6).arg(unitName));
+            break;
+        }
+        }
+    }
+    return std::nullopt;
+}
+
 std::int32_t pageSetupFromHeader(const itemRec_t& record, pageset_t& setup)
 {
     const headerBlock_t& h = record.header;
@@ -292,6 +369,7 @@ void confirmApplicationPageSetup(TParams& params, const pagesetArr_t& edited, st
     if (!width || !height || !units::isValid(entry.units))
         return;
     params.defaults.units = entry.units;
+    useUnitInUnusedSlots(params.custom, entry.units);
     document::unitScales(entry.units, params.metrics, params.defaults.scaleX, params.defaults.scaleY);
     strRect_t& canvas = params.defaults.forUnit(entry.units).canvas;
     canvas.text[2] = m.values[pageValue::kPaperWidth];

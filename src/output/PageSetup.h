@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace quillmark::document {
@@ -66,6 +67,28 @@ bool applyPageSetup(document::itemList_t& design, const settings::pageset_t& set
                     std::int32_t designType, bool quiet, const PageSetupContext& context);
 bool applyPageSetup(document::itemRec_t& header, const settings::pageset_t& setup,
                     std::int32_t designType, bool quiet, const PageSetupContext& context);
+
+// A value of the page-setup form that cannot be applied: the box (settings::pageValue), its label,
+// and a message that names the box and says what it takes.
+struct PageValueProblem
+{
+    int index = 0;
+    QString label;
+    QString message;
+};
+
+// Checks the values the form shows for a design type in the setup's unit before they are applied,
+// so that a layout printing cannot make (a card of no width, no rows, more cards than a sheet
+// holds) is refused with the box to correct instead of leaving an empty canvas: paper and card
+// sizes above 0, margins and gaps from 0, each at most the largest paper a page may have
+// (kMaxPaperInches; in pixels the largest sheet side); rows and columns whole numbers from 1 to
+// kMaxCellsPerAxis (the sheet families, which do not use them, may leave them empty). A text
+// that does not read as a number in the unit is refused as well. Boxes the form does not show
+// are not checked.
+std::optional<PageValueProblem> checkPageSetup(const settings::pageset_t& setup, std::int32_t designType);
+
+// The most rows, or columns, of cells a sheet may have.
+inline constexpr std::int32_t kMaxCellsPerAxis = 100;
 
 // The reverse, for editing a design's page setup: the header's unit, orientation, preset,
 // folds and fourteen texts replace those of `setup`. Returns the header's design type, or 0

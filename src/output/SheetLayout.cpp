@@ -154,8 +154,7 @@ std::optional<QSizeF> paperSizeInches(const document::itemRec_t& header, const d
 std::optional<QPageLayout> paperPageLayout(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
 {
     const std::optional<QSizeF> paper = paperSizeInches(header, metrics);
-    // A page beyond 200 inches is more than PDF readers open.
-    if (!paper || paper->width() > 200 || paper->height() > 200)
+    if (!paper || paper->width() > kMaxPaperInches || paper->height() > kMaxPaperInches)
         return std::nullopt;
     const bool landscape = paper->width() > paper->height();
     const QSizeF portrait = landscape ? paper->transposed() : *paper;

@@ -71,6 +71,9 @@ SheetDevice exportDevice(const document::itemRec_t& header, std::optional<double
 std::optional<QSizeF> paperSizeInches(const document::itemRec_t& header,
                                       const document::ScreenMetrics& metrics = document::screenMetrics());
 
+// The largest paper a page may have, on either side: beyond it PDF readers do not open the page.
+inline constexpr double kMaxPaperInches = 200.0;
+
 // A page of the design's paper without margins (a standard size when the paper is one, within
 // a point), turned to landscape when the paper is wider than high; empty as paperSizeInches.
 std::optional<QPageLayout> paperPageLayout(const document::itemRec_t& header,

@@ -3,6 +3,7 @@
 #include "settings/Codes.h"
 #include "settings/NumberText.h"
 #include "settings/SettingsStore.h"
+#include "settings/ValueRanges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,7 @@ bool validateWeight(custThicknessRec_t& w, const ScreenMetrics& metrics)
     if (!typed || *typed == 0)
         return false;
     convertLength(std::abs(*typed), w.units, metrics, w.weightMm, w.weightPx);
-    return true;
+    return kLineWeightMm.contains(w.weightMm);
 }
 
 bool validatePattern(custPatternRec_t& p, const ScreenMetrics& metrics)
@@ -250,6 +251,8 @@ bool validatePattern(custPatternRec_t& p, const ScreenMetrics& metrics)
         if (k == 0 && *typed == 0)
             return false;
         convertLength(std::abs(*typed), p.units, metrics, p.segmentMm[k], p.segmentPx[k]);
+        if (!kPatternSegmentMm.contains(p.segmentMm[k]))
+            return false;
         if (leading)
             ++p.segmentCount;
     }
@@ -264,6 +267,8 @@ bool validateAngle(custDirectionRec_t& a)
     if (!typed)
         return false;
     double degrees = a.units == angleUnits::kRadians ? *typed * 180.0 / std::numbers::pi : *typed;
+    if (!kAngleDegrees.contains(degrees))
+        return false;
     // Into 0..360 the way repeated adding or subtracting of a full turn would bring it (so 720
     // stays a full turn, 360), without looping over a huge typed number.
     if (degrees < 0) {
@@ -285,7 +290,7 @@ bool validateSize(custDirectionRec_t& s)
     if (s.valueText.trimmed().isEmpty())
         return false;
     const auto typed = parseFractionNumber(s.valueText);
-    if (!typed || std::abs(*typed) > kMaxFontSizePt)
+    if (!typed || !kFontSizePt.contains(std::abs(*typed)))
         return false;
     s.value = std::abs(*typed);
     return true;
@@ -338,10 +343,104 @@ bool acceptEditedSize(custDirectionRec_t& s, bool edited)
     s.name = s.name.trimmed();
     s.valueText = s.valueText.trimmed();
     const auto points = parseInteger(s.valueText);
-    const bool valid = points && std::abs(double(*points)) <= kMaxFontSizePt;
+    const bool valid = points && kFontSizePt.contains(std::abs(double(*points)));
     if (valid)
         s.value = std::abs(double(*points));
     return markAccepted(s, valid, edited);
+}
+
+namespace {
+
+// A length limit in the unit the user typed in, for a message: the unit's name in lower case.
+QString lengthInUnit(double mm, std::int32_t unitCode, const ScreenMetrics& metrics)
+{
+    switch (unitCode) {
+    case units::kPixels: return rangeNumber(mm * metrics.pixelsPerMmX(), 0) + QStringLiteral(" pixels");
+    case units::kInches: return rangeNumber(mm / 25.4) + QStringLiteral(" inches");
+    default: return rangeNumber(mm) + QStringLiteral(" millimeters");
+    }
+}
+
+QString nameProblem(const QString& name)
+{
+    return name.trimmed().isEmpty() ? QStringLiteral("Enter a name for this entry: the lists show it by its name.")
+                                    : QString();
+}
+
+} // namespace
+
+QString editedWeightProblem(const custThicknessRec_t& weight, const ScreenMetrics& metrics)
+{
+    custThicknessRec_t w = weight;
+    if (acceptEditedWeight(w, false, metrics))
+        return nameProblem(w.name);
+    const auto typed = parseFractionNumber(w.valueText);
+    if (!typed || *typed == 0)
+        return {};
+    return QStringLiteral("The thickness must be at most %1. Enter 0 to remove it from the lists.")
+        .arg(lengthInUnit(kLineWeightMm.highest, w.units, metrics));
+}
+
+QString editedPatternProblem(const custPatternRec_t& pattern, const ScreenMetrics& metrics)
+{
+    custPatternRec_t p = pattern;
+    if (acceptEditedPattern(p, false, metrics))
+        return nameProblem(p.name);
+    const auto first = parseFractionNumber(p.segmentTexts[0]);
+    if (!first || *first == 0 || !units::isValid(p.units))
+        return {};
+    for (const QString& text : p.segmentTexts) {
+        const auto typed = text.isEmpty() ? std::nullopt : parseFractionNumber(text);
+        double mm = 0;
+        std::int32_t px = 0;
+        if (typed)
+            convertLength(std::abs(*typed), p.units, metrics, mm, px);
+        if (!kPatternSegmentMm.contains(mm))
+            return QStringLiteral("A dash or space must be at most %1. Make the first dash 0 to remove the "
+                                  "pattern from the lists.")
+                .arg(lengthInUnit(kPatternSegmentMm.highest, p.units, metrics));
+    }
+    return {};
+}
+
+QString editedAngleProblem(const custDirectionRec_t& angle)
+{
+    custDirectionRec_t a = angle;
+    if (acceptEditedAngle(a, false))
+        return nameProblem(a.name);
+    if (a.valueText.isEmpty() || !parseFractionNumber(a.valueText))
+        return {};
+    if (a.units == angleUnits::kRadians)
+        return QStringLiteral("The angle must be from -%1 to %1 radians. Leave it empty to remove it from the lists.")
+            .arg(rangeNumber(kAngleDegrees.highest * std::numbers::pi / 180.0));
+    return QStringLiteral("The angle must be from %1 to %2 degrees. Leave it empty to remove it from the lists.")
+        .arg(rangeNumber(kAngleDegrees.lowest), rangeNumber(kAngleDegrees.highest));
+}
+
+QString editedSizeProblem(const custDirectionRec_t& size)
+{
+    custDirectionRec_t s = size;
+    if (acceptEditedSize(s, false))
+        return nameProblem(s.name);
+    if (!parseInteger(s.valueText))
+        return {};
+    return QStringLiteral("The font size must be a whole number of points from %1 to %2. Leave it empty to remove "
+                          "it from the lists.")
+        .arg(rangeNumber(kFontSizePt.lowest), rangeNumber(kFontSizePt.highest));
+}
+
+QString editedShadowProblem(const custShadowRec_t& shadow) { return nameProblem(shadow.name); }
+
+void useUnitInUnusedSlots(CustomLists& lists, std::int32_t applicationUnits)
+{
+    if (!units::isValid(applicationUnits))
+        return;
+    for (custThicknessRec_t& w : lists.weights)
+        if (!w.inUse)
+            w.units = applicationUnits;
+    for (custPatternRec_t& p : lists.patterns)
+        if (!p.inUse)
+            p.units = applicationUnits;
 }
 
 bool loadCustomLists(CustomLists& lists, SettingsStore& store, const ScreenMetrics& metrics)

@@ -87,13 +87,14 @@ CustomLists defaultCustomLists(std::int32_t applicationUnits, std::int32_t angle
 // Each validation reads the typed text (fraction-aware: "1/2", "1/2\"", "0,5") and fills the
 // converted values; false means the entry must not be offered.
 //
-// Weight: non-zero; the absolute value in the record's unit.
+// Weight: non-zero; the absolute value in the record's unit, within kLineWeightMm.
 bool validateWeight(custThicknessRec_t& weight, const document::ScreenMetrics& metrics);
-// Pattern: a non-zero first dash and a gap; segments that do not parse are left out.
+// Pattern: a non-zero first dash and a gap, no length beyond kPatternSegmentMm; segments that do
+// not parse are left out.
 bool validatePattern(custPatternRec_t& pattern, const document::ScreenMetrics& metrics);
-// Angle: degrees or radians by the record's unit, brought into 0..360.
+// Angle: degrees or radians by the record's unit, within kAngleDegrees, brought into 0..360.
 bool validateAngle(custDirectionRec_t& angle);
-// Size: points, as a positive number up to kMaxFontSizePt; the unit is ignored.
+// Size: points, its absolute value within kFontSizePt; the unit is ignored.
 bool validateSize(custDirectionRec_t& size);
 
 // Taking a slot as the customization dialogs leave it: name and value trimmed, the entry
@@ -105,8 +106,20 @@ bool acceptEditedPattern(custPatternRec_t& pattern, bool edited, const document:
 bool acceptEditedAngle(custDirectionRec_t& angle, bool edited);
 bool acceptEditedSize(custDirectionRec_t& size, bool edited);
 
-// Beyond this a size is a typing error, and would ask the text drawing for enormous fonts.
-inline constexpr double kMaxFontSizePt = 1638;
+// Why a slot as a customization dialog leaves it cannot be saved, in words for the user; empty
+// when it can. An entry that will be offered needs a name (every shadow does, as all twelve are
+// kept), and a value that reads as a number must lie in its range (settings/ValueRanges.h). The
+// ways of removing an entry (a zero weight or first dash, an empty angle or size) and text that is
+// no number at all are no problem: such an entry is simply not offered, as before.
+QString editedWeightProblem(const custThicknessRec_t& weight, const document::ScreenMetrics& metrics);
+QString editedPatternProblem(const custPatternRec_t& pattern, const document::ScreenMetrics& metrics);
+QString editedAngleProblem(const custDirectionRec_t& angle);
+QString editedSizeProblem(const custDirectionRec_t& size);
+QString editedShadowProblem(const custShadowRec_t& shadow);
+
+// The unit of the slots that are not in use follows the application's unit, as new slots take it
+// when the lists are loaded; an entry in use keeps the unit it was typed in.
+void useUnitInUnusedSlots(CustomLists& lists, std::int32_t applicationUnits);
 
 // Reads the lists from their keys into `lists`, which holds the default slots. A slot that is
 // absent, unreadable or invalid keeps its default. Returns false when a key could not be read.

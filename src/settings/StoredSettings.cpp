@@ -3,6 +3,7 @@
 #include "settings/NumberText.h"
 #include "settings/SettingsStore.h"
 #include "settings/TParams.h"
+#include "settings/ValueRanges.h"
 
 #include <QLocale>
 
@@ -64,11 +65,15 @@ Value text(const char* name, QString TParams::*field)
                 [field](const TParams& p) { return p.*field; });
 }
 
-// A fractional number stored as text: an unreadable text reads as 0, which is kept.
-Value fractional(const char* name, double TParams::*field)
+// A fractional number stored as text: an unreadable text reads as 0, which is kept; a number
+// outside the range leaves the default.
+Value fractional(const char* name, double TParams::*field, ValueRange range = {-1e300, 1e300})
 {
     return Value{QString::fromLatin1(name), false, {}, {},
-                 [field](TParams& p, const QString& v) { p.*field = parseSettingFloat(v); },
+                 [field, range](TParams& p, const QString& v) {
+                     if (const double n = parseSettingFloat(v); range.contains(n))
+                         p.*field = n;
+                 },
                  [field](const TParams& p, const QString& sep) { return formatSettingFloat(p.*field, sep); }};
 }
 
@@ -175,7 +180,8 @@ const std::vector<Value>& valueTable()
             [](const TParams& p) { return p.defaults.grid & gridBit::kAll; }));
         t.push_back(integer("tcolor", &TParams::tcolor));
         t.push_back(integer("tcharset", &TParams::tcharset));
-        t.push_back(integer("tsize", &TParams::tsize));
+        t.push_back(integer("tsize", &TParams::tsize, static_cast<std::int32_t>(kFontSizePt.lowest),
+                            static_cast<std::int32_t>(kFontSizePt.highest)));
         t.push_back(integer("tsizetab", &TParams::tsizetab));
         t.push_back(integer("tbold", &TParams::tbold));
         t.push_back(integer("toptions", &TParams::toptions));
@@ -240,12 +246,12 @@ const std::vector<Value>& valueTable()
                     h += on ? u'1' : u'0';
                 return h;
             }));
-        t.push_back(fractional("lineWidth", &TParams::lineWidth));
-        t.push_back(fractional("frwidth", &TParams::frwidth));
+        t.push_back(fractional("lineWidth", &TParams::lineWidth, kLineWeightMm));
+        t.push_back(fractional("frwidth", &TParams::frwidth, kLineWeightMm));
         t.push_back(fractional("lineDirection", &TParams::lineDirection));
-        t.push_back(fractional("lineOutline", &TParams::lineOutline));
+        t.push_back(fractional("lineOutline", &TParams::lineOutline, kLineWeightMm));
         t.push_back(text("tfont", &TParams::tfont));
-        t.push_back(fractional("polywidth", &TParams::polywidth));
+        t.push_back(fractional("polywidth", &TParams::polywidth, kLineWeightMm));
         for (int i = 0; i < kReopenCount; ++i) {
             t.push_back(text(
                 QStringLiteral("reopen") + QString::number(i + 1),

@@ -2,6 +2,7 @@
 
 #include "document/NewDesign.h"
 #include "settings/NumberText.h"
+#include "settings/ValueRanges.h"
 
 #include <QLocale>
 #include <QStandardPaths>
@@ -28,10 +29,12 @@ std::int32_t gridSettingFromFlags(const std::uint8_t (&flags)[6])
 
 void parseUnitDefaults(defaults_t& defaults)
 {
-    for (defaultsRec_t& d : defaults.perUnit) {
-        if (const auto v = parseFractionNumber(d.gridXText); v && *v > 0)
+    for (std::int32_t u = units::kPixels; u <= units::kInches; ++u) {
+        defaultsRec_t& d = defaults.forUnit(u);
+        const ValueRange range = gridDensityRange(u);
+        if (const auto v = parseFractionNumber(d.gridXText); v && range.contains(*v))
             d.gridX = *v;
-        if (const auto v = parseFractionNumber(d.gridYText); v && *v > 0)
+        if (const auto v = parseFractionNumber(d.gridYText); v && range.contains(*v))
             d.gridY = *v;
         for (int k = 0; k < 4; ++k) {
             if (const auto v = parseFractionNumber(d.canvas.text[k]))
@@ -102,6 +105,9 @@ void TParams::setApplicationUnits(std::int32_t u)
         if (t != designType::kDigitalImages)
             pageSetups.entry(t).units = u;
     }
+    // The customization dialogs offer new entries in the unit chosen, now rather than after
+    // the next start.
+    useUnitInUnusedSlots(custom, u);
 }
 
 } // namespace quillmark::settings

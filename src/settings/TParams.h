@@ -61,8 +61,9 @@ struct defaults_t
 };
 
 // The grid and default canvas texts of every unit become numbers. A text that does not parse
-// keeps the number it had, and a density must be positive: a grid step of zero would put every
-// gridline in one place and leave snapping with nothing to divide by.
+// keeps the number it had, and so does a density outside its range (gridDensityRange): a step
+// that rounds to no pixel would put every gridline in one place and leave snapping with nothing
+// to divide by.
 void parseUnitDefaults(defaults_t& defaults);
 
 // A shadow setting of new items: elevation, fade, lightness, 0..255 each.
@@ -84,8 +85,8 @@ struct TParams
 {
     explicit TParams(const document::ScreenMetrics& metrics = document::screenMetrics());
 
-    // Sets the application unit with its scales, and the unit of every design type's page setup
-    // except Digital Images, which stay in pixels.
+    // Sets the application unit with its scales, the unit of every design type's page setup
+    // except Digital Images, which stay in pixels, and of the custom slots not in use.
     void setApplicationUnits(std::int32_t unitCode);
 
     document::ScreenMetrics metrics;

@@ -177,7 +177,9 @@ TEST(CustomLists, AnglesComeIntoOneTurnAndSizesStayAsTyped)
     const struct { const char16_t* text; std::int32_t units; bool valid; double degrees; } angles[] = {
         {u"-90", 1, true, 270},   {u"7", 2, true, 7 * 180 / std::numbers::pi - 360},   {u"720", 1, true, 360},
         {u"360", 1, true, 360},   {u"-360", 1, true, 0},                   {u"400,5", 1, true, 40.5},
-        {u"1/2", 1, true, 0.5},   {u"1e300", 1, true, 360},   // a whole number of turns, reached without looping
+        {u"1/2", 1, true, 0.5},   {u"-720", 1, true, 0},   {u"12.5", 2, true, 12.5 * 180 / std::numbers::pi - 360},
+        // Beyond two turns either way an angle is a typing error, not a direction.
+        {u"720.5", 1, false, 0},  {u"1e12", 1, false, 0}, {u"-1e300", 1, false, 0}, {u"12.6", 2, false, 0},
         {u"", 1, false, 0},       {u"north", 1, false, 0},
     };
     for (const auto& c : angles) {
@@ -189,10 +191,11 @@ TEST(CustomLists, AnglesComeIntoOneTurnAndSizesStayAsTyped)
         }
     }
 
-    // A size is not an angle: 400 points stay 400 and the angle unit does not apply.
+    // A size is not an angle: 400 points stay 400 and the angle unit does not apply. A size of 0
+    // would draw nothing.
     const struct { const char16_t* text; bool valid; double points; } sizes[] = {
-        {u"400", true, 400}, {u"-12", true, 12}, {u"0", true, 0}, {u"10,5", true, 10.5},
-        {u"2000", false, 0}, {u"", false, 0}, {u"big", false, 0},
+        {u"400", true, 400}, {u"-12", true, 12}, {u"1", true, 1}, {u"10,5", true, 10.5}, {u"1638", true, 1638},
+        {u"0", false, 0}, {u"0,5", false, 0}, {u"1639", false, 0}, {u"", false, 0}, {u"big", false, 0},
     };
     for (const auto& c : sizes) {
         SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
@@ -209,6 +212,56 @@ TEST(CustomLists, AnglesComeIntoOneTurnAndSizesStayAsTyped)
     ASSERT_TRUE(acceptEditedSize(s, true));
     EXPECT_EQ(s.value, 14);
     EXPECT_TRUE(s.justCreated);
+}
+
+TEST(CustomLists, WhatTheDialogsRefuseToSave)
+{
+    // Values out of their range, and names left empty on entries the lists would offer. Removing
+    // an entry, or typing what is no number, is no problem: such an entry is just not offered.
+    const auto named = [](auto record, const char* name) {
+        record.name = QString::fromLatin1(name);
+        return record;
+    };
+    const struct { const char* what; QString problem; const char* says; } cases[] = {
+        {"weight in range", editedWeightProblem(named(weight(u"100", units::kMillimeters), "W"), kScreen), nullptr},
+        {"weight 0 removes", editedWeightProblem(named(weight(u"0", units::kMillimeters), ""), kScreen), nullptr},
+        {"weight no number", editedWeightProblem(named(weight(u"thick", units::kMillimeters), "W"), kScreen), nullptr},
+        {"weight too wide", editedWeightProblem(named(weight(u"99999999", units::kMillimeters), "W"), kScreen),
+         "at most 100 millimeters"},
+        {"weight in inches", editedWeightProblem(named(weight(u"4", units::kInches), "W"), kScreen), "at most 3.93 inches"},
+        {"weight in pixels", editedWeightProblem(named(weight(u"378", units::kPixels), "W"), kScreen), "at most 377 pixels"},
+        {"weight with a mark", editedWeightProblem(named(weight(u"4\"", units::kMillimeters), "W"), kScreen), "inches"},
+        {"weight unnamed", editedWeightProblem(named(weight(u"1", units::kMillimeters), " "), kScreen), "Enter a name"},
+        {"pattern long", editedPatternProblem(named(pattern({u"2000", u"1"}), "P"), kScreen), "at most 1000 millimeters"},
+        {"pattern long gap", editedPatternProblem(named(pattern({u"2", u"40"}, units::kInches), "P"), kScreen),
+         "at most 39.37 inches"},
+        {"pattern removed", editedPatternProblem(named(pattern({u"0", u"9999"}), ""), kScreen), nullptr},
+        {"pattern unnamed", editedPatternProblem(named(pattern({u"2", u"1"}), ""), kScreen), "Enter a name"},
+        {"angle 1e12", editedAngleProblem(named(angle(u"1e12"), "A")), "from -720 to 720 degrees"},
+        {"angle radians", editedAngleProblem(named(angle(u"13", angleUnits::kRadians), "A")), "-12.56 to 12.56 radians"},
+        {"angle -720", editedAngleProblem(named(angle(u"-720"), "A")), nullptr},
+        {"angle emptied", editedAngleProblem(named(angle(u" "), "")), nullptr},
+        {"angle unnamed", editedAngleProblem(named(angle(u"45"), "")), "Enter a name"},
+        {"size 0", editedSizeProblem(named(angle(u"0"), "S")), "from 1 to 1638"},
+        {"size huge", editedSizeProblem(named(angle(u"-5000"), "S")), "from 1 to 1638"},
+        {"size negative", editedSizeProblem(named(angle(u"-30"), "S")), nullptr},
+        {"size fraction", editedSizeProblem(named(angle(u"12.5"), "S")), nullptr},
+        {"shadow unnamed", editedShadowProblem(named(custShadowRec_t{}, "")), "Enter a name"},
+        {"shadow named", editedShadowProblem(named(custShadowRec_t{}, "Soft")), nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.says) {
+            EXPECT_TRUE(c.problem.contains(QString::fromLatin1(c.says))) << c.problem.toStdString();
+        } else {
+            EXPECT_TRUE(c.problem.isEmpty()) << c.problem.toStdString();
+        }
+    }
+    // What the dialogs refuse is not taken from the store either.
+    custThicknessRec_t wide = weight(u"99999999", units::kMillimeters);
+    EXPECT_FALSE(validateWeight(wide, kScreen));
+    custPatternRec_t long_ = pattern({u"2000", u"1"});
+    EXPECT_FALSE(validatePattern(long_, kScreen));
 }
 
 TEST(DropDownLists, BuiltInEntriesThenCustomizeThenSlotsInUse)

@@ -400,6 +400,14 @@ TEST(DesignFile, ReaderFailures)
     EXPECT_EQ(readDesign(QString(), target, options96()).error->kind, FileError::Kind::NotFound);
     EXPECT_EQ(readDesign(QStringLiteral("  /no/such/file.qlmk  "), target, options96()).error->kind,
               FileError::Kind::NotFound);
+    // A folder says it is one, not that it does not exist.
+    const QTemporaryDir folder;
+    const ReadResult fromFolder = readDesign(folder.path(), target, options96());
+    ASSERT_TRUE(fromFolder.error);
+    EXPECT_EQ(fromFolder.error->kind, FileError::Kind::NotFound);
+    EXPECT_EQ(fromFolder.error->message, QStringLiteral("This is a folder, not a design file."));
+    EXPECT_EQ(readDesign(QStringLiteral("/no/such/file.qlmk"), target, options96()).error->message,
+              QStringLiteral("The file does not exist."));
     targetUnchanged();
 
     // A wrong signature asks once; No leaves the open design as it was.

@@ -3,6 +3,7 @@
 
 #include "SheetFixtures.h"
 
+#include "document/DesignFile.h"
 #include "output/Export.h"
 #include "output/PictureFiles.h"
 #include "render/picture/PictureDecode.h"
@@ -181,6 +182,76 @@ TEST_F(ExportFiles, AFailedExportLeavesTheOldFileAsItWas)
     const auto noHeader = output::exportDesign(empty, path("card.jpg"), at96());
     ASSERT_TRUE(noHeader.has_value());
     EXPECT_EQ(noHeader->kind, output::ExportError::Kind::NoHeader);
+}
+
+TEST_F(ExportFiles, NoWriterPutsAPictureOverADesign)
+{
+    // The names of an export swapped by mistake: a design's name, or a design under another name.
+    ASSERT_EQ(document::writeDesign(design, path("labels.qlmk")), std::nullopt);
+    ASSERT_EQ(document::writeDesign(design, path("labels")), std::nullopt);
+    ASSERT_EQ(document::writeDesign(design, path("labels.pdf")), std::nullopt);
+    const struct { const char* name; std::optional<output::ExportError> (*write)(itemList_t&, const QString&); } cases[] = {
+        {"labels.qlmk", [](itemList_t& d, const QString& p) { return output::exportDesign(d, p, at96()); }},
+        {"labels", [](itemList_t& d, const QString& p) { return output::exportDesign(d, p, at96()); }},
+        {"labels.pdf", [](itemList_t& d, const QString& p) { return output::exportDesign(d, p, at96()); }},
+        {"labels.qlmk", [](itemList_t&, const QString& p) { return output::savePicture(QImage(8, 8, QImage::Format_RGB32), p); }},
+        {"labels", [](itemList_t&, const QString& p) { return output::savePicture(QImage(8, 8, QImage::Format_RGB32), p); }},
+        {"labels.pdf", [](itemList_t& d, const QString& p) {
+             output::PdfSheetOptions options(nullptr);
+             options.metrics = kScreen96;
+             return output::printToPdf(d, p, options);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray designBytes = readAll(path(c.name));
+        const auto refused = c.write(design, path(c.name));
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->kind, output::ExportError::Kind::WouldReplaceDesign);
+        EXPECT_TRUE(refused->message.contains(QString::fromLatin1(c.name))) << refused->message.toStdString();
+        EXPECT_EQ(readAll(path(c.name)), designBytes);
+    }
+    // A new name ending in .qlmk is refused too; other names still write their pictures.
+    EXPECT_TRUE(output::refuseDesignTarget(path("new.QLMK ")));
+    EXPECT_FALSE(QFile::exists(path("new.QLMK")));
+    EXPECT_EQ(output::exportDesign(design, path("picture"), at96()), std::nullopt);
+    EXPECT_TRUE(readAll(path("picture")).startsWith("\xff\xd8"));
+    EXPECT_EQ(output::exportDesign(design, path("picture"), at96()), std::nullopt);   // a picture may be replaced
+    EXPECT_FALSE(document::holdsDesign(path("picture")));
+    EXPECT_FALSE(document::holdsDesign(dir.path()));
+}
+
+TEST(Export, TheHighestResolutionDependsOnTheSheetsPixels)
+{
+    const struct { const char* what; std::int32_t type, units; int preset; ExportFormat format; std::int32_t dpi; } cases[] = {
+        // 8.5 x 11 inches: 134217728 pixels in all for a picture, 32767 a side for a page.
+        {"Letter picture", dt::kIllustrations, un::kInches, 0, ExportFormat::Jpeg, 1198},
+        {"Letter page", dt::kIllustrations, un::kInches, 0, ExportFormat::Pdf, 2978},
+        {"A4 picture", dt::kIllustrations, un::kMillimeters, 4, ExportFormat::Png, 1178},
+        {"A4 page", dt::kIllustrations, un::kMillimeters, 4, ExportFormat::Pdf, 2801},
+        // A web picture is its pixels times the resolution over the screen's: 728 x 90 reaches
+        // 32767 a side at 4320 dpi; 125 x 125 stays within them up to the highest resolution.
+        {"a banner", dt::kDigitalImages, un::kPixels, 3, ExportFormat::Bitmap, 4320},
+        {"a square", dt::kDigitalImages, un::kPixels, 9, ExportFormat::Bitmap, 4800},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        itemList_t design;
+        buildPresetDesign(design, c.type, c.units, c.preset);
+        const std::int32_t most = output::maxSheetDpi(*design.header(), c.format, kScreen96);
+        EXPECT_EQ(most, c.dpi);
+    }
+    // The limit is the one the writers keep: just above it they refuse, at it they would draw.
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    output::ExportOptions over = at96();
+    over.sheetDpi = 1199;
+    QString problem;
+    EXPECT_TRUE(output::exportPicture(letter, over, &problem).isNull());
+    EXPECT_TRUE(problem.contains(QStringLiteral("more than can be exported"))) << problem.toStdString();
+    EXPECT_LE(std::int64_t(output::exportPictureSize(*letter.header(), 1198.0, kScreen96).width()) *
+                  output::exportPictureSize(*letter.header(), 1198.0, kScreen96).height(),
+              output::kMaxPicturePixels);
 }
 
 TEST(PictureFiles, WriteErrorsAreReported)

@@ -260,6 +260,71 @@ TEST(ApplyPageSetup, RefusesWithoutHeaderUnitOrDesignType)
     EXPECT_EQ(std::vector<std::uint8_t>(d.header->block, d.header->block + document::kBlockSize), before);
 }
 
+TEST(CheckPageSetup, EveryFactorySetupAndPresetCanBeApplied)
+{
+    for (std::int32_t t : offeredDesignTypes())
+        for (std::int32_t u : {units::kMillimeters, units::kInches}) {
+            pageset_t p = defaultPageSetup(t, u);
+            p.units = u;
+            if (t == designType::kDigitalImages)
+                continue;   // its millimetre and inch sets are empty, so there is no paper yet
+            SCOPED_TRACE(t * 10 + u);
+            EXPECT_FALSE(checkPageSetup(p, t));
+            for (int preset = 0; preset < presetCaptions(t, u).size(); ++preset) {
+                SCOPED_TRACE(preset);
+                ASSERT_TRUE(applyPreset(p, t, u, preset));
+                const auto problem = checkPageSetup(p, t);
+                EXPECT_FALSE(problem) << problem->message.toStdString();
+            }
+        }
+    pageset_t pixels = defaultPageSetup(designType::kDigitalImages, units::kMillimeters);
+    EXPECT_FALSE(checkPageSetup(pixels, designType::kDigitalImages));
+}
+
+TEST(CheckPageSetup, ValuesALayoutCannotUseNameTheirBox)
+{
+    const struct { std::int32_t type, units; int index; const char* text; const char* says; } cases[] = {
+        {designType::kBusinessCards, units::kMillimeters, pageValue::kCellWidth, "-50",
+         "\"Card width\" must be a number above 0 and at most 5080 millimeters, not \"-50\"."},
+        {designType::kLabels, units::kMillimeters, pageValue::kCellHeight, "0", "\"Label height\" must be a number above 0"},
+        {designType::kBusinessCards, units::kMillimeters, pageValue::kRows, "0",
+         "\"Rows\" must be a whole number from 1 to 100, not \"0\"."},
+        {designType::kBusinessCards, units::kMillimeters, pageValue::kColumns, "1000", "\"Columns\" must be a whole number"},
+        {designType::kPostcards, units::kInches, pageValue::kRows, "", "\"Rows\" must be a whole number from 1 to 100; the box is empty."},
+        {designType::kPostcards, units::kInches, pageValue::kColumns, "2.5", "\"Columns\" must be a whole number"},
+        {designType::kIllustrations, units::kInches, pageValue::kPaperWidth, "", "\"Paper width\" must be a number above 0 and at most 200 inches"},
+        {designType::kIllustrations, units::kInches, pageValue::kPaperHeight, "201", "at most 200 inches"},
+        {designType::kIllustrations, units::kMillimeters, pageValue::kMarginLeft, "-1", "\"Left margin\" must be a number from 0 to 5080"},
+        {designType::kBrochures, units::kInches, pageValue::kMarginBottom, "1 1/0", "\"Bottom margin\""},
+        {designType::kGreetingCards, units::kMillimeters, pageValue::kColumnGap, "8 1/2", "\"Column gap\""},
+        {designType::kDigitalImages, units::kPixels, pageValue::kPaperWidth, "40000", "\"Image width\" must be a number above 0 and at most 32767 pixels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        pageset_t p = defaultPageSetup(c.type, units::kMillimeters);
+        p.units = c.units;
+        if (c.type == designType::kDigitalImages)
+            p.forUnit(units::kPixels).values[pageValue::kPaperHeight] = QStringLiteral("200");
+        p.current().values[c.index] = QString::fromLatin1(c.text);
+        const auto problem = checkPageSetup(p, c.type);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(problem->index, c.index);
+        EXPECT_TRUE(problem->message.contains(QString::fromLatin1(c.says))) << problem->message.toStdString();
+    }
+
+    // A box the form does not show is not checked: the sheet families do without rows, and a
+    // card has no right margin.
+    pageset_t illustration = defaultPageSetup(designType::kIllustrations, units::kMillimeters);
+    illustration.current().values[pageValue::kRows] = QStringLiteral("-3");
+    EXPECT_FALSE(checkPageSetup(illustration, designType::kIllustrations));
+    pageset_t cards = defaultPageSetup(designType::kBusinessCards, units::kMillimeters);
+    cards.current().values[pageValue::kMarginRight] = QStringLiteral("abc");
+    EXPECT_FALSE(checkPageSetup(cards, designType::kBusinessCards));
+    pageset_t brochure = defaultPageSetup(designType::kBrochures, units::kMillimeters);
+    brochure.current().values[pageValue::kRows] = QString();
+    EXPECT_FALSE(checkPageSetup(brochure, designType::kBrochures));
+}
+
 TEST(ApplyPageSetup, ReadsBackFromTheHeader)
 {
     Design d;

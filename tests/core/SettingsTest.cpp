@@ -2,6 +2,7 @@
 #include "settings/QSettingsStore.h"
 #include "settings/StoredSettings.h"
 #include "settings/TParams.h"
+#include "settings/ValueRanges.h"
 
 #include <QDir>
 #include <QFile>
@@ -142,7 +143,8 @@ TEST(Settings, FractionalTextsReadWithPointOrComma)
         store.setValue(kKey, "lineWidth", QString::fromLatin1(c.text));
         store.setValue(kKey, "lineDirection", QString::fromLatin1(c.text));
         const TParams params = loaded(store);
-        EXPECT_EQ(params.lineWidth, c.value);
+        // A weight outside its range keeps the default, 0.
+        EXPECT_EQ(params.lineWidth, kLineWeightMm.contains(c.value) ? c.value : 0);
         EXPECT_EQ(params.lineDirection, c.value);   // even the default -1 gives way to 0
     }
 }
@@ -171,7 +173,7 @@ TEST(Settings, SpecialValuesReadTheirOwnWay)
     store.setValue(kKey, "grid", 0xFF);
     store.setValue(kKey, "lineColor", QStringLiteral("4294967294"));   // stored unsigned
     store.setValue(kKey, "polyfill", QStringLiteral("-1"));            // integers come back as text
-    store.setValue(kKey, "gridx2", QStringLiteral("1/2"));
+    store.setValue(kKey, "gridx2", QStringLiteral("5/2"));
     store.setValue(kKey, "gridy3", QStringLiteral("0,125"));
     store.setValue(kKey, "gridx1", QStringLiteral("abc"));
     store.setValue(kKey, "gridy1", QStringLiteral("0"));
@@ -187,7 +189,7 @@ TEST(Settings, SpecialValuesReadTheirOwnWay)
     EXPECT_EQ(params.defaults.grid, 0x3F);
     EXPECT_EQ(params.lineColor, -2);
     EXPECT_EQ(params.polyfill, -1);
-    EXPECT_EQ(params.defaults.forUnit(units::kMillimeters).gridX, 0.5);
+    EXPECT_EQ(params.defaults.forUnit(units::kMillimeters).gridX, 2.5);
     EXPECT_EQ(params.defaults.forUnit(units::kInches).gridY, 0.125);
     EXPECT_EQ(params.defaults.forUnit(units::kPixels).gridX, 25);      // unreadable: old number
     EXPECT_EQ(params.defaults.forUnit(units::kPixels).gridXText, "abc");   // but the text as given
@@ -195,6 +197,50 @@ TEST(Settings, SpecialValuesReadTheirOwnWay)
     EXPECT_EQ(params.defaults.forUnit(units::kInches).canvas.value[3], 14);
     EXPECT_EQ(params.defaults.forUnit(units::kMillimeters).canvas.value[0], 0);
     EXPECT_EQ(params.pageSetups.entry(3).forUnit(2).values[pageValue::kPaperWidth], "148 mm?");
+}
+
+TEST(Settings, TypedValuesOutsideTheirRangesKeepTheirDefaults)
+{
+    // Each would be refused by the dialog where it is typed; from the store it is not taken either.
+    const struct { const char* name; QVariant value; double (*read)(const TParams&); double expected; } cases[] = {
+        {"gridx2", QStringLiteral("0,01"), [](const TParams& p) { return p.defaults.forUnit(2).gridX; }, 10},
+        {"gridy2", QStringLiteral("1e9"), [](const TParams& p) { return p.defaults.forUnit(2).gridY; }, 10},
+        {"gridx1", QStringLiteral("1"), [](const TParams& p) { return p.defaults.forUnit(1).gridX; }, 25},
+        {"gridy3", QStringLiteral("1/20"), [](const TParams& p) { return p.defaults.forUnit(3).gridY; }, 0.05},
+        {"tsize", 0, [](const TParams& p) { return double(p.tsize); }, 12},
+        {"tsize", 1639, [](const TParams& p) { return double(p.tsize); }, 12},
+        {"tsize", 1, [](const TParams& p) { return double(p.tsize); }, 1},
+        {"lineOutline", QStringLiteral("99999999"), [](const TParams& p) { return p.lineOutline; }, 0},
+        {"frwidth", QStringLiteral("-0,5"), [](const TParams& p) { return p.frwidth; }, 0},
+        {"polywidth", QStringLiteral("100"), [](const TParams& p) { return p.polywidth; }, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemorySettingsStore store;
+        store.setValue(kKey, QString::fromLatin1(c.name), c.value);
+        EXPECT_DOUBLE_EQ(c.read(loaded(store)), c.expected);
+    }
+}
+
+TEST(Settings, TheUnitChosenReachesTheCustomSlotsNotInUse)
+{
+    // What the first-time setup does: the customization dialogs offer the chosen unit at once.
+    TParams params(kScreen);
+    params.custom.weights[1].inUse = 1;           // typed in inches, and kept so
+    params.custom.patterns[2].inUse = 1;
+    params.setApplicationUnits(units::kMillimeters);
+    for (int i = 0; i < kSlotCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(params.custom.weights[i].units, i == 1 ? units::kInches : units::kMillimeters);
+        EXPECT_EQ(params.custom.patterns[i].units, i == 2 ? units::kInches : units::kMillimeters);
+    }
+    // As they would after the next start.
+    MemorySettingsStore store;
+    ASSERT_TRUE(saveSettings(params, store));
+    TParams restarted = loaded(store);
+    ASSERT_TRUE(loadCustomLists(restarted, store));
+    EXPECT_EQ(restarted.custom.weights[0].units, params.custom.weights[0].units);
+    EXPECT_EQ(restarted.custom.patterns[0].units, params.custom.patterns[0].units);
 }
 
 TEST(Settings, GridSwitchesMapToTheHeaderOrder)

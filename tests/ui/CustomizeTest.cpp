@@ -5,6 +5,7 @@
 
 #include "app/HostCodes.h"
 #include "document/History.h"
+#include "panels/custom/CustomListPanel.h"
 #include "panels/custom/DialogColors.h"
 #include "render/PaintPipeline.h"
 #include "settings/DropDownLists.h"
@@ -87,7 +88,7 @@ TEST_F(CustomizeTest, AWeightWithAnInchMarkIsSavedInInchesWhateverUnitWasShown)
     EXPECT_DOUBLE_EQ(settings::valueOf(list, 7), 12.7);
 }
 
-TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheListWhileZeroStays)
+TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheList)
 {
     start();
     settings::custDirectionRec_t& big = params().custom.sizes[0];
@@ -97,7 +98,7 @@ TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheListWhileZeroStays)
     open("customizeFontSizes", 41);
     EXPECT_EQ(host->panel()->findChild<QComboBox*>(QStringLiteral("unitsBox")), nullptr);   // sizes have no unit
     const struct { char slot; const char* typed; bool offered; double points; } cases[] = {
-        {'A', "", false, 0}, {'B', "0", true, 0}, {'C', "-30", true, 30}, {'D', "12.5", false, 0}, {'E', "abc", false, 0},
+        {'A', "", false, 0}, {'B', "1", true, 1}, {'C', "-30", true, 30}, {'D', "12.5", false, 0}, {'E', "abc", false, 0},
     };
     for (const auto& c : cases) {
         chooseSlot(c.slot);
@@ -117,7 +118,84 @@ TEST_F(CustomizeTest, AnEmptiedFontSizeLeavesTheListWhileZeroStays)
     const settings::DropDownList list = settings::fillList(settings::ListKind::FontSize, params().custom, 0);
     ASSERT_EQ(list.size(), 19);   // sixteen sizes, "Customize...", then B and C
     EXPECT_EQ(list.entries[17].slot, 2);
-    EXPECT_DOUBLE_EQ(settings::valueOf(list, 17), 0);
+    EXPECT_DOUBLE_EQ(settings::valueOf(list, 17), 1);
+}
+
+TEST_F(CustomizeTest, ValuesOutOfRangeAndUnnamedEntriesAreRefusedOnSave)
+{
+    start();
+    // Everything the lists would leave in the store.
+    const auto storedLists = [](const TParams& p) {
+        settings::MemorySettingsStore lists;
+        settings::saveCustomLists(p.custom, lists);
+        std::vector<std::map<QString, QVariant>> values;
+        for (const QString& key : {settings::storeKey::kWidths, settings::storeKey::kPatterns, settings::storeKey::kShadows,
+                                   settings::storeKey::kDirections, settings::storeKey::kAngles, settings::storeKey::kSizes})
+            values.push_back(lists.values(key));
+        return values;
+    };
+    const struct
+    {
+        const char* menu;
+        int code;
+        char slot;
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> typed;   // box, text
+        const char* says;
+    } cases[] = {
+        {"customizeWeights", 9, 'C', "Huge", {{"valueEdit", "99999999"}}, "The thickness must be at most 3.93 inches"},
+        {"customizeWeights", 9, 'B', " ", {{"valueEdit", "1"}}, "Enter a name for this entry"},
+        {"customizePatterns", 10, 'D', "", {{"segmentEdit1", "4"}, {"segmentEdit2", "2"}}, "Enter a name"},
+        {"customizePatterns", 10, 'A', "Long", {{"segmentEdit1", "4"}, {"segmentEdit2", "50"}},
+         "A dash or space must be at most 39.37 inches"},
+        {"customizeTextAngles", 40, 'E', "Spin", {{"valueEdit", "1e12"}}, "The angle must be from -720 to 720 degrees"},
+        {"customizeAlignments", 11, 'F', "", {{"valueEdit", "45"}}, "Enter a name"},
+        {"customizeFontSizes", 41, 'G', "Nothing", {{"valueEdit", "0"}}, "The font size must be a whole number of points from 1 to 1638"},
+        {"customizeShadows", 63, 'H', "", {}, "Enter a name"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.menu) + " " + c.slot);
+        const TParams paramsBefore = params();
+        open(c.menu, c.code);
+        chooseSlot(c.slot);
+        type("nameEdit", QString::fromLatin1(c.name));
+        for (const auto& [box, text] : c.typed)
+            type(box, QString::fromLatin1(text));
+        chooseSlot('A' == c.slot ? 'B' : 'A');   // another slot on show when Save is pressed
+        {
+            MessageAnswers answers{QMessageBox::Ok};
+            save();
+            ASSERT_EQ(answers.texts().size(), 1);
+            EXPECT_TRUE(answers.texts()[0].startsWith(QString::fromLatin1(c.says))) << answers.texts()[0].toStdString();
+        }
+        // Nothing saved; the dialog stays open on the entry to correct.
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(dynamic_cast<panels::CustomListPanel*>(host->panel())->selectedSlot(), c.slot - 'A' + 1);
+        EXPECT_EQ(storedLists(params()), storedLists(paramsBefore));
+        cancel();
+    }
+
+    // The grid density in its unit's range, in both grid dialogs.
+    for (const char* menu : {"gridSnapNew", "gridSnapCurrent"}) {
+        SCOPED_TRACE(menu);
+        const double before = params().defaults.forUnit(3).gridX;
+        open(menu, std::string(menu) == "gridSnapNew" ? 27 : 26);
+        type("horizontalDensity", QStringLiteral("0,01"));
+        {
+            MessageAnswers answers{QMessageBox::Ok};
+            save();
+            EXPECT_EQ(answers.texts(), QStringList{QStringLiteral("The grid density must be from 0.05 to 200 inches, not 0,01.")});
+        }
+        EXPECT_TRUE(host->isVisible());
+        type("horizontalDensity", QStringLiteral("1e9"));
+        {
+            MessageAnswers answers{QMessageBox::Ok};
+            save();
+            EXPECT_EQ(answers.texts().size(), 1);
+        }
+        cancel();
+        EXPECT_EQ(params().defaults.forUnit(3).gridX, before);
+    }
 }
 
 TEST_F(CustomizeTest, ShadowsWithEveryBoxClearedLeaveTheListsButAreAllKept)

@@ -1,6 +1,7 @@
 // The window's Export command: the dialog starts where the settings say and remembers the
 // choice, an existing file is replaced only after Yes, and the PDF path runs with its progress.
 
+#include "document/DesignFile.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "output/PageSetup.h"
@@ -130,6 +131,43 @@ TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
     EXPECT_FALSE(output::ui::exportDesign(nullptr, design, params));
     EXPECT_EQ(question, QStringLiteral("Replace the existing file?"));
     EXPECT_EQ(readAll(target), QByteArray("kept"));
+}
+
+TEST(OutputCommands, ExportNeverWritesOverADesign)
+{
+    Watchdog watchdog;
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    settings::TParams params(kScreen);
+    // A design under a picture's name, and a design's name for a file that is not there yet.
+    const QString disguised = dir.filePath(QStringLiteral("labels.jpg"));
+    ASSERT_EQ(document::writeDesign(design, disguised), std::nullopt);
+    const QByteArray designBytes = readAll(disguised);
+    const QImage preview(40, 30, QImage::Format_RGB32);
+    const struct { const char* name; const char* says; bool previewPicture; } cases[] = {
+        {"labels.jpg", "labels.jpg holds a design", false},
+        {"labels.jpg", "labels.jpg holds a design", true},
+        {"new.qlmk", "new.qlmk is a name for a design (.qlmk)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList said;
+        answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            chooseFile(dialog, dir.filePath(QString::fromLatin1(c.name)));
+            answerNextDialog<QMessageBox>([&](QMessageBox* message) {
+                said << message->text();
+                QAbstractButton* ok = message->button(QMessageBox::Ok);
+                (ok ? ok : message->button(QMessageBox::No))->click();
+            });
+        });
+        EXPECT_FALSE(c.previewPicture ? output::ui::exportPicture(nullptr, preview, params)
+                                      : output::ui::exportDesign(nullptr, design, params));
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QString::fromLatin1(c.says))) << said[0].toStdString();
+    }
+    EXPECT_EQ(readAll(disguised), designBytes);
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.qlmk"))));
 }
 
 TEST(OutputCommands, ExportToPdfRunsWithItsProgress)

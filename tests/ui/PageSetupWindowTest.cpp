@@ -148,6 +148,52 @@ TEST_F(PageSetupWindowTest, ApplyGivesTheDesignItsCardAndLeavesNewFilesAlone)
     EXPECT_EQ(form->params().pageSetups, settingsBefore);
 }
 
+TEST_F(PageSetupWindowTest, ApplyRefusesALayoutThatCannotBePrintedAndChangesNothing)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    const document::itemRec_t& header = *window->design().header();
+    const QByteArray before(reinterpret_cast<const char*>(header.block), document::kBlockSize);
+    const std::u16string textBefore = header.wideText;
+    const settings::pagesetArr_t settingsBefore = form->params().pageSetups;
+    const struct { int index; const char* typed; const char* says; } cases[] = {
+        {2, "-50", "\"Card width\" must be a number above 0 and at most 5080 millimeters, not \"-50\"."},
+        {8, "0", "\"Rows\" must be a whole number from 1 to 100, not \"0\"."},
+        {9, "1000", "\"Columns\" must be a whole number from 1 to 100, not \"1000\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        open("pageSetupCurrent");
+        chooseType(designType::kBusinessCards);
+        unitsShown(units::kMillimeters);
+        box(c.index)->setText(QString::fromLatin1(c.typed));
+        {
+            MessageAnswers answers{QMessageBox::Ok};
+            apply();
+            ASSERT_EQ(answers.texts(), QStringList{QString::fromLatin1(c.says)});
+            EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Warning);
+        }
+        // The window stays on the box to correct, and neither the design nor the settings changed.
+        EXPECT_TRUE(host->isVisible());
+        EXPECT_EQ(box(c.index)->selectedText(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(header.block), document::kBlockSize), before);
+        EXPECT_EQ(header.wideText, textBefore);
+        EXPECT_EQ(form->params().pageSetups, settingsBefore);
+        host->findChild<QPushButton*>(QStringLiteral("Image2"))->click();
+    }
+
+    // Corrected, it applies.
+    open("pageSetupCurrent");
+    chooseType(designType::kBusinessCards);
+    unitsShown(units::kMillimeters);
+    box(2)->setText(QStringLiteral("50"));
+    MessageAnswers none;
+    apply();
+    EXPECT_TRUE(none.texts().isEmpty());
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_DOUBLE_EQ(header.header.cardWidth, 50);
+}
+
 TEST_F(PageSetupWindowTest, ApplyForNewFilesChangesTheSettings)
 {
     start(false);

@@ -17,6 +17,10 @@
 #include <QImageReader>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 
@@ -217,6 +221,69 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
             const QPoint inBox(at(26 + (column - 1) * 84 + 20), at(25 + (row - 1) * 62 + 20));
             EXPECT_EQ(picture.pixelColor(inBox), excluded ? QColor(Qt::white) : QColor(Qt::black));
         }
+}
+
+TEST_F(PreviewTest, TheScrollBarsOfALandscapeSheetShowTheirHandleWhereTheViewIs)
+{
+    // A folded greeting card turned to landscape: wider and higher than the preview's area.
+    start();
+    TSandbox* window = form->activeSandbox();
+    settings::pageset_t setup;
+    setup.units = settings::units::kMillimeters;
+    const char* texts[] = {"210", "297", "105", "148", "0", "0", "0", "0", "2", "2", "0", "0"};
+    for (int i = 0; i < 12; ++i)
+        setup.current().values[i] = QString::fromLatin1(texts[i]);
+    setup.current().columnFold = 1;
+    output::setOrientation(setup, false);
+    ASSERT_TRUE(output::applyPageSetup(window->design(), setup, settings::designType::kGreetingCards, true,
+                                       output::pageSetupContext(form->params())));
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    EXPECT_GT(previewPanel()->picture().width(), previewPanel()->picture().height());
+    auto* area = previewPanel()->findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
+    ASSERT_NE(area, nullptr);
+
+    // The handle as the bar draws it: the middle of the handle against the middle of the groove
+    // left beside it. What the eye takes for the handle must be darker than the rest.
+    const auto handleReads = [](QScrollBar* bar) {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = option.sliderValue = bar->value();
+        option.pageStep = bar->pageStep();
+        option.singleStep = bar->singleStep();
+        option.subControls = QStyle::SC_All;
+        if (bar->orientation() == Qt::Horizontal)
+            option.state |= QStyle::State_Horizontal;
+        const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+        const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+        const bool horizontal = bar->orientation() == Qt::Horizontal;
+        // The larger piece of groove the handle leaves free.
+        const int before = horizontal ? handle.left() - groove.left() : handle.top() - groove.top();
+        const int after = horizontal ? groove.right() - handle.right() : groove.bottom() - handle.bottom();
+        QPoint free = groove.center();
+        if (horizontal)
+            free.setX(before > after ? groove.left() + before / 2 : handle.right() + after / 2);
+        else
+            free.setY(before > after ? groove.top() + before / 2 : handle.bottom() + after / 2);
+        const QImage drawn = bar->grab().toImage();
+        return QColor(drawn.pixel(handle.center())).lightness() + 30 < QColor(drawn.pixel(free)).lightness();
+    };
+    for (QScrollBar* bar : {area->horizontalScrollBar(), area->verticalScrollBar()}) {
+        SCOPED_TRACE(bar->orientation());
+        ASSERT_TRUE(bar->isVisible());
+        ASSERT_GT(bar->maximum(), 0);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_TRUE(handleReads(bar));
+        bar->setValue(bar->maximum());
+        EXPECT_TRUE(handleReads(bar));
+    }
 }
 
 TEST_F(PreviewTest, APreviewCancelledWhileDrawnShowsNothing)

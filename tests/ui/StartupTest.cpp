@@ -2,12 +2,14 @@
 // the first-time setup and the file-type registration it does.
 #include "ShellFixture.h"
 
+#include "app/HostCodes.h"
 #include "app/HostWindow.h"
 #include "app/PageCodes.h"
 #include "app/TInstall.h"
 #include "settings/SettingsStore.h"
 
 #include <QElapsedTimer>
+#include <QComboBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -122,10 +124,12 @@ TEST_F(FirstTimeSetupTest, ProceedNeedsAUnitThenStoresItAndRegisters)
     EXPECT_EQ(registrations, 0);
 
     // Nothing else may take the host while the setup waits for its answer.
-    FakeHostCode patterns(10);
-    form->showHost(panels::HostId::X, 10, 0, QString());
-    EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
-    EXPECT_TRUE(patterns.requests.empty());
+    {
+        FakeHostCode patterns(10);
+        form->showHost(panels::HostId::X, 10, 0, QString());
+        EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
+        EXPECT_TRUE(patterns.requests.empty());
+    }
 
     host.findChild<QRadioButton*>(QStringLiteral("CheckBox1"))->setChecked(true);
     proceed->click();
@@ -140,6 +144,18 @@ TEST_F(FirstTimeSetupTest, ProceedNeedsAUnitThenStoresItAndRegisters)
     ASSERT_TRUE(waitUntil([this] { return form->sandboxes().size() == 1; }, 1500));
     EXPECT_EQ(form->sandboxes().front()->design().header()->header.unitsMode, 2);
     EXPECT_EQ(quits, 0);
+
+    // The lists that take lengths offer new entries in millimetres now, not after a restart.
+    for (const auto& [menuEntry, code] : {std::pair{"customizeWeights", 9}, std::pair{"customizePatterns", 10}}) {
+        SCOPED_TRACE(menuEntry);
+        action(menuEntry)->trigger();
+        app::HostWindow* dialog = app::hostCode(code, QString())->host == panels::HostId::X ? form->hostX() : form->hostY();
+        ASSERT_TRUE(dialog->isVisible());
+        ASSERT_EQ(dialog->code(), code);
+        panelControl<QPushButton>(dialog, QStringLiteral("slotA"))->click();
+        EXPECT_EQ(panelControl<QComboBox>(dialog, QStringLiteral("unitsBox"))->currentText(), QStringLiteral("Millimeters"));
+        dialog->findChild<QPushButton*>(QStringLiteral("Image2"))->click();
+    }
 }
 
 TEST_F(FirstTimeSetupTest, AFailedUnitCountsAsStepOne)

@@ -124,6 +124,11 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
     const int chosen = static_cast<int>(kExportFilters.indexOf(dialog.selectedNameFilter())) + 1;
     if (chosen == 1 || chosen == 2)
         params.expndx = chosen;
+    // Refused before the question whether to replace it, since Yes could not save it either.
+    if (const std::optional<ExportError> refused = refuseDesignTarget(path)) {
+        QMessageBox::warning(parent, QObject::tr("Export"), refused->message + QLatin1Char('.'));
+        return std::nullopt;
+    }
     if (QFileInfo::exists(path) &&
         QMessageBox::question(parent, QObject::tr("Export"), QObject::tr("Replace the existing file?"),
                               QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)

@@ -29,7 +29,8 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
-// to write, or nothing when the user cancelled or declined.
+// to write, or nothing when the user cancelled or declined. A design's name, or a file that holds
+// a design, is refused with a message (output::refuseDesignTarget).
 std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params);
 
 // Saves a picture already drawn (the print preview's) through the same dialog; errors are shown

@@ -79,8 +79,8 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
 {
     if (request.copies < 1)
         return failure(QStringLiteral("the number of copies must be at least 1"));
-    if (request.sheetDpi && !(*request.sheetDpi >= 1.0 && *request.sheetDpi <= 4800.0))
-        return failure(QStringLiteral("the resolution must be between 1 and 4800 dots per inch"));
+    if (request.sheetDpi && !(*request.sheetDpi >= 1.0 && *request.sheetDpi <= kMaxSheetDpi))
+        return failure(QStringLiteral("the resolution must be between 1 and %1 dots per inch").arg(kMaxSheetDpi));
 
     if (request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
         PdfSheetOptions pdf(request.effects);

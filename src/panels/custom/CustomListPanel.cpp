@@ -1,6 +1,7 @@
 #include "panels/custom/CustomListPanel.h"
 
 #include "app/Accessible.h"
+#include "app/Messages.h"
 #include "settings/CustomLists.h"
 
 #include <QFormLayout>
@@ -128,6 +129,12 @@ void CustomListPanel::selectSlot(int slot)
     m_loading = false;
     m_chooseHelp->hide();
     m_editor->show();
+}
+
+void CustomListPanel::refuse(int slot, const QString& problem)
+{
+    selectSlot(slot);
+    app::showMessage(this, app::MessageKind::Warning, problem, QMessageBox::Ok);
 }
 
 void CustomListPanel::nameEdited(const QString& name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/HostedPanel.h"
+#include "settings/CustomLists.h"
 
 #include <QString>
 
@@ -48,12 +49,27 @@ protected:
     // Shows every slot's name on its button; the subclass calls it once its copy is taken.
     void showSlotNames();
 
+    // Save stops at the first slot with a problem (empty when there is none): the slot is shown in
+    // the editor and the problem said in a message, and the dialog stays open with nothing saved.
+    // True when Save may go on.
+    template<typename Problem>
+    bool everySlotSaves(Problem problemOf)
+    {
+        for (int slot = 1; slot <= settings::kSlotCount; ++slot)
+            if (const QString problem = problemOf(slot); !problem.isEmpty()) {
+                refuse(slot, problem);
+                return false;
+            }
+        return true;
+    }
+
     // The name field of slot 1..12 in the copy.
     virtual QString& slotName(int slot) = 0;
     // Fills the editor's own controls from slot 1..12 of the copy.
     virtual void showSlot(int slot) = 0;
 
 private:
+    void refuse(int slot, const QString& problem);
     void nameEdited(const QString& name);
     void showSlotName(int slot);
 

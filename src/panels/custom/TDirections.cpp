@@ -98,14 +98,22 @@ void TDirections::showSlot(int slot)
 
 bool TDirections::performAction()
 {
-    for (int slot = 1; slot <= settings::kSlotCount; ++slot) {
-        settings::custDirectionRec_t& d = m_copy[slot - 1];
-        const bool edited = slot == selectedSlot();
+    for (settings::custDirectionRec_t& d : m_copy) {
         // The box shows degrees for any unit but radians; an angle unit the settings held out of
         // range would otherwise be saved and refused when read back, losing the entry.
         if (d.units != settings::angleUnits::kRadians)
             d.units = settings::angleUnits::kDegrees;
-        if (m_mode == Mode::FontSizes)
+    }
+    const bool sizes = m_mode == Mode::FontSizes;
+    if (!everySlotSaves([&](int slot) {
+            const settings::custDirectionRec_t& d = m_copy[slot - 1];
+            return sizes ? settings::editedSizeProblem(d) : settings::editedAngleProblem(d);
+        }))
+        return false;
+    for (int slot = 1; slot <= settings::kSlotCount; ++slot) {
+        settings::custDirectionRec_t& d = m_copy[slot - 1];
+        const bool edited = slot == selectedSlot();
+        if (sizes)
             settings::acceptEditedSize(d, edited);
         else
             settings::acceptEditedAngle(d, edited);

@@ -1,10 +1,12 @@
 #include "panels/custom/TOptions.h"
 
 #include "app/Accessible.h"
+#include "app/Messages.h"
 #include "document/itemList.h"
 #include "panels/ShellServices.h"
 #include "settings/Codes.h"
 #include "settings/NumberText.h"
+#include "settings/ValueRanges.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -21,15 +23,6 @@ using app::nameControl;
 namespace gridBit = settings::gridBit;
 
 namespace {
-
-QString unitName(std::int32_t unitCode)
-{
-    switch (unitCode) {
-    case settings::units::kPixels: return QStringLiteral("Pixels");
-    case settings::units::kMillimeters: return QStringLiteral("Millimeters");
-    default: return QStringLiteral("Inches");
-    }
-}
 
 QLabel* helpLabel(QWidget* parent, const QString& name, const QString& text)
 {
@@ -77,7 +70,7 @@ TOptions::TOptions(ShellServices& shell, Mode mode, QWidget* parent)
         {"vertical", "Vertical", gridBit::kVerticalGridlines, gridBit::kVerticalAnchors, gridBit::kVerticalSnap,
          false},
     };
-    const QString densityCaption = QStringLiteral("Grid Density") + QStringLiteral(" (") + unitName(m_copy.units)
+    const QString densityCaption = QStringLiteral("Grid Density") + QStringLiteral(" (") + settings::unitName(m_copy.units)
                                    + QStringLiteral(")");
     for (const Axis& axis : axes) {
         const QString prefix = QString::fromLatin1(axis.name);
@@ -131,6 +124,21 @@ TOptions::TOptions(ShellServices& shell, Mode mode, QWidget* parent)
 
 bool TOptions::performAction()
 {
+    // A density out of its range is refused with the box to correct; one that is no number keeps
+    // the density it would have replaced.
+    const settings::defaultsRec_t& typed = m_copy.forUnit(m_copy.units);
+    for (const auto& [text, box] : {std::pair{typed.gridXText, QStringLiteral("horizontalDensity")},
+                                    std::pair{typed.gridYText, QStringLiteral("verticalDensity")}}) {
+        const QString problem = settings::gridDensityProblem(text, m_copy.units);
+        if (problem.isEmpty())
+            continue;
+        app::showMessage(this, app::MessageKind::Warning, problem, QMessageBox::Ok);
+        if (auto* edit = findChild<QLineEdit*>(box)) {
+            edit->setFocus(Qt::OtherFocusReason);
+            edit->selectAll();
+        }
+        return false;
+    }
     settings::parseUnitDefaults(m_copy);
     if (m_mode == Mode::NewDesigns) {
         settings::defaults_t& defaults = m_shell.params().defaults;

@@ -71,6 +71,8 @@ void TPatterns::showSlot(int slot)
 bool TPatterns::performAction()
 {
     settings::TParams& params = shell().params();
+    if (!everySlotSaves([&](int slot) { return settings::editedPatternProblem(m_copy[slot - 1], params.metrics); }))
+        return false;
     for (int slot = 1; slot <= settings::kSlotCount; ++slot)
         settings::acceptEditedPattern(m_copy[slot - 1], slot == selectedSlot(), params.metrics);
     params.custom.patterns = m_copy;

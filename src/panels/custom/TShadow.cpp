@@ -171,6 +171,8 @@ void TShadow::showSample()
 
 bool TShadow::performAction()
 {
+    if (!everySlotSaves([&](int slot) { return settings::editedShadowProblem(m_copy[slot - 1]); }))
+        return false;
     settings::TParams& params = shell().params();
     params.custom.shadows = m_copy;
     params.lgtdir = lightDirection();

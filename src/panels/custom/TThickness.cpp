@@ -60,6 +60,8 @@ void TThickness::showSlot(int slot)
 bool TThickness::performAction()
 {
     settings::TParams& params = shell().params();
+    if (!everySlotSaves([&](int slot) { return settings::editedWeightProblem(m_copy[slot - 1], params.metrics); }))
+        return false;
     for (int slot = 1; slot <= settings::kSlotCount; ++slot)
         settings::acceptEditedWeight(m_copy[slot - 1], slot == selectedSlot(), params.metrics);
     params.custom.weights = m_copy;

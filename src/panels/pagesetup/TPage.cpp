@@ -1,6 +1,7 @@
 #include "panels/pagesetup/TPage.h"
 
 #include "app/Accessible.h"
+#include "app/Messages.h"
 #include "document/itemList.h"
 #include "output/PageSample.h"
 #include "output/PageSetup.h"
@@ -354,6 +355,18 @@ bool TPage::performAction()
     // Apply with no type ever chosen (a design without one, list still showing) changes nothing.
     if (type == designType::kNone)
         return true;
+    // A layout that cannot be printed is not applied: the window stays, on the box to correct.
+    if (const auto problem = output::checkPageSetup(m_form.entry(), type)) {
+        app::showMessage(this, app::MessageKind::Warning, problem->message, QMessageBox::Ok);
+        if (m_form.designType() != type) {
+            m_form.chooseType(type);
+            showPage();
+        }
+        QLineEdit* box = valueEdits[problem->index];
+        box->setFocus(Qt::OtherFocusReason);
+        box->selectAll();
+        return false;
+    }
     if (m_windowId >= 0) {
         // The design's window may have closed meanwhile; then there is nothing to apply to.
         if (m_shell.designById(m_windowId))

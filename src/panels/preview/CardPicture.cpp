@@ -1,10 +1,12 @@
 #include "panels/preview/CardPicture.h"
 
 #include "app/Accessible.h"
+#include "panels/preview/SheetScrollBarStyle.h"
 
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace quillmark::panels {
 
@@ -22,6 +24,10 @@ QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
     app::nameControl(area, QStringLiteral("ScrollBox1"));
     area->setAlignment(Qt::AlignCenter);
     area->setWidgetResizable(false);
+    auto* style = new SheetScrollBarStyle;
+    style->setParent(area);
+    area->horizontalScrollBar()->setStyle(style);
+    area->verticalScrollBar()->setStyle(style);
     picture = new CardPicture(area);
     app::nameControl(picture, QStringLiteral("Image3"));
     area->setWidget(picture);

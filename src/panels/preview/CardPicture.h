@@ -17,7 +17,8 @@ public:
     static constexpr int kBorder = 10;
 
     explicit CardPicture(QWidget* parent);
-    // A scroll area ("ScrollBox1") of `owner` that centres a new picture ("Image3").
+    // A scroll area ("ScrollBox1") of `owner` that centres a new picture ("Image3"), its scroll
+    // bars drawn so that their handles stand out beside a white sheet (SheetScrollBarStyle).
     static QScrollArea* centredIn(QWidget* owner, CardPicture*& picture);
 
     void setPicture(const QImage& picture);

@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# What the command line refuses, and that a refusal writes nothing: unknown options (also in front
+# of the window), a design given where export writes its picture, a folder given as a design,
+# words left over, and a resolution the sheet cannot be drawn at. And --dump - reading standard
+# input. Refusals of the command as typed exit 2, as command-line programs do.
+set -uo pipefail
+quillmark=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Runs the program; "expect STATUS TEXT -- ARGS" checks the exit status and that standard error
+# holds TEXT.
+expect() {
+  local status=$1 text=$2
+  shift 3
+  timeout 20 "$quillmark" "$@" > out 2> err < "${stdin:-/dev/null}"
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "quillmark $* exited with $got, not $status: $(cat err)"
+  [ -z "$text" ] || grep -qF -- "$text" err || fail "quillmark $* said: $(cat err)"
+}
+
+"$quillmark" --new -o card.qlmk || fail "--new"
+cp card.qlmk other.qlmk
+cp card.qlmk labels        # a design under a name that is not a design's
+
+# Unknown options name themselves and do nothing else: no window (the platform is offscreen, so a
+# window would wait for ever and meet the timeout), no file.
+expect 2 'unknown option "--no-such-option"' -- --no-such-option
+expect 2 'unknown option "--no-such-option"' -- card.qlmk --no-such-option
+expect 2 'unknown option "--stock"' -- --new --stock X -o f.qlmk
+[ ! -e f.qlmk ] && [ ! -e X ] || fail "--new with an unknown option wrote a file"
+expect 2 'unknown option "-x"' -- --dump card.qlmk -x
+expect 2 '--copies does not go with --dump' -- --dump card.qlmk --copies 2
+expect 2 '--dump and --build are two modes' -- --dump card.qlmk --build new.json
+expect 2 '--dpi-sheet is given twice' -- --export x.png card.qlmk --dpi-sheet 30 --dpi-sheet 40
+[ ! -e x.png ] || fail "a refused export wrote its picture"
+
+# Export never writes a picture over a design: a design's name, or a file that holds one.
+for out in other.qlmk OTHER.QLMK labels; do
+  [ "$out" = OTHER.QLMK ] && cp card.qlmk OTHER.QLMK
+  before=$(sha256sum < "$out")
+  expect 2 "$out" -- --export "$out" card.qlmk
+  [ "$(sha256sum < "$out")" = "$before" ] || fail "--export changed the design $out"
+done
+expect 2 'is a name for a design' -- --export new.qlmk card.qlmk
+[ ! -e new.qlmk ] || fail "--export wrote new.qlmk"
+cp card.qlmk design.pdf
+expect 2 'design.pdf holds a design' -- --print card.qlmk --printer design.pdf --dpi-sheet 30
+cmp design.pdf card.qlmk || fail "--print changed the design design.pdf"
+# Any other name still writes a JPEG.
+"$quillmark" --export picture card.qlmk || fail "--export to a name without an extension"
+[ "$(head -c 3 picture | od -An -tx1 | tr -d ' ')" = ffd8ff ] || fail "a name without an extension is not a JPEG"
+
+# A folder is a folder, whatever mode is given it.
+mkdir folder
+expect 1 'folder: This is a folder' -- --dump folder
+expect 1 'folder: This is a folder' -- --export x.png folder
+expect 1 'folder: This is a folder' -- --build folder -o y.qlmk
+[ ! -e x.png ] && [ ! -e y.qlmk ] || fail "a folder given as input wrote a file"
+
+# Words left over are refused, not ignored.
+expect 2 'unexpected "other.qlmk"' -- --dump card.qlmk other.qlmk
+expect 2 'unexpected "z.qlmk"' -- --new -o n.qlmk z.qlmk
+expect 2 'unexpected "b.qlmk"' -- --export x.png card.qlmk b.qlmk
+[ ! -e n.qlmk ] && [ ! -e x.png ] || fail "a refused command wrote a file"
+
+# --dump - reads the design from standard input, as --build - does.
+stdin=card.qlmk expect 0 '' -- --dump -
+"$quillmark" --dump card.qlmk > from-file.json
+cmp out from-file.json || fail "--dump - printed another design than --dump FILE"
+"$quillmark" --dump - < card.qlmk | "$quillmark" --build - -o piped.qlmk || fail "--dump - | --build -"
+cmp piped.qlmk card.qlmk || fail "a design piped through --dump - and --build - changed"
+stdin=/dev/null expect 1 'standard input' -- --dump -
+
+# The resolution is refused before anything is drawn when the sheet cannot be drawn at it, with
+# the highest that can: the new design is a Letter sheet, 8.5 x 11 inches.
+expect 2 'at most 1198 dots per inch for a picture' -- --export big.jpg card.qlmk --dpi-sheet 2000
+expect 2 'at most 2978 dots per inch for a printed or PDF page' -- --export big.pdf card.qlmk --dpi-sheet 4800
+expect 2 'from 1 to 4800' -- --export big.jpg card.qlmk --dpi-sheet 5000
+[ ! -e big.jpg ] && [ ! -e big.pdf ] || fail "a refused resolution wrote a file"
+"$quillmark" --help | grep -q 'what the sheet' || fail "the help does not say what limits --dpi-sheet"
+
+echo "command-line arguments: ok"
