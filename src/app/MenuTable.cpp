@@ -168,4 +168,10 @@ std::span<const MenuEntry> menuTable()
     return table;
 }
 
+QString menuText(const QString& title)
+{
+    QString escaped = title;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace quillmark::app
