@@ -2,12 +2,11 @@
 #include "app/FileCommands.h"
 
 #include "app/FileDialogs.h"
-#include "app/HostCodes.h"
 #include "app/MenuTable.h"
-#include "app/Messages.h"
 #include "app/OneShotTimer.h"
 #include "app/PictureCommand.h"
 #include "app/PictureInsertion.h"
+#include "app/ReadWarnings.h"
 #include "app/RecentFiles.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
@@ -15,6 +14,8 @@
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
 #include "output/NewDesignSetup.h"
+#include "shell/HostCodes.h"
+#include "shell/Messages.h"
 
 #include <QAction>
 #include <QDir>
@@ -28,7 +29,8 @@
 namespace quillmark::app {
 
 using namespace quillmark::document;
-using panels::HostId;
+using namespace quillmark::shell;
+using shell::HostId;
 
 namespace {
 

@@ -3,13 +3,15 @@
 
 #include "app/AppEnvironment.h"
 #include "app/FileCommands.h"
-#include "app/HostCodes.h"
 #include "app/OneShotTimer.h"
 #include "app/TForm1.h"
 #include "app/TInstall.h"
 #include "settings/StoredSettings.h"
+#include "shell/HostCodes.h"
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 namespace {
 
@@ -22,7 +24,7 @@ FirstTimeSetup::FirstTimeSetup(TForm1& form, const AppEnvironment& environment)
 {
     Timer6 = oneShotTimer(this, "Timer6", kFirstTimeSetupMs);
     connect(Timer6, &QTimer::timeout, this,
-            [this] { m_form.showHost(panels::HostId::X, kFirstTimeSetupCode, 0, QString()); });
+            [this] { m_form.showHost(shell::HostId::X, kFirstTimeSetupCode, 0, QString()); });
     auto& hosted = panels::panelFactories().hosted;
     hosted[kFirstTimeSetupCode] = [](panels::ShellServices& shell, const panels::HostedPanelRequest&, QWidget* parent) {
         auto& form = dynamic_cast<TForm1&>(shell);

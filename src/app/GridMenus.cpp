@@ -1,12 +1,12 @@
 // The grid, anchor and snap switches of the Tools menu and the tool strip, for the active design.
 #include "app/GridMenus.h"
 
-#include "app/Messages.h"
 #include "app/TForm1.h"
 #include "app/TProcs.h"
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
 #include "settings/StoredSettings.h"
+#include "shell/Messages.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -15,6 +15,7 @@
 namespace quillmark::app {
 
 using namespace quillmark::document;
+using namespace quillmark::shell;
 
 GridMenus::GridMenus(TForm1& form) : QObject(&form), m_form(form) {}
 

@@ -1,11 +1,13 @@
 #include "app/MenuTable.h"
 
-#include "app/HostCodes.h"
-#include "app/PageCodes.h"
+#include "shell/HostCodes.h"
+#include "shell/PageCodes.h"
 
 #include <vector>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
 {

@@ -1,6 +1,6 @@
 #include "app/OutputModes.h"
 
-#include "app/Messages.h"
+#include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "output/Export.h"
 #include "output/ui/SheetPrinter.h"

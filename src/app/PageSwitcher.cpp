@@ -3,7 +3,6 @@
 
 #include "app/ClipboardCommands.h"
 #include "app/FileCommands.h"
-#include "app/HostCodes.h"
 #include "app/NextActionPanel.h"
 #include "app/OneShotTimer.h"
 #include "app/PictureInsertion.h"
@@ -12,12 +11,14 @@
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
 #include "panels/FineTunePanel.h"
+#include "shell/HostCodes.h"
 
 #include <QLayout>
 
 namespace quillmark::app {
 
 using namespace quillmark::document;
+using namespace quillmark::shell;
 
 namespace {
 
@@ -77,7 +78,7 @@ void PageSwitcher::switchPage(int page, bool onlyIfChanged, bool record)
 
     // The pointer panel is only hidden, never freed: it is the page shown most often.
     m_navigator.pageShown(page);
-    const panels::PanelKind kind = panelOfPage(page);
+    const panels::PanelKind kind = panels::panelOfPage(page);
     if (m_panel) {
         m_panel->hide();
         if (m_panel != m_toolbox)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/PageNavigator.h"
 #include "panels/PanelFactories.h"
 
@@ -40,7 +40,7 @@ public:
     void runNextActionLater(int action);
 
     int currentPage() const { return m_navigator.page(); }
-    const NextActionSet& nextActions() const { return m_nextActions; }
+    const shell::NextActionSet& nextActions() const { return m_nextActions; }
     const PageHistory& history() const { return m_navigator.history(); }
     panels::FineTunePanel* panel() const { return m_panel; }
     // The left column's panels talk to the main window: they go before it does.
@@ -59,7 +59,7 @@ private:
     QTimer* Timer1 = nullptr;
     PageNavigator m_navigator;
     int m_deferred = 0;
-    NextActionSet m_nextActions;
+    shell::NextActionSet m_nextActions;
     panels::FineTunePanel* m_panel = nullptr;
     panels::PanelKind m_panelKind = panels::PanelKind::None;
     panels::FineTunePanel* m_toolbox = nullptr;   // the pointer panel is hidden, never freed

@@ -3,9 +3,8 @@
 
 #include "app/ClipboardCommands.h"
 #include "app/FileCommands.h"
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 #include "app/HostWindow.h"
-#include "app/Messages.h"
 #include "app/PageSwitcher.h"
 #include "app/PictureCommand.h"
 #include "app/TForm1.h"
@@ -14,13 +13,15 @@
 #include "document/DesignFile.h"
 #include "editing/ClipInsert.h"
 #include "panels/HostedPanel.h"
+#include "shell/Messages.h"
 
 #include <QTimer>
 
 namespace quillmark::app {
 
 using namespace quillmark::document;
-using panels::HostId;
+using namespace quillmark::shell;
+using shell::HostId;
 
 namespace {
 

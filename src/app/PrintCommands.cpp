@@ -1,17 +1,19 @@
 // Print, print preview, the print-area selection before them, and export of the active design.
 #include "app/PrintCommands.h"
 
-#include "app/HostCodes.h"
 #include "app/HostWindow.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
 #include "output/SheetLayout.h"
 #include "output/ui/OutputCommands.h"
+#include "shell/HostCodes.h"
 
 #include <QTimer>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 PrintCommands::PrintCommands(TForm1& form) : QObject(&form), m_form(form) {}
 

@@ -1,20 +1,20 @@
 #include "app/TForm1.h"
 
-#include "app/Accessible.h"
 #include "app/HostWindow.h"
-#include "app/ImageButton.h"
 #include "app/KeyRouter.h"
-#include "app/Messages.h"
 #include "app/NextActionPanel.h"
 #include "app/OneShotTimer.h"
 #include "app/TProcs.h"
-#include "app/ToolSettingsOf.h"
 #include "app/ToolPictures.h"
+#include "app/ToolSettingsOf.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
 #include "panels/custom/DialogColors.h"
 #include "render/Zoom.h"
 #include "settings/StoredSettings.h"
+#include "shell/Accessible.h"
+#include "shell/ImageButton.h"
+#include "shell/Messages.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -37,7 +37,8 @@
 namespace quillmark::app {
 
 using namespace quillmark::document;
-using panels::HostId;
+using namespace quillmark::shell;
+using shell::HostId;
 
 namespace {
 

@@ -71,7 +71,7 @@ public:
     void runNextActionLater(int action) override { m_pages->runNextActionLater(action); }
     void undoActiveDesign() override;
     void pictureEditorToOptions(bool lastOutline) override { m_pictures->pictureEditorToOptions(lastOutline); }
-    void showHost(panels::HostId host, int code, int value, const QString& text) override;
+    void showHost(shell::HostId host, int code, int value, const QString& text) override;
     void customListsChanged() override { emit listsChanged(); }
     void lightDirectionChanged() override;
     document::itemList_t* designById(std::int32_t windowId) override { return m_windows->designById(windowId); }
@@ -125,7 +125,7 @@ public:
     // The next-action button in position k (0..3) was chosen.
     void chooseNextAction(int k) { m_pages->chooseNextAction(k); }
     int currentPage() const { return m_pages->currentPage(); }
-    const NextActionSet& nextActions() const { return m_pages->nextActions(); }
+    const shell::NextActionSet& nextActions() const { return m_pages->nextActions(); }
     const PageHistory& history() const { return m_pages->history(); }
 
     // --- zoom ----------------------------------------------------------------------------------

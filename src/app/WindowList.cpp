@@ -21,6 +21,7 @@
 namespace quillmark::app {
 
 using namespace quillmark::document;
+using namespace quillmark::shell;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HintPages.h"
+#include "shell/HintPages.h"
 #include "panels/FineTunePanel.h"
 
 #include <array>
@@ -49,7 +49,7 @@ private:
     std::array<QLabel*, 4> m_arrows{};        // Image1..Image4
     QCheckBox* CheckBox1 = nullptr;
     QLabel* RichEdit4 = nullptr;
-    app::HintLayout m_layout;
+    shell::HintLayout m_layout;
     int m_pointed = 0;                        // the text whose link raised a button, or 0
 };
 

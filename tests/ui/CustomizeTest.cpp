@@ -3,7 +3,7 @@
 // colour dialog's custom colours.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 #include "document/History.h"
 #include "panels/custom/DialogColors.h"
 #include "render/PaintPipeline.h"
@@ -39,7 +39,7 @@ protected:
         action(menuEntry)->trigger();
         const auto entry = app::hostCode(code, QString());
         ASSERT_TRUE(entry);
-        host = entry->host == panels::HostId::X ? form->hostX() : form->hostY();
+        host = entry->host == shell::HostId::X ? form->hostX() : form->hostY();
         ASSERT_TRUE(host->isVisible()) << menuEntry;
         ASSERT_EQ(host->code(), code);
         ASSERT_NE(host->panel(), nullptr);

@@ -2,7 +2,7 @@
 // program's clipboard, pictures handed to the clip editor; the editor's options panel.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
+#include "shell/HostCodes.h"
 #include "app/PictureCommand.h"
 #include "document/itemList.h"
 #include "editing/ClipEditor.h"
@@ -101,7 +101,7 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
 
 TEST_F(ShellTest, APictureChosenOpensTheClipEditorAndACancelledDialogNothing)
 {
-    FakeHostCode insertion(app::kInsertPictureCode);
+    FakeHostCode insertion(shell::kInsertPictureCode);
     writeBytes(path("Tree.gif"), "GIF89a");
     start();
     form->params().picidr = dir.path();
@@ -210,7 +210,7 @@ TEST_F(ShellTest, EveryInvalidPictureOfTheCorpusSaysSoAndLeavesTheDesignAlone)
 
 TEST_F(ShellTest, ADroppedDesignOpensAndADroppedPictureGoesIntoTheClipEditor)
 {
-    FakeHostCode insertion(app::kInsertPictureCode);
+    FakeHostCode insertion(shell::kInsertPictureCode);
     writeDesignFile(path("dropped.qlmk"), 1);
     writeBytes(path("notes.txt"), "text");
     writeBytes(path("Photo.PNG"), "not looked at before the editor reads it");

@@ -3,7 +3,7 @@
 #include "ShellFixture.h"
 
 #include "app/HostWindow.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/TInstall.h"
 #include "settings/SettingsStore.h"
 
@@ -99,7 +99,7 @@ protected:
         start(false);
         EXPECT_TRUE(waitUntil([this] { return form->hostX()->isVisible(); }, 2000));
         app::HostWindow& host = *form->hostX();
-        EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
+        EXPECT_EQ(host.code(), shell::kFirstTimeSetupCode);
         EXPECT_EQ(host.windowTitle(), QStringLiteral("First-time Setup"));
         EXPECT_EQ(host.findChild<QPushButton*>(QStringLiteral("Image1"))->text(), QStringLiteral("Proceed"));
         EXPECT_TRUE(form->sandboxes().isEmpty());
@@ -123,8 +123,8 @@ TEST_F(FirstTimeSetupTest, ProceedNeedsAUnitThenStoresItAndRegisters)
 
     // Nothing else may take the host while the setup waits for its answer.
     FakeHostCode patterns(10);
-    form->showHost(panels::HostId::X, 10, 0, QString());
-    EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
+    form->showHost(shell::HostId::X, 10, 0, QString());
+    EXPECT_EQ(host.code(), shell::kFirstTimeSetupCode);
     EXPECT_TRUE(patterns.requests.empty());
 
     host.findChild<QRadioButton*>(QStringLiteral("CheckBox1"))->setChecked(true);

@@ -1,6 +1,6 @@
 #include "panels/custom/CustomListPanel.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "settings/CustomLists.h"
 
 #include <QFormLayout>
@@ -12,7 +12,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "panels/custom/TOptions.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/itemList.h"
 #include "panels/ShellServices.h"
 #include "settings/Codes.h"
@@ -17,7 +17,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 namespace gridBit = settings::gridBit;
 
 namespace {

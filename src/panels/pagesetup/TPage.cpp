@@ -1,6 +1,6 @@
 #include "panels/pagesetup/TPage.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/itemList.h"
 #include "output/PageSample.h"
 #include "output/PageSetup.h"
@@ -25,7 +25,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 namespace designType = settings::designType;
 namespace units = settings::units;
 

@@ -1,6 +1,6 @@
 #include "panels/preview/CardPicture.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -19,11 +19,11 @@ CardPicture::CardPicture(QWidget* parent) : QWidget(parent)
 QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
 {
     auto* area = new QScrollArea(owner);
-    app::nameControl(area, QStringLiteral("ScrollBox1"));
+    shell::nameControl(area, QStringLiteral("ScrollBox1"));
     area->setAlignment(Qt::AlignCenter);
     area->setWidgetResizable(false);
     picture = new CardPicture(area);
-    app::nameControl(picture, QStringLiteral("Image3"));
+    shell::nameControl(picture, QStringLiteral("Image3"));
     area->setWidget(picture);
     return area;
 }
