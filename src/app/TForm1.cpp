@@ -9,10 +9,10 @@
 #include "app/ToolSettingsOf.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
-#include "panels/custom/DialogColors.h"
 #include "render/Zoom.h"
 #include "settings/StoredSettings.h"
 #include "shell/Accessible.h"
+#include "shell/DialogColors.h"
 #include "shell/ImageButton.h"
 #include "shell/Messages.h"
 
@@ -562,7 +562,7 @@ void TForm1::lightDirectionChanged() { Timer7->start(); }
 
 void TForm1::customizeColors()
 {
-    panels::runCustomColorDialog(this, m_params.custom.dialogColors);
+    shell::runCustomColorDialog(this, m_params.custom.dialogColors);
 }
 
 void TForm1::showHost(HostId host, int code, int value, const QString& text)

@@ -7,7 +7,7 @@
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/ShellServices.h"
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 #include "settings/TParams.h"
 
 #include <QFormLayout>
@@ -137,7 +137,7 @@ std::optional<double> FineTunePanel::chosenValue(SampleList& list, int index)
     if (list.kind() == ListKind::Colour || list.kind() == ListKind::Fill) {
         const settings::ListEntry* previous = list.entry(list.lastIndex());
         const QColor initial = previous && previous->value >= 0 ? colorOf(std::int32_t(previous->value)) : QColor(Qt::white);
-        const std::optional<QColor> chosen = runCustomColorDialog(this, shell().params().custom.dialogColors, initial);
+        const std::optional<QColor> chosen = shell::runCustomColorDialog(this, shell().params().custom.dialogColors, initial);
         if (!chosen)
             return std::nullopt;
         // A colour from the dialog has no entry of its own: the list shows none selected.

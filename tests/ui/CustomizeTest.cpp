@@ -5,7 +5,7 @@
 
 #include "app/HostCaptions.h"
 #include "document/History.h"
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 #include "render/PaintPipeline.h"
 #include "settings/DropDownLists.h"
 #include "settings/SettingsStore.h"
@@ -372,13 +372,13 @@ TEST_F(CustomizeTest, SpeedRepaintsOnlyWhenASwitchChanged)
 TEST_F(CustomizeTest, ColorsKeepTheChosenColourAmongTheCustomOnes)
 {
     start();
-    panels::DialogColorTexts& colors = params().custom.dialogColors;
+    shell::DialogColorTexts& colors = params().custom.dialogColors;
     colors[0] = QStringLiteral("FFFFAA");   // blue FF, green FF, red AA
     colors[1] = QStringLiteral("not a colour");
     QColor shownFirst;
     int shown = 0;
     std::optional<QColor> answer = QColor(255, 0, 0);
-    panels::setColorDialogResponder([&](QColorDialog&) {
+    shell::setColorDialogResponder([&](QColorDialog&) {
         ++shown;
         shownFirst = QColorDialog::customColor(0);
         return answer;
@@ -395,14 +395,14 @@ TEST_F(CustomizeTest, ColorsKeepTheChosenColourAmongTheCustomOnes)
     answer.reset();
     action("customizeColors")->trigger();
     EXPECT_TRUE(colors[2].isEmpty());
-    panels::setColorDialogResponder({});
+    shell::setColorDialogResponder({});
 
     // With every slot used, the oldest makes room and the newest comes last.
-    panels::DialogColorTexts full;
+    shell::DialogColorTexts full;
     for (int i = 0; i < 16; ++i)
-        full[i] = panels::dialogColorText(QColor(i, 0, 0));
-    panels::keepDialogColor(full, QColor(0, 0, 200));
-    EXPECT_EQ(full[0], panels::dialogColorText(QColor(1, 0, 0)));
+        full[i] = shell::dialogColorText(QColor(i, 0, 0));
+    shell::keepDialogColor(full, QColor(0, 0, 200));
+    EXPECT_EQ(full[0], shell::dialogColorText(QColor(1, 0, 0)));
     EXPECT_EQ(full[15], QStringLiteral("C80000"));
 }
 
