@@ -16,7 +16,7 @@ class InstructionBox;
 // The hint pages (1024..1078): up to four short texts about what was just done and what can
 // be done next, whose links run the same actions as the next-action buttons below the panel,
 // and "Don't show this help page again.", which turns the page's hint switch off. What a page
-// says and does comes from app/HintPages.h; this panel places the boxes and runs it.
+// says and does comes from shell/HintPages.h; this panel places the boxes and runs it.
 //
 // Everything that would free the panel (a page switch) goes through the main window's
 // deferred-command timer, so the panel outlives its own click.
