@@ -1,6 +1,6 @@
 #include "app/CommandLine.h"
 
-#include "app/Messages.h"
+#include "app/ReadWarnings.h"
 #include "app/OutputModes.h"
 
 #include "document/DesignFile.h"

@@ -1,6 +1,6 @@
 #include "app/HostWindow.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/HostedPanel.h"
 
 #include <QCloseEvent>
@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 HostWindow::HostWindow(const QString& name, panels::ShellServices& shell, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint), m_shell(shell)

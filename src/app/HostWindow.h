@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 #include "panels/PanelFactories.h"
+#include "shell/PanelHost.h"
 
 #include <QRect>
 #include <QWidget>
@@ -20,7 +21,7 @@ namespace quillmark::app {
 
 // A stay-on-top window that shows one secondary panel at a time, chosen by code, above a strip
 // with two buttons: the panel's action and Cancel. It remembers where each panel kind was shown.
-class HostWindow : public QWidget
+class HostWindow : public QWidget, public shell::PanelHost
 {
     Q_OBJECT
 
@@ -37,7 +38,7 @@ public:
     // Frees the panel once the current event is done (it may be the panel's own event).
     void discardPanel();
     // The first button, as if clicked: for a panel whose own link does the same.
-    void runAction() { actionClicked(); }
+    void runAction() override { actionClicked(); }
 
     int code() const { return m_code; }
     panels::HostedPanel* panel() const { return m_panel; }

@@ -1,11 +1,13 @@
 #include "app/MenuTable.h"
 
-#include "app/HostCodes.h"
-#include "app/PageCodes.h"
+#include "shell/HostCodes.h"
+#include "shell/PageCodes.h"
 
 #include <vector>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
 {
@@ -166,6 +168,12 @@ std::span<const MenuEntry> menuTable()
 {
     static const std::vector<MenuEntry> table = buildTable();
     return table;
+}
+
+QString menuText(const QString& title)
+{
+    QString escaped = title;
+    return escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace quillmark::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QString>
 
 #include <span>
 
@@ -68,5 +69,8 @@ struct MenuEntry
 
 // The menu bar in order, top to bottom.
 std::span<const MenuEntry> menuTable();
+
+// A title or file name as a menu caption: its ampersands are shown, not taken for shortcut marks.
+QString menuText(const QString& title);
 
 } // namespace quillmark::app

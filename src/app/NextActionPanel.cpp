@@ -1,7 +1,7 @@
 #include "app/NextActionPanel.h"
 
-#include "app/Accessible.h"
-#include "app/ImageButton.h"
+#include "shell/Accessible.h"
+#include "shell/ImageButton.h"
 #include "app/ToolPictures.h"
 
 #include <QHBoxLayout>
@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 NextActionPanel::NextActionPanel(QWidget* parent) : QWidget(parent)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 
 #include <QWidget>
 
@@ -8,9 +8,11 @@
 
 class QLabel;
 
-namespace quillmark::app {
-
+namespace quillmark::shell {
 class ImageButton;
+}
+
+namespace quillmark::app {
 
 // The area under the left-column panel (Panel1): what to do next, up to four buttons, and the
 // Back and Forward arrows of the page history.
@@ -22,14 +24,14 @@ public:
     explicit NextActionPanel(QWidget* parent);
 
     // The first four members of the set, in ascending order, get a button.
-    void showActions(const NextActionSet& set);
+    void showActions(const shell::NextActionSet& set);
     const std::vector<int>& shownActions() const { return m_shown; }
     void showArrows(bool backInColour, bool forwardInColour);
     void showBackLabel(bool shown);
     // Every button back to its plain look.
     void flattenButtons();
 
-    ImageButton* actionButton(int k) const { return m_buttons[k]; }   // 0..3
+    shell::ImageButton* actionButton(int k) const { return m_buttons[k]; }   // 0..3
     bool backInColour() const { return m_backInColour; }
     bool forwardInColour() const { return m_forwardInColour; }
 
@@ -43,13 +45,13 @@ signals:
 private:
     QLabel* RichEdit4 = nullptr;
     std::array<QWidget*, 4> m_panels{};          // Panel10 .. Panel40
-    std::array<ImageButton*, 4> m_buttons{};     // Image1 .. Image4
+    std::array<shell::ImageButton*, 4> m_buttons{};     // Image1 .. Image4
     QWidget* Panel2 = nullptr;
     // Each arrow is one button showing its coloured picture (back1, forward1) or its grey one
     // (back1gray, forward1gray).
-    ImageButton* back1button = nullptr;
-    ImageButton* Label1 = nullptr;           // "Back", clickable like the arrow
-    ImageButton* forward1button = nullptr;
+    shell::ImageButton* back1button = nullptr;
+    shell::ImageButton* Label1 = nullptr;           // "Back", clickable like the arrow
+    shell::ImageButton* forward1button = nullptr;
     std::vector<int> m_shown;
     bool m_backInColour = false;
     bool m_forwardInColour = false;

@@ -1,6 +1,6 @@
 #include "app/OutputModes.h"
 
-#include "app/Messages.h"
+#include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "document/Geometry.h"
 #include "output/Export.h"

@@ -1,10 +1,12 @@
 #include "app/PageHistory.h"
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 
 #include <algorithm>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 int PageHistory::presentIndex() const
 {

@@ -10,6 +10,8 @@
 
 namespace quillmark::app {
 
+using namespace quillmark::shell;
+
 PageNavigator::PageNavigator(settings::TParams& params, FindDesign findDesign)
     : m_params(params), m_findDesign(std::move(findDesign))
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/PageHistory.h"
 
 #include <cstdint>
@@ -55,8 +55,8 @@ private:
     settings::TParams& m_params;
     FindDesign m_findDesign;
     PageHistory m_history;
-    int m_page = code(PageCode::Pointer);
-    int m_pageBeforeHint = code(PageCode::Pointer);
+    int m_page = shell::code(shell::PageCode::Pointer);
+    int m_pageBeforeHint = shell::code(shell::PageCode::Pointer);
 };
 
 } // namespace quillmark::app

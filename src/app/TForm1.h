@@ -1,36 +1,38 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
+#include "app/ClipboardCommands.h"
 #include "app/DocumentHost.h"
+#include "app/FileCommands.h"
+#include "app/FirstTimeSetup.h"
+#include "app/GridMenus.h"
 #include "app/MenuTable.h"
-#include "app/PageCodes.h"
-#include "app/PageHistory.h"
-#include "app/PageNavigator.h"
+#include "app/PageSwitcher.h"
+#include "app/PictureInsertion.h"
+#include "app/PrintCommands.h"
 #include "app/TSandbox.h"
-#include "document/Clipboard.h"
+#include "app/WindowList.h"
 #include "panels/ShellServices.h"
 #include "settings/TParams.h"
 
 #include <QMainWindow>
-#include <QPointer>
 #include <QStringList>
 
 #include <map>
-#include <memory>
+#include <vector>
 
 class QAction;
 class QUrl;
 class QActionGroup;
 class QKeyEvent;
 class QMdiArea;
-class QMdiSubWindow;
 class QMenu;
 class QSplitter;
 class QTimer;
 class QWindow;
 
-namespace quillmark::panels {
-class FineTunePanel;
+namespace quillmark::editing {
+struct CommandState;
 }
 
 namespace quillmark::app {
@@ -40,10 +42,11 @@ class KeyRouter;
 class NextActionPanel;
 class TProcs;
 
-// The main window: a multiple-document frame whose children are the document windows. It owns
-// the menus, the tool strip, the left column with the panel of the current page and the
-// next-action area, the settings and the two host windows, and it decides what every command
-// reaches.
+// The main window: a multiple-document frame whose children are the document windows. It builds
+// the frame, the menus from the menu table, the tool strip and the left column, owns the
+// settings and the two host windows, and wires every command to the part that does it: files,
+// the window list, pages, printing, pictures, the clipboard, the grid menus and the first-time
+// setup.
 class TForm1 : public QMainWindow, public panels::ShellServices, public DocumentHost
 {
     Q_OBJECT
@@ -56,8 +59,8 @@ public:
     settings::TParams& params() override { return m_params; }
     document::itemList_t* activeDesign() override;
     void repaintActiveDesign() override;
-    void deferCommand(int code) override;
-    bool commandPending() const override { return m_deferred != 0; }
+    void deferCommand(int code) override { m_pages->deferCommand(code); }
+    bool commandPending() const override { return m_pages->commandPending(); }
     bool openPageSetup() override;
     editing::DesignEditor* activeEditor() override;
     void applyEdit(const editing::EditOutcome& outcome) override;
@@ -65,33 +68,65 @@ public:
     void raiseNextActionButton(int position) override;
     void raiseToolButton(int number) override;
     void flattenButtons() override;
-    void runNextActionLater(int action) override;
+    void runNextActionLater(int action) override { m_pages->runNextActionLater(action); }
     void undoActiveDesign() override;
-    void pictureEditorToOptions(bool lastOutline) override;
-    void showHost(panels::HostId host, int code, int value, const QString& text) override;
-    void customListsChanged() override;
+    void pictureEditorToOptions(bool lastOutline) override { m_pictures->pictureEditorToOptions(lastOutline); }
+    void showHost(shell::HostId host, int code, int value, const QString& text) override;
+    void customListsChanged() override { emit listsChanged(); }
     void lightDirectionChanged() override;
-    document::itemList_t* designById(std::int32_t windowId) override;
-    render::SpeedOptions speedOptions(std::int32_t windowId) override;
-    void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override;
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override;
+    document::itemList_t* designById(std::int32_t windowId) override { return m_windows->designById(windowId); }
+    render::SpeedOptions speedOptions(std::int32_t windowId) override { return m_windows->speedOptions(windowId); }
+    void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override
+    {
+        m_windows->applySpeedOptions(windowId, options);
+    }
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override
+    {
+        m_windows->applyPageSetup(windowId, setup, designType);
+    }
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
-                         double stepY) override;
-    QString printSelection(std::int32_t windowId) override;
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override;
-    void printWindow(std::int32_t windowId) override;
-    void insertClips(const editing::ClipEditor& clipEditor) override;
+                         double stepY) override
+    {
+        m_gridMenus->applyDesignGrid(windowId, flags, stepX, stepY);
+    }
+    QString printSelection(std::int32_t windowId) override { return m_printing->printSelection(windowId); }
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override
+    {
+        m_printing->confirmPrintSelection(windowId, selection, preview);
+    }
+    void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
+    void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
+
+    // --- DocumentHost ----------------------------------------------------------------------
+    bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }
+    void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
+    void zoomStepAsked(TSandbox& window, bool in) override;
+    void commandsChanged(TSandbox& window) override;
+    void pageAsked(TSandbox& window, int page) override;
+    editing::ToolSettings toolSettings() override;
+    bool hintEnabled(int page) override;
+    void clipEditorAsked(TSandbox& window) override { m_pictures->clipEditorAsked(window); }
+
+    // --- the parts that do the commands -----------------------------------------------------
+    FileCommands& files() { return *m_files; }
+    WindowList& windows() { return *m_windows; }
+    PageSwitcher& pages() { return *m_pages; }
+    PrintCommands& printing() { return *m_printing; }
+    PictureInsertion& pictures() { return *m_pictures; }
+    ClipboardCommands& clipboard() { return *m_clipboard; }
+    GridMenus& gridMenus() { return *m_gridMenus; }
+    FirstTimeSetup& firstTimeSetup() { return *m_firstTimeSetup; }
 
     // --- pages ---------------------------------------------------------------------------------
-    void switchPage(int page, bool onlyIfChanged, bool record);
-    void runCommand(int command);
-    void goBack();
-    void goForward();
+    void switchPage(int page, bool onlyIfChanged, bool record) { m_pages->switchPage(page, onlyIfChanged, record); }
+    void runCommand(int command) { m_pages->runCommand(command); }
+    void goBack() { m_pages->goBack(); }
+    void goForward() { m_pages->goForward(); }
     // The next-action button in position k (0..3) was chosen.
-    void chooseNextAction(int k);
-    int currentPage() const { return m_navigator.page(); }
-    const NextActionSet& nextActions() const { return m_nextActions; }
-    const PageHistory& history() const { return m_navigator.history(); }
+    void chooseNextAction(int k) { m_pages->chooseNextAction(k); }
+    int currentPage() const { return m_pages->currentPage(); }
+    const shell::NextActionSet& nextActions() const { return m_pages->nextActions(); }
+    const PageHistory& history() const { return m_pages->history(); }
 
     // --- zoom ----------------------------------------------------------------------------------
     // Sets the program's zoom, shows it on the menu, slider and label, applies it to the active
@@ -102,53 +137,42 @@ public:
     double currentZoom() const { return m_zoom; }
 
     // --- designs -------------------------------------------------------------------------------
-    // Opens a design file, a picture (as a new design with the picture insertion) or, for an
-    // empty path, a new design. Returns the window it is in.
-    TSandbox* openPath(const QString& path);
-    void newDesign();
-    void openWithDialog();
-    void reopen(int entry);          // 1..16
-    void clearRecentFilesAsked();
-    // Saves the active design (or `window`). `fromQuestion`: started by a close or exit question.
-    bool save(TSandbox& window, bool fromQuestion = false);
-    bool saveAs(TSandbox& window, bool fromQuestion = false);
-    // File > Print and File > Export > Exact for the active design.
-    void printActive();
-    void exportActive();
-    // File > Print Preview, and File > Export > Smooth, which saves the preview once it is drawn.
-    void previewActive(bool exportWhenShown);
-    // The Print command for one window: a sheet of several cards asks which to print first.
-    void printSandbox(TSandbox& window);
-    void showPreview(TSandbox& window, bool exportWhenShown);
-    // A path handed over by the desktop (another start of the program): opened as by File ▸
-    // Open when it names an existing file, otherwise ignored.
-    void openRequest(const QString& path);
-    // Insert > Picture: a design file chosen is pasted into the active design, a picture opens
-    // in the clip editor.
-    void insertPicture();
-    // The clip editor on a picture file, in the active design (a new one when none is open).
-    void openPictureInsertion(const QString& path);
-    // Files dropped onto the window: designs open, the first picture goes into the clip editor.
-    // False when none of them is either.
-    bool openDropped(const QList<QUrl>& urls);
+    void newDesign() { m_files->newDesign(); }
+    void openWithDialog() { m_files->openWithDialog(); }
+    bool save(TSandbox& window, bool fromQuestion = false) { return m_files->save(window, fromQuestion); }
+    void openRequest(const QString& path) { m_files->openRequest(path); }
+    bool openDropped(const QList<QUrl>& urls) { return m_files->openDropped(urls); }
+    void insertPicture() { m_pictures->insertPicture(); }
+    void openPictureInsertion(const QString& path) { m_pictures->openPictureInsertion(path); }
+    void previewActive(bool exportWhenShown) { m_printing->previewActive(exportWhenShown); }
 
-    TSandbox* activeSandbox() const { return m_active; }
-    QList<TSandbox*> sandboxes() const;          // in window order
-    QStringList windowTitles() const;
-    int toolForNextDesign() const { return m_toolForNextDesign; }
-    QString lastOpenedFile() const { return m_lastOpenedFile; }
-    QString lastPicture() const { return m_lastPicture; }
+    TSandbox* activeSandbox() const { return m_windows->active(); }
+    QList<TSandbox*> sandboxes() const { return m_windows->sandboxes(); }
+    QStringList windowTitles() const { return m_windows->windowTitles(); }
+    int toolForNextDesign() const { return m_windows->toolForNextDesign(); }
+    QString lastOpenedFile() const { return m_files->lastOpenedFile(); }
+    QString lastPicture() const { return m_files->lastPicture(); }
     QMdiArea* mdiArea() const { return m_mdi; }
     TProcs* toolStrip() const { return m_procs; }
     NextActionPanel* nextActionPanel() const { return m_nextActionPanel; }
     HostWindow* hostX() const { return m_hostX; }
     HostWindow* hostY() const { return m_hostY; }
-    QMenu* reopenMenu() const { return m_reopenMenu; }
-    QMenu* windowMenu() const { return m_windowMenu; }
-    panels::FineTunePanel* hostedPanel() const { return m_panel; }
+    QMenu* reopenMenu() const { return m_files->reopenMenu(); }
+    QMenu* windowMenu() const { return m_windows->menu(); }
+    panels::FineTunePanel* hostedPanel() const { return m_pages->panel(); }
     // Offers a key to the picture editor while it is open, else (when the key arrived at the
     // main window) to the active document window.
     bool routeKey(QWindow* window, QKeyEvent& event);
+
+    // --- what the parts ask of the frame ------------------------------------------------------
+    // A menu entry by its object name.
+    QAction* action(const QString& name) const { return m_actions.at(name); }
+    // Enables the menu entries and tool-strip buttons by what the active design allows.
+    void refreshCommands();
+    // The same, with the selection-dependent tool-strip buttons.
+    void showSelectionState();
+    // Widens the left column to a panel shown in it.
+    void fitLeftColumn(const QWidget& panel);
 
 signals:
     // A customization dialog saved the custom lists.
@@ -160,70 +184,20 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    // DocumentHost
-    bool documentMayClose(TSandbox& window) override;
-    void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
-    void zoomStepAsked(TSandbox& window, bool in) override;
-    void commandsChanged(TSandbox& window) override;
-    void pageAsked(TSandbox& window, int page) override;
-    editing::ToolSettings toolSettings() override;
-    bool hintEnabled(int page) override;
-    void clipEditorAsked(TSandbox& window) override;
-
-    void fitLeftColumn();   // widens the left column to the hosted panel
     void buildMenus();
     void buildGeneratedMenu(const QString& name, QMenu* parent);
     void runMenuCommand(const MenuEntry& entry);
-    // Enables the menu entries and tool-strip buttons by what the active design allows.
-    void refreshCommands();
-    // Edit > Copy and Paste, the tool strip's buttons 16 and 15.
-    void copySelection();
-    // Tools > Grid, Anchors and Snap, and the tool strip's Gridlines and Snap buttons.
-    void setGridSwitch(editing::GridSwitch which, editing::GridAxes axes);
-    void pasteClipboard();
-    // A picture key that no open design and nothing on the clipboard uses.
-    std::int32_t drawPictureKey() const;
-    // A design file read into the program's clipboard and pasted as by Paste; the clipboard is
-    // emptied when the file cannot be read.
-    void pasteDesignFile(const QString& path);
+    void toolStripClicked(int button);
     void refreshCommands(const editing::CommandState& state);
     void showHintChecks();
     void buildLeftColumn(QWidget* central);
     void buildTimers();
-    void rebuildReopenMenu();
-    void addRecent(const QString& path);
-
-    TSandbox* createSandbox();
-    void activateSandbox(TSandbox* window);
-    void subWindowActivated(QMdiSubWindow* window);
-    void showWindowEntry(TSandbox& window);
-    void removeWindowEntry(std::int32_t windowId);
-    void checkWindowEntry();
-    void showGridMenus(const std::uint8_t (&flags)[6]);
-    void showSelectionState();
-    bool writeTo(TSandbox& window, const QString& path);
-    void exitAsked(QCloseEvent* event);
-    TSandbox* sandboxById(std::int32_t windowId) const;
-
-    // Next action `action` as its button runs it; `later` defers the page or command it ends with.
-    void runNextAction(int action, bool later);
-    void updateArrows();
-    void moveInHistory(bool forward);
-
-    void timer1Fired();
-    void timer2Fired();
-    void timer4Fired();
-    void timer6Fired();
-    void timer7Fired();
-    void completeFirstTimeSetup(std::int32_t unitCode);
     // Customize > Colors: the colour dialog with the custom colours of the settings.
     void customizeColors();
     void hostHidden(int code, bool completed);
 
     AppEnvironment m_env;
     settings::TParams m_params;
-    // The program's own clipboard: what Copy took, for Paste into any open design.
-    document::Clipboard m_clipboard;
 
     // Layout.
     QWidget* Panel5 = nullptr;
@@ -237,44 +211,28 @@ private:
     HostWindow* m_hostY = nullptr;
     KeyRouter* m_keyRouter = nullptr;
 
+    // The parts, children of this window.
+    WindowList* m_windows = nullptr;
+    FileCommands* m_files = nullptr;
+    PageSwitcher* m_pages = nullptr;
+    PrintCommands* m_printing = nullptr;
+    PictureInsertion* m_pictures = nullptr;
+    ClipboardCommands* m_clipboard = nullptr;
+    GridMenus* m_gridMenus = nullptr;
+    FirstTimeSetup* m_firstTimeSetup = nullptr;
+
     // Menus.
     std::map<QString, QAction*> m_actions;      // by object name
     std::vector<std::pair<const MenuEntry*, QAction*>> m_menuEntries;
-    QMenu* m_reopenMenu = nullptr;
-    QMenu* m_windowMenu = nullptr;
-    QActionGroup* m_windowGroup = nullptr;
     QActionGroup* m_zoomGroup = nullptr;
     std::vector<QAction*> m_zoomActions;
-    std::vector<QAction*> m_reopenActions;
-    QAction* m_clearRecent = nullptr;
 
     // Timers.
-    QTimer* Timer1 = nullptr;
-    QTimer* Timer2 = nullptr;
     QTimer* Timer3 = nullptr;
-    QTimer* Timer4 = nullptr;
     QTimer* Timer5 = nullptr;
-    QTimer* Timer6 = nullptr;
     QTimer* Timer7 = nullptr;
-    QTimer* m_activationTimer = nullptr;
 
-    // Pages.
-    PageNavigator m_navigator;
-    int m_deferred = 0;
-    NextActionSet m_nextActions;
-    panels::FineTunePanel* m_panel = nullptr;
-    panels::PanelKind m_panelKind = panels::PanelKind::None;
-    panels::FineTunePanel* m_toolbox = nullptr;   // the pointer panel is hidden, never freed
-    bool m_switching = false;
-
-    // Designs.
-    QPointer<TSandbox> m_active;
     double m_zoom = 1.0;
-    int m_untitledCounter = 0;
-    int m_toolForNextDesign = code(PageCode::Pointer);
-    QString m_lastOpenedFile;
-    QString m_lastPicture;
-    QStringList m_pendingRequests;               // open requests before the program was ready
     QChar m_decimalSeparator;
     QChar m_thousandSeparator;
     QStringList m_fontFamilies;

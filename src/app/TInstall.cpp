@@ -1,7 +1,7 @@
 #include "app/TInstall.h"
 
-#include "app/Accessible.h"
-#include "app/Messages.h"
+#include "shell/Accessible.h"
+#include "shell/Messages.h"
 #include "settings/Codes.h"
 
 #include <QButtonGroup>
@@ -10,6 +10,8 @@
 #include <QVBoxLayout>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 TInstall::TInstall(std::function<void(std::int32_t)> complete, QWidget* parent)
     : HostedPanel(parent), m_complete(std::move(complete))

@@ -1,8 +1,8 @@
 #include "app/TProcs.h"
 
-#include "app/Accessible.h"
-#include "app/ImageButton.h"
-#include "app/PageCodes.h"
+#include "shell/Accessible.h"
+#include "shell/ImageButton.h"
+#include "shell/PageCodes.h"
 #include "app/ToolPictures.h"
 #include "render/Zoom.h"
 
@@ -14,6 +14,8 @@
 #include <QTimer>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 namespace {
 

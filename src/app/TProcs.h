@@ -8,9 +8,11 @@ class QLabel;
 class QSlider;
 class QTimer;
 
-namespace quillmark::app {
-
+namespace quillmark::shell {
 class ImageButton;
+}
+
+namespace quillmark::app {
 
 // The tool strip along the main window's top edge: the buttons with their hints, the zoom
 // buttons, slider and label. It reports what was chosen; the main window decides what it does.
@@ -27,7 +29,7 @@ public:
 
     explicit TProcs(QWidget* parent);
 
-    ImageButton* button(int number) const;
+    shell::ImageButton* button(int number) const;
     // Shows the zoom on the slider and label without running the slider's own handlers.
     void showZoom(double zoom);
     // Draws the button of the tool of a page code pressed (none for other pages).
@@ -59,7 +61,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    std::map<int, ImageButton*> m_buttons;
+    std::map<int, shell::ImageButton*> m_buttons;
     QSlider* TrackBar1 = nullptr;
     QLabel* Label3 = nullptr;
     QTimer* m_flatTimer = nullptr;

@@ -1,9 +1,9 @@
 #include "app/TSandbox.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "app/CanvasImage.h"
 #include "app/DocumentHost.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/RecentFiles.h"
 #include "document/History.h"
 #include "output/PageSetup.h"
@@ -23,6 +23,7 @@
 namespace quillmark::app {
 
 using namespace quillmark::document;
+using namespace quillmark::shell;
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "app/FileTypeRegistration.h"
 #include "app/InstanceChannel.h"
-#include "app/Messages.h"
+#include "shell/Messages.h"
 #include "app/TForm1.h"
 #include "app/ToolPictures.h"
 #include "settings/QSettingsStore.h"
@@ -16,6 +16,8 @@
 #include <memory>
 
 namespace quillmark::app {
+
+using namespace quillmark::shell;
 
 int runWindows(QApplication& application, const QStringList& paths)
 {

@@ -1,3 +1,5 @@
+// The pointer and keys on the canvas: picking and selecting, handle drags, the selection marks,
+// the page history's tags, undo and redo.
 #include "editing/DesignEditor.h"
 
 #include "document/History.h"
@@ -106,13 +108,12 @@ void DesignEditor::clearSelection()
 
 void DesignEditor::selectLast() { m_design.selectLast(); }
 
-CommandState DesignEditor::commands() const
+CommandState DesignEditor::commands()
 {
     CommandState s;
-    auto& design = const_cast<document::itemList_t&>(m_design);
-    s.anySelected = design.firstSelected() != nullptr;
-    s.twoOrMoreUnits = s.anySelected && design.selectionCount(true) >= 2;
-    s.groupedSelected = s.anySelected && design.anyGroupedSelected();
+    s.anySelected = m_design.firstSelected() != nullptr;
+    s.twoOrMoreUnits = s.anySelected && m_design.selectionCount(true) >= 2;
+    s.groupedSelected = s.anySelected && m_design.anyGroupedSelected();
     s.canUndo = document::canUndo(m_design);
     s.canRedo = document::canRedo(m_design);
     return s;

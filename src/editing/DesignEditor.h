@@ -87,7 +87,9 @@ public:
     // The live item appended last, alone; nothing when it is not selectable.
     void selectLast();
     bool hasSelection() const { return m_design.firstSelected() != nullptr; }
-    CommandState commands() const;
+    // Not const: counting the selected units clears the records' `marked` bytes, as every
+    // marking pass of the list does.
+    CommandState commands();
 
     // Page history: a tag attached to the selected items, so that going back can select them again.
     void tagSelection(std::int32_t tag);

@@ -1,3 +1,4 @@
+// The clip editor's Insert: the picture and its clips go into the design as steps of its history.
 #include "editing/DesignEditor.h"
 
 #include "editing/ClipEditor.h"

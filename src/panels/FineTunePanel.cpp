@@ -1,13 +1,13 @@
 #include "panels/FineTunePanel.h"
 
-#include "app/Accessible.h"
-#include "app/HostCodes.h"
+#include "shell/Accessible.h"
+#include "shell/HostCodes.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/ShellServices.h"
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 #include "settings/TParams.h"
 
 #include <QFormLayout>
@@ -24,21 +24,22 @@
 namespace quillmark::panels {
 
 using settings::ListKind;
+using shell::HostId;
 
 namespace {
 
 // The customization window behind each list's "Customize..." entry.
 std::optional<std::pair<HostId, int>> customizationOf(ListKind kind)
 {
-    using app::HostPanel;
+    using shell::HostPanel;
     switch (kind) {
     case ListKind::LineWeight:
-    case ListKind::OutlineWeight: return std::pair{HostId::Y, app::code(HostPanel::LineWeights)};
-    case ListKind::LinePattern: return std::pair{HostId::X, app::code(HostPanel::LinePatterns)};
-    case ListKind::LineDirection: return std::pair{HostId::X, app::code(HostPanel::Alignments)};
-    case ListKind::Shadow: return std::pair{HostId::Y, app::code(HostPanel::Shadows)};
-    case ListKind::TextAngle: return std::pair{HostId::X, app::code(HostPanel::TextAngles)};
-    case ListKind::FontSize: return std::pair{HostId::X, app::code(HostPanel::FontSizes)};
+    case ListKind::OutlineWeight: return std::pair{HostId::Y, shell::code(HostPanel::LineWeights)};
+    case ListKind::LinePattern: return std::pair{HostId::X, shell::code(HostPanel::LinePatterns)};
+    case ListKind::LineDirection: return std::pair{HostId::X, shell::code(HostPanel::Alignments)};
+    case ListKind::Shadow: return std::pair{HostId::Y, shell::code(HostPanel::Shadows)};
+    case ListKind::TextAngle: return std::pair{HostId::X, shell::code(HostPanel::TextAngles)};
+    case ListKind::FontSize: return std::pair{HostId::X, shell::code(HostPanel::FontSizes)};
     default: return std::nullopt;
     }
 }
@@ -52,7 +53,7 @@ void FineTunePanel::buildFrame(const QStringList& tabNames)
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(4, 4, 4, 4);
     m_title = new QLabel(this);
-    app::nameControl(m_title, QStringLiteral("Title1"));
+    shell::nameControl(m_title, QStringLiteral("Title1"));
     QFont bold = m_title->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
@@ -62,7 +63,7 @@ void FineTunePanel::buildFrame(const QStringList& tabNames)
     m_stack = new QStackedWidget(this);
     if (!tabNames.isEmpty()) {
         m_tabs = new QTabBar(this);
-        app::nameControl(m_tabs, QStringLiteral("Tabs1"));
+        shell::nameControl(m_tabs, QStringLiteral("Tabs1"));
         for (const QString& t : tabNames)
             m_tabs->addTab(t);
         m_layout->addWidget(m_tabs);
@@ -70,7 +71,7 @@ void FineTunePanel::buildFrame(const QStringList& tabNames)
     }
     for (int i = 0; i < std::max<qsizetype>(1, std::min<qsizetype>(2, tabNames.size())); ++i) {
         auto* page = new QWidget(m_stack);
-        app::nameControl(page, QStringLiteral("Panel%1").arg(i + 1));
+        shell::nameControl(page, QStringLiteral("Panel%1").arg(i + 1));
         new QFormLayout(page);
         m_stack->addWidget(page);
         m_pages[std::size_t(i)] = page;
@@ -94,7 +95,7 @@ SampleList* FineTunePanel::addList(int tabIndex, const QString& name, const QStr
     QWidget* page = m_pages[std::size_t(tabIndex)];
     auto* list = new SampleList(name, kind, page);
     auto* caption = new QLabel(label, page);
-    app::nameControl(caption, QStringLiteral("Label") + name);
+    shell::nameControl(caption, QStringLiteral("Label") + name);
     caption->setBuddy(list);
     static_cast<QFormLayout*>(page->layout())->addRow(caption, list);
     return list;
@@ -136,7 +137,7 @@ std::optional<double> FineTunePanel::chosenValue(SampleList& list, int index)
     if (list.kind() == ListKind::Colour || list.kind() == ListKind::Fill) {
         const settings::ListEntry* previous = list.entry(list.lastIndex());
         const QColor initial = previous && previous->value >= 0 ? colorOf(std::int32_t(previous->value)) : QColor(Qt::white);
-        const std::optional<QColor> chosen = runCustomColorDialog(this, shell().params().custom.dialogColors, initial);
+        const std::optional<QColor> chosen = shell::runCustomColorDialog(this, shell().params().custom.dialogColors, initial);
         if (!chosen)
             return std::nullopt;
         // A colour from the dialog has no entry of its own: the list shows none selected.
@@ -209,14 +210,14 @@ QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
         {"RotateBack", "Rotate Back", SelectionTransform::TurnCounterClockwise},
     };
     auto* row = new QWidget(this);
-    app::nameControl(row, QStringLiteral("TransformButtons"));
+    shell::nameControl(row, QStringLiteral("TransformButtons"));
     // Two by two, so that the buttons do not set the column's width.
     auto* layout = new QGridLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     int i = 0;
     for (const Button& b : buttons) {
         auto* button = new QPushButton(QString::fromLatin1(b.caption), row);
-        app::nameControl(button, QString::fromLatin1(b.name));
+        shell::nameControl(button, QString::fromLatin1(b.name));
         if (i < hints.size())
             button->setToolTip(hints[i]);
         layout->addWidget(button, i / 2, i % 2);

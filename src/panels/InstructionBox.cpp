@@ -1,6 +1,6 @@
 #include "panels/InstructionBox.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 
 #include <QMouseEvent>
 
@@ -20,7 +20,7 @@ struct Mark
 
 InstructionBox::InstructionBox(const QString& name, QWidget* parent) : QLabel(parent)
 {
-    app::nameControl(this, name);
+    shell::nameControl(this, name);
     setWordWrap(true);
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::NoTextInteraction);

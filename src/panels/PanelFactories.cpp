@@ -1,8 +1,8 @@
 #include "panels/PanelFactories.h"
 
-#include "app/HostCodes.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "panels/ShellServices.h"
 #include "panels/TColorbox.h"
 #include "panels/TLinebox.h"
 #include "panels/TLinehelp.h"
@@ -20,7 +20,9 @@
 #include "panels/preview/TPrsel.h"
 #include "panels/pagesetup/TPage.h"
 #include "panels/picture/TPict.h"
-#include "app/Messages.h"
+#include "shell/HostCodes.h"
+#include "shell/Messages.h"
+#include "shell/PageCodes.h"
 #include "editing/ClipEditor.h"
 
 namespace quillmark::panels {
@@ -44,8 +46,8 @@ HostedFactory hostedPanel(Args... args)
 // One line per panel: fineTune[PanelKind::Linebox] = ...; hosted[10] = ...;
 void addBuiltInPanels(PanelFactories& factories)
 {
-    using app::HostPanel;
-    using app::code;
+    using shell::HostPanel;
+    using shell::code;
     auto& fineTune = factories.fineTune;
     fineTune[PanelKind::Toolbox] = fineTunePanel<TToolbox>();
     fineTune[PanelKind::Linebox] = fineTunePanel<TLinebox>();
@@ -73,7 +75,7 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::PreviewSelection)] = withRequest;
     hosted[code(HostPanel::PageSetup)] = [](ShellServices& shell, const HostedPanelRequest& request,
                                             QWidget* parent) -> HostedPanel* {
-        return new TPage(shell, request.value == app::kPageSetupOfActiveDesign, parent);
+        return new TPage(shell, request.value == shell::kPageSetupOfActiveDesign, parent);
     };
     hosted[code(HostPanel::InsertPicture)] = [](ShellServices& shell, const HostedPanelRequest& request,
                                                 QWidget* parent) -> HostedPanel* {
@@ -89,7 +91,7 @@ void addBuiltInPanels(PanelFactories& factories)
         auto editor = editing::ClipEditor::forClip(static_cast<editing::ClipEditorMode>(request.code), *design, &failure);
         if (!editor) {
             if (failure.showsMessage())
-                app::showMessage(parent, app::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
+                shell::showMessage(parent, shell::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
             return nullptr;
         }
         return new TPict(shell, std::move(editor), parent);
@@ -99,6 +101,28 @@ void addBuiltInPanels(PanelFactories& factories)
 }
 
 } // namespace
+
+PanelKind panelOfPage(int page)
+{
+    using shell::PageCode;
+    using shell::code;
+    const auto in = [page](int low, int high) { return page >= low && page <= high; };
+    if (page == code(PageCode::Pointer))
+        return PanelKind::Toolbox;
+    if (page == code(PageCode::Mixed))
+        return PanelKind::Unibox;
+    if (page == code(PageCode::LineTool) || page == code(PageCode::SelectedLine))
+        return PanelKind::Linebox;
+    if (in(100, 299))
+        return PanelKind::Polybox;
+    if (in(300, 303))
+        return PanelKind::Textbox;
+    if (page == code(PageCode::SelectedClip))
+        return PanelKind::Colorbox;
+    if (shell::isHintPage(page))
+        return PanelKind::Linehelp;
+    return PanelKind::None;
+}
 
 PanelFactories& panelFactories()
 {

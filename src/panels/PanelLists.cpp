@@ -1,7 +1,7 @@
 #include "panels/PanelLists.h"
 
 #include "panels/SampleList.h"
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 #include "settings/DropDownLists.h"
 #include "settings/TParams.h"
 
@@ -22,7 +22,7 @@ bool isListedColour(const settings::TParams& params, std::int32_t color)
         if (!e.customize && std::int32_t(e.value) == color)
             return true;
     for (const QString& text : params.custom.dialogColors)
-        if (const auto c = dialogColorOf(text); c && colorRefOf(*c) == color)
+        if (const auto c = shell::dialogColorOf(text); c && colorRefOf(*c) == color)
             return true;
     return false;
 }

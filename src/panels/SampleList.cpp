@@ -1,6 +1,6 @@
 #include "panels/SampleList.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/Geometry.h"
 #include "panels/ItemSample.h"
 
@@ -74,7 +74,7 @@ private:
 
 SampleList::SampleList(const QString& name, ListKind kind, QWidget* parent) : QComboBox(parent), m_kind(kind)
 {
-    app::nameControl(this, name);
+    shell::nameControl(this, name);
     setItemDelegate(new SampleDelegate(*this));
 }
 

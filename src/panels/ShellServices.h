@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/HostCodes.h"
+
 #include <QString>
 
 #include <array>
@@ -22,8 +24,6 @@ struct pageset_t;
 }
 
 namespace quillmark::panels {
-
-enum class HostId { X, Y };   // TFormX, TFormY
 
 // What a panel may ask of the main window. A panel never switches the left column from inside
 // its own event (it would free itself while running): it defers a page or command, which the
@@ -67,7 +67,7 @@ public:
     // The picture editor, when it is open, returns to its options page shortly after; with
     // `lastOutline` it also takes its pointer tool and selects its last outline.
     virtual void pictureEditorToOptions(bool lastOutline) = 0;
-    virtual void showHost(HostId host, int code, int value, const QString& text) = 0;
+    virtual void showHost(shell::HostId host, int code, int value, const QString& text) = 0;
 
     // A customization dialog saved the lists: the panels fill theirs again.
     virtual void customListsChanged() = 0;

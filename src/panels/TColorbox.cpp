@@ -1,7 +1,7 @@
 #include "panels/TColorbox.h"
 
-#include "app/Accessible.h"
-#include "app/HostCodes.h"
+#include "shell/Accessible.h"
+#include "shell/HostCodes.h"
 #include "document/itemRec.h"
 #include "editing/DesignEditor.h"
 #include "panels/InstructionBox.h"
@@ -39,22 +39,22 @@ TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
     QWidget* transforms = addTransformButtons({QStringLiteral("Mirror the picture"), QStringLiteral("Flip the picture"),
                                                QStringLiteral("Rotate the picture"), QStringLiteral("Rotate the picture")});
     m_editButton = new QPushButton(QStringLiteral("Edit"), transforms);
-    app::nameControl(m_editButton, QStringLiteral("EditClip"));
+    shell::nameControl(m_editButton, QStringLiteral("EditClip"));
     m_editButton->setToolTip(QStringLiteral("Edit clip boundary"));
     transforms->layout()->addWidget(m_editButton);
-    connect(m_editButton, &QPushButton::clicked, this, [this] { editClip(app::code(app::HostPanel::EditClip)); });
+    connect(m_editButton, &QPushButton::clicked, this, [this] { editClip(shell::code(shell::HostPanel::EditClip)); });
 
     auto* form = static_cast<QFormLayout*>(tabPage(0)->layout());
     const char* captions[] = {"Saturation", "Contrast", "Lightness"};
     for (int i = 0; i < 3; ++i) {
         auto* slider = new QSlider(Qt::Horizontal, tabPage(0));
-        app::nameControl(slider, QStringLiteral("TrackBar%1").arg(i + 1));
+        shell::nameControl(slider, QStringLiteral("TrackBar%1").arg(i + 1));
         slider->setRange(-128, 512);
         slider->setTickInterval(32);
         slider->setTickPosition(QSlider::TicksBelow);
         slider->setValue(0);
         auto* value = new QLabel(sliderText(0), tabPage(0));
-        app::nameControl(value, QStringLiteral("LabelTrackBar%1").arg(i + 1));
+        shell::nameControl(value, QStringLiteral("LabelTrackBar%1").arg(i + 1));
         form->addRow(new QLabel(QString::fromLatin1(captions[i]), tabPage(0)), slider);
         form->addRow(QString(), value);
         m_sliderLabels[std::size_t(i)] = value;
@@ -81,10 +81,10 @@ TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
         changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
     });
 
-    instruction(4)->setLinkAction([this] { editClip(app::code(app::HostPanel::EditClip)); });
+    instruction(4)->setLinkAction([this] { editClip(shell::code(shell::HostPanel::EditClip)); });
     instruction(3)->setLinkAction([this] {
         if (tabs()->currentIndex() == 1)
-            editClip(app::code(app::HostPanel::MultiplyClips));
+            editClip(shell::code(shell::HostPanel::MultiplyClips));
     });
     connect(tabs(), &QTabBar::currentChanged, this, [this](int tab) { setInstructionsOfTab(tab); });
     tabs()->setCurrentIndex(s_lastTab);

@@ -1,7 +1,7 @@
 #include "panels/TLinehelp.h"
 
-#include "app/Accessible.h"
-#include "app/PageCodes.h"
+#include "shell/Accessible.h"
+#include "shell/PageCodes.h"
 #include "document/itemList.h"
 #include "panels/InstructionBox.h"
 #include "panels/ShellServices.h"
@@ -50,12 +50,12 @@ TLinehelp::TLinehelp(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
     setMinimumHeight(kTitleHeight);
 
     Title1 = new QLabel(QStringLiteral("Hints"), this);
-    app::nameControl(Title1, QStringLiteral("Title1"));
+    shell::nameControl(Title1, QStringLiteral("Title1"));
     QFont bold = Title1->font();
     bold.setBold(true);
     bold.setPointSizeF(bold.pointSizeF() * 1.3);
     Title1->setFont(bold);
-    Title1->setGeometry(4, 4, app::kHintPanelWidth - 8, kTitleHeight);
+    Title1->setGeometry(4, 4, shell::kHintPanelWidth - 8, kTitleHeight);
 
     static constexpr const char* kNames[4] = {"RichEdit1", "RichEdit2", "RichEdit3", "RichEdit5"};
     const QPixmap arrow = arrowPicture(devicePixelRatioF());
@@ -76,24 +76,24 @@ TLinehelp::TLinehelp(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
         m_texts[i] = box;
 
         auto* image = new QLabel(this);
-        app::nameControl(image, QStringLiteral("Image%1").arg(number));
+        shell::nameControl(image, QStringLiteral("Image%1").arg(number));
         image->setPixmap(arrow);
         image->installEventFilter(this);
         m_arrows[i] = image;
     }
 
     CheckBox1 = new QCheckBox(this);
-    app::nameControl(CheckBox1, QStringLiteral("CheckBox1"));
+    shell::nameControl(CheckBox1, QStringLiteral("CheckBox1"));
     CheckBox1->setAccessibleName(QStringLiteral("Don't show this help page again."));
     CheckBox1->installEventFilter(this);
     RichEdit4 = new QLabel(QStringLiteral("Don't show this help page again."), this);
-    app::nameControl(RichEdit4, QStringLiteral("RichEdit4"));
+    shell::nameControl(RichEdit4, QStringLiteral("RichEdit4"));
     RichEdit4->setWordWrap(true);
     RichEdit4->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     RichEdit4->installEventFilter(this);
     connect(CheckBox1, &QCheckBox::toggled, this, [this](bool ticked) { tickChanged(ticked); });
 
-    m_layout = app::hintLayout(0);
+    m_layout = shell::hintLayout(0);
     placeBoxes();
 }
 
@@ -102,20 +102,20 @@ void TLinehelp::showPage(int page)
     m_page = page;
     m_pointed = 0;
     const settings::TParams& p = shell().params();
-    app::HintContext context;
+    shell::HintContext context;
     context.splineToolOpen = p.polyshape == 0;
     context.curveToolOpen = p.bpolyshape == 0;
-    const std::array<app::HintText, 4> texts = app::hintTexts(page, context);
+    const std::array<shell::HintText, 4> texts = shell::hintTexts(page, context);
     for (std::size_t i = 0; i < 4; ++i)
         m_texts[i]->setInstructionWithKeyWords(texts[i].text, texts[i].keyWords, texts[i].link);
-    m_layout = app::hintLayout(page);
+    m_layout = shell::hintLayout(page);
     placeBoxes();
 }
 
 void TLinehelp::placeBoxes()
 {
     for (std::size_t i = 0; i < 4; ++i) {
-        const app::HintBoxPlace& place = m_layout.texts[i];
+        const shell::HintBoxPlace& place = m_layout.texts[i];
         QScrollArea* frame = m_frames[i];
         // The width follows the panel, the height is the page's.
         const int width = std::max(24, this->width() - place.x - 1);
@@ -130,9 +130,9 @@ void TLinehelp::placeBoxes()
         m_arrows[i]->setVisible(place.shown);
     }
     CheckBox1->adjustSize();
-    CheckBox1->move(app::kHintCheckX, m_layout.checkY);
-    RichEdit4->setGeometry(app::kHintCheckTextX, m_layout.checkY + 2,
-                           std::max(24, width() - app::kHintCheckTextX - 1), m_layout.checkTextHeight);
+    CheckBox1->move(shell::kHintCheckX, m_layout.checkY);
+    RichEdit4->setGeometry(shell::kHintCheckTextX, m_layout.checkY + 2,
+                           std::max(24, width() - shell::kHintCheckTextX - 1), m_layout.checkTextHeight);
     setMinimumHeight(m_layout.checkY + m_layout.checkTextHeight);
 }
 
@@ -183,7 +183,7 @@ void TLinehelp::pointAt(int box)
     m_pointed = box;
     if (!box)
         return;
-    const app::HintLink link = app::hintLink(m_page, box);
+    const shell::HintLink link = shell::hintLink(m_page, box);
     if (link.toolButton)
         shell().raiseToolButton(link.toolButton);
     else
@@ -192,8 +192,8 @@ void TLinehelp::pointAt(int box)
 
 void TLinehelp::linkClicked(int box)
 {
-    const app::HintLink link = app::hintLink(m_page, box);
-    using Kind = app::HintLink::Kind;
+    const shell::HintLink link = shell::hintLink(m_page, box);
+    using Kind = shell::HintLink::Kind;
     switch (link.kind) {
     case Kind::None: break;
     case Kind::NextAction:
@@ -204,7 +204,7 @@ void TLinehelp::linkClicked(int box)
         // The redo text would offer what the page switch is about to take away.
         m_frames[2]->hide();
         shell().undoActiveDesign();
-        shell().deferCommand(app::code(app::PageCode::Pointer));
+        shell().deferCommand(shell::code(shell::PageCode::Pointer));
         break;
     case Kind::LastOutline: shell().pictureEditorToOptions(true); break;
     }
@@ -212,19 +212,19 @@ void TLinehelp::linkClicked(int box)
 
 void TLinehelp::tickChanged(bool ticked)
 {
-    if (const int n = app::hintSwitchOfPage(m_page); n > 0)
+    if (const int n = shell::hintSwitchOfPage(m_page); n > 0)
         shell().params().hints[std::size_t(n - 1)] = !ticked;
     if (!ticked)
         return;
-    const app::HintMoveOn next = app::hintMoveOn(m_page);
-    using Kind = app::HintMoveOn::Kind;
+    const shell::HintMoveOn next = shell::hintMoveOn(m_page);
+    using Kind = shell::HintMoveOn::Kind;
     switch (next.kind) {
     case Kind::Stay: break;
     case Kind::Command: shell().deferCommand(next.command); break;
     case Kind::ItemPageOrPointer: {
         // The pointer page also ends a text being typed.
         const document::itemList_t* design = shell().activeDesign();
-        shell().deferCommand(design && design->firstSelected() ? next.command : app::code(app::PageCode::Pointer));
+        shell().deferCommand(design && design->firstSelected() ? next.command : shell::code(shell::PageCode::Pointer));
         break;
     }
     case Kind::PictureOptions: shell().pictureEditorToOptions(false); break;

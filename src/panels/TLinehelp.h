@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/HintPages.h"
+#include "shell/HintPages.h"
 #include "panels/FineTunePanel.h"
 
 #include <array>
@@ -16,7 +16,7 @@ class InstructionBox;
 // The hint pages (1024..1078): up to four short texts about what was just done and what can
 // be done next, whose links run the same actions as the next-action buttons below the panel,
 // and "Don't show this help page again.", which turns the page's hint switch off. What a page
-// says and does comes from app/HintPages.h; this panel places the boxes and runs it.
+// says and does comes from shell/HintPages.h; this panel places the boxes and runs it.
 //
 // Everything that would free the panel (a page switch) goes through the main window's
 // deferred-command timer, so the panel outlives its own click.
@@ -49,7 +49,7 @@ private:
     std::array<QLabel*, 4> m_arrows{};        // Image1..Image4
     QCheckBox* CheckBox1 = nullptr;
     QLabel* RichEdit4 = nullptr;
-    app::HintLayout m_layout;
+    shell::HintLayout m_layout;
     int m_pointed = 0;                        // the text whose link raised a button, or 0
 };
 

@@ -1,6 +1,6 @@
 #include "panels/TTextbox.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/itemRec.h"
 #include "editing/DesignEditor.h"
 #include "panels/InstructionBox.h"
@@ -66,7 +66,7 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     rowLayout->setContentsMargins(0, 0, 0, 0);
     const auto toggle = [&](const char* name, const char* caption, const char* hint) {
         auto* b = new QToolButton(row);
-        app::nameControl(b, QString::fromLatin1(name));
+        shell::nameControl(b, QString::fromLatin1(name));
         b->setText(QString::fromLatin1(caption));
         b->setToolTip(QString::fromLatin1(hint));
         b->setCheckable(true);
@@ -88,7 +88,7 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     ComboBox4 = addList(0, QStringLiteral("ComboBox4"), QStringLiteral("Size"), ListKind::FontSize);
     ComboBox5 = addList(0, QStringLiteral("ComboBox5"), QStringLiteral("Weight"), ListKind::FontSize);
     TrackBar1 = new QSlider(Qt::Horizontal, tabPage(0));
-    app::nameControl(TrackBar1, QStringLiteral("TrackBar1"));
+    shell::nameControl(TrackBar1, QStringLiteral("TrackBar1"));
     TrackBar1->setRange(1, 9);
     TrackBar1->setValue(9);
     static_cast<QFormLayout*>(tabPage(0)->layout())->addRow(new QLabel(QStringLiteral("Custom"), tabPage(0)), TrackBar1);

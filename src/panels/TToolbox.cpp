@@ -1,7 +1,7 @@
 #include "panels/TToolbox.h"
 
-#include "app/Accessible.h"
-#include "app/ImageButton.h"
+#include "shell/Accessible.h"
+#include "shell/ImageButton.h"
 #include "panels/InstructionBox.h"
 #include "panels/ShellServices.h"
 
@@ -29,9 +29,9 @@ TToolbox::TToolbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     int i = 0;
     for (const Tool& tool : tools()) {
         const QString caption = QString::fromLatin1(tool.caption);
-        auto* button = new app::ImageButton(QStringLiteral("Tool") + caption, caption, tabPage(0));
+        auto* button = new shell::ImageButton(QStringLiteral("Tool") + caption, caption, tabPage(0));
         grid->addWidget(button, i / 2, i % 2);
-        connect(button, &app::ImageButton::clicked, this, [this, command = tool.command] { toolClicked(command); });
+        connect(button, &shell::ImageButton::clicked, this, [this, command = tool.command] { toolClicked(command); });
         ++i;
     }
     // The page's form layout holds lists on the other panels; here it holds the button grid.

@@ -3,10 +3,10 @@
 // colour dialog's custom colours.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 #include "document/History.h"
 #include "panels/custom/CustomListPanel.h"
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 #include "render/PaintPipeline.h"
 #include "settings/DropDownLists.h"
 #include "settings/SettingsStore.h"
@@ -40,7 +40,7 @@ protected:
         action(menuEntry)->trigger();
         const auto entry = app::hostCode(code, QString());
         ASSERT_TRUE(entry);
-        host = entry->host == panels::HostId::X ? form->hostX() : form->hostY();
+        host = entry->host == shell::HostId::X ? form->hostX() : form->hostY();
         ASSERT_TRUE(host->isVisible()) << menuEntry;
         ASSERT_EQ(host->code(), code);
         ASSERT_NE(host->panel(), nullptr);
@@ -450,13 +450,13 @@ TEST_F(CustomizeTest, SpeedRepaintsOnlyWhenASwitchChanged)
 TEST_F(CustomizeTest, ColorsKeepTheChosenColourAmongTheCustomOnes)
 {
     start();
-    panels::DialogColorTexts& colors = params().custom.dialogColors;
+    shell::DialogColorTexts& colors = params().custom.dialogColors;
     colors[0] = QStringLiteral("FFFFAA");   // blue FF, green FF, red AA
     colors[1] = QStringLiteral("not a colour");
     QColor shownFirst;
     int shown = 0;
     std::optional<QColor> answer = QColor(255, 0, 0);
-    panels::setColorDialogResponder([&](QColorDialog&) {
+    shell::setColorDialogResponder([&](QColorDialog&) {
         ++shown;
         shownFirst = QColorDialog::customColor(0);
         return answer;
@@ -473,14 +473,14 @@ TEST_F(CustomizeTest, ColorsKeepTheChosenColourAmongTheCustomOnes)
     answer.reset();
     action("customizeColors")->trigger();
     EXPECT_TRUE(colors[2].isEmpty());
-    panels::setColorDialogResponder({});
+    shell::setColorDialogResponder({});
 
     // With every slot used, the oldest makes room and the newest comes last.
-    panels::DialogColorTexts full;
+    shell::DialogColorTexts full;
     for (int i = 0; i < 16; ++i)
-        full[i] = panels::dialogColorText(QColor(i, 0, 0));
-    panels::keepDialogColor(full, QColor(0, 0, 200));
-    EXPECT_EQ(full[0], panels::dialogColorText(QColor(1, 0, 0)));
+        full[i] = shell::dialogColorText(QColor(i, 0, 0));
+    shell::keepDialogColor(full, QColor(0, 0, 200));
+    EXPECT_EQ(full[0], shell::dialogColorText(QColor(1, 0, 0)));
     EXPECT_EQ(full[15], QStringLiteral("C80000"));
 }
 

@@ -19,6 +19,7 @@
 namespace quillmark::test {
 
 using namespace quillmark::app;
+using namespace quillmark::shell;
 
 TEST(RecentFilesList, NewPathsGoOnTopDuplicatesMoveAndTheSixteenthDropsOff)
 {
@@ -133,7 +134,7 @@ TEST_F(ShellTest, HostWindowsShowTheirCodeAndRememberWhereEachPanelWas)
     FakeHostCode speed(64);
     start();
     HostWindow* host = form->hostY();
-    form->showHost(panels::HostId::Y, 64, 0, QStringLiteral("card"));
+    form->showHost(shell::HostId::Y, 64, 0, QStringLiteral("card"));
     ASSERT_TRUE(host->isVisible());
     EXPECT_EQ(host->windowTitle(), QStringLiteral("Speed - card"));
     EXPECT_EQ(host->findChild<QPushButton*>(QStringLiteral("Image1"))->text(), QStringLiteral("Apply"));
@@ -145,7 +146,7 @@ TEST_F(ShellTest, HostWindowsShowTheirCodeAndRememberWhereEachPanelWas)
     EXPECT_FALSE(host->isVisible());
     EXPECT_FALSE(host->completed());
 
-    form->showHost(panels::HostId::Y, 9, 0, QString());
+    form->showHost(shell::HostId::Y, 9, 0, QString());
     EXPECT_EQ(host->windowTitle(), QStringLiteral("Customize Line Weights"));
     EXPECT_EQ(host->findChild<QPushButton*>(QStringLiteral("Image1"))->text(), QStringLiteral("Save"));
     const int before = FakeHostedPanel::actions;
@@ -154,12 +155,12 @@ TEST_F(ShellTest, HostWindowsShowTheirCodeAndRememberWhereEachPanelWas)
     EXPECT_TRUE(host->completed());
     EXPECT_FALSE(host->isVisible());
 
-    form->showHost(panels::HostId::Y, 64, 0, QStringLiteral("card"));
+    form->showHost(shell::HostId::Y, 64, 0, QStringLiteral("card"));
     EXPECT_EQ(host->geometry(), speedPlace);
 
     // A code whose panel is not part of the program yet shows nothing.
     host->hideHost();
-    form->showHost(panels::HostId::X, 510, 0, QStringLiteral("card"));
+    form->showHost(shell::HostId::X, 510, 0, QStringLiteral("card"));
     EXPECT_FALSE(form->hostX()->isVisible());
 }
 

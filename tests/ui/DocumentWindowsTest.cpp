@@ -2,7 +2,8 @@
 // close and exit questions.
 #include "ShellFixture.h"
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
+#include "app/ReadWarnings.h"
 #include "app/RecentFiles.h"
 #include "app/TProcs.h"
 #include "document/DesignFile.h"
@@ -405,7 +406,7 @@ TEST_F(ShellTest, AFailedSaveSaysWhyAndKeepsTheDesignModified)
 
 TEST_F(ShellTest, APictureFileBecomesAnUntitledDesignWithThePictureInsertion)
 {
-    FakeHostCode insertion(app::kInsertPictureCode);
+    FakeHostCode insertion(shell::kInsertPictureCode);
     QFile picture(path("Holiday.JPG"));
     ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
     picture.write("\xFF\xD8\xFF\xE0 not really a picture");
@@ -420,7 +421,7 @@ TEST_F(ShellTest, APictureFileBecomesAnUntitledDesignWithThePictureInsertion)
     ASSERT_EQ(insertion.requests.size(), 1u);
     EXPECT_EQ(insertion.requests[0].text, path("Holiday.JPG"));
     EXPECT_EQ(form->hostX()->windowTitle(), QStringLiteral("Holiday"));
-    EXPECT_EQ(form->hostX()->code(), app::kInsertPictureCode);
+    EXPECT_EQ(form->hostX()->code(), shell::kInsertPictureCode);
 }
 
 TEST_F(ShellTest, AForeignFileIsOpenedOnlyWhenTheUserSaysSo)

@@ -2,10 +2,10 @@
 // check box lead, and the panel in the main window with its hint switches.
 #include "ShellFixture.h"
 
-#include "app/HintPages.h"
-#include "app/ImageButton.h"
+#include "shell/HintPages.h"
+#include "shell/ImageButton.h"
 #include "app/NextActionPanel.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/TProcs.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
@@ -21,9 +21,9 @@
 
 namespace quillmark::test {
 
-using app::HintLink;
-using app::HintMoveOn;
-using app::HintText;
+using shell::HintLink;
+using shell::HintMoveOn;
+using shell::HintText;
 
 namespace {
 
@@ -208,13 +208,13 @@ QMouseEvent leftRelease(QWidget* w, QPointF at)
 
 TEST(HintPages, EveryPageSaysWhatItShould)
 {
-    const app::HintContext open{true, true};
+    const shell::HintContext open{true, true};
     std::vector<int> covered;
     for (const PageTexts& family : expectedTexts()) {
         for (const auto& [page, word] : family.pages) {
             SCOPED_TRACE(page);
             covered.push_back(page);
-            const std::array<HintText, 4> texts = app::hintTexts(page, open);
+            const std::array<HintText, 4> texts = shell::hintTexts(page, open);
             for (std::size_t i = 0; i < 4; ++i) {
                 SCOPED_TRACE(i + 1);
                 EXPECT_EQ(texts[i].text, filled(family.texts[i], word));
@@ -226,17 +226,17 @@ TEST(HintPages, EveryPageSaysWhatItShould)
     }
     // Every page with a hint switch has its texts here, and codes without a page say nothing.
     for (int page = 1024; page <= 1080; ++page)
-        if (app::hintSwitchOfPage(page) > 0)
+        if (shell::hintSwitchOfPage(page) > 0)
             EXPECT_NE(std::find(covered.begin(), covered.end(), page), covered.end()) << page;
     for (int page : {1026, 1027, 1067, 1079, 1080, 20})
-        for (const HintText& t : app::hintTexts(page, open))
+        for (const HintText& t : shell::hintTexts(page, open))
             EXPECT_TRUE(t.text.isEmpty()) << page;
 }
 
 TEST(HintPages, ClosedSplineAndCurveToolsOnlyOfferErasing)
 {
     const auto fourth = [](int page, bool splineOpen, bool curveOpen) {
-        return app::hintTexts(page, {splineOpen, curveOpen})[3].text;
+        return shell::hintTexts(page, {splineOpen, curveOpen})[3].text;
     };
     EXPECT_EQ(fourth(1061, false, true), QStringLiteral("Press the Esc key to erase this spline."));
     EXPECT_EQ(fourth(1074, false, true), QStringLiteral("Press the Esc key to erase this spline."));
@@ -261,7 +261,7 @@ TEST(HintPages, KeyWordsAreBoldOnlyWhereTheTextHasThemExactly)
         QStringList expected;
         for (const char* w : c.bold)
             expected << QString::fromLatin1(w);
-        EXPECT_EQ(boldIn(app::hintTexts(c.page, {})[std::size_t(c.box - 1)]), expected);
+        EXPECT_EQ(boldIn(shell::hintTexts(c.page, {})[std::size_t(c.box - 1)]), expected);
     }
     EXPECT_EQ(panels::InstructionBox::markupWithKeyWords(QStringLiteral("To move the line and move it"),
                                                          {QStringLiteral("move")}, {}, false),
@@ -270,13 +270,13 @@ TEST(HintPages, KeyWordsAreBoldOnlyWhereTheTextHasThemExactly)
 
 TEST(HintPages, BoxesStackWithoutOverlapAndLongTextsTakeRoomFromTheFourth)
 {
-    const app::HintLayout plain = app::hintLayout(1024);
+    const shell::HintLayout plain = shell::hintLayout(1024);
     EXPECT_EQ(plain.texts[0].y, 43);
     EXPECT_EQ(plain.texts[3].x, 19);
     EXPECT_EQ(plain.texts[3].height, 130);
     EXPECT_EQ(plain.checkY, 382);
 
-    const app::HintLayout grid = app::hintLayout(1028);
+    const shell::HintLayout grid = shell::hintLayout(1028);
     EXPECT_EQ(grid.texts[0].height, 54 + 20);
     EXPECT_EQ(grid.texts[1].y, 103 + 20);
     EXPECT_EQ(grid.texts[1].height, 62 + 36);
@@ -285,9 +285,9 @@ TEST(HintPages, BoxesStackWithoutOverlapAndLongTextsTakeRoomFromTheFourth)
 
     for (int page = 1024; page <= 1078; ++page) {
         SCOPED_TRACE(page);
-        const app::HintLayout l = app::hintLayout(page);
+        const shell::HintLayout l = shell::hintLayout(page);
         int bottom = 0;
-        for (const app::HintBoxPlace& box : l.texts) {
+        for (const shell::HintBoxPlace& box : l.texts) {
             if (!box.shown)
                 continue;
             EXPECT_GE(box.y, bottom + 6);
@@ -297,7 +297,7 @@ TEST(HintPages, BoxesStackWithoutOverlapAndLongTextsTakeRoomFromTheFourth)
         EXPECT_LE(bottom, l.checkY);
     }
 
-    const app::HintLayout outlined = app::hintLayout(1076);
+    const shell::HintLayout outlined = shell::hintLayout(1076);
     EXPECT_FALSE(outlined.texts[3].shown);
     EXPECT_EQ(outlined.texts[1].height, 62 + 20);
     EXPECT_EQ(outlined.texts[2].y, outlined.texts[1].y + outlined.texts[1].height + 6);
@@ -326,13 +326,13 @@ TEST(HintPages, LinksRunTheNextActionInTheirPosition)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.page << " box " << c.box);
-        const HintLink link = app::hintLink(c.page, c.box);
+        const HintLink link = shell::hintLink(c.page, c.box);
         EXPECT_EQ(link.kind, c.kind);
         EXPECT_EQ(link.nextAction, c.action);
         EXPECT_EQ(link.toolButton, c.toolButton);
     }
     // The fourth link moves the shape while its move page is on, else fine-tunes it.
-    const app::NextActionTarget move = app::nextActionTarget(app::hintLink(1045, 4).nextAction);
+    const shell::NextActionTarget move = shell::nextActionTarget(shell::hintLink(1045, 4).nextAction);
     EXPECT_EQ(move.command, 1046);
     EXPECT_EQ(move.hintSwitch, 12);
     EXPECT_EQ(move.commandWhenHintOff, 201);
@@ -354,7 +354,7 @@ TEST(HintPages, TickingMovesOnByPage)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
-        const HintMoveOn next = app::hintMoveOn(c.page);
+        const HintMoveOn next = shell::hintMoveOn(c.page);
         EXPECT_EQ(next.kind, c.kind);
         EXPECT_EQ(next.command, c.command);
     }
@@ -362,9 +362,9 @@ TEST(HintPages, TickingMovesOnByPage)
 
 TEST(HintPages, ReplacingScansOnAfterTheInsertedWord)
 {
-    EXPECT_EQ(app::replaceWord(QStringLiteral("line or line"), QStringLiteral("line"), QStringLiteral("spline")),
+    EXPECT_EQ(shell::replaceWord(QStringLiteral("line or line"), QStringLiteral("line"), QStringLiteral("spline")),
               QStringLiteral("spline or spline"));
-    EXPECT_EQ(app::replaceWord(QStringLiteral("Triangle triangle"), QStringLiteral("triangle"), QStringLiteral("pie")),
+    EXPECT_EQ(shell::replaceWord(QStringLiteral("Triangle triangle"), QStringLiteral("triangle"), QStringLiteral("pie")),
               QStringLiteral("Triangle pie"));
 }
 
@@ -415,7 +415,7 @@ TEST_F(HintPanelTest, PointingAtALinkRaisesTheButtonInTheSamePosition)
 {
     panels::TLinehelp* panel = show(1043);
     ASSERT_NE(panel, nullptr);
-    app::ImageButton* third = form->nextActionPanel()->actionButton(2);
+    shell::ImageButton* third = form->nextActionPanel()->actionButton(2);
     QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
     QApplication::sendEvent(panel->text(3), &enter);
     EXPECT_TRUE(panel->text(3)->highlighted());

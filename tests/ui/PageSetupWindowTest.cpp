@@ -2,7 +2,7 @@
 // following edits, and Apply reaching a design's window or the settings of new files.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
+#include "shell/HostCodes.h"
 #include "panels/pagesetup/TPage.h"
 #include "render/CanvasView.h"
 #include "settings/TParams.h"
@@ -28,7 +28,7 @@ protected:
         action(menuEntry)->trigger();
         host = form->hostX();
         ASSERT_TRUE(host->isVisible()) << menuEntry;
-        ASSERT_EQ(host->code(), app::code(app::HostPanel::PageSetup));
+        ASSERT_EQ(host->code(), shell::code(shell::HostPanel::PageSetup));
         ASSERT_NE(host->panel(), nullptr);
     }
     template<typename Widget>

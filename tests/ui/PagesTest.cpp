@@ -1,14 +1,15 @@
 // The left column's pages: next-action sets, the history behind Back and Forward.
 #include "ShellFixture.h"
 
-#include "app/ImageButton.h"
+#include "shell/ImageButton.h"
 #include "app/NextActionPanel.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/PageHistory.h"
 
 namespace quillmark::test {
 
 using namespace quillmark::app;
+using namespace quillmark::shell;
 
 namespace {
 

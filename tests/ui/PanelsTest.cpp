@@ -2,8 +2,8 @@
 // in one undo step each; "Customize..." entries, the fill list's rules, the transform buttons.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
-#include "app/ImageButton.h"
+#include "shell/HostCodes.h"
+#include "shell/ImageButton.h"
 #include "document/Geometry.h"
 #include "editing/DesignEditor.h"
 #include "editing/ShapeGeometry.h"
@@ -167,7 +167,7 @@ TEST_F(PanelsTest, CustomizeInTheWeightListOpensTheWeightsAndLeavesTheLineAlone)
     ASSERT_EQ(live(kind::kLine).size(), 1u);
     EXPECT_EQ(live(kind::kLine)[0]->item.lineWeight, 0);
     EXPECT_TRUE(form->hostY()->isVisible());
-    EXPECT_EQ(form->hostY()->code(), app::code(app::HostPanel::LineWeights));
+    EXPECT_EQ(form->hostY()->code(), shell::code(shell::HostPanel::LineWeights));
 }
 
 TEST_F(PanelsTest, FillAndOutlineListsOnlyForALineWideEnoughToFill)
@@ -332,9 +332,9 @@ TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndNeverNarrows)
 
 TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
 {
-    FakeHostCode pageSetup(app::code(app::HostPanel::PageSetup));
+    FakeHostCode pageSetup(shell::code(shell::HostPanel::PageSetup));
     form->switchPage(20, false, true);
-    auto* line = panel()->findChild<app::ImageButton*>(QStringLiteral("ToolLine"));
+    auto* line = panel()->findChild<shell::ImageButton*>(QStringLiteral("ToolLine"));
     ASSERT_NE(line, nullptr);
     line->click();
     ASSERT_TRUE(waitUntil([&] { return form->currentPage() == 98; }));
@@ -347,7 +347,7 @@ TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(link, &click);
     EXPECT_TRUE(form->hostX()->isVisible());
-    EXPECT_EQ(form->hostX()->code(), app::code(app::HostPanel::PageSetup));
+    EXPECT_EQ(form->hostX()->code(), shell::code(shell::HostPanel::PageSetup));
     ASSERT_EQ(pageSetup.requests.size(), 1u);
     EXPECT_EQ(pageSetup.requests[0].text, window->title());
     EXPECT_FALSE(link->isVisibleTo(panel()));

@@ -2,8 +2,8 @@
 // program's clipboard, pictures handed to the clip editor; the editor's options panel.
 #include "ShellFixture.h"
 
-#include "app/PageCodes.h"
-#include "app/HostCodes.h"
+#include "shell/PageCodes.h"
+#include "shell/HostCodes.h"
 #include "app/PictureCommand.h"
 #include "document/itemList.h"
 #include "editing/ClipEditor.h"
@@ -129,7 +129,7 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
 
 TEST_F(ShellTest, APictureChosenOpensTheClipEditorAndACancelledDialogNothing)
 {
-    FakeHostCode insertion(app::kInsertPictureCode);
+    FakeHostCode insertion(shell::kInsertPictureCode);
     writeBytes(path("Tree.gif"), "GIF89a");
     start();
     form->params().picidr = dir.path();
@@ -249,7 +249,7 @@ TEST_F(ShellTest, EveryInvalidPictureOfTheCorpusSaysSoAndLeavesTheDesignAlone)
 
 TEST_F(ShellTest, ADroppedDesignOpensAndADroppedPictureGoesIntoTheClipEditor)
 {
-    FakeHostCode insertion(app::kInsertPictureCode);
+    FakeHostCode insertion(shell::kInsertPictureCode);
     writeDesignFile(path("dropped.qlmk"), 1);
     writeBytes(path("notes.txt"), "text");
     writeBytes(path("Photo.PNG"), "not looked at before the editor reads it");
@@ -352,7 +352,7 @@ TEST_F(ShellTest, InsertFromAClipIsRefusedWhileAClipOfAnotherPictureIsSelected)
     for (const int code : {503, 510}) {
         SCOPED_TRACE(code);
         design.selectOnly(clipOfPicture(design, keys[0]));
-        form->showHost(panels::HostId::X, code, 0, {});
+        form->showHost(shell::HostId::X, code, 0, {});
         auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
         ASSERT_NE(editor, nullptr);
         design.selectOnly(clipOfPicture(design, keys[1]));
@@ -375,7 +375,7 @@ TEST_F(ShellTest, UndoAndRedoInTheEditorReturnTheLeftColumnToTheOptions)
 {
     writeSolidBitmap(path("red.bmp"), Qt::red);
     start();
-    form->params().hints[std::size_t(app::hintSwitchOfPage(1076) - 1)] = true;
+    form->params().hints[std::size_t(shell::hintSwitchOfPage(1076) - 1)] = true;
     form->openPictureInsertion(path("red.bmp"));
     auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
     ASSERT_NE(editor, nullptr);

@@ -30,7 +30,7 @@ void spin(int ms) { QTest::qWait(ms); }
 
 MessageAnswers::MessageAnswers(std::initializer_list<QMessageBox::StandardButton> replies) : m_replies(replies)
 {
-    app::setMessageResponder([this](QMessageBox& box) {
+    shell::setMessageResponder([this](QMessageBox& box) {
         m_shown.push_back({box.text(), box.icon(), box.standardButtons()});
         if (m_replies.empty()) {
             ADD_FAILURE() << "unexpected message: " << box.text().toStdString();
@@ -45,7 +45,7 @@ MessageAnswers::MessageAnswers(std::initializer_list<QMessageBox::StandardButton
 
 MessageAnswers::~MessageAnswers()
 {
-    app::setMessageResponder({});
+    shell::setMessageResponder({});
     EXPECT_TRUE(m_replies.empty()) << m_replies.size() << " expected message(s) never shown";
 }
 
@@ -171,9 +171,9 @@ void ShellTest::SetUp()
 
 void ShellTest::TearDown()
 {
-    app::setMessageResponder([](QMessageBox&) { return QMessageBox::No; });
+    shell::setMessageResponder([](QMessageBox&) { return QMessageBox::No; });
     form.reset();
-    app::setMessageResponder({});
+    shell::setMessageResponder({});
 }
 
 app::TForm1& ShellTest::start(bool waitForDesign)

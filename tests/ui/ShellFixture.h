@@ -3,7 +3,7 @@
 #include "app/AppEnvironment.h"
 #include "app/FileDialogs.h"
 #include "app/HostWindow.h"
-#include "app/Messages.h"
+#include "shell/Messages.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
 #include "panels/HostedPanel.h"

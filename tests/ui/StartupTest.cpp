@@ -2,9 +2,9 @@
 // the first-time setup and the file-type registration it does.
 #include "ShellFixture.h"
 
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 #include "app/HostWindow.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/TInstall.h"
 #include "settings/SettingsStore.h"
 
@@ -101,7 +101,7 @@ protected:
         start(false);
         EXPECT_TRUE(waitUntil([this] { return form->hostX()->isVisible(); }, 2000));
         app::HostWindow& host = *form->hostX();
-        EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
+        EXPECT_EQ(host.code(), shell::kFirstTimeSetupCode);
         EXPECT_EQ(host.windowTitle(), QStringLiteral("First-time Setup"));
         EXPECT_EQ(host.findChild<QPushButton*>(QStringLiteral("Image1"))->text(), QStringLiteral("Proceed"));
         EXPECT_TRUE(form->sandboxes().isEmpty());
@@ -126,8 +126,8 @@ TEST_F(FirstTimeSetupTest, ProceedNeedsAUnitThenStoresItAndRegisters)
     // Nothing else may take the host while the setup waits for its answer.
     {
         FakeHostCode patterns(10);
-        form->showHost(panels::HostId::X, 10, 0, QString());
-        EXPECT_EQ(host.code(), app::kFirstTimeSetupCode);
+        form->showHost(shell::HostId::X, 10, 0, QString());
+        EXPECT_EQ(host.code(), shell::kFirstTimeSetupCode);
         EXPECT_TRUE(patterns.requests.empty());
     }
 
@@ -149,7 +149,7 @@ TEST_F(FirstTimeSetupTest, ProceedNeedsAUnitThenStoresItAndRegisters)
     for (const auto& [menuEntry, code] : {std::pair{"customizeWeights", 9}, std::pair{"customizePatterns", 10}}) {
         SCOPED_TRACE(menuEntry);
         action(menuEntry)->trigger();
-        app::HostWindow* dialog = app::hostCode(code, QString())->host == panels::HostId::X ? form->hostX() : form->hostY();
+        app::HostWindow* dialog = app::hostCode(code, QString())->host == shell::HostId::X ? form->hostX() : form->hostY();
         ASSERT_TRUE(dialog->isVisible());
         ASSERT_EQ(dialog->code(), code);
         panelControl<QPushButton>(dialog, QStringLiteral("slotA"))->click();

@@ -3,9 +3,9 @@
 #include "ShellFixture.h"
 
 #include "app/CanvasImage.h"
-#include "app/ImageButton.h"
+#include "shell/ImageButton.h"
 #include "app/NextActionPanel.h"
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 #include "app/TProcs.h"
 #include "render/RulerScale.h"
 
@@ -186,9 +186,9 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
 {
     start();
     form->switchPage(code(editing::PageCode::TriangleTool), false, true);
-    app::ImageButton* triangle = nullptr;
-    app::ImageButton* pointer = nullptr;
-    for (auto* b : form->toolStrip()->findChildren<app::ImageButton*>()) {
+    shell::ImageButton* triangle = nullptr;
+    shell::ImageButton* pointer = nullptr;
+    for (auto* b : form->toolStrip()->findChildren<shell::ImageButton*>()) {
         if (b->objectName() == QLatin1String("bmenu21"))
             triangle = b;
         if (b->objectName() == QLatin1String("bmenu9"))
@@ -213,7 +213,7 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
     form->switchPage(code(editing::PageCode::LineTool), false, true);
     QApplication::processEvents();
     for (const char* name : {"back1button", "forward1button"}) {
-        auto* arrow = form->nextActionPanel()->findChild<app::ImageButton*>(QLatin1String(name));
+        auto* arrow = form->nextActionPanel()->findChild<shell::ImageButton*>(QLatin1String(name));
         ASSERT_NE(arrow, nullptr);
         EXPECT_GE(arrow->width(), 24) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);

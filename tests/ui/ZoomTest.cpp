@@ -1,7 +1,7 @@
 // Zoom from the menu, the slider and the buttons, and what the document window does with it.
 #include "ShellFixture.h"
 
-#include "app/ImageButton.h"
+#include "shell/ImageButton.h"
 #include "app/TProcs.h"
 
 #include <QLabel>
@@ -65,7 +65,7 @@ TEST_F(ShellTest, ZoomButtonsStepBetweenTheLevels)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.from);
         form->setZoom(c.from);
-        app::ImageButton* button = strip->button(c.button);
+        shell::ImageButton* button = strip->button(c.button);
         QTest::mousePress(button, Qt::LeftButton);
         QTest::mouseRelease(button, Qt::LeftButton);
         EXPECT_DOUBLE_EQ(form->currentZoom(), c.to);

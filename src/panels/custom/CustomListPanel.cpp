@@ -1,7 +1,7 @@
 #include "panels/custom/CustomListPanel.h"
 
-#include "app/Accessible.h"
-#include "app/Messages.h"
+#include "shell/Accessible.h"
+#include "shell/Messages.h"
 #include "settings/CustomLists.h"
 
 #include <QFormLayout>
@@ -13,7 +13,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 namespace {
 
@@ -134,7 +134,7 @@ void CustomListPanel::selectSlot(int slot)
 void CustomListPanel::refuse(int slot, const QString& problem)
 {
     selectSlot(slot);
-    app::showMessage(this, app::MessageKind::Warning, problem, QMessageBox::Ok);
+    shell::showMessage(this, shell::MessageKind::Warning, problem, QMessageBox::Ok);
 }
 
 void CustomListPanel::nameEdited(const QString& name)

@@ -1,7 +1,7 @@
 #include "panels/custom/TOptions.h"
 
-#include "app/Accessible.h"
-#include "app/Messages.h"
+#include "shell/Accessible.h"
+#include "shell/Messages.h"
 #include "document/itemList.h"
 #include "panels/ShellServices.h"
 #include "settings/Codes.h"
@@ -19,7 +19,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 namespace gridBit = settings::gridBit;
 
 namespace {
@@ -132,7 +132,7 @@ bool TOptions::performAction()
         const QString problem = settings::gridDensityProblem(text, m_copy.units);
         if (problem.isEmpty())
             continue;
-        app::showMessage(this, app::MessageKind::Warning, problem, QMessageBox::Ok);
+        shell::showMessage(this, shell::MessageKind::Warning, problem, QMessageBox::Ok);
         if (auto* edit = findChild<QLineEdit*>(box)) {
             edit->setFocus(Qt::OtherFocusReason);
             edit->selectAll();

@@ -1,6 +1,6 @@
 #include "panels/custom/TPatterns.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/ShellServices.h"
 #include "panels/custom/TThickness.h"
 #include "settings/Codes.h"
@@ -14,7 +14,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 TPatterns::TPatterns(ShellServices& shell, QWidget* parent)
     : CustomListPanel(shell, QStringLiteral("TPatterns"), QStringLiteral("Line Patterns"),

@@ -1,6 +1,6 @@
 #include "panels/custom/TShadow.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/ShellServices.h"
 #include "panels/custom/ShadowSample.h"
 #include "settings/TParams.h"
@@ -20,7 +20,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "panels/custom/TThickness.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/ShellServices.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
@@ -11,7 +11,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 QComboBox* unitsBox(QWidget* parent)
 {

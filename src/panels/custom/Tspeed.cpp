@@ -1,6 +1,6 @@
 #include "panels/custom/Tspeed.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/itemList.h"
 #include "panels/ShellServices.h"
 #include "render/PaintPipeline.h"
@@ -11,7 +11,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 Tspeed::Tspeed(ShellServices& shell, QWidget* parent) : HostedPanel(parent), m_shell(shell)
 {

@@ -1,7 +1,7 @@
 #include "panels/pagesetup/TPage.h"
 
-#include "app/Accessible.h"
-#include "app/Messages.h"
+#include "shell/Accessible.h"
+#include "shell/Messages.h"
 #include "document/itemList.h"
 #include "output/PageSample.h"
 #include "output/PageSetup.h"
@@ -26,7 +26,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 namespace designType = settings::designType;
 namespace units = settings::units;
 
@@ -357,7 +357,7 @@ bool TPage::performAction()
         return true;
     // A layout that cannot be printed is not applied: the window stays, on the box to correct.
     if (const auto problem = output::checkPageSetup(m_form.entry(), type)) {
-        app::showMessage(this, app::MessageKind::Warning, problem->message, QMessageBox::Ok);
+        shell::showMessage(this, shell::MessageKind::Warning, problem->message, QMessageBox::Ok);
         if (m_form.designType() != type) {
             m_form.chooseType(type);
             showPage();

@@ -1,9 +1,9 @@
 #include "panels/picture/TPict.h"
 
-#include "app/Accessible.h"
-#include "app/HostWindow.h"
-#include "app/Messages.h"
-#include "app/PageCodes.h"
+#include "shell/Accessible.h"
+#include "shell/PanelHost.h"
+#include "shell/Messages.h"
+#include "shell/PageCodes.h"
 #include "editing/ClipEditor.h"
 #include "editing/ClipInsert.h"
 #include "panels/ShellServices.h"
@@ -53,19 +53,19 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     : HostedPanel(parent), m_shell(shell), m_editor(std::move(editor))
 {
     Q_ASSERT(m_editor);
-    app::nameControl(this, QStringLiteral("TPict"));
+    shell::nameControl(this, QStringLiteral("TPict"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
     m_left = new QStackedWidget(this);
-    app::nameControl(m_left, QStringLiteral("LeftPanel"));
-    m_left->setFixedWidth(std::max(kLeftColumnWidth, app::kHintPanelWidth));
+    shell::nameControl(m_left, QStringLiteral("LeftPanel"));
+    m_left->setFixedWidth(std::max(kLeftColumnWidth, shell::kHintPanelWidth));
     m_options = new TPictbox(shell, m_left);
     m_left->addWidget(m_options);
     // The hint page of the main window's left column, here in the editor's own.
     auto* hint = new TLinehelp(shell, m_left);
-    app::nameControl(hint, QStringLiteral("TLinehelp"));
+    shell::nameControl(hint, QStringLiteral("TLinehelp"));
     hint->showPage(kAfterOutlineHint);
     m_hintPage = hint;
     m_left->addWidget(m_hintPage);
@@ -76,16 +76,16 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->setSpacing(0);
     auto* strip = new QWidget(right);
-    app::nameControl(strip, QStringLiteral("ToolStrip"));
+    shell::nameControl(strip, QStringLiteral("ToolStrip"));
     buildToolStrip(strip);
     rightLayout->addWidget(strip);
     ScrollBox1 = new QScrollArea(right);
-    app::nameControl(ScrollBox1, QStringLiteral("ScrollBox1"));
+    shell::nameControl(ScrollBox1, QStringLiteral("ScrollBox1"));
     // A picture smaller than the view sits in its middle.
     ScrollBox1->setAlignment(Qt::AlignCenter);
     ScrollBox1->setWidgetResizable(false);
     PaintBox1 = new ClipView(ScrollBox1);
-    app::nameControl(PaintBox1, QStringLiteral("PaintBox1"), QStringLiteral("Picture"));
+    shell::nameControl(PaintBox1, QStringLiteral("PaintBox1"), QStringLiteral("Picture"));
     ScrollBox1->setWidget(PaintBox1);
     rightLayout->addWidget(ScrollBox1, 1);
     layout->addWidget(right, 1);
@@ -122,7 +122,7 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     m_options->onClipsLinkHovered([this](bool over) { raiseForClipsLink(over); });
     m_options->onInsertLink([this] {
         // The host's own Insert: it inserts and hides, which frees this panel afterwards.
-        if (auto* host = qobject_cast<app::HostWindow*>(window()))
+        if (auto* host = dynamic_cast<shell::PanelHost*>(window()))
             host->runAction();
     });
     m_options->showInsertMode(int(m_editor->insertMode()));
@@ -169,15 +169,15 @@ void TPict::buildToolStrip(QWidget* strip)
     captionColumn->setContentsMargins(0, 0, 0, 0);
     captionColumn->setSpacing(0);
     auto* label = new QLabel(QStringLiteral("Zoom"), zoomCaption);
-    app::nameControl(label, QStringLiteral("ZoomLabel"));
+    shell::nameControl(label, QStringLiteral("ZoomLabel"));
     ZoomPercent = new QLabel(zoomCaption);
-    app::nameControl(ZoomPercent, QStringLiteral("ZoomPercent"));
+    shell::nameControl(ZoomPercent, QStringLiteral("ZoomPercent"));
     captionColumn->addWidget(label);
     captionColumn->addWidget(ZoomPercent);
     row->addWidget(zoomCaption);
     ZoomOut = addButton(strip, QStringLiteral("ZoomOut"), QStringLiteral("−"), QStringLiteral("Zoom out"));
     ZoomSlider = new QSlider(Qt::Horizontal, strip);
-    app::nameControl(ZoomSlider, QStringLiteral("ZoomSlider"));
+    shell::nameControl(ZoomSlider, QStringLiteral("ZoomSlider"));
     ZoomSlider->setRange(0, 300);
     ZoomSlider->setTickInterval(25);
     ZoomSlider->setTickPosition(QSlider::TicksBelow);
@@ -213,7 +213,7 @@ void TPict::buildToolStrip(QWidget* strip)
 QToolButton* TPict::addButton(QWidget* strip, const QString& name, const QString& caption, const QString& hint)
 {
     auto* button = new QToolButton(strip);
-    app::nameControl(button, name);
+    shell::nameControl(button, name);
     button->setText(caption);
     button->setToolTip(hint);
     button->setAccessibleName(hint);
@@ -282,7 +282,7 @@ void TPict::raiseForClipsLink(bool raised)
 void TPict::reportRead(const editing::ClipReadResult& result)
 {
     if (result.showsMessage())
-        app::showMessage(this, app::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
+        shell::showMessage(this, shell::MessageKind::Warning, editing::kInvalidPictureMessage, QMessageBox::Ok);
 }
 
 bool TPict::performAction()
@@ -299,7 +299,7 @@ bool TPict::performAction()
         using Failure = editing::ClipInsertResult::Failure;
         const Failure failure = editing::checkInsertTarget(*m_editor, *design);
         if (failure == Failure::NoClip || failure == Failure::OtherPicture) {
-            app::showMessage(this, app::MessageKind::Warning, editing::kClipNotSelectedMessage, QMessageBox::Ok);
+            shell::showMessage(this, shell::MessageKind::Warning, editing::kClipNotSelectedMessage, QMessageBox::Ok);
             return false;
         }
     }
@@ -341,7 +341,7 @@ void TPict::apply(const ClipEditorOutcome& outcome)
     }
     if (outcome.showOptionsPage)
         m_left->setCurrentWidget(m_options);
-    if (outcome.outlineMade && m_shell.params().hints[std::size_t(app::hintSwitchOfPage(kAfterOutlineHint) - 1)])
+    if (outcome.outlineMade && m_shell.params().hints[std::size_t(shell::hintSwitchOfPage(kAfterOutlineHint) - 1)])
         m_left->setCurrentWidget(m_hintPage);
     PaintBox1->setCursor(outcome.cursor);
 }

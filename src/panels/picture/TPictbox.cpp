@@ -1,6 +1,6 @@
 #include "panels/picture/TPictbox.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/ShellServices.h"
@@ -52,7 +52,7 @@ QString TPictbox::summaryLine(int count, bool round)
 
 TPictbox::TPictbox(ShellServices& services, QWidget* parent) : FineTunePanel(services, parent)
 {
-    app::nameControl(this, QStringLiteral("TPictbox"));
+    shell::nameControl(this, QStringLiteral("TPictbox"));
     buildFrame({QStringLiteral("Clips"), QStringLiteral("Effects")});
     setTitle(QStringLiteral("Preview"));
 
@@ -65,14 +65,14 @@ TPictbox::TPictbox(ShellServices& services, QWidget* parent) : FineTunePanel(ser
     });
     auto* form = static_cast<QFormLayout*>(tabPage(0)->layout());
     Label5 = new QLabel(QStringLiteral("Summary"), tabPage(0));
-    app::nameControl(Label5, QStringLiteral("Label5"));
+    shell::nameControl(Label5, QStringLiteral("Label5"));
     QFont bold = Label5->font();
     bold.setBold(true);
     Label5->setFont(bold);
     Summary1 = new QLabel(tabPage(0));
-    app::nameControl(Summary1, QStringLiteral("Summary1"));
+    shell::nameControl(Summary1, QStringLiteral("Summary1"));
     Summary2 = new QLabel(tabPage(0));
-    app::nameControl(Summary2, QStringLiteral("Summary2"));
+    shell::nameControl(Summary2, QStringLiteral("Summary2"));
     form->addRow(Label5);
     form->addRow(Summary1);
     form->addRow(Summary2);

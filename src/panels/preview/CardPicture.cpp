@@ -1,6 +1,6 @@
 #include "panels/preview/CardPicture.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "panels/preview/SheetScrollBarStyle.h"
 
 #include <QMouseEvent>
@@ -21,7 +21,7 @@ CardPicture::CardPicture(QWidget* parent) : QWidget(parent)
 QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
 {
     auto* area = new QScrollArea(owner);
-    app::nameControl(area, QStringLiteral("ScrollBox1"));
+    shell::nameControl(area, QStringLiteral("ScrollBox1"));
     area->setAlignment(Qt::AlignCenter);
     area->setWidgetResizable(false);
     auto* style = new SheetScrollBarStyle;
@@ -29,7 +29,7 @@ QScrollArea* CardPicture::centredIn(QWidget* owner, CardPicture*& picture)
     area->horizontalScrollBar()->setStyle(style);
     area->verticalScrollBar()->setStyle(style);
     picture = new CardPicture(area);
-    app::nameControl(picture, QStringLiteral("Image3"));
+    shell::nameControl(picture, QStringLiteral("Image3"));
     area->setWidget(picture);
     return area;
 }

@@ -1,6 +1,6 @@
 #include "panels/preview/TPreview.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 #include "document/itemList.h"
 #include "output/Preview.h"
 #include "output/ui/OutputCommands.h"
@@ -21,7 +21,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 TPreview::TPreview(ShellServices& shell, const HostedPanelRequest& request, QWidget* parent)
     : HostedPanel(parent), m_shell(shell), m_windowId(request.value), m_exportWhenShown(request.exportWhenShown)

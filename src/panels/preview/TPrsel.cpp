@@ -1,7 +1,7 @@
 #include "panels/preview/TPrsel.h"
 
-#include "app/Accessible.h"
-#include "app/HostCodes.h"
+#include "shell/Accessible.h"
+#include "shell/HostCodes.h"
 #include "document/itemList.h"
 #include "panels/PanelFactories.h"
 #include "panels/ShellServices.h"
@@ -13,7 +13,7 @@
 
 namespace quillmark::panels {
 
-using app::nameControl;
+using shell::nameControl;
 
 namespace {
 
@@ -30,7 +30,7 @@ constexpr QSize kBackground(480, 480);
 
 TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget* parent)
     : HostedPanel(parent), m_shell(shell), m_windowId(request.value),
-      m_preview(request.code == app::code(app::HostPanel::PreviewSelection)),
+      m_preview(request.code == shell::code(shell::HostPanel::PreviewSelection)),
       m_selection(output::selectionSheet(headerOf(shell, request.value), kBackground), shell.printSelection(request.value))
 {
     nameControl(this, QStringLiteral("TPrsel"));

@@ -1,9 +1,9 @@
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 
 #include <array>
 #include <utility>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 namespace {
 
@@ -42,25 +42,6 @@ constexpr int kMoveTextHint = 5;
 } // namespace
 
 const std::array<ShapePages, 13>& shapePages() { return kShapes; }
-
-PanelKind panelOfPage(int page)
-{
-    if (page == code(PageCode::Pointer))
-        return PanelKind::Toolbox;
-    if (page == code(PageCode::Mixed))
-        return PanelKind::Unibox;
-    if (page == code(PageCode::LineTool) || page == code(PageCode::SelectedLine))
-        return PanelKind::Linebox;
-    if (in(page, 100, 299))
-        return PanelKind::Polybox;
-    if (in(page, 300, 303))
-        return PanelKind::Textbox;
-    if (page == code(PageCode::SelectedClip))
-        return PanelKind::Colorbox;
-    if (isHintPage(page))
-        return PanelKind::Linehelp;
-    return PanelKind::None;
-}
 
 bool isHintPage(int page) { return in(page, code(PageCode::FirstHint), code(PageCode::LastHint)); }
 
@@ -225,4 +206,4 @@ NextActionTarget nextActionTarget(int action)
     }
 }
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QWidget>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 // A button drawn as a picture: flat until the pointer is over it, then raised (showing its hint),
 // acting on mouse-up. Used for the tool strip and the next-action buttons, whose caption is drawn
@@ -58,4 +58,4 @@ private:
     bool m_checkable = false;
 };
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -10,7 +10,7 @@
 class QColorDialog;
 class QWidget;
 
-namespace quillmark::panels {
+namespace quillmark::shell {
 
 // The colour dialog's sixteen custom colours as the settings keep them: one text per slot, the
 // colour as six hex digits of its COLORREF (blue, green, red), an empty text for a slot not used.
@@ -35,4 +35,4 @@ std::optional<QColor> runCustomColorDialog(QWidget* parent, DialogColorTexts& co
 using ColorDialogResponder = std::function<std::optional<QColor>(QColorDialog& dialog)>;
 void setColorDialogResponder(ColorDialogResponder responder);
 
-} // namespace quillmark::panels
+} // namespace quillmark::shell

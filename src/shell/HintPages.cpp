@@ -1,11 +1,11 @@
-#include "app/HintPages.h"
+#include "shell/HintPages.h"
 
-#include "app/PageCodes.h"
+#include "shell/PageCodes.h"
 
 #include <algorithm>
 #include <vector>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 namespace {
 
@@ -377,4 +377,4 @@ HintMoveOn hintMoveOn(int page)
     return {};
 }
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

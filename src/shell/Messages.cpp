@@ -1,8 +1,8 @@
-#include "app/Messages.h"
+#include "shell/Messages.h"
 
 #include <QAbstractButton>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 namespace {
 
@@ -43,12 +43,4 @@ QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const
 
 void setMessageResponder(MessageResponder r) { responder() = std::move(r); }
 
-QString cutShortWarning(const QString& path, qint64 cutAt)
-{
-    return QStringLiteral("The file %1 ends early (at byte %2): only part of the design could be read, "
-                          "and saving will replace the file with what was read.")
-        .arg(path)
-        .arg(cutAt);
-}
-
-} // namespace quillmark::app
+} // namespace quillmark::shell

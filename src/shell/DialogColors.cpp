@@ -1,10 +1,10 @@
-#include "panels/custom/DialogColors.h"
+#include "shell/DialogColors.h"
 
 #include <QColorDialog>
 
 #include <algorithm>
 
-namespace quillmark::panels {
+namespace quillmark::shell {
 
 namespace {
 
@@ -86,4 +86,4 @@ std::optional<QColor> runCustomColorDialog(QWidget* parent, DialogColorTexts& co
 
 void setColorDialogResponder(ColorDialogResponder r) { responder() = std::move(r); }
 
-} // namespace quillmark::panels
+} // namespace quillmark::shell

@@ -1,4 +1,4 @@
-#include "app/HostCodes.h"
+#include "app/HostCaptions.h"
 
 #include "app/RecentFiles.h"
 
@@ -6,7 +6,7 @@ namespace quillmark::app {
 
 std::optional<HostCode> hostCode(int code, const QString& text)
 {
-    using panels::HostId;
+    using shell::HostId;
     const QString save = QStringLiteral("Save");
     const auto titled = [&](const char* caption) {
         return QString::fromLatin1(caption) + QStringLiteral(" - ") + text;

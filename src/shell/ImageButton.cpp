@@ -1,6 +1,6 @@
-#include "app/ImageButton.h"
+#include "shell/ImageButton.h"
 
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -9,7 +9,7 @@
 #include <QPainter>
 #include <qdrawutil.h>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 namespace {
 
@@ -193,4 +193,4 @@ void ImageButton::mouseReleaseEvent(QMouseEvent* event)
         emit clicked();
 }
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

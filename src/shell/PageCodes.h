@@ -1,7 +1,6 @@
 #pragma once
 
 #include "editing/PageCode.h"
-#include "panels/PanelFactories.h"
 
 #include <QString>
 
@@ -10,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 // Page codes select the panel of the main window's left column and the tool of the document
 // windows: 20 pointer, 59 mixed selection, 98/99 line, 100..199 shape tools, 200..299 selected
@@ -29,9 +28,6 @@ enum class Command : int {
     OblongGoesOn = 1073,
 };
 constexpr int code(Command command) { return static_cast<int>(command); }
-
-using panels::PanelKind;
-PanelKind panelOfPage(int page);
 
 bool isHintPage(int page);
 // The hint switch (1..42) a hint page belongs to; 0 for a page without one.
@@ -87,4 +83,4 @@ struct NextActionTarget
 };
 NextActionTarget nextActionTarget(int action);
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -7,7 +7,7 @@
 
 class QWidget;
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 // The program's title, which every message box carries.
 inline const QString kProgramTitle = QStringLiteral("Quillmark Greeting Cards");
@@ -25,9 +25,4 @@ QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const
 using MessageResponder = std::function<QMessageBox::StandardButton(QMessageBox& box)>;
 void setMessageResponder(MessageResponder responder);
 
-// Said when a design file ended early (or held more than a design may) and was opened as far as
-// it could be read: in a warning box by the window, on standard error by the command line.
-// `cutAt` is the byte offset of the first byte that is not in the design.
-QString cutShortWarning(const QString& path, qint64 cutAt);
-
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -1,23 +1,8 @@
 #pragma once
 
-#include "panels/ShellServices.h"
+namespace quillmark::shell {
 
-#include <QString>
-
-#include <optional>
-
-namespace quillmark::app {
-
-// What a host window shows for a code: which host, its caption, its two button captions, and
-// the panel class, whose placement the host remembers.
-struct HostCode
-{
-    panels::HostId host = panels::HostId::X;
-    QString caption;
-    QString actionButton;
-    QString cancelButton;             // empty: "Cancel"
-    QString panelClass;
-};
+enum class HostId { X, Y };   // TFormX, TFormY
 
 // The panels a host window shows, by the code the host and its panel factories know them by.
 enum class HostPanel : int {
@@ -47,7 +32,4 @@ inline constexpr int kInsertPictureCode = code(HostPanel::InsertPicture);
 // caption alone cannot tell them apart: a design may be saved as "New Files".
 inline constexpr int kPageSetupOfActiveDesign = 1;
 
-// `text` is the design title or file name that some captions carry. Nothing for an unknown code.
-std::optional<HostCode> hostCode(int code, const QString& text);
-
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -5,7 +5,7 @@
 
 #include <array>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 // What the hint pages (1024..1078) say and do, as data: the panel that shows them only places
 // boxes, styles the words and runs what it is told.
@@ -88,4 +88,4 @@ struct HintMoveOn
 };
 HintMoveOn hintMoveOn(int page);
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -1,8 +1,8 @@
-#include "app/Accessible.h"
+#include "shell/Accessible.h"
 
 #include <QWidget>
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 void nameControl(QWidget* widget, const QString& name)
 {
@@ -16,4 +16,4 @@ void nameControl(QWidget* widget, const QString& name, const QString& accessible
     widget->setAccessibleName(accessibleName);
 }
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

@@ -4,7 +4,7 @@
 
 class QWidget;
 
-namespace quillmark::app {
+namespace quillmark::shell {
 
 // Gives a control its established name as objectName() and as its accessible description, so
 // that tests and assistive tools find it by the same name.
@@ -13,4 +13,4 @@ void nameControl(QWidget* widget, const QString& name);
 // read out to the user.
 void nameControl(QWidget* widget, const QString& name, const QString& accessibleName);
 
-} // namespace quillmark::app
+} // namespace quillmark::shell

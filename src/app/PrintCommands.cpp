@@ -1,0 +1,94 @@
+// Print, print preview, the print-area selection before them, and export of the active design.
+#include "app/PrintCommands.h"
+
+#include "app/HostWindow.h"
+#include "app/TForm1.h"
+#include "app/TSandbox.h"
+#include "app/WindowList.h"
+#include "output/SheetLayout.h"
+#include "output/ui/OutputCommands.h"
+#include "shell/HostCodes.h"
+
+#include <QTimer>
+
+namespace quillmark::app {
+
+using namespace quillmark::shell;
+
+PrintCommands::PrintCommands(TForm1& form) : QObject(&form), m_form(form) {}
+
+void PrintCommands::printActive()
+{
+    if (TSandbox* active = m_form.windows().active())
+        printSandbox(*active);
+}
+
+void PrintCommands::printSandbox(TSandbox& window)
+{
+    if (!window.design().header())
+        return;
+    // A sheet of several cards asks which of them to print first; its OK prints.
+    HostWindow* hostY = m_form.hostY();
+    if (output::isMultiCardLayout(window.design().header()) && hostY
+        && hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
+        return;
+    output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection());
+}
+
+void PrintCommands::previewActive(bool exportWhenShown)
+{
+    TSandbox* active = m_form.windows().active();
+    if (!active || !active->design().header())
+        return;
+    // The smooth export takes the stored selection as it is, without asking.
+    HostWindow* hostY = m_form.hostY();
+    if (!exportWhenShown && output::isMultiCardLayout(active->design().header()) && hostY
+        && hostY->showCode({code(HostPanel::PreviewSelection), active->windowId(), active->title()}))
+        return;
+    showPreview(*active, exportWhenShown);
+}
+
+void PrintCommands::showPreview(TSandbox& window, bool exportWhenShown)
+{
+    if (HostWindow* hostX = m_form.hostX())
+        hostX->showCode({code(HostPanel::Preview), window.windowId(), window.title(), exportWhenShown});
+}
+
+QString PrintCommands::printSelection(std::int32_t windowId)
+{
+    const TSandbox* window = m_form.windows().byId(windowId);
+    return window ? window->printSelection() : QString();
+}
+
+void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview)
+{
+    TSandbox* window = m_form.windows().active();
+    if (!window || window->windowId() != windowId)
+        return;
+    window->setPrintSelection(selection);
+    if (preview) {
+        showPreview(*window, false);
+        return;
+    }
+    // The print starts once the selection window has closed; a window closed meanwhile takes
+    // its timer with it.
+    QTimer::singleShot(100, window, [this, window] {
+        output::ui::printDesign(&m_form, window->design(), window->title(), window->printSelection());
+    });
+}
+
+void PrintCommands::printWindow(std::int32_t windowId)
+{
+    // After the caller (a host button) has returned, so that its host can hide first.
+    if (TSandbox* window = m_form.windows().byId(windowId))
+        QTimer::singleShot(0, window, [this, window] { printSandbox(*window); });
+}
+
+void PrintCommands::exportActive()
+{
+    TSandbox* active = m_form.windows().active();
+    if (active && active->design().header())
+        output::ui::exportDesign(&m_form, active->design(), m_form.params());
+}
+
+} // namespace quillmark::app

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+
+namespace quillmark::app {
+
+class TForm1;
+class TSandbox;
+
+// File ▸ Print, Print Preview and Export of the active design, with the print-area selection
+// that a sheet of several cards asks for first.
+class PrintCommands : public QObject
+{
+public:
+    explicit PrintCommands(TForm1& form);
+
+    // File > Print and File > Export > Exact for the active design.
+    void printActive();
+    void exportActive();
+    // File > Print Preview, and File > Export > Smooth, which saves the preview once it is drawn.
+    void previewActive(bool exportWhenShown);
+    // The Print command for one window: a sheet of several cards asks which to print first.
+    void printSandbox(TSandbox& window);
+    void showPreview(TSandbox& window, bool exportWhenShown);
+
+    // What the print-area selection and the preview windows ask.
+    QString printSelection(std::int32_t windowId);
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview);
+    void printWindow(std::int32_t windowId);
+
+private:
+    TForm1& m_form;
+};
+
+} // namespace quillmark::app
