@@ -240,8 +240,12 @@ private:
     EditOutcome abandonLineDrag();
     EditOutcome pick(QPoint imagePoint, bool shift);
     EditOutcome startDrag(const HandleHit& hit, QPoint at);
+    // Where a drag from a press on a handle measures from (image pixels).
+    QPoint dragAnchor(QPoint pointer, QPoint handle) const;
     DragInput dragInput(QPoint at, bool final) const;
     void dragTo(QPoint at, bool final);
+    // Draws the dragged records where they are now, over the canvas as it was under them.
+    void showDragged();
     // The selected items' sketches on the canvas, with room for their handles.
     QRect sketchExtent() const;
     EditOutcome finishDrag(QPoint at);
@@ -252,8 +256,14 @@ private:
     bool stepHistory(bool forward);
     // Leaves a drag or an area selection under way without finishing it.
     void abandonPointer();
-    // Starts the drag of records already replaced for this step (a handle drag, a paste).
-    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor);
+    // A drag or pasted items on the pointer.
+    bool dragging() const;
+    // Before a command that erases the selection: a drag or a paste is put down where it is, the
+    // text being typed is finished, so that nothing later goes into what the command took away.
+    EditOutcome endGesture();
+    // Starts the drag of records already replaced for this step (a handle drag, a paste): the
+    // selection is taken off the canvas, and drawn again as sketches when asked.
+    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor, bool asSketches);
     // After a change of the selection's records: caches of the old versions go, texts are
     // measured again, the canvas is painted afresh with the handles.
     EditOutcome selectionChanged(const document::ChangeResult& change);
@@ -271,6 +281,7 @@ private:
         QRect touched;                          // everything the sketches covered so far
         std::optional<QPoint> pointer;          // image pixels of the last move applied
         std::vector<document::itemRec_t*> records;
+        document::itemRec_t* centreGrabbed = nullptr;   // a clip dragged by its own centre
     };
 
     document::ScreenMetrics m_metrics;
