@@ -390,6 +390,8 @@ void DesignEditor::beginDrag(std::vector<itemRec_t*> records, QPoint anchor, boo
 {
     Drag drag;
     drag.anchor = anchor;
+    drag.mapping = m_pipeline.mapping();
+    drag.anchorUnits = drag.mapping.fromCanvas(anchor.x(), anchor.y());
     drag.extent = m_pipeline.liftSelection(asSketches);
     drag.touched = drag.extent;
     drag.records = std::move(records);
@@ -437,7 +439,7 @@ DragInput DesignEditor::dragInput(QPoint at, bool final) const
     DragInput in;
     in.anchorImage = m_drag->anchor;
     in.pointerImage = at;
-    in.anchor = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
+    in.anchor = m_drag->anchorUnits;
     in.pointer = map.fromCanvas(at.x(), at.y());
     in.mapping = map;
     in.final = final;
@@ -468,11 +470,33 @@ QRect DesignEditor::sketchExtent() const
     return extent;
 }
 
+bool DesignEditor::followView()
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const render::CanvasMapping& was = m_drag->mapping;
+    if (map.scaleX == was.scaleX && map.scaleY == was.scaleY && map.offsetX == was.offsetX && map.offsetY == was.offsetY)
+        return false;
+    // The canvas was zoomed or moved to another part of the design under a drag or a paste on
+    // the pointer, and painted afresh: the press point and what was saved under the items lie
+    // elsewhere now. The drag goes on from the same point of the design.
+    if (m_drag->pointer) {
+        const QPoint units = was.fromCanvas(m_drag->pointer->x(), m_drag->pointer->y());
+        m_drag->pointer = map.toCanvas(units.x(), units.y());
+    }
+    m_drag->mapping = map;
+    m_drag->anchor = map.toCanvas(m_drag->anchorUnits.x(), m_drag->anchorUnits.y());
+    eraseHandles();
+    m_pipeline.secondPatch().valid = false;
+    m_drag->extent = m_drag->touched = m_pipeline.liftSelection(m_state != EditState::PlacingPaste);
+    return true;
+}
+
 void DesignEditor::dragTo(QPoint at, bool final)
 {
     if (!m_drag || m_drag->records.empty())
         return;
-    if (m_drag->pointer == at && !final)
+    const bool taken = followView();
+    if (m_drag->pointer == at && !final && !taken)
         return;
     m_drag->pointer = at;
     const DragInput in = dragInput(at, final);
@@ -663,6 +687,7 @@ EditOutcome DesignEditor::endGesture()
     if (dragging()) {
         // The items stay where the last move put them, as the release would leave them; the
         // rest of a press still held is no click.
+        followView();
         const QPoint at = m_drag->pointer.value_or(m_drag->anchor);
         m_ignorePress = m_pressed;
         out |= finishDrag(at);

@@ -244,6 +244,9 @@ private:
     QPoint dragAnchor(QPoint pointer, QPoint handle) const;
     DragInput dragInput(QPoint at, bool final) const;
     void dragTo(QPoint at, bool final);
+    // After the canvas was zoomed or moved to another part of the design under a drag: the drag
+    // is taken up again on the canvas as it is now. False when the canvas is as it was.
+    bool followView();
     // Draws the dragged records where they are now, over the canvas as it was under them.
     void showDragged();
     // The selected items' sketches on the canvas, with room for their handles.
@@ -277,6 +280,8 @@ private:
     struct Drag
     {
         QPoint anchor;                          // image pixels, snapped
+        QPoint anchorUnits;                     // the same in canvas units
+        render::CanvasMapping mapping;          // of the canvas the pixels belong to
         QRect extent;                           // the lifted selection's extent on the canvas
         QRect touched;                          // everything the sketches covered so far
         std::optional<QPoint> pointer;          // image pixels of the last move applied

@@ -811,6 +811,29 @@ TEST_F(EditorToolsTest, PastedItemsHangWithTheirShadowAndHandlesUntilAPressPutsT
     EXPECT_EQ(placed, canvas());
 }
 
+TEST_F(EditorToolsTest, PastedItemsOnThePointerGoOnFollowingItAfterAZoom)
+{
+    // The wheel zooms (or scrolls) while the items hang: the canvas is painted afresh, and the
+    // placing goes on from the same point of the design, over the canvas as it is now.
+    addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 150});
+    document::Clipboard clipboard;
+    editor.copySelection(clipboard);
+    editor.paste(clipboard);
+    editor.move({{400, 300}, Qt::NoButton, {}});
+    editor.pipeline().applyZoom(2.0);
+    editor.move({{500, 460}, Qt::NoButton, {}});       // canvas units (250, 230) at 200 %
+    const itemRec_t* copy = liveItems().back();
+    EXPECT_EQ(QPoint(copy->item.minX, copy->item.minY), QPoint(200, 180));
+    const QImage hanging = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    editor.redrawHandles();
+    EXPECT_EQ(hanging, canvas());
+    click({500, 460});
+    EXPECT_EQ(QPoint(liveItems().back()->item.minX, liveItems().back()->item.minY), QPoint(200, 180));
+}
+
 TEST_F(EditorToolsTest, AClipMovedWithOtherItemsKeepsItsPlaceAmongThem)
 {
     // A rectangle and a clip beside it: moved together, by a drag of a mixed selection or as a
