@@ -200,7 +200,8 @@ public:
     const RulerGestures& rulers() const { return m_ruler; }
 
     // Copy leaves the design as it is; Paste adds what the clipboard holds as one step, and the
-    // pasted items then follow the pointer until the next click puts them down.
+    // pasted items then hang on the pointer, drawn as they will lie, until a press puts them
+    // down. The page it asks for leaves them hanging; any other page puts them down first.
     void copySelection(document::Clipboard& clipboard);
     EditOutcome paste(const document::Clipboard& clipboard, const std::function<std::int32_t()>& drawPictureKey = {});
 
