@@ -202,7 +202,8 @@ public:
     const RulerGestures& rulers() const { return m_ruler; }
 
     // Copy leaves the design as it is; Paste adds what the clipboard holds as one step, and the
-    // pasted items then follow the pointer until the next click puts them down.
+    // pasted items then hang on the pointer, drawn as they will lie, until a press puts them
+    // down. The page it asks for leaves them hanging; any other page puts them down first.
     void copySelection(document::Clipboard& clipboard);
     EditOutcome paste(const document::Clipboard& clipboard, const std::function<std::int32_t()>& drawPictureKey = {});
 
@@ -242,8 +243,15 @@ private:
     EditOutcome abandonLineDrag();
     EditOutcome pick(QPoint imagePoint, bool shift);
     EditOutcome startDrag(const HandleHit& hit, QPoint at);
+    // Where a drag from a press on a handle measures from (image pixels).
+    QPoint dragAnchor(QPoint pointer, QPoint handle) const;
     DragInput dragInput(QPoint at, bool final) const;
     void dragTo(QPoint at, bool final);
+    // After the canvas was zoomed or moved to another part of the design under a drag: the drag
+    // is taken up again on the canvas as it is now. False when the canvas is as it was.
+    bool followView();
+    // Draws the dragged records where they are now, over the canvas as it was under them.
+    void showDragged();
     // The selected items' sketches on the canvas, with room for their handles.
     QRect sketchExtent() const;
     EditOutcome finishDrag(QPoint at);
@@ -254,8 +262,14 @@ private:
     bool stepHistory(bool forward);
     // Leaves a drag or an area selection under way without finishing it.
     void abandonPointer();
-    // Starts the drag of records already replaced for this step (a handle drag, a paste).
-    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor);
+    // A drag or pasted items on the pointer.
+    bool dragging() const;
+    // Before a command that erases the selection: a drag or a paste is put down where it is, the
+    // text being typed is finished, so that nothing later goes into what the command took away.
+    EditOutcome endGesture();
+    // Starts the drag of records already replaced for this step (a handle drag, a paste): the
+    // selection is taken off the canvas, and drawn again as sketches when asked.
+    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor, bool asSketches);
     // After a change of the selection's records: caches of the old versions go, texts are
     // measured again, the canvas is painted afresh with the handles.
     EditOutcome selectionChanged(const document::ChangeResult& change);
@@ -269,10 +283,13 @@ private:
     struct Drag
     {
         QPoint anchor;                          // image pixels, snapped
+        QPoint anchorUnits;                     // the same in canvas units
+        render::CanvasMapping mapping;          // of the canvas the pixels belong to
         QRect extent;                           // the lifted selection's extent on the canvas
         QRect touched;                          // everything the sketches covered so far
         std::optional<QPoint> pointer;          // image pixels of the last move applied
         std::vector<document::itemRec_t*> records;
+        document::itemRec_t* centreGrabbed = nullptr;   // a clip dragged by its own centre
     };
 
     document::ScreenMetrics m_metrics;

@@ -40,6 +40,14 @@ EditOutcome DesignEditor::selectTool(int page)
     m_tool = page;
     const ToolChoice choice = toolChoice(page);
     EditOutcome out;
+    if (m_state == EditState::PlacingPaste) {
+        // The page that describes the pasted items comes while they hang on the pointer, and
+        // leaves them there. Any other page puts them down first.
+        const bool describesSelection = !choice.state || (*choice.state == EditState::Pointer && page != code(PageCode::Pointer));
+        if (describesSelection && !choice.clearSelection && !choice.eraseHandles)
+            return out;
+        out |= endGesture();
+    }
     if (choice.clearSelection || choice.eraseHandles) {
         eraseHandles();
         if (choice.clearSelection) {
@@ -227,6 +235,7 @@ EditOutcome DesignEditor::eraseSelection()
     EditOutcome out;
     if (!hasSelection())
         return out;
+    out |= endGesture();
     eraseHandles();
     const document::ChangeResult change = document::eraseSelection(m_design);
     forgetPurged(change.purged);

@@ -8,7 +8,12 @@
 #include "editing/Handles.h"
 #include "editing/Selection.h"
 
+#include <QTransform>
+
 #include <gtest/gtest.h>
+
+#include <iterator>
+#include <tuple>
 
 namespace quillmark::editing {
 namespace {
@@ -257,21 +262,50 @@ TEST_F(DesignEditorTest, AMovedItemsHandlesGoWithIt)
     EXPECT_EQ(editor.move({{150, 150}, Qt::NoButton, {}}).cursor, CursorShape::Arrow);
 }
 
-TEST_F(DesignEditorTest, SnappedPressesGrabHandlesOnGridlines)
+TEST_F(DesignEditorTest, WithSnapOnAHandleBetweenGridlinesIsGrabbedAndDroppedOnAGridline)
 {
-    // Horizontal and vertical snap on: a press near a gridline lands on it, so a handle there is
-    // grabbed from a few pixels away, but the release that picks uses the pointer as it is.
+    // Gridlines every 100 units, both snaps on. The handles lie between gridlines: the press
+    // finds them under the pointer as it is, and the drag takes the handle onto the gridline
+    // crossing the pointer snaps to.
     itemRec_t* header = design.header();
     header->header.gridFlags[2] = header->header.gridFlags[5] = 1;
-    itemRec_t* box = addRect(design, 100, 100, 200, 200, 1);
-    open();
-    click({100, 150});
-    ASSERT_TRUE(isSelectedItem(*box));
-    EXPECT_EQ(editor.move({{103, 97}, Qt::NoButton, {}}).cursor, CursorShape::SizeAll);
-    editor.press({{103, 97}, Qt::LeftButton, {}});
-    EXPECT_EQ(editor.editState(), EditState::DraggingShape);
-    editor.release({{103, 97}, Qt::LeftButton, {}});
-    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    const struct
+    {
+        const char* name;
+        std::function<itemRec_t*(document::itemList_t&)> make;
+        QPoint edge;          // where a click selects it
+        QPoint handle;
+        QPoint droppedAt;     // near (300, 300)
+        EditState state;
+        std::function<QPoint(const itemRec_t&)> dragged;
+    } cases[] = {
+        {"rectangle by its centre", [](auto& d) { return addRect(d, 130, 140, 230, 240, 1); }, {130, 200}, {180, 190},
+         {312, 289}, EditState::DraggingShape,
+         [](const itemRec_t& r) { return QPoint((r.item.minX + r.item.maxX) / 2, (r.item.minY + r.item.maxY) / 2); }},
+        {"line by its end", [](auto& d) { return quillmark::testing::addLine(d, 130, 140, 330, 140, 1); }, {230, 141},
+         {130, 140}, {291, 309}, EditState::DraggingLine,
+         [](const itemRec_t& r) { return QPoint(r.item.x1, r.item.y1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+        design.header()->header.gridFlags[2] = design.header()->header.gridFlags[5] = 1;
+        itemRec_t* item = c.make(design);
+        open();
+        click(c.edge);
+        ASSERT_TRUE(isSelectedItem(*item));
+        const QPoint press = c.handle + QPoint(2, -3);
+        EXPECT_EQ(editor.move({press, Qt::NoButton, {}}).cursor, CursorShape::SizeAll);
+        editor.press({press, Qt::LeftButton, {}});
+        EXPECT_EQ(editor.editState(), c.state);
+        editor.move({c.droppedAt, Qt::LeftButton, {}});
+        editor.release({c.droppedAt, Qt::LeftButton, {}});
+        EXPECT_EQ(editor.editState(), EditState::Pointer);
+        const itemRec_t* moved = design.firstSelected();
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(c.dragged(*moved), QPoint(300, 300));
+    }
 }
 
 // --- creation tools, drags and point edits through the editor ---------------------------------
@@ -584,6 +618,311 @@ TEST_F(EditorToolsTest, AGroupMovesByItsPivotAndSplitsAgain)
     EXPECT_FALSE(editor.commands().groupedSelected);
     click({100, 150});
     EXPECT_EQ(selectedCount(design), 1);
+}
+
+// --- commands that meet a gesture under way ---------------------------------------------------
+
+// What a design shows: kind, box and text of each live item, in list order.
+using LiveState = std::vector<std::tuple<std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::u16string>>;
+
+LiveState liveState(const document::itemList_t& design)
+{
+    LiveState state;
+    for (const itemRec_t& r : design)
+        if (r.isClass0() && r.isLive() && kind::isItem(r.item.kind))
+            state.emplace_back(r.item.kind, r.item.minX, r.item.minY, r.item.maxX, r.item.maxY,
+                               r.item.kind == kind::kText ? document::getText(&r) : std::u16string());
+    return state;
+}
+
+TEST_F(EditorToolsTest, EraseDeleteAndCutEndTheGestureUnderWayFirst)
+{
+    // The command takes the selected item away in the middle of a gesture. What the gesture
+    // does next (keys, moves, the release, the placing press) must not reach the item taken
+    // away, and one Undo gives back the design exactly as it was when the command came.
+    enum class Gesture { TypingNewText, EditingText, Dragging, PlacingPaste };
+    enum class Command { Erase, DeleteKey };   // Erase: the erase button and Edit > Cut
+    const struct
+    {
+        const char* name;
+        Gesture gesture;
+        Command command;
+    } cases[] = {
+        // While a text is typed, Delete removes the character at the caret instead.
+        {"typing a new text, Cut", Gesture::TypingNewText, Command::Erase},
+        {"editing a text, Cut", Gesture::EditingText, Command::Erase},
+        {"dragging, Cut", Gesture::Dragging, Command::Erase},
+        {"dragging, Delete", Gesture::Dragging, Command::DeleteKey},
+        {"pasted items on the pointer, Cut", Gesture::PlacingPaste, Command::Erase},
+        {"pasted items on the pointer, Delete", Gesture::PlacingPaste, Command::DeleteKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+        addRect(design, 100, 100, 200, 200, 1);
+        itemRec_t* text = quillmark::testing::addText(design, 300, 300, 400, 300, 2);
+        document::setText(text, u"ab");
+        open();
+        editor.selectTool(code(PageCode::Pointer));
+        document::Clipboard clipboard;
+        switch (c.gesture) {
+        case Gesture::TypingNewText:
+            editor.selectTool(code(PageCode::TextTool));
+            click({100, 400});
+            type(QStringLiteral("xy"));
+            break;
+        case Gesture::EditingText:
+            click({350, 299});
+            editor.press({{350, 299}, Qt::LeftButton, {}, true});
+            editor.release({{350, 299}, Qt::LeftButton, {}});
+            ASSERT_EQ(editor.editState(), EditState::EditingText);
+            type(QStringLiteral("c"));
+            break;
+        case Gesture::Dragging:
+            click({100, 150});
+            editor.press({{150, 150}, Qt::LeftButton, {}});
+            editor.move({{180, 190}, Qt::LeftButton, {}});
+            break;
+        case Gesture::PlacingPaste:
+            click({100, 150});
+            editor.copySelection(clipboard);
+            editor.paste(clipboard);
+            editor.move({{400, 150}, Qt::NoButton, {}});
+            break;
+        }
+        const LiveState atCommand = liveState(design);
+        const EditOutcome out = c.command == Command::Erase ? editor.eraseSelection() : editor.key(Qt::Key_Delete, {});
+        EXPECT_EQ(out.page, static_cast<PageCode>(1038));
+        EXPECT_EQ(liveState(design).size(), atCommand.size() - 1);
+        EXPECT_EQ(editor.typingTarget(), nullptr);
+
+        // The gesture goes on as the user's hands do.
+        type(QStringLiteral("zz"));
+        editor.move({{450, 420}, Qt::LeftButton, {}});
+        editor.release({{450, 420}, Qt::LeftButton, {}});
+        if (c.gesture == Gesture::PlacingPaste)
+            click({450, 420});
+        EXPECT_EQ(liveState(design).size(), atCommand.size() - 1);
+        EXPECT_FALSE(editor.hasSelection());
+        EXPECT_FALSE(isDragState(editor.editState()) || editor.editState() == EditState::PlacingPaste);
+        const QImage shown = canvas().copy();
+        editor.pipeline().fullRepaint(false);
+        EXPECT_EQ(shown, canvas()) << "nothing of the gesture is left on the canvas";
+
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(liveState(design), atCommand);
+    }
+}
+
+TEST_F(EditorToolsTest, AHandleOfAVersionItsFileMarkedUndoneIsDraggedNotFreed)
+{
+    // A file that keeps its history can mark the version it shows as undone. The drag's step
+    // clears the redo steps, and must keep that version: it is the one being replaced, and the
+    // press has just grabbed its handle.
+    itemRec_t* box = addRect(design, 100, 100, 200, 200, 1);
+    box->setHistoryState(2);
+    editor.designChanged();
+    editor.pipeline().fullRepaint(false);
+    ASSERT_TRUE(editor.commands().canRedo);
+    click({100, 150});
+    ASSERT_TRUE(isSelectedItem(*box));
+    drag({150, 150}, {170, 180});
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(QPoint(liveItems()[0]->item.minX, liveItems()[0]->item.minY), QPoint(120, 130));
+    EXPECT_FALSE(editor.commands().canRedo);
+    ASSERT_TRUE(editor.undo());
+    ASSERT_EQ(liveItems().size(), 1u);
+    EXPECT_EQ(liveItems()[0]->item.minX, 100);
+}
+
+TEST_F(EditorToolsTest, PointEditsStepOverTheirOutlineAloneAndARefusedOneMakesNoStep)
+{
+    itemRec_t* spline = quillmark::testing::addPoints(design, kind::kSpline, {{100, 100}, {200, 200}, {300, 100}}, 1, 0);
+    itemRec_t* box = addRect(design, 400, 100, 500, 200, 2);
+    itemRec_t* single = quillmark::testing::addPoints(design, kind::kSpline, {{300, 400}}, 3, 0);
+    open();
+    click({150, 150});
+    click({400, 150}, Qt::ShiftModifier);
+    ASSERT_TRUE(isSelectedItem(*spline) && isSelectedItem(*box));
+
+    // The other selected item is no part of the step: it stays the version it was, selected.
+    editor.move({{150, 152}, Qt::NoButton, {}});
+    const auto edited = [&] { return liveItems().back(); };   // a point edit appends the outline's new version
+    editor.key(Qt::Key_I, Qt::ControlModifier);
+    ASSERT_EQ(edited()->item.kind, kind::kSpline);
+    ASSERT_EQ(edited()->points.size(), 4u);
+    EXPECT_TRUE(box->isLive() && isSelectedItem(*box));
+    // The outline now follows the box in the list; the next point edit still finds it.
+    const QPoint added(edited()->points[1].x, edited()->points[1].y);
+    editor.redrawHandles();
+    editor.move({added, Qt::NoButton, {}});
+    editor.key(Qt::Key_D, Qt::ControlModifier);
+    ASSERT_EQ(edited()->item.kind, kind::kSpline);
+    EXPECT_EQ(edited()->points.size(), 3u);
+    EXPECT_TRUE(box->isLive() && isSelectedItem(*box));
+    ASSERT_TRUE(editor.undo());
+
+    // An outline with no edge takes no point: nothing to undo, and the redo step stays.
+    ASSERT_TRUE(editor.commands().canRedo);
+    const std::size_t records = std::distance(design.begin(), design.end());
+    design.selectOnly(single);
+    EXPECT_FALSE(editor.key(Qt::Key_I, Qt::ControlModifier).commandsChanged);
+    EXPECT_TRUE(editor.commands().canRedo);
+    EXPECT_EQ(std::size_t(std::distance(design.begin(), design.end())), records);
+}
+
+TEST_F(EditorToolsTest, PastedItemsHangWithTheirShadowAndHandlesUntilAPressPutsThemDown)
+{
+    itemRec_t* box = addRect(design, 100, 100, 200, 200, 1);
+    box->item.shadowElevation = 200;
+    box->item.shadowLightness = 100;
+    open();
+    click({100, 150});
+    document::Clipboard clipboard;
+    editor.copySelection(clipboard);
+    const EditOutcome pasted = editor.paste(clipboard);
+    ASSERT_EQ(pasted.page, PageCode::SelectedRectangle);
+    // The main window shows the page the paste asks for, which tells the design its tool.
+    editor.selectTool(code(*pasted.page));
+    EXPECT_EQ(editor.editState(), EditState::PlacingPaste);
+
+    editor.move({{400, 300}, Qt::NoButton, {}});
+    const itemRec_t* copy = liveItems().back();
+    EXPECT_EQ(QPoint(copy->item.minX, copy->item.minY), QPoint(350, 250));
+    // The canvas shows what a repaint shows with the pasted item there, shadow and handles too.
+    const QImage hanging = canvas().copy();
+    EXPECT_EQ(canvas().pixel(350, 250) & 0xFFFFFF, kHandleYellow & 0xFFFFFF) << "a corner handle";
+    editor.pipeline().fullRepaint(false);
+    editor.redrawHandles();
+    EXPECT_EQ(hanging, canvas());
+
+    // A press inside the pasted rectangle puts it down; its release picks nothing.
+    editor.move({{420, 330}, Qt::NoButton, {}});
+    editor.press({{420, 330}, Qt::LeftButton, {}});
+    EXPECT_EQ(editor.editState(), EditState::Pointer);
+    editor.release({{420, 330}, Qt::LeftButton, {}});
+    EXPECT_TRUE(isSelectedItem(*liveItems().back()));
+    EXPECT_EQ(QPoint(liveItems().back()->item.minX, liveItems().back()->item.minY), QPoint(370, 280));
+    editor.postPaint();
+    const QImage placed = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    editor.redrawHandles();
+    EXPECT_EQ(placed, canvas());
+}
+
+TEST_F(EditorToolsTest, PastedItemsOnThePointerGoOnFollowingItAfterAZoom)
+{
+    // The wheel zooms (or scrolls) while the items hang: the canvas is painted afresh, and the
+    // placing goes on from the same point of the design, over the canvas as it is now.
+    addRect(design, 100, 100, 200, 200, 1);
+    open();
+    click({100, 150});
+    document::Clipboard clipboard;
+    editor.copySelection(clipboard);
+    editor.paste(clipboard);
+    editor.move({{400, 300}, Qt::NoButton, {}});
+    editor.pipeline().applyZoom(2.0);
+    editor.move({{500, 460}, Qt::NoButton, {}});       // canvas units (250, 230) at 200 %
+    const itemRec_t* copy = liveItems().back();
+    EXPECT_EQ(QPoint(copy->item.minX, copy->item.minY), QPoint(200, 180));
+    const QImage hanging = canvas().copy();
+    editor.pipeline().fullRepaint(false);
+    editor.redrawHandles();
+    EXPECT_EQ(hanging, canvas());
+    click({500, 460});
+    EXPECT_EQ(QPoint(liveItems().back()->item.minX, liveItems().back()->item.minY), QPoint(200, 180));
+}
+
+TEST_F(EditorToolsTest, AClipMovedWithOtherItemsKeepsItsPlaceAmongThem)
+{
+    // A rectangle and a clip beside it: moved together, by a drag of a mixed selection or as a
+    // paste on the pointer, both go by the pointer's displacement.
+    addRect(design, 100, 100, 200, 200, 1);
+    itemRec_t* clip = quillmark::testing::addClip(design, 300, 100, 360, 140, 2);
+    open();
+    const auto boxes = [&] {
+        std::vector<QPoint> corners;
+        for (itemRec_t* r : liveItems())
+            corners.emplace_back(r->item.minX, r->item.minY);
+        return corners;
+    };
+    click({100, 150});
+    click({330, 100}, Qt::ShiftModifier);
+    ASSERT_TRUE(isSelectedItem(*clip));
+    drag({100, 100}, {130, 140});   // a corner handle of the rectangle moves both
+    EXPECT_EQ(boxes(), (std::vector<QPoint>{{130, 140}, {330, 140}}));
+
+    document::Clipboard clipboard;
+    editor.copySelection(clipboard);
+    editor.paste(clipboard);
+    editor.move({{300, 400}, Qt::NoButton, {}});
+    click({300, 400});
+    const std::vector<QPoint> after = boxes();
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(after[3] - after[2], QPoint(200, 0)) << "the pasted clip keeps its distance to the pasted rectangle";
+}
+
+TEST_F(EditorToolsTest, TransformButtonsTurnAndMirrorAClipsPictureAndSkipWhatTheyCannotChange)
+{
+    // A clip shown at its picture's own size, so that its pixels are the picture's.
+    const QImage picture = quillmark::testing::numbered(24, 16);
+    quillmark::testing::addPictureData(design, quillmark::testing::encoded(picture, "BMP"), 2);
+    itemRec_t* clip = quillmark::testing::addClip(design, QRect(200, 150, 14, 10), QRect(3, 2, 14, 10));
+    clip->setStackOrder(1);
+    itemRec_t* line = quillmark::testing::addLine(design, 100, 400, 300, 400, 2);
+    open();
+    const auto liveClip = [&] {
+        itemRec_t* c = nullptr;
+        for (itemRec_t* r : liveItems())
+            if (r->item.kind == kind::kPictureClip)
+                c = r;
+        return c;
+    };
+    const auto shownClip = [&] {
+        editor.pipeline().fullRepaint(false);
+        const itemRec_t* c = liveClip();
+        return canvas().copy(QRect(QPoint(c->item.x1, c->item.y1), QPoint(c->item.x2 - 1, c->item.y2 - 1)));
+    };
+    const struct
+    {
+        SelectionTransform button;
+        QTransform shown;
+    } buttons[] = {
+        {SelectionTransform::Mirror, QTransform(-1, 0, 0, 1, 0, 0)},
+        {SelectionTransform::TurnClockwise, QTransform().rotate(90)},
+        {SelectionTransform::Flip, QTransform(1, 0, 0, -1, 0, 0)},
+        {SelectionTransform::TurnCounterClockwise, QTransform().rotate(-90)},
+        {SelectionTransform::TurnCounterClockwise, QTransform().rotate(-90)},
+    };
+    const QImage original = picture.copy(3, 2, 14, 10);
+    QImage before = shownClip();
+    ASSERT_EQ(before, original);
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(int(b.button));
+        design.selectOnly(liveClip());
+        EXPECT_TRUE(editor.transformSelection(b.button).commandsChanged);
+        const QImage after = shownClip();
+        EXPECT_EQ(after, before.transformed(b.shown));
+        before = after;
+    }
+    for (std::size_t i = 0; i < std::size(buttons); ++i)
+        ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(shownClip(), original);
+
+    // The line alone does not change: no step, and the redo steps stay.
+    design.selectOnly(line);
+    EXPECT_FALSE(editor.transformSelection(SelectionTransform::Mirror).commandsChanged);
+    EXPECT_TRUE(editor.commands().canRedo);
+
+    // Line and clip: the clip turns, the line stays the version it was, in one step.
+    design.selectOnly(line);
+    liveClip()->item.selected = 255;
+    EXPECT_TRUE(editor.transformSelection(SelectionTransform::TurnClockwise).commandsChanged);
+    EXPECT_EQ(shownClip(), original.transformed(QTransform().rotate(90)));
+    ASSERT_TRUE(editor.undo());
+    EXPECT_EQ(shownClip(), original);
+    EXPECT_EQ(liveItems().size(), 2u);
 }
 
 // A style change repaints around the changed item only, yet a shadow it loses is wiped too.

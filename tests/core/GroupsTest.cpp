@@ -498,6 +498,45 @@ TEST_F(GroupsTest, TransformButtonsTurnUngroupedShapesAboutTheirOwnCentreAndLeav
     }
 }
 
+TEST_F(GroupsTest, TransformButtonsTurnShapesBuiltAboutACentreAboutThatCentre)
+{
+    // Their stored points hold a rim point or box corners besides the centre: the mean of them
+    // lies off the centre, and turning about it would move the shape.
+    const struct {
+        const char* name;
+        editing::ShapeDefinition shape;
+    } cases[] = {
+        {"circle", {kind::kCircle, {{200, 200}, {260, 200}}, 0, 5}},
+        {"ellipse", {kind::kEllipse, {{200, 200}, {270, 230}, {180, 240}}, 0, 0}},
+        {"polygon", {kind::kPolygon, {{200, 200}, {250, 180}}, 0, 5}},
+        {"star", {kind::kStar, {{200, 200}, {230, 200}, {260, 230}}, 0, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const SelectionTransform t : {SelectionTransform::Mirror, SelectionTransform::Flip,
+                                           SelectionTransform::TurnClockwise, SelectionTransform::TurnCounterClockwise}) {
+            SCOPED_TRACE(int(t));
+            SetUp();
+            itemRec_t* r = design.append(c.shape.kind);
+            r->setStackOrder(1);
+            editing::buildShape(*r, c.shape, 0.27614237, kWiden);
+            const QPoint centre(r->points[0].x, r->points[0].y);
+            const QPoint boxMiddle((r->item.minX + r->item.maxX) / 2, (r->item.minY + r->item.maxY) / 2);
+            select(design, {r});
+            std::vector<itemRec_t*> copies;
+            for (const Replacement& rep : beginChange(design).replaced)
+                copies.push_back(rep.copy);
+            editing::transformSelection(copies, t, kWiden, kScreen96);
+            const itemRec_t* turned = live(design).at(0);
+            EXPECT_EQ(QPoint(turned->points[0].x, turned->points[0].y), centre);
+            if (c.shape.kind == kind::kCircle) {
+                EXPECT_EQ(QPoint((turned->item.minX + turned->item.maxX) / 2, (turned->item.minY + turned->item.maxY) / 2),
+                          boxMiddle);
+            }
+        }
+    }
+}
+
 TEST_F(GroupsTest, TheCopiedItemsMakeAPictureOnWhiteCutToWhatTheyCover)
 {
     Clipboard clipboard;

@@ -85,4 +85,13 @@ ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t&
     return result;
 }
 
+QSize decodedPictureSize(const itemRec_t& clip, const document::itemList_t& design)
+{
+    const itemRec_t* data = pictureRecordOf(clip, design);
+    if (!data)
+        return {};
+    const picture::DecodedPicture decoded = picture::decodePicture(data->picture.pictureType, QByteArrayView(data->pictureStream));
+    return decoded.ok() ? decoded.image.size() : QSize();
+}
+
 } // namespace quillmark::render::clip

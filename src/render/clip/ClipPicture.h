@@ -33,6 +33,10 @@ struct ClipPicture
 ClipPicture decodeClipPicture(const document::itemRec_t& clip, const document::itemList_t& design,
                               std::int32_t scale = 1);
 
+// The size of the clip's picture as decoded at full size, before its orientation: what its source
+// region is measured against. Empty when the picture cannot be decoded.
+QSize decodedPictureSize(const document::itemRec_t& clip, const document::itemList_t& design);
+
 // The orientation the clip editor gave the picture: signs a and b (1 or -1: mirror along x and
 // along y) and a quarter turn q of 0, 90, 180 or 270 degrees. A quarter turn of 90 or 270 first
 // makes both sides even (dropping the last column or row) and turns by a · b · q degrees; 180
