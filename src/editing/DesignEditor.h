@@ -108,6 +108,7 @@ public:
     EditOutcome holdElapsed();
     // The caret's timer: the caret of the text being typed blinks.
     EditOutcome caretBlink();
+    bool caretShown() const { return m_caretShown; }
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
 

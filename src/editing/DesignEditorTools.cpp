@@ -195,8 +195,11 @@ void DesignEditor::showPreview(const ToolStep& step)
             const std::int32_t pen = std::max<std::int32_t>(
                 kHandleHalfSize, document::roundToInt(std::max(r->item.lineWeight, r->item.outlineWeight)
                                                       * m_metrics.pixelsPerMmY() * map.lengthScale()));
-            saveUnder(canvas, QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom)).adjusted(-pen, -pen, pen, pen),
-                      m_previewPatch);
+            // The preview casts its shadow as the item will: what it darkens is saved too.
+            const QRect area = QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom))
+                                   .adjusted(-pen, -pen, pen, pen)
+                                   .united(m_pipeline.paintedArea(*r));
+            saveUnder(canvas, area, m_previewPatch);
             m_pipeline.paintItem(*r, 0);
         }
     } else if (step.textBox) {

@@ -7,6 +7,7 @@
 #include "editing/DesignEditor.h"
 #include "editing/Handles.h"
 #include "editing/Selection.h"
+#include "render/text/TextLayout.h"
 
 #include <gtest/gtest.h>
 
@@ -614,6 +615,142 @@ TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
     ASSERT_GT(shadowInk(), 0);
     editor.setShadow(0, 0, 0);
     EXPECT_EQ(shadowInk(), 0);
+}
+
+// --- partial repaints against a full one -------------------------------------------------------
+
+// Whatever a gesture paints in part, the canvas ends as a full repaint of the design shows it: a
+// soft shadow darkens once, antialiased text is blended once, and transient drawing (previews,
+// guides, sketches, the caret) goes without a trace. The card holds what shows a fault soonest:
+// a shadowed fill and texts beside and over each other.
+class RepaintExactnessTest : public EditorToolsTest
+{
+protected:
+    itemRec_t* label = nullptr;
+
+    void SetUp() override
+    {
+        EditorToolsTest::SetUp();
+        settings.tfont = QStringLiteral("Liberation Sans");
+        itemRec_t* shadowed = addRect(design, 80, 80, 220, 200, 1);
+        shadowed->item.fill = 0x40C0F0;
+        shadowed->item.shadowElevation = 85;
+        shadowed->item.shadowFade = 85;
+        shadowed->item.shadowLightness = 90;
+        label = quillmark::testing::addText(design, 60, 240, 260, 240, 2);
+        document::setText(label, u"Quillmark");
+        label->item.fontSize = 24;
+        addRect(design, 300, 90, 450, 230, 3);
+        itemRec_t* note = quillmark::testing::addText(design, 240, 300, 440, 300, 4);
+        document::setText(note, u"Shadowed note");
+        note->item.fontSize = 18;
+        note->item.shadowElevation = 40;
+        note->item.shadowFade = 30;
+        note->item.shadowLightness = 120;
+        for (itemRec_t& r : design)
+            if (r.item.kind == kind::kText)
+                render::text::computeTextBox(r, kScreen96);
+        open();
+    }
+
+    // The canvas as shown, caret off, against a full repaint with the selection's marks drawn
+    // again. Afterwards the canvas is the full repaint, so each step is judged on its own.
+    void expectAsFullRepaint(const char* step)
+    {
+        SCOPED_TRACE(step);
+        if (editor.caretShown())
+            editor.caretBlink();
+        const QImage shown = canvas().copy();
+        editor.pipeline().fullRepaint(false);
+        editor.postPaint();
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                differing += shown.pixel(x, y) != canvas().pixel(x, y);
+        EXPECT_EQ(differing, 0);
+        if (differing > 0) {
+            const QString name = QStringLiteral("%1-%2").arg(::testing::UnitTest::GetInstance()->current_test_info()->name(),
+                                                             QString::fromLatin1(step).replace(u' ', u'-'));
+            shown.save(name + QStringLiteral("-shown.png"));
+            canvas().save(name + QStringLiteral("-full.png"));
+        }
+    }
+};
+
+TEST_F(RepaintExactnessTest, TypingEditingAndDeselectingAText)
+{
+    // A new text typed over the shadowed fill and the other text.
+    editor.selectTool(code(PageCode::TextTool));
+    click({120, 230});
+    type(QStringLiteral("Over"));
+    expectAsFullRepaint("typed");
+    editor.key(Qt::Key_Backspace, {});
+    type(QStringLiteral("r and on\rtwo"));
+    expectAsFullRepaint("typed two lines");
+    // The text tool's next click finishes it and deselects it.
+    click({500, 420});
+    expectAsFullRepaint("finished by a click");
+    editor.selectTool(code(PageCode::Pointer));
+    expectAsFullRepaint("pointer chosen");
+
+    // An existing text edited after a double click, then left by a click outside.
+    click({120, 239});
+    ASSERT_TRUE(isSelectedItem(*liveItems().at(1)));
+    editor.press({{120, 239}, Qt::LeftButton, {}, true});
+    editor.release({{120, 239}, Qt::LeftButton, {}});
+    ASSERT_EQ(editor.editState(), EditState::EditingText);
+    type(QStringLiteral(" grows"));
+    expectAsFullRepaint("edited");
+    editor.key(Qt::Key_Home, {});
+    editor.key(Qt::Key_Delete, {});
+    expectAsFullRepaint("shrunk");
+    click({560, 470});
+    expectAsFullRepaint("deselected");
+}
+
+TEST_F(RepaintExactnessTest, PreviewsAndNewItemsWithShadows)
+{
+    settings.shpoly[0] = 85;
+    settings.shpoly[1] = 85;
+    settings.shpoly[2] = 60;
+    settings.polyfill = 0x2080FF;
+    settings.polywidth = 0.8;
+
+    // A rectangle's preview dragged across the card and given up.
+    editor.selectTool(code(PageCode::RectangleTool));
+    clicks({{100, 120}, {300, 140}});
+    for (const QPoint p : {QPoint(280, 260), QPoint(150, 330), QPoint(320, 180)})
+        editor.move({p, Qt::NoButton, {}});
+    editor.key(Qt::Key_Escape, {});
+    expectAsFullRepaint("rectangle preview given up");
+
+    // A filled rectangle made over the other items.
+    clicks({{100, 120}, {300, 140}, {250, 260}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kRectangle);
+    expectAsFullRepaint("rectangle made");
+
+    // A heavy line, previewed and made.
+    settings.lineWidth = 2.0;
+    settings.lineColor = 0x008000;
+    editor.selectTool(code(PageCode::LineTool));
+    clicks({{60, 380}});
+    for (const QPoint p : {QPoint(400, 100), QPoint(200, 300), QPoint(480, 400)})
+        editor.move({p, Qt::NoButton, {}});
+    clicks({{480, 400}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kLine);
+    expectAsFullRepaint("line made");
+
+    // A text box dragged out with the text tool over the shadowed items.
+    settings.shtext[0] = 85;
+    settings.shtext[1] = 60;
+    settings.shtext[2] = 80;
+    editor.selectTool(code(PageCode::TextTool));
+    clicks({{90, 150}});
+    for (const QPoint p : {QPoint(300, 160), QPoint(200, 280)})
+        editor.move({p, Qt::NoButton, {}});
+    clicks({{320, 170}});
+    type(QStringLiteral("Boxed"));
+    expectAsFullRepaint("text made by its box");
 }
 
 } // namespace
