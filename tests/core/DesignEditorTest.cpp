@@ -617,6 +617,53 @@ TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
     EXPECT_EQ(shadowInk(), 0);
 }
 
+// A text restyled to measure wider gets the box of what it now draws: its end is picked, and the
+// record keeps that box. The baseline grows away from where its justification holds it.
+TEST_F(DesignEditorTest, ATextGrownFromThePanelIsPickedAtItsNewEnd)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t justification;
+    } cases[] = {{"left", 1}, {"right", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+        itemRec_t* text = quillmark::testing::addText(design, 150, 200, 250, 200, 1);
+        text->item.textOptions[3] = c.justification;
+        fitTextToItsLines(*text, kScreen96);
+        open();
+        const QPoint start(text->item.x1, text->item.y1), end(text->item.x2, text->item.y2);
+        const int narrow = end.x() - start.x();
+        click({(start.x() + end.x()) / 2, 195});
+        ASSERT_TRUE(isSelectedItem(*text));
+
+        editor.setTextSize(36);
+        itemRec_t* grown = design.firstSelected();
+        ASSERT_NE(grown, nullptr);
+        ASSERT_NE(grown, text);
+        const QPoint from(grown->item.x1, grown->item.y1), to(grown->item.x2, grown->item.y2);
+        EXPECT_NEAR(to.x() - from.x(), 3 * narrow, 3);
+        EXPECT_EQ(c.justification == 1 ? from : to, c.justification == 1 ? start : end) << "held where it is justified";
+        // What the file keeps is the box of the grown text.
+        const auto box = [&] { return std::tuple(grown->item.minX, grown->item.minY, grown->item.maxX, grown->item.maxY); };
+        const auto stored = box();
+        render::text::computeTextBox(*grown, kScreen96);
+        EXPECT_EQ(stored, box());
+        EXPECT_GE(grown->item.maxX, to.x());
+        EXPECT_LE(grown->item.minX, from.x());
+
+        // The far end of the grown text, beyond where the narrow one ended, picks it.
+        click({590, 490});
+        ASSERT_FALSE(editor.hasSelection());
+        const QPoint farEnd = c.justification == 1 ? QPoint(start.x() + 3 * narrow - 4, start.y() - 10)
+                                                   : QPoint(end.x() - 3 * narrow + 4, end.y() - 10);
+        EXPECT_EQ(click(farEnd).page, PageCode::SelectedText);
+        EXPECT_TRUE(isSelectedItem(*grown));
+    }
+}
+
 // --- partial repaints against a full one -------------------------------------------------------
 
 // Whatever a gesture paints in part, the canvas ends as a full repaint of the design shows it: a
