@@ -218,7 +218,10 @@ private:
     ToolSettings toolSettings() const;
     EditOutcome toolPress(QPoint canvasPoint, const PointerInput& input);
     EditOutcome applyToolStep(const ToolStep& step);
-    std::int32_t boxWidening(const ToolSettings& settings) const;
+    // What the box of a new pie or arc grows by: the tool's pen at the current zoom, or the handles.
+    std::int32_t newShapeWidening(const ToolSettings& settings) const;
+    // The same for an existing record, by its own pen.
+    std::int32_t boxWideningOf(const document::itemRec_t& record) const;
     void removePreview();
     void showPreview(const ToolStep& step);
     // The outline of a text box being dragged out, in canvas pixels.
@@ -245,6 +248,10 @@ private:
     void dragTo(QPoint at, bool final);
     // The selected items' sketches on the canvas, with room for their handles.
     QRect sketchExtent() const;
+    // What a drag shows beside the sketches, in the rubber-band pen: an arc's radii, a curve's
+    // turning points joined, a text's box, and from an end that slides along its preset direction
+    // to the pointer (image pixels).
+    render::Drawing dragGuides(QPoint pointer);
     EditOutcome finishDrag(QPoint at);
     void eraseHandles();
     // The boxes of selected texts, under their handles.

@@ -94,7 +94,7 @@ EditOutcome DesignEditor::transformSelection(SelectionTransform transform)
     std::vector<itemRec_t*> copies;
     for (const document::Replacement& r : change.replaced)
         copies.push_back(r.copy);
-    editing::transformSelection(copies, transform, boxWidening(toolSettings()), m_metrics);
+    editing::transformSelection(copies, transform, m_pipeline.mapping().lengthScale(), m_metrics);
     return selectionChanged(change);
 }
 

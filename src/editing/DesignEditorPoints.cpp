@@ -82,7 +82,7 @@ EditOutcome DesignEditor::finishAppending(const std::vector<QPoint>& points)
         if (copy->item.kind == kind::kCurve)
             render::recomputeCurveControlPoints(copy->points, copy->item.curveTension, 0);
         document::takeReferencePoints(*copy);
-        rebuildShape(*copy, boxWidening(toolSettings()));
+        rebuildShape(*copy, boxWideningOf(*copy));
         m_design.setModified(1);
         out.page = pageOfItem(*copy, true);
     }
@@ -127,7 +127,7 @@ EditOutcome DesignEditor::deletePointUnderPointer()
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        deleteVertex(*copy, vertex, boxWidening(toolSettings()), m_metrics);
+        deleteVertex(*copy, vertex, boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;
@@ -145,7 +145,7 @@ EditOutcome DesignEditor::insertPointAtPointer()
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        insertVertex(*copy, canvasOf(m_lastPointer), boxWidening(toolSettings()), m_metrics);
+        insertVertex(*copy, canvasOf(m_lastPointer), boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;

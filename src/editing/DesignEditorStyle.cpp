@@ -235,7 +235,6 @@ EditOutcome DesignEditor::setSides(std::int32_t sides)
         const bool starOrPolygon = r.item.kind == kind::kStar || r.item.kind == kind::kPolygon;
         return starOrPolygon && r.item.sides != sides && r.points.size() >= (r.item.kind == kind::kStar ? 3u : 2u);
     };
-    const std::int32_t widen = boxWidening(toolSettings());
     return changeSelectedItems(accepts, [=, this](itemRec_t& r) {
         const auto at = [&](std::size_t i) { return QPoint(r.points[i].x, r.points[i].y); };
         ShapeDefinition shape;
@@ -246,7 +245,7 @@ EditOutcome DesignEditor::setSides(std::int32_t sides)
         shape.points = r.item.kind == kind::kStar ? std::vector<QPoint>{at(0), at(2), at(1)}
                                                   : std::vector<QPoint>{at(0), at(1)};
         const double angle = r.item.angle;
-        buildShape(r, shape, r.item.curveTension, widen);
+        buildShape(r, shape, r.item.curveTension, boxWideningOf(r));
         r.item.angle = angle;
         document::deriveFromCanvasUnits(&r, m_metrics.dpiX, m_metrics.dpiY);
     });

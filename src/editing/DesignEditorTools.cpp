@@ -132,7 +132,7 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         const ToolSettings settings = toolSettings();
         eraseHandles();
         clearSelection();
-        const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, boxWidening(settings));
+        const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, newShapeWidening(settings));
         forgetPurged(made.purged);
         if (made.record) {
             m_pipeline.paintItem(*made.record, 0);
@@ -161,11 +161,15 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
     return out;
 }
 
-std::int32_t DesignEditor::boxWidening(const ToolSettings& settings) const
+std::int32_t DesignEditor::newShapeWidening(const ToolSettings& settings) const
 {
     // Pies and arcs keep their boxes this much wider: the handles or the pen, whichever is wider.
-    const double pen = settings.polywidth * m_metrics.pixelsPerMmY();
-    return std::max<std::int32_t>(kHandleHalfSize, document::roundToInt(pen));
+    return std::max(kHandleHalfSize, render::penWidth(m_pipeline.mapping().lengthScale(), settings.polywidth, m_metrics));
+}
+
+std::int32_t DesignEditor::boxWideningOf(const itemRec_t& record) const
+{
+    return boxWidening(record, m_pipeline.mapping().lengthScale(), m_metrics);
 }
 
 void DesignEditor::removePreview()
@@ -189,7 +193,7 @@ void DesignEditor::showPreview(const ToolStep& step)
     if (step.preview) {
         // The preview is a record of its own, built as the item will be, so it looks the same.
         document::itemList_t scratch;
-        const std::int32_t widen = boxWidening(settings);
+        const std::int32_t widen = newShapeWidening(settings);
         if (itemRec_t* r = createItem(scratch, *step.preview, settings, m_metrics, widen).record) {
             const document::rect_t box = map.toCanvas(m_pipeline.itemBounds(*r));
             const std::int32_t pen = std::max<std::int32_t>(

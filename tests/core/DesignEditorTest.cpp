@@ -6,7 +6,9 @@
 #include "document/History.h"
 #include "editing/DesignEditor.h"
 #include "editing/Handles.h"
+#include "editing/ItemOutline.h"
 #include "editing/Selection.h"
+#include "editing/ShapeGeometry.h"
 #include "render/text/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -674,6 +676,7 @@ class RepaintExactnessTest : public EditorToolsTest
 {
 protected:
     itemRec_t* label = nullptr;
+    FontCellCache fonts;
 
     void SetUp() override
     {
@@ -700,26 +703,33 @@ protected:
         open();
     }
 
-    // The canvas as shown, caret off, against a full repaint with the selection's marks drawn
-    // again. Afterwards the canvas is the full repaint, so each step is judged on its own.
+    // The canvas as shown once the post-paint step has run, caret off, against a full repaint
+    // with the selection's marks drawn again. Afterwards the canvas is the full repaint, so each step is judged on its own.
     void expectAsFullRepaint(const char* step)
     {
         SCOPED_TRACE(step);
         if (editor.caretShown())
             editor.caretBlink();
+        editor.postPaint();   // Timer3, if a paint asked for it
         const QImage shown = canvas().copy();
         editor.pipeline().fullRepaint(false);
         editor.postPaint();
         int differing = 0;
+        QRect where;
+        QImage marked = canvas().copy();
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x)
-                differing += shown.pixel(x, y) != canvas().pixel(x, y);
-        EXPECT_EQ(differing, 0);
+                if (shown.pixel(x, y) != canvas().pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                    marked.setPixel(x, y, qRgb(255, 0, 255));
+                }
+        EXPECT_EQ(differing, 0) << "within " << where.x() << ", " << where.y() << ", " << where.width() << " x " << where.height();
         if (differing > 0) {
             const QString name = QStringLiteral("%1-%2").arg(::testing::UnitTest::GetInstance()->current_test_info()->name(),
                                                              QString::fromLatin1(step).replace(u' ', u'-'));
             shown.save(name + QStringLiteral("-shown.png"));
-            canvas().save(name + QStringLiteral("-full.png"));
+            marked.save(name + QStringLiteral("-full.png"));
         }
     }
 };
@@ -798,6 +808,139 @@ TEST_F(RepaintExactnessTest, PreviewsAndNewItemsWithShadows)
     clicks({{320, 170}});
     type(QStringLiteral("Boxed"));
     expectAsFullRepaint("text made by its box");
+}
+
+
+TEST_F(RepaintExactnessTest, DragsShowTheirGuidesAndLeaveNothingBehind)
+{
+    itemRec_t* arc = design.append(kind::kArc);
+    buildShape(*arc, {kind::kArc, {{420, 400}, {480, 400}, {420, 340}}, 0, 5}, 0.27614237, 4);
+    arc->item.lineWeight = 0.5;
+    arc->setStackOrder(5);
+    itemRec_t* curve = design.append(kind::kCurve);
+    buildShape(*curve, {kind::kCurve, {{100, 400}, {180, 460}, {260, 400}}, 0, 0}, 0.27614237, 4);
+    curve->setStackOrder(6);
+    // A line held to 30°: its end slides along it.
+    itemRec_t* held = quillmark::testing::addLine(design, 300, 470, 387, 420, 7);
+    held->item.directionLock = 30;
+    for (itemRec_t* r : {arc, curve, held})
+        document::takeReferencePoints(*r);
+    open();
+
+    const auto handleAt = [&](HandleRole role) {
+        for (const HandleMark& mark : handleLayout(*design.firstSelected(), editor.pipeline().mapping(), true))
+            if (mark.role == role)
+                return mark.at;
+        ADD_FAILURE() << "no handle " << code(role);
+        return QPoint();
+    };
+    // Every pixel of a guide is a red dot or the yellow between the dots.
+    const auto guideNear = [&](QPointF at) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb c = canvas().pixel(at.toPoint() + QPoint(dx, dy)) & 0xFFFFFF;
+                if (c == 0xFF0000 || c == 0xFFFF00)
+                    return true;
+            }
+        return false;
+    };
+    const auto mid = [](QPoint a, QPoint b) { return QPointF(a + b) / 2; };
+    const auto vertex = [](const itemRec_t& r, int i) { return QPoint(r.points[i].x, r.points[i].y); };
+
+    const struct
+    {
+        const char* name;
+        QPoint pick;
+        HandleRole handle;
+        QPoint by;
+        std::function<std::vector<QPointF>(const itemRec_t&, QPoint pointer)> guides;
+    } cases[] = {
+        {"arc radii", {462, 358}, HandleRole::Third, {-30, 10},
+         [&](const itemRec_t& r, QPoint) { return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 0), vertex(r, 2))}; }},
+        {"curve through its turning points", {180, 460}, HandleRole::Center, {20, -30},
+         [&](const itemRec_t& r, QPoint) { return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 1), vertex(r, 2))}; }},
+        {"text box", {120, 239}, HandleRole::Third, {30, 25},
+         [&](const itemRec_t& r, QPoint) {
+             const auto corners = textBoxCorners(r, editor.pipeline().mapping(), kScreen96, fonts);
+             return std::vector{(corners[0] + corners[1]) / 2, (corners[2] + corners[3]) / 2};
+         }},
+        {"slide of a preset direction", {330, 453}, HandleRole::Second, {40, 20},
+         [&](const itemRec_t& r, QPoint pointer) { return std::vector{mid(QPoint(r.item.x2, r.item.y2), pointer)}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click({590, 490});
+        click(c.pick);
+        ASSERT_NE(design.firstSelected(), nullptr);
+        const QPoint from = handleAt(c.handle);
+        editor.press({from, Qt::LeftButton, {}});
+        editor.move({from + c.by / 2, Qt::LeftButton, {}});
+        editor.move({from + c.by, Qt::LeftButton, {}});
+        const itemRec_t& dragged = *design.firstSelected();
+        for (const QPointF& at : c.guides(dragged, from + c.by))
+            EXPECT_TRUE(guideNear(at)) << at.x() << ", " << at.y();
+        editor.release({from + c.by, Qt::LeftButton, {}});
+        expectAsFullRepaint(c.name);
+    }
+    // The held line kept its direction while its end slid.
+    const itemRec_t* line = design.findByRecordId(liveItems().back()->item.recordId);
+    EXPECT_NEAR(std::atan2(line->item.y1 - line->item.y2, line->item.x2 - line->item.x1) * 180 / 3.14159265, 30.0, 1.0);
+}
+
+TEST_F(RepaintExactnessTest, ARestyledTextRepaintsExactly)
+{
+    click({120, 239});
+    ASSERT_TRUE(isSelectedItem(*label));
+    editor.setTextSize(40);
+    expectAsFullRepaint("grown");
+    editor.setTextWeight(700);
+    editor.setShadow(85, 85, 60, DesignEditor::ShadowTargets::Texts);
+    expectAsFullRepaint("shadowed");
+    editor.setTextSize(10);
+    expectAsFullRepaint("shrunk");
+}
+
+// A pie's or arc's box grows by its own pen at the zoom it is made or edited at, or by the
+// handles when they are wider.
+TEST_F(EditorToolsTest, APieBoxGrowsByItsOwnPenAtTheZoom)
+{
+    design.clear();
+    quillmark::testing::buildPixelDesign(design, 600, 500, 2.0);
+    open();
+    const render::CanvasMapping map = editor.pipeline().mapping();
+    const auto image = [&](QPoint unitsPoint) { return map.toCanvas(unitsPoint.x(), unitsPoint.y()); };
+    // The stored box against the outline's own box grown by `by`.
+    const auto expectWidenedBy = [&](itemRec_t& r, std::int32_t by) {
+        const auto stored = std::tuple(r.item.minX, r.item.minY, r.item.maxX, r.item.maxY);
+        recomputeShapeBox(r, 0);
+        EXPECT_EQ(stored, std::tuple(r.item.minX - by, r.item.minY - by, r.item.maxX + by, r.item.maxY + by));
+    };
+    // round(2 · 3 mm · 96 / 25.4) = 23 pixels of pen at 200 %.
+    constexpr std::int32_t kPen = 23;
+
+    settings.polywidth = 3.0;
+    editor.selectTool(code(PageCode::PieTool));
+    clicks({image({100, 100}), image({140, 100}), image({100, 60})});
+    ASSERT_EQ(liveItems().size(), 1u);
+    itemRec_t* pie = liveItems()[0];
+    ASSERT_EQ(pie->item.kind, kind::kPie);
+    expectWidenedBy(*pie, kPen);
+    recomputeShapeBox(*pie, kPen);
+
+    // Dragged with a thin pen in the tool: the pie keeps to its own.
+    settings.polywidth = 0.1;
+    editor.selectTool(code(PageCode::Pointer));
+    click(image({140, 100}));
+    ASSERT_TRUE(isSelectedItem(*pie));
+    std::optional<QPoint> end;
+    for (const HandleMark& mark : handleLayout(*pie, map, true))
+        if (mark.role == HandleRole::Third)
+            end = mark.at;
+    ASSERT_TRUE(end.has_value());
+    drag(*end, *end + QPoint(-40, 20));
+    ASSERT_EQ(liveItems().size(), 1u);
+    ASSERT_NE(vertices(*liveItems()[0]), vertices(*pie));
+    expectWidenedBy(*liveItems()[0], kPen);
 }
 
 } // namespace
