@@ -268,6 +268,16 @@ QUILLMARK_BENCH_SECTION(render, "render")
     }
     std::printf("  quick repaint and then the progressive pass to its end, zoom 1: CPU %.1f ms\n",
                 quickThenProgressiveCpuMs(design));
+    {
+        // What a key typed into a text costs the canvas: the area of a short line repainted as a
+        // full repaint paints it there.
+        CanvasView view;
+        PaintPipeline pipeline(design, view, kScreen);
+        pipeline.layOut(QSize(1800, 1800));
+        pipeline.fullRepaint(false);
+        std::printf("  repaint of a 200x40 area among them, exact: CPU %.2f ms\n",
+                    medianCpuMs(21, [&] { pipeline.repaintArea(QRect(700, 700, 200, 40)); }));
+    }
     std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
     std::printf("  render for output, Letter sheet at 600 dpi (5100x6600): %.1f ms\n", outputMs(design, 600));
     std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());
