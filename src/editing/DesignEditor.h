@@ -211,6 +211,8 @@ private:
     void drawSelectionMarks(QImage& canvas) override;
     void restoreHandlePatches(QImage& canvas) override;
     void discardHandlePatches() override;
+    void takeOffGestureMarks(QImage& canvas) override;
+    void putBackGestureMarks(QImage& canvas) override;
 
     QPoint snapped(QPoint imagePoint) const;
     QPoint canvasOf(QPoint imagePoint) const;
@@ -304,6 +306,15 @@ private:
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
+    std::optional<ToolStep> m_shownPreview;   // what the two show
+    // The marks taken off while the progressive paint's picture replaced the canvas.
+    struct MarksOff
+    {
+        std::optional<ToolStep> preview;
+        bool band = false;
+        bool caret = false;
+    };
+    MarksOff m_marksOff;
     // The text being typed into, with its caret.
     std::optional<TextTyping> m_typing;
     bool m_caretShown = false;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmark::editing {
 
@@ -181,6 +182,7 @@ void DesignEditor::removePreview()
     // The guide went on last, so it comes off first.
     restoreUnder(m_view.bitmap(), m_guidePatch);
     restoreUnder(m_view.bitmap(), m_previewPatch);
+    m_shownPreview.reset();
 }
 
 void DesignEditor::showPreview(const ToolStep& step)
@@ -227,6 +229,27 @@ void DesignEditor::showPreview(const ToolStep& step)
         render::PainterRasteriser raster(painter);
         raster.draw({render::Primitive::Form::Polyline, {a, b}, render::Pen{1, kRed, true, kYellow}, std::nullopt});
     }
+    m_shownPreview = step;
+}
+
+void DesignEditor::takeOffGestureMarks(QImage& canvas)
+{
+    m_marksOff.caret = m_caretShown;
+    drawCaret(false);
+    m_marksOff.band = m_band.shown();
+    m_band.hide(canvas);
+    m_marksOff.preview = m_shownPreview;
+    removePreview();
+}
+
+void DesignEditor::putBackGestureMarks(QImage& canvas)
+{
+    if (const std::optional<ToolStep> preview = std::exchange(m_marksOff.preview, std::nullopt))
+        showPreview(*preview);
+    if (std::exchange(m_marksOff.band, false))
+        m_band.showAgain(canvas);
+    if (std::exchange(m_marksOff.caret, false))
+        drawCaret(true);
 }
 
 EditOutcome DesignEditor::eraseSelection()

@@ -426,6 +426,8 @@ void PaintPipeline::showProgressiveCanvas()
 {
     // An edit under way keeps what it drew over its save-under patches: the patches hold the
     // canvas as it was and will be put back over the same rectangles.
+    if (m_overlays)
+        m_overlays->takeOffGestureMarks(canvas());
     QRegion kept;
     for (const SaveUnderPatch* patch : {&m_selectionPatch, &m_secondPatch})
         if (patch->valid)
@@ -440,8 +442,10 @@ void PaintPipeline::showProgressiveCanvas()
     }
     m_progressiveCanvas = QImage();
     // The handle marks went with the old picture; their patches would bring its pixels back.
-    if (m_overlays)
+    if (m_overlays) {
         m_overlays->discardHandlePatches();
+        m_overlays->putBackGestureMarks(canvas());
+    }
 }
 
 void PaintPipeline::postPaintStep()

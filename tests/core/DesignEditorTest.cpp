@@ -811,6 +811,41 @@ TEST_F(RepaintExactnessTest, PreviewsAndNewItemsWithShadows)
 }
 
 
+// The picture the progressive pass paints out of sight replaces the quick one while a gesture
+// may be under way: what a preview or the caret saved under them is then the old picture.
+TEST_F(RepaintExactnessTest, MarksOfAGestureOutlastTheProgressivePass)
+{
+    const auto passToItsEnd = [&] {
+        while (editor.pipeline().continueProgressivePaint(std::chrono::milliseconds(0))) {
+        }
+    };
+    settings.shpoly[0] = 85;
+    settings.shpoly[2] = 60;
+    editor.selectTool(code(PageCode::RectangleTool));
+    editor.pipeline().quickRepaint();
+    editor.pipeline().progressiveFullPaint(std::chrono::milliseconds(0));
+    clicks({{100, 120}, {300, 140}});
+    ASSERT_TRUE(editor.pipeline().progressivePaintRunning());
+    editor.move({{250, 260}, Qt::NoButton, {}});
+    passToItsEnd();
+    clicks({{180, 300}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kRectangle);
+    expectAsFullRepaint("preview over the pass");
+
+    // In the shadow below the filled rectangle, which the quick picture leaves out.
+    editor.selectTool(code(PageCode::TextTool));
+    click({200, 222});
+    type(QStringLiteral("Caret"));
+    editor.pipeline().quickRepaint();
+    editor.pipeline().progressiveFullPaint(std::chrono::milliseconds(0));
+    editor.key(Qt::Key_Home, {});
+    ASSERT_TRUE(editor.pipeline().progressivePaintRunning());
+    passToItsEnd();
+    editor.caretBlink();
+    editor.caretBlink();
+    expectAsFullRepaint("caret over the pass");
+}
+
 TEST_F(RepaintExactnessTest, DragsShowTheirGuidesAndLeaveNothingBehind)
 {
     itemRec_t* arc = design.append(kind::kArc);
