@@ -275,8 +275,17 @@ QUILLMARK_BENCH_SECTION(render, "render")
         PaintPipeline pipeline(design, view, kScreen);
         pipeline.layOut(QSize(1800, 1800));
         pipeline.fullRepaint(false);
-        std::printf("  repaint of a 200x40 area among them, exact: CPU %.2f ms\n",
+        std::printf("  repaint of a 200x40 area among them, exact: CPU %.2f ms",
                     medianCpuMs(21, [&] { pipeline.repaintArea(QRect(700, 700, 200, 40)); }));
+        // Shadows reach past their items: every tenth item casts one.
+        int n = 0;
+        for (itemRec_t& r : design)
+            if (r.isClass0() && ++n % 10 == 0)
+                r.item.shadowElevation = 40, r.item.shadowFade = 60, r.item.shadowLightness = 120;
+        std::printf("; with every tenth item casting a soft shadow: CPU %.2f ms\n",
+                    medianCpuMs(21, [&] { pipeline.repaintArea(QRect(700, 700, 200, 40)); }));
+        for (itemRec_t& r : design)
+            r.item.shadowElevation = 0;
     }
     std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
     std::printf("  render for output, Letter sheet at 600 dpi (5100x6600): %.1f ms\n", outputMs(design, 600));

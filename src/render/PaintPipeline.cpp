@@ -599,12 +599,13 @@ void PaintPipeline::repaintArea(QRect canvasRect, RepaintMode mode)
 void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
 {
     drawGridlines(m_overlays, s.target);
-    // A shadow falls beyond its item's bounds: with one anywhere, every item may reach the area.
-    const bool everything = anyPaintableShadow();
+    const bool shadows = m_speed.showShadows && !m_quickPaint;
     for (itemRec_t* item : paintOrder(m_design)) {
         if (!isPaintable(*item) || (mode == RepaintMode::SkipSelected && item->item.selected != 0))
             continue;
-        if (everything || itemReach(*item).intersects(area))
+        // A shadow falls beyond its item's reach, as far as the mask it is cast through.
+        if (itemReach(*item).intersects(area)
+            || (shadows && hasShadow(*item) && shadowArea(s.target, *item).intersects(area)))
             paintItem(s, *item, 0);
     }
 }

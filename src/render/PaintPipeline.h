@@ -170,8 +170,8 @@ private:
     struct Session;
     QImage& canvas() { return m_view.bitmap(); }
     void eraseRegion(Session& s, QRect canvasRect);
-    // Paints every item that may reach `area` (all of them while any casts a shadow) into the
-    // session's bitmap, whose `area` has been erased.
+    // Paints every item that may reach `area`, itself or by its shadow, into the session's
+    // bitmap, whose `area` has been erased.
     void paintOver(Session& s, QRect area, RepaintMode mode);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
