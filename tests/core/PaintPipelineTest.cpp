@@ -391,6 +391,9 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
         pipeline->repaintArea(QRect(100, 100, 80, 60));
         pipeline->repaintArea(QRect(100, 100, 80, 60));
         EXPECT_EQ(differing(), 0) << "an area";
+        // Beside the box, where only its shadow falls.
+        pipeline->repaintArea(QRect(268, 150, 20, 80));
+        EXPECT_EQ(differing(), 0) << "an area in the shadow";
         // The box lifted, moved and put down: the text beneath it is repainted under the extent.
         box->item.selected = 1;
         const QRect extent = pipeline->liftSelection(false);
