@@ -547,13 +547,10 @@ void PaintPipeline::repaintVersions(const std::vector<const itemRec_t*>& version
     if (!m_design.header() || canvas().isNull() || versions.empty())
         return;
     // A shadow that went away reaches past its item as far as one that stays.
-    bool shadow = false;
     QRect area;
-    for (const itemRec_t* r : versions) {
-        area = area.united(itemReach(*r));
-        shadow = shadow || hasShadow(*r);
-    }
-    repaintArea(shadow ? QRect(QPoint(0, 0), canvas().size()) : area, RepaintMode::All);
+    for (const itemRec_t* r : versions)
+        area = area.united(paintedArea(*r));
+    repaintArea(area, RepaintMode::All);
     m_selectionPatch.valid = false;
     if (m_overlays)
         m_overlays->discardHandlePatches();

@@ -405,6 +405,8 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
         EXPECT_EQ(differing(), 0) << "a lifted selection";
         pipeline->repaintVersions({text});
         EXPECT_EQ(differing(), 0) << "a restyled text";
+        pipeline->repaintVersions({box});
+        EXPECT_EQ(differing(), 0) << "a restyled box";
     }
 }
 
