@@ -324,7 +324,8 @@ QUILLMARK_BENCH_SECTION(finePattern, "fine-pattern")
     } patterns[] = {
         {"0.001 mm dash and gap (\"Tiny\")", {0.001, 0.001}},
         {"0.001 mm dots 0.26 mm apart", {0.001, 0.26}},
-        {"eleven 0.001 mm segments and a 0.26 mm gap", {0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.26}},
+        {"eleven 0.001 mm segments and a 0.26 mm gap",
+         {0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.26}},
         {"1 mm dash and gap (visible, for comparison)", {1.0, 1.0}},
     };
     for (const double zoom : {1.0, 3.0})
@@ -351,7 +352,8 @@ QUILLMARK_BENCH_SECTION(finePattern, "fine-pattern")
                 if (level == 0) {
                     QPainter painter(&view.bitmap());
                     PainterRasteriser raster(painter);
-                    const DrawContext context{pipeline.mapping(), kScreen, &design, QRect(QPoint(0, 0), view.bitmap().size())};
+                    const DrawContext context{pipeline.mapping(), kScreen, &design,
+                                              QRect(QPoint(0, 0), view.bitmap().size())};
                     walked = medianCpuMs(41, [&] {
                         LineStroke stroke = lineStroke(*line, context);
                         stroke.pattern = buildDashPattern(*line, &design, zoom, kScreen);

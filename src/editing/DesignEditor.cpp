@@ -509,7 +509,8 @@ render::Drawing DesignEditor::dragGuides(QPoint pointer)
         }
         default: break;
         }
-        const bool preset = (b.kind == kind::kLine && b.directionLock >= 0) || (b.kind == kind::kText && b.textDirection >= 0);
+        const bool preset =
+            (b.kind == kind::kLine && b.directionLock >= 0) || (b.kind == kind::kText && b.textDirection >= 0);
         if (endDragged && preset) {
             const QPoint end = m_activeHandle == HandleRole::First ? map.toCanvas(b.x1, b.y1) : map.toCanvas(b.x2, b.y2);
             out.push_back({render::Primitive::Form::Polyline, {end, pointer}, pen, std::nullopt});

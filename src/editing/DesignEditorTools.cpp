@@ -165,7 +165,8 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
 std::int32_t DesignEditor::newShapeWidening(const ToolSettings& settings) const
 {
     // Pies and arcs keep their boxes this much wider: the handles or the pen, whichever is wider.
-    return std::max(kHandleHalfSize, render::penWidth(m_pipeline.mapping().lengthScale(), settings.polywidth, m_metrics));
+    const double zoom = m_pipeline.mapping().lengthScale();
+    return std::max(kHandleHalfSize, render::penWidth(zoom, settings.polywidth, m_metrics));
 }
 
 std::int32_t DesignEditor::boxWideningOf(const itemRec_t& record) const

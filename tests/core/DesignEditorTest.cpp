@@ -649,7 +649,9 @@ TEST_F(DesignEditorTest, ATextGrownFromThePanelIsPickedAtItsNewEnd)
         EXPECT_NEAR(to.x() - from.x(), 3 * narrow, 3);
         EXPECT_EQ(c.justification == 1 ? from : to, c.justification == 1 ? start : end) << "held where it is justified";
         // What the file keeps is the box of the grown text.
-        const auto box = [&] { return std::tuple(grown->item.minX, grown->item.minY, grown->item.maxX, grown->item.maxY); };
+        const auto box = [&] {
+            return std::tuple(grown->item.minX, grown->item.minY, grown->item.maxX, grown->item.maxY);
+        };
         const auto stored = box();
         render::text::computeTextBox(*grown, kScreen96);
         EXPECT_EQ(stored, box());
@@ -704,7 +706,8 @@ protected:
     }
 
     // The canvas as shown once the post-paint step has run, caret off, against a full repaint
-    // with the selection's marks drawn again. Afterwards the canvas is the full repaint, so each step is judged on its own.
+    // with the selection's marks drawn again. Afterwards the canvas is the full repaint, so each
+    // step is judged on its own.
     void expectAsFullRepaint(const char* step)
     {
         SCOPED_TRACE(step);
@@ -724,10 +727,11 @@ protected:
                     where |= QRect(x, y, 1, 1);
                     marked.setPixel(x, y, qRgb(255, 0, 255));
                 }
-        EXPECT_EQ(differing, 0) << "within " << where.x() << ", " << where.y() << ", " << where.width() << " x " << where.height();
+        EXPECT_EQ(differing, 0) << "within " << where.x() << ", " << where.y() << ", " << where.width() << " x "
+                                << where.height();
         if (differing > 0) {
-            const QString name = QStringLiteral("%1-%2").arg(::testing::UnitTest::GetInstance()->current_test_info()->name(),
-                                                             QString::fromLatin1(step).replace(u' ', u'-'));
+            const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            const QString name = test + u'-' + QString::fromLatin1(step).replace(u' ', u'-');
             shown.save(name + QStringLiteral("-shown.png"));
             marked.save(name + QStringLiteral("-full.png"));
         }
@@ -891,9 +895,13 @@ TEST_F(RepaintExactnessTest, DragsShowTheirGuidesAndLeaveNothingBehind)
         std::function<std::vector<QPointF>(const itemRec_t&, QPoint pointer)> guides;
     } cases[] = {
         {"arc radii", {462, 358}, HandleRole::Third, {-30, 10},
-         [&](const itemRec_t& r, QPoint) { return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 0), vertex(r, 2))}; }},
+         [&](const itemRec_t& r, QPoint) {
+             return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 0), vertex(r, 2))};
+         }},
         {"curve through its turning points", {180, 460}, HandleRole::Center, {20, -30},
-         [&](const itemRec_t& r, QPoint) { return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 1), vertex(r, 2))}; }},
+         [&](const itemRec_t& r, QPoint) {
+             return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 1), vertex(r, 2))};
+         }},
         {"text box", {120, 239}, HandleRole::Third, {30, 25},
          [&](const itemRec_t& r, QPoint) {
              const auto corners = textBoxCorners(r, editor.pipeline().mapping(), kScreen96, fonts);
