@@ -10,6 +10,7 @@
 #include "editing/Selection.h"
 #include "editing/Snap.h"
 #include "editing/Transforms.h"
+#include "render/FlatDrawing.h"
 #include "render/Raster.h"
 #include "render/StandardEffects.h"
 #include "render/Units.h"
@@ -28,6 +29,10 @@ using document::itemRec_t;
 namespace kind = document::kind;
 
 namespace {
+
+// The rubber-band pen: red dots over yellow (red in the low byte).
+constexpr std::int32_t kBandRed = 0x0000FF;
+constexpr std::int32_t kBandYellow = 0x00FFFF;
 
 // Items that going back in the page history can select again: live items of the item kinds and
 // clip outlines.
@@ -444,7 +449,6 @@ DragInput DesignEditor::dragInput(QPoint at, bool final) const
     in.pointer = map.fromCanvas(at.x(), at.y());
     in.mapping = map;
     in.final = final;
-    in.widen = boxWidening(toolSettings());
     in.metrics = m_metrics;
     in.centreGrabbed = m_drag->centreGrabbed;
     const itemRec_t* header = m_design.header();
@@ -464,8 +468,9 @@ QRect DesignEditor::sketchExtent() const
     QRect extent;
     for (const itemRec_t* r : m_drag->records) {
         const document::rect_t b = map.toCanvas(m_pipeline.itemBounds(*r));
-        const QRect box = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)).adjusted(-kHandleHalfSize, -kHandleHalfSize,
-                                                                                           kHandleHalfSize, kHandleHalfSize);
+        const QRect box = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom))
+                              .adjusted(-kHandleHalfSize, -kHandleHalfSize, kHandleHalfSize, kHandleHalfSize)
+                              .united(m_pipeline.itemReach(*r));
         extent = extent.isNull() ? box : extent.united(box);
     }
     return extent;
@@ -532,7 +537,12 @@ void DesignEditor::showDragged()
     render::SaveUnderPatch& sketch = m_pipeline.secondPatch();
     if (sketch.valid)
         m_pipeline.restore(sketch);
+    // Guides belong to drags; pasted items on the pointer show themselves as they will lie.
+    const render::Drawing guides = placing || !m_drag->pointer ? render::Drawing{} : dragGuides(*m_drag->pointer);
     QRect extent = sketchExtent();
+    for (const render::Primitive& p : guides)
+        for (const QPoint& q : p.points)
+            extent = extent.united(QRect(q, q).adjusted(-1, -1, 1, 1));
     // A shadow reaches beyond the items' bounds, how far depends on its fade: the whole canvas
     // is kept then, as a repaint with shadows does.
     if (placing && std::any_of(m_drag->records.begin(), m_drag->records.end(),
@@ -542,8 +552,52 @@ void DesignEditor::showDragged()
     m_pipeline.saveUnder(sketch, extent);
     for (itemRec_t* r : m_drag->records)
         m_pipeline.paintItem(*r, placing ? 0 : m_pipeline.settings().sketchArgument);
+    if (!guides.empty()) {
+        QPainter painter(&m_view.bitmap());
+        render::PainterRasteriser(painter).draw(guides);
+    }
     if (placing)
         redrawHandles();
+}
+
+render::Drawing DesignEditor::dragGuides(QPoint pointer)
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const render::Pen pen{1, kBandRed, true, kBandYellow};
+    const bool endDragged = m_activeHandle == HandleRole::First || m_activeHandle == HandleRole::Second;
+    render::Drawing out;
+    for (const itemRec_t* r : m_drag->records) {
+        const document::itemBlock_t& b = r->item;
+        switch (b.kind) {
+        case kind::kArc:
+            for (render::Primitive& p : render::arcGuides(*r, map, pen))
+                out.push_back(std::move(p));
+            break;
+        case kind::kCurve: {
+            std::vector<QPoint> vertices = render::mappedAnchors(*r, map);
+            if (vertices.size() >= 2 && (b.shapeState == 1 || b.shapeState == 2))
+                vertices.push_back(vertices.front());
+            if (vertices.size() >= 2)
+                out.push_back({render::Primitive::Form::Polyline, std::move(vertices), pen, std::nullopt});
+            break;
+        }
+        case kind::kText: {
+            std::vector<QPoint> corners;
+            for (const QPointF& c : textBoxCorners(*r, map, m_metrics, m_fonts))
+                corners.push_back(c.toPoint());
+            out.push_back({render::Primitive::Form::Polygon, std::move(corners), pen, std::nullopt});
+            break;
+        }
+        default: break;
+        }
+        const bool preset =
+            (b.kind == kind::kLine && b.directionLock >= 0) || (b.kind == kind::kText && b.textDirection >= 0);
+        if (endDragged && preset) {
+            const QPoint end = m_activeHandle == HandleRole::First ? map.toCanvas(b.x1, b.y1) : map.toCanvas(b.x2, b.y2);
+            out.push_back({render::Primitive::Form::Polyline, {end, pointer}, pen, std::nullopt});
+        }
+    }
+    return out;
 }
 
 EditOutcome DesignEditor::finishDrag(QPoint at)
@@ -551,11 +605,10 @@ EditOutcome DesignEditor::finishDrag(QPoint at)
     dragTo(at, true);
     // Pasted items carried their handles; they come off before the items are painted in place.
     eraseHandles();
-    const std::int32_t widen = boxWidening(toolSettings());
     // The reference positions follow the items to where they were dropped: the centre handle is
     // laid out from them, and the next change starts from them.
     for (itemRec_t* r : m_drag->records) {
-        finishHandleDrag(*r, m_activeHandle, widen, m_metrics);
+        finishHandleDrag(*r, m_activeHandle, boxWideningOf(*r), m_metrics);
         document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);

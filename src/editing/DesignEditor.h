@@ -110,6 +110,7 @@ public:
     EditOutcome holdElapsed();
     // The caret's timer: the caret of the text being typed blinks.
     EditOutcome caretBlink();
+    bool caretShown() const { return m_caretShown; }
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
 
@@ -213,6 +214,8 @@ private:
     void drawSelectionMarks(QImage& canvas) override;
     void restoreHandlePatches(QImage& canvas) override;
     void discardHandlePatches() override;
+    void takeOffGestureMarks(QImage& canvas) override;
+    void putBackGestureMarks(QImage& canvas) override;
 
     QPoint snapped(QPoint imagePoint) const;
     QPoint canvasOf(QPoint imagePoint) const;
@@ -220,7 +223,10 @@ private:
     ToolSettings toolSettings() const;
     EditOutcome toolPress(QPoint canvasPoint, const PointerInput& input);
     EditOutcome applyToolStep(const ToolStep& step);
-    std::int32_t boxWidening(const ToolSettings& settings) const;
+    // What the box of a new pie or arc grows by: the tool's pen at the current zoom, or the handles.
+    std::int32_t newShapeWidening(const ToolSettings& settings) const;
+    // The same for an existing record, by its own pen.
+    std::int32_t boxWideningOf(const document::itemRec_t& record) const;
     void removePreview();
     void showPreview(const ToolStep& step);
     // The outline of a text box being dragged out, in canvas pixels.
@@ -254,6 +260,10 @@ private:
     void showDragged();
     // The selected items' sketches on the canvas, with room for their handles.
     QRect sketchExtent() const;
+    // What a drag shows beside the sketches, in the rubber-band pen: an arc's radii, a curve's
+    // turning points joined, a text's box, and from an end that slides along its preset direction
+    // to the pointer (image pixels).
+    render::Drawing dragGuides(QPoint pointer);
     EditOutcome finishDrag(QPoint at);
     void eraseHandles();
     // The boxes of selected texts, under their handles.
@@ -315,6 +325,15 @@ private:
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
+    std::optional<ToolStep> m_shownPreview;   // what the two show
+    // The marks taken off while the progressive paint's picture replaced the canvas.
+    struct MarksOff
+    {
+        std::optional<ToolStep> preview;
+        bool band = false;
+        bool caret = false;
+    };
+    MarksOff m_marksOff;
     // The text being typed into, with its caret.
     std::optional<TextTyping> m_typing;
     bool m_caretShown = false;

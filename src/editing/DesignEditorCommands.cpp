@@ -114,7 +114,7 @@ EditOutcome DesignEditor::transformSelection(SelectionTransform transform)
     std::vector<itemRec_t*> copies;
     for (const document::Replacement& r : change.replaced)
         copies.push_back(r.copy);
-    editing::transformSelection(copies, transform, boxWidening(toolSettings()), m_metrics, pictureSize);
+    editing::transformSelection(copies, transform, m_pipeline.mapping().lengthScale(), m_metrics, pictureSize);
     return selectionChanged(change);
 }
 

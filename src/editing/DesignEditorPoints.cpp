@@ -93,7 +93,7 @@ EditOutcome DesignEditor::finishAppending(const std::vector<QPoint>& points)
         if (copy->item.kind == kind::kCurve)
             render::recomputeCurveControlPoints(copy->points, copy->item.curveTension, 0);
         document::takeReferencePoints(*copy);
-        rebuildShape(*copy, boxWidening(toolSettings()));
+        rebuildShape(*copy, boxWideningOf(*copy));
         m_design.setModified(1);
         out.page = pageOfItem(*copy, true);
     }
@@ -139,7 +139,7 @@ EditOutcome DesignEditor::deletePointUnderPointer()
     const document::ChangeResult change = document::beginChangeOf(m_design, *first);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        deleteVertex(*copy, vertex, boxWidening(toolSettings()), m_metrics);
+        deleteVertex(*copy, vertex, boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;
@@ -159,7 +159,7 @@ EditOutcome DesignEditor::insertPointAtPointer()
     const document::ChangeResult change = document::beginChangeOf(m_design, *first);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        insertVertex(*copy, canvasOf(m_lastPointer), boxWidening(toolSettings()), m_metrics);
+        insertVertex(*copy, canvasOf(m_lastPointer), boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;

@@ -982,7 +982,7 @@ bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
     else if (code(role) >= code(HandleRole::SideOpposite) && code(role) <= code(HandleRole::SideFourth))
         changed = dragSide(r, role, in);
     if (changed)
-        settle(r, in.widen, in.metrics);
+        settle(r, boxWidening(r, in.mapping.lengthScale(), in.metrics), in.metrics);
     return changed;
 }
 
@@ -1065,14 +1065,15 @@ bool rotateGroups(std::span<itemRec_t* const> records, const DragInput& in)
         const Motion m = Motion::turn(pivot, turnSincePress(pivot, in));
         for (itemRec_t* member : members) {
             const QPointF s = startOf(member->item), e = startEndOf(member->item);
-            moveRigidly(*member, m, directionOf(s, e), in.widen, in.metrics);
+            moveRigidly(*member, m, directionOf(s, e), boxWidening(*member, in.mapping.lengthScale(), in.metrics),
+                        in.metrics);
         }
         // The dot follows the pointer: it is laid out a quarter turn back from the angle.
         const render::CanvasMapping& map = in.mapping;
         const QPointF pivotImage(pivot.x() * map.scaleX + map.offsetX, pivot.y() * map.scaleY + map.offsetY);
         g.angle = reduced(directionOf(pivotImage, in.pointerImage) + kPi / 2);
         restoreSnapshot(g);
-        settle(*group, in.widen, in.metrics);
+        settle(*group, boxWidening(*group, in.mapping.lengthScale(), in.metrics), in.metrics);
         changed = true;
     }
     return changed;
@@ -1134,7 +1135,7 @@ bool transformChanges(const itemRec_t& r, const ClipPictureSize& pictureSize)
 }
 
 std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, SelectionTransform t,
-                                           std::int32_t widen, const document::ScreenMetrics& metrics,
+                                           double zoom, const document::ScreenMetrics& metrics,
                                            const ClipPictureSize& pictureSize)
 {
     std::vector<itemRec_t*> changed;
@@ -1147,7 +1148,7 @@ std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, 
         if (r->item.groupId > 0)
             continue;
         if (kind::isPointDefined(k)) {
-            moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, widen, metrics);
+            moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, boxWidening(*r, zoom, metrics), metrics);
             commit(*r);
         } else if (k == kind::kPictureClip && pictureSize && transformClip(*r, t, pictureSize(*r), metrics)) {
             commit(*r);
@@ -1156,7 +1157,7 @@ std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, 
     for (const auto& [group, members] : groupsAmong(records)) {
         const Motion m = Motion::of(t, startOf(group->item));
         for (itemRec_t* member : members) {
-            moveRigidly(*member, m, storedTextAngle(*member), widen, metrics);
+            moveRigidly(*member, m, storedTextAngle(*member), boxWidening(*member, zoom, metrics), metrics);
             commit(*member);
         }
         group->item.angle = reduced(m.direction(group->item.angle - kPi / 2) + kPi / 2);

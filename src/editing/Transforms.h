@@ -35,8 +35,8 @@ struct DragInput
     // image points above.
     render::CanvasMapping mapping;
     bool final = false;       // the release (the geometry is the same; callers may skip guides)
-    std::int32_t widen = 4;   // what pie and arc boxes grow by (canvas units)
-    document::ScreenMetrics metrics = document::screenMetrics();   // for the float copies
+    // For the float copies, and with the mapping's zoom for what pie and arc boxes grow by.
+    document::ScreenMetrics metrics = document::screenMetrics();
     // Pulls an item's vertices onto nearby gridlines after a vertex move (may be empty).
     std::function<void(document::itemRec_t&)> snapVertices;
     // A moved clip's centre with its edges snapped (may be empty: no snapping).
@@ -104,7 +104,8 @@ enum class SelectionTransform {
 // cannot be had.
 using ClipPictureSize = std::function<QSize(const document::itemRec_t& clip)>;
 
-// Applies a transform button to the new versions document::beginChange made of the selection:
+// Applies a transform button to the new versions document::beginChange made of the selection
+// (`zoom`: the design's, for the boxes of pies and arcs):
 // every group whose group record is among them about its pivot (the group's angle turning or
 // mirroring with it), every ungrouped point-defined shape about its own centre (the centre its
 // centre handle shows: the centre entry of circles, ellipses, polygons and stars, the vertices'
@@ -112,7 +113,7 @@ using ClipPictureSize = std::function<QSize(const document::itemRec_t& clip)>;
 // ungrouped clip whose picture size is known as transformClip does. Ungrouped lines and texts are
 // left alone. Returns the records changed, their reference positions committed.
 std::vector<document::itemRec_t*> transformSelection(std::span<document::itemRec_t* const> records,
-                                                     SelectionTransform transform, std::int32_t widen,
+                                                     SelectionTransform transform, double zoom,
                                                      const document::ScreenMetrics& metrics = document::screenMetrics(),
                                                      const ClipPictureSize& pictureSize = {});
 

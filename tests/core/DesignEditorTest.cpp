@@ -6,7 +6,10 @@
 #include "document/History.h"
 #include "editing/DesignEditor.h"
 #include "editing/Handles.h"
+#include "editing/ItemOutline.h"
 #include "editing/Selection.h"
+#include "editing/ShapeGeometry.h"
+#include "render/text/TextLayout.h"
 
 #include <QTransform>
 
@@ -953,6 +956,373 @@ TEST_F(DesignEditorTest, StyleChangeRepaintsAroundTheItemAndWipesALostShadow)
     ASSERT_GT(shadowInk(), 0);
     editor.setShadow(0, 0, 0);
     EXPECT_EQ(shadowInk(), 0);
+}
+
+// A text restyled to measure wider gets the box of what it now draws: its end is picked, and the
+// record keeps that box. The baseline grows away from where its justification holds it.
+TEST_F(DesignEditorTest, ATextGrownFromThePanelIsPickedAtItsNewEnd)
+{
+    const struct
+    {
+        const char* name;
+        std::uint8_t justification;
+    } cases[] = {{"left", 1}, {"right", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        quillmark::testing::buildPixelDesign(design, 600, 500);
+        itemRec_t* text = quillmark::testing::addText(design, 150, 200, 250, 200, 1);
+        text->item.textOptions[3] = c.justification;
+        fitTextToItsLines(*text, kScreen96);
+        open();
+        const QPoint start(text->item.x1, text->item.y1), end(text->item.x2, text->item.y2);
+        const int narrow = end.x() - start.x();
+        click({(start.x() + end.x()) / 2, 195});
+        ASSERT_TRUE(isSelectedItem(*text));
+
+        editor.setTextSize(36);
+        itemRec_t* grown = design.firstSelected();
+        ASSERT_NE(grown, nullptr);
+        ASSERT_NE(grown, text);
+        const QPoint from(grown->item.x1, grown->item.y1), to(grown->item.x2, grown->item.y2);
+        EXPECT_NEAR(to.x() - from.x(), 3 * narrow, 3);
+        EXPECT_EQ(c.justification == 1 ? from : to, c.justification == 1 ? start : end) << "held where it is justified";
+        // What the file keeps is the box of the grown text.
+        const auto box = [&] {
+            return std::tuple(grown->item.minX, grown->item.minY, grown->item.maxX, grown->item.maxY);
+        };
+        const auto stored = box();
+        render::text::computeTextBox(*grown, kScreen96);
+        EXPECT_EQ(stored, box());
+        EXPECT_GE(grown->item.maxX, to.x());
+        EXPECT_LE(grown->item.minX, from.x());
+
+        // The far end of the grown text, beyond where the narrow one ended, picks it.
+        click({590, 490});
+        ASSERT_FALSE(editor.hasSelection());
+        const QPoint farEnd = c.justification == 1 ? QPoint(start.x() + 3 * narrow - 4, start.y() - 10)
+                                                   : QPoint(end.x() - 3 * narrow + 4, end.y() - 10);
+        EXPECT_EQ(click(farEnd).page, PageCode::SelectedText);
+        EXPECT_TRUE(isSelectedItem(*grown));
+    }
+}
+
+// --- partial repaints against a full one -------------------------------------------------------
+
+// Whatever a gesture paints in part, the canvas ends as a full repaint of the design shows it: a
+// soft shadow darkens once, antialiased text is blended once, and transient drawing (previews,
+// guides, sketches, the caret) goes without a trace. The card holds what shows a fault soonest:
+// a shadowed fill and texts beside and over each other.
+class RepaintExactnessTest : public EditorToolsTest
+{
+protected:
+    itemRec_t* label = nullptr;
+    FontCellCache fonts;
+
+    void SetUp() override
+    {
+        EditorToolsTest::SetUp();
+        settings.tfont = QStringLiteral("Liberation Sans");
+        itemRec_t* shadowed = addRect(design, 80, 80, 220, 200, 1);
+        shadowed->item.fill = 0x40C0F0;
+        shadowed->item.shadowElevation = 85;
+        shadowed->item.shadowFade = 85;
+        shadowed->item.shadowLightness = 90;
+        label = quillmark::testing::addText(design, 60, 240, 260, 240, 2);
+        document::setText(label, u"Quillmark");
+        label->item.fontSize = 24;
+        addRect(design, 300, 90, 450, 230, 3);
+        itemRec_t* note = quillmark::testing::addText(design, 240, 300, 440, 300, 4);
+        document::setText(note, u"Shadowed note");
+        note->item.fontSize = 18;
+        note->item.shadowElevation = 40;
+        note->item.shadowFade = 30;
+        note->item.shadowLightness = 120;
+        for (itemRec_t& r : design)
+            if (r.item.kind == kind::kText)
+                render::text::computeTextBox(r, kScreen96);
+        open();
+    }
+
+    // The canvas as shown once the post-paint step has run, caret off, against a full repaint
+    // with the selection's marks drawn again. Afterwards the canvas is the full repaint, so each
+    // step is judged on its own.
+    void expectAsFullRepaint(const char* step)
+    {
+        SCOPED_TRACE(step);
+        if (editor.caretShown())
+            editor.caretBlink();
+        editor.postPaint();   // Timer3, if a paint asked for it
+        const QImage shown = canvas().copy();
+        editor.pipeline().fullRepaint(false);
+        editor.postPaint();
+        int differing = 0;
+        QRect where;
+        QImage marked = canvas().copy();
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != canvas().pixel(x, y)) {
+                    ++differing;
+                    where |= QRect(x, y, 1, 1);
+                    marked.setPixel(x, y, qRgb(255, 0, 255));
+                }
+        EXPECT_EQ(differing, 0) << "within " << where.x() << ", " << where.y() << ", " << where.width() << " x "
+                                << where.height();
+        if (differing > 0) {
+            const QString test = QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name());
+            const QString name = test + u'-' + QString::fromLatin1(step).replace(u' ', u'-');
+            shown.save(name + QStringLiteral("-shown.png"));
+            marked.save(name + QStringLiteral("-full.png"));
+        }
+    }
+};
+
+TEST_F(RepaintExactnessTest, TypingEditingAndDeselectingAText)
+{
+    // A new text typed over the shadowed fill and the other text.
+    editor.selectTool(code(PageCode::TextTool));
+    click({120, 230});
+    type(QStringLiteral("Over"));
+    expectAsFullRepaint("typed");
+    editor.key(Qt::Key_Backspace, {});
+    type(QStringLiteral("r and on\rtwo"));
+    expectAsFullRepaint("typed two lines");
+    // The text tool's next click finishes it and deselects it.
+    click({500, 420});
+    expectAsFullRepaint("finished by a click");
+    editor.selectTool(code(PageCode::Pointer));
+    expectAsFullRepaint("pointer chosen");
+
+    // An existing text edited after a double click, then left by a click outside.
+    click({120, 239});
+    ASSERT_TRUE(isSelectedItem(*liveItems().at(1)));
+    editor.press({{120, 239}, Qt::LeftButton, {}, true});
+    editor.release({{120, 239}, Qt::LeftButton, {}});
+    ASSERT_EQ(editor.editState(), EditState::EditingText);
+    type(QStringLiteral(" grows"));
+    expectAsFullRepaint("edited");
+    editor.key(Qt::Key_Home, {});
+    editor.key(Qt::Key_Delete, {});
+    expectAsFullRepaint("shrunk");
+    click({560, 470});
+    expectAsFullRepaint("deselected");
+}
+
+TEST_F(RepaintExactnessTest, PreviewsAndNewItemsWithShadows)
+{
+    settings.shpoly[0] = 85;
+    settings.shpoly[1] = 85;
+    settings.shpoly[2] = 60;
+    settings.polyfill = 0x2080FF;
+    settings.polywidth = 0.8;
+
+    // A rectangle's preview dragged across the card and given up.
+    editor.selectTool(code(PageCode::RectangleTool));
+    clicks({{100, 120}, {300, 140}});
+    for (const QPoint p : {QPoint(280, 260), QPoint(150, 330), QPoint(320, 180)})
+        editor.move({p, Qt::NoButton, {}});
+    editor.key(Qt::Key_Escape, {});
+    expectAsFullRepaint("rectangle preview given up");
+
+    // A filled rectangle made over the other items.
+    clicks({{100, 120}, {300, 140}, {250, 260}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kRectangle);
+    expectAsFullRepaint("rectangle made");
+
+    // A heavy line, previewed and made.
+    settings.lineWidth = 2.0;
+    settings.lineColor = 0x008000;
+    editor.selectTool(code(PageCode::LineTool));
+    clicks({{60, 380}});
+    for (const QPoint p : {QPoint(400, 100), QPoint(200, 300), QPoint(480, 400)})
+        editor.move({p, Qt::NoButton, {}});
+    clicks({{480, 400}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kLine);
+    expectAsFullRepaint("line made");
+
+    // A text box dragged out with the text tool over the shadowed items.
+    settings.shtext[0] = 85;
+    settings.shtext[1] = 60;
+    settings.shtext[2] = 80;
+    editor.selectTool(code(PageCode::TextTool));
+    clicks({{90, 150}});
+    for (const QPoint p : {QPoint(300, 160), QPoint(200, 280)})
+        editor.move({p, Qt::NoButton, {}});
+    clicks({{320, 170}});
+    type(QStringLiteral("Boxed"));
+    expectAsFullRepaint("text made by its box");
+}
+
+
+// The picture the progressive pass paints out of sight replaces the quick one while a gesture
+// may be under way: what a preview or the caret saved under them is then the old picture.
+TEST_F(RepaintExactnessTest, MarksOfAGestureOutlastTheProgressivePass)
+{
+    const auto passToItsEnd = [&] {
+        while (editor.pipeline().continueProgressivePaint(std::chrono::milliseconds(0))) {
+        }
+    };
+    settings.shpoly[0] = 85;
+    settings.shpoly[2] = 60;
+    editor.selectTool(code(PageCode::RectangleTool));
+    editor.pipeline().quickRepaint();
+    editor.pipeline().progressiveFullPaint(std::chrono::milliseconds(0));
+    clicks({{100, 120}, {300, 140}});
+    ASSERT_TRUE(editor.pipeline().progressivePaintRunning());
+    editor.move({{250, 260}, Qt::NoButton, {}});
+    passToItsEnd();
+    clicks({{180, 300}});
+    ASSERT_EQ(liveItems().back()->item.kind, kind::kRectangle);
+    expectAsFullRepaint("preview over the pass");
+
+    // In the shadow below the filled rectangle, which the quick picture leaves out.
+    editor.selectTool(code(PageCode::TextTool));
+    click({200, 222});
+    type(QStringLiteral("Caret"));
+    editor.pipeline().quickRepaint();
+    editor.pipeline().progressiveFullPaint(std::chrono::milliseconds(0));
+    editor.key(Qt::Key_Home, {});
+    ASSERT_TRUE(editor.pipeline().progressivePaintRunning());
+    passToItsEnd();
+    editor.caretBlink();
+    editor.caretBlink();
+    expectAsFullRepaint("caret over the pass");
+}
+
+TEST_F(RepaintExactnessTest, DragsShowTheirGuidesAndLeaveNothingBehind)
+{
+    itemRec_t* arc = design.append(kind::kArc);
+    buildShape(*arc, {kind::kArc, {{420, 400}, {480, 400}, {420, 340}}, 0, 5}, 0.27614237, 4);
+    arc->item.lineWeight = 0.5;
+    arc->setStackOrder(5);
+    itemRec_t* curve = design.append(kind::kCurve);
+    buildShape(*curve, {kind::kCurve, {{100, 400}, {180, 460}, {260, 400}}, 0, 0}, 0.27614237, 4);
+    curve->setStackOrder(6);
+    // A line held to 30°: its end slides along it.
+    itemRec_t* held = quillmark::testing::addLine(design, 300, 470, 387, 420, 7);
+    held->item.directionLock = 30;
+    for (itemRec_t* r : {arc, curve, held})
+        document::takeReferencePoints(*r);
+    open();
+
+    const auto handleAt = [&](HandleRole role) {
+        for (const HandleMark& mark : handleLayout(*design.firstSelected(), editor.pipeline().mapping(), true))
+            if (mark.role == role)
+                return mark.at;
+        ADD_FAILURE() << "no handle " << code(role);
+        return QPoint();
+    };
+    // Every pixel of a guide is a red dot or the yellow between the dots.
+    const auto guideNear = [&](QPointF at) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QRgb c = canvas().pixel(at.toPoint() + QPoint(dx, dy)) & 0xFFFFFF;
+                if (c == 0xFF0000 || c == 0xFFFF00)
+                    return true;
+            }
+        return false;
+    };
+    const auto mid = [](QPoint a, QPoint b) { return QPointF(a + b) / 2; };
+    const auto vertex = [](const itemRec_t& r, int i) { return QPoint(r.points[i].x, r.points[i].y); };
+
+    const struct
+    {
+        const char* name;
+        QPoint pick;
+        HandleRole handle;
+        QPoint by;
+        std::function<std::vector<QPointF>(const itemRec_t&, QPoint pointer)> guides;
+    } cases[] = {
+        {"arc radii", {462, 358}, HandleRole::Third, {-30, 10},
+         [&](const itemRec_t& r, QPoint) {
+             return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 0), vertex(r, 2))};
+         }},
+        {"curve through its turning points", {180, 460}, HandleRole::Center, {20, -30},
+         [&](const itemRec_t& r, QPoint) {
+             return std::vector{mid(vertex(r, 0), vertex(r, 1)), mid(vertex(r, 1), vertex(r, 2))};
+         }},
+        {"text box", {120, 239}, HandleRole::Third, {30, 25},
+         [&](const itemRec_t& r, QPoint) {
+             const auto corners = textBoxCorners(r, editor.pipeline().mapping(), kScreen96, fonts);
+             return std::vector{(corners[0] + corners[1]) / 2, (corners[2] + corners[3]) / 2};
+         }},
+        {"slide of a preset direction", {330, 453}, HandleRole::Second, {40, 20},
+         [&](const itemRec_t& r, QPoint pointer) { return std::vector{mid(QPoint(r.item.x2, r.item.y2), pointer)}; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        click({590, 490});
+        click(c.pick);
+        ASSERT_NE(design.firstSelected(), nullptr);
+        const QPoint from = handleAt(c.handle);
+        editor.press({from, Qt::LeftButton, {}});
+        editor.move({from + c.by / 2, Qt::LeftButton, {}});
+        editor.move({from + c.by, Qt::LeftButton, {}});
+        const itemRec_t& dragged = *design.firstSelected();
+        for (const QPointF& at : c.guides(dragged, from + c.by))
+            EXPECT_TRUE(guideNear(at)) << at.x() << ", " << at.y();
+        editor.release({from + c.by, Qt::LeftButton, {}});
+        expectAsFullRepaint(c.name);
+    }
+    // The held line kept its direction while its end slid.
+    const itemRec_t* line = design.findByRecordId(liveItems().back()->item.recordId);
+    EXPECT_NEAR(std::atan2(line->item.y1 - line->item.y2, line->item.x2 - line->item.x1) * 180 / 3.14159265, 30.0, 1.0);
+}
+
+TEST_F(RepaintExactnessTest, ARestyledTextRepaintsExactly)
+{
+    click({120, 239});
+    ASSERT_TRUE(isSelectedItem(*label));
+    editor.setTextSize(40);
+    expectAsFullRepaint("grown");
+    editor.setTextWeight(700);
+    editor.setShadow(85, 85, 60, DesignEditor::ShadowTargets::Texts);
+    expectAsFullRepaint("shadowed");
+    editor.setTextSize(10);
+    expectAsFullRepaint("shrunk");
+}
+
+// A pie's or arc's box grows by its own pen at the zoom it is made or edited at, or by the
+// handles when they are wider.
+TEST_F(EditorToolsTest, APieBoxGrowsByItsOwnPenAtTheZoom)
+{
+    design.clear();
+    quillmark::testing::buildPixelDesign(design, 600, 500, 2.0);
+    open();
+    const render::CanvasMapping map = editor.pipeline().mapping();
+    const auto image = [&](QPoint unitsPoint) { return map.toCanvas(unitsPoint.x(), unitsPoint.y()); };
+    // The stored box against the outline's own box grown by `by`.
+    const auto expectWidenedBy = [&](itemRec_t& r, std::int32_t by) {
+        const auto stored = std::tuple(r.item.minX, r.item.minY, r.item.maxX, r.item.maxY);
+        recomputeShapeBox(r, 0);
+        EXPECT_EQ(stored, std::tuple(r.item.minX - by, r.item.minY - by, r.item.maxX + by, r.item.maxY + by));
+    };
+    // round(2 · 3 mm · 96 / 25.4) = 23 pixels of pen at 200 %.
+    constexpr std::int32_t kPen = 23;
+
+    settings.polywidth = 3.0;
+    editor.selectTool(code(PageCode::PieTool));
+    clicks({image({100, 100}), image({140, 100}), image({100, 60})});
+    ASSERT_EQ(liveItems().size(), 1u);
+    itemRec_t* pie = liveItems()[0];
+    ASSERT_EQ(pie->item.kind, kind::kPie);
+    expectWidenedBy(*pie, kPen);
+    recomputeShapeBox(*pie, kPen);
+
+    // Dragged with a thin pen in the tool: the pie keeps to its own.
+    settings.polywidth = 0.1;
+    editor.selectTool(code(PageCode::Pointer));
+    click(image({140, 100}));
+    ASSERT_TRUE(isSelectedItem(*pie));
+    std::optional<QPoint> end;
+    for (const HandleMark& mark : handleLayout(*pie, map, true))
+        if (mark.role == HandleRole::Third)
+            end = mark.at;
+    ASSERT_TRUE(end.has_value());
+    drag(*end, *end + QPoint(-40, 20));
+    ASSERT_EQ(liveItems().size(), 1u);
+    ASSERT_NE(vertices(*liveItems()[0]), vertices(*pie));
+    expectWidenedBy(*liveItems()[0], kPen);
 }
 
 } // namespace
