@@ -1,0 +1,328 @@
+// The stock catalogue against the database of the label-template format installed on this
+// machine (the tests that need it skip when it is absent), and against small hostile files.
+#include "document/StockRecord.h"
+#include "settings/Codes.h"
+#include "settings/NumberText.h"
+#include "stock/StockCatalog.h"
+#include "stock/StockPageSetup.h"
+#include "stock/StockText.h"
+#include "stock/TemplateReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QSizeF>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+
+using namespace quillmark;
+using namespace quillmark::stock;
+using settings::units::kInches;
+using settings::units::kMillimeters;
+
+namespace {
+
+const QString kDatabase = QStringLiteral("/usr/share/libglabels-3.0/templates");
+
+bool databaseInstalled() { return QFile::exists(kDatabase + QStringLiteral("/paper-sizes.xml")); }
+
+#define SKIP_WITHOUT_DATABASE()                                                                    \
+    if (!databaseInstalled())                                                                      \
+    GTEST_SKIP() << "the label-template database is not installed (" << qPrintable(kDatabase) << ")"
+
+// The installed database alone: no user folder, nothing imported, whatever XDG says.
+CatalogSources databaseOnly()
+{
+    CatalogSources s;
+    s.systemFolders << kDatabase;
+    return s;
+}
+
+// The problems that cost a template or a file; notes (a value read as its default) aside.
+QStringList lossTexts(StockCatalog& catalog)
+{
+    QStringList texts;
+    for (const StockProblem& p : catalog.problems())
+        if (p.skipped)
+            texts << p.text();
+    return texts;
+}
+
+// --- the database read independently, the way a person reads the file ---------------------
+
+using Attributes = QHash<QString, QString>;
+
+// A Template element as written, with its label element and layouts, an `equiv` followed to
+// the sheet it names.
+struct RawSheet
+{
+    Attributes sheet;
+    QString labelKind;
+    Attributes label;
+    std::vector<Attributes> layouts;
+};
+
+Attributes attributesOf(const QXmlStreamReader& xml)
+{
+    Attributes a;
+    for (const QXmlStreamAttribute& attribute : xml.attributes())
+        a.insert(attribute.name().toString(), attribute.value().toString());
+    return a;
+}
+
+std::optional<RawSheet> rawSheet(const QString& brand, const QString& part)
+{
+    for (const QString& name : QDir(kDatabase).entryList({QStringLiteral("*-templates.xml")})) {
+        QFile file(kDatabase + u'/' + name);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        QXmlStreamReader xml(&file);
+        std::optional<RawSheet> found;
+        while (!xml.atEnd()) {
+            xml.readNext();
+            if (!xml.isStartElement())
+                continue;
+            const QString element = xml.name().toString();
+            if (element == u"Template") {
+                if (found)
+                    break;
+                const Attributes a = attributesOf(xml);
+                if (a.value("brand") == brand && a.value("part") == part) {
+                    if (a.contains("equiv"))
+                        return rawSheet(brand, a.value("equiv"));
+                    found = RawSheet{a, {}, {}, {}};
+                }
+            } else if (found && element.startsWith(u"Label-")) {
+                found->labelKind = element;
+                found->label = attributesOf(xml);
+            } else if (found && element == u"Layout") {
+                found->layouts.push_back(attributesOf(xml));
+            }
+        }
+        if (found)
+            return found;
+    }
+    return std::nullopt;
+}
+
+// Lengths in millimetres, with the units the format documents; a bare number is in points.
+double mmOf(QString text)
+{
+    text = text.trimmed();
+    const struct { const char* unit; double mm; } units[] = {
+        {"pt", 25.4 / 72}, {"in", 25.4}, {"mm", 1}, {"cm", 10}, {"pc", 25.4 / 6},
+    };
+    for (const auto& u : units)
+        if (text.endsWith(QLatin1String(u.unit)))
+            return text.chopped(2).trimmed().toDouble() * u.mm;
+    return text.toDouble() * 25.4 / 72;
+}
+
+QSizeF paperMm(const QString& id)
+{
+    QFile file(kDatabase + QStringLiteral("/paper-sizes.xml"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().value("id") == id)
+            return QSizeF(mmOf(xml.attributes().value("width").toString()),
+                          mmOf(xml.attributes().value("height").toString()));
+    }
+    ADD_FAILURE() << "no paper " << qPrintable(id);
+    return {};
+}
+
+} // namespace
+
+TEST(StockText, LengthsInEveryUnitOfTheFormat)
+{
+    const struct { const char16_t* text; std::optional<double> points; } cases[] = {
+        {u"3.5in", 252}, {u"25.4mm", 72}, {u"2.54cm", 72}, {u"2pc", 24}, {u"9pt", 9}, {u"5", 5},
+        {u" 0.25 in ", 18}, {u"1e1mm", 10 * 72 / 25.4}, {u"0", 0}, {u"-3mm", -3 * 72 / 25.4},
+        {u"", std::nullopt}, {u"in", std::nullopt}, {u"3 furlongs", std::nullopt}, {u"1,5mm", std::nullopt},
+        {u"nan", std::nullopt}, {u"inf", std::nullopt}, {u"1e999mm", std::nullopt}, {u"3in4", std::nullopt},
+        {u"2 in mm", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.text).toStdString());
+        const std::optional<double> v = parseLength(QString::fromUtf16(c.text));
+        ASSERT_EQ(v.has_value(), c.points.has_value());
+        if (v) {
+            EXPECT_NEAR(*v, *c.points, 1e-9);
+        }
+    }
+}
+
+TEST(StockDatabase, EveryFileLoadsAndEveryEquivResolves)
+{
+    SKIP_WITHOUT_DATABASE();
+    StockCatalog catalog(databaseOnly());
+    EXPECT_FALSE(catalog.isLoaded());          // owning one reads nothing
+    EXPECT_TRUE(lossTexts(catalog).isEmpty()) << qPrintable(lossTexts(catalog).join(u'\n'));
+    EXPECT_TRUE(catalog.isLoaded());
+
+    // Every Template element of every file is in the catalogue: none skipped, every equiv found.
+    int elements = 0;
+    int equivalents = 0;
+    for (const QString& name : QDir(kDatabase).entryList({QStringLiteral("*-templates.xml")})) {
+        QFile file(kDatabase + u'/' + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QXmlStreamReader xml(&file);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"Template") {
+                ++elements;
+                equivalents += xml.attributes().hasAttribute("equiv");
+            }
+    }
+    EXPECT_GT(equivalents, 0);
+    EXPECT_EQ(int(catalog.templates().size()), elements);
+
+    for (const StockTemplate& t : catalog.templates()) {
+        SCOPED_TRACE((t.brand + u' ' + t.part).toStdString());
+        ASSERT_FALSE(t.grids.empty());
+        EXPECT_GT(t.paper.widthPt, 0);
+        EXPECT_FALSE(t.paper.name.isEmpty());
+        if (!t.equivalentOf.isEmpty()) {
+            const StockTemplate* same = catalog.find(t.brand, t.equivalentOf);
+            ASSERT_NE(same, nullptr);
+            EXPECT_EQ(same->grids, t.grids);
+            EXPECT_EQ(same->widthPt, t.widthPt);
+        }
+        // Every sheet of the database fits a design's stock record.
+        EXPECT_EQ(document::stockRecordProblem(toPageSetup(t).record), QString());
+    }
+}
+
+// Each sheet's page setup against the numbers of its own file, read here without the catalogue:
+// paper, card (the bounding rectangle), margins from the first layout's corner, gaps from step
+// minus card, counts, right and bottom margins as what remains.
+TEST(StockDatabase, SheetsBecomeThePageSetupTheirFilesDescribe)
+{
+    SKIP_WITHOUT_DATABASE();
+    StockCatalog catalog(databaseOnly());
+    const struct {
+        const char* brand;
+        const char* part;
+        const char* what;
+        std::int32_t designType;
+        std::int32_t units;            // what the page setup shows first
+    } cases[] = {
+        {"Avery", "5371", "US Letter business cards", settings::designType::kBusinessCards, kInches},
+        {"Avery", "L7163", "A4 labels with gaps (an equiv, in bare points)", settings::designType::kLabels, kMillimeters},
+        {"Avery", "3274.2", "round labels", settings::designType::kLabels, kInches},
+        {"Avery", "L6043", "CD labels", settings::designType::kLabels, kMillimeters},
+        {"Desmat", "A4ST-3CD", "two layouts", settings::designType::kLabels, kMillimeters},
+        {"SheetLabels", "SL113", "three layouts in centimetres and points", settings::designType::kLabels, kMillimeters},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const StockTemplate* t = catalog.find(QString::fromUtf8(c.brand), QString::fromUtf8(c.part));
+        ASSERT_NE(t, nullptr);
+        const std::optional<RawSheet> raw = rawSheet(QString::fromUtf8(c.brand), QString::fromUtf8(c.part));
+        ASSERT_TRUE(raw);
+        ASSERT_FALSE(raw->layouts.empty());
+
+        const QSizeF paper = paperMm(raw->sheet.value("size"));
+        const Attributes& l = raw->label;
+        double cardW, cardH;
+        if (raw->labelKind == u"Label-round" || raw->labelKind == u"Label-cd") {
+            cardW = l.contains("width") ? mmOf(l.value("width")) : 2 * mmOf(l.value("radius"));
+            cardH = l.contains("height") ? mmOf(l.value("height")) : 2 * mmOf(l.value("radius"));
+        } else {
+            cardW = mmOf(l.value("width"));
+            cardH = mmOf(l.value("height"));
+        }
+        const Attributes& g = raw->layouts.front();
+        const int nx = g.value("nx").toInt(), ny = g.value("ny").toInt();
+        const double x0 = mmOf(g.value("x0")), y0 = mmOf(g.value("y0"));
+        const double dx = mmOf(g.value("dx")), dy = mmOf(g.value("dy"));
+        const double expected[12] = {
+            paper.width(), paper.height(), cardW, cardH, x0, y0,
+            paper.width() - x0 - cardW - (nx - 1) * dx, paper.height() - y0 - cardH - (ny - 1) * dy,
+            double(ny), double(nx), ny > 1 ? dy - cardH : 0, nx > 1 ? dx - cardW : 0,
+        };
+
+        const StockPageSetup s = toPageSetup(*t);
+        EXPECT_EQ(s.designType, c.designType);
+        EXPECT_EQ(s.setup.units, c.units);
+        EXPECT_EQ(s.setup.orientation, settings::orientation::kPortrait);
+        for (const std::int32_t unit : {kMillimeters, kInches}) {
+            const settings::miry_t& m = s.setup.forUnit(unit);
+            const double perMm = unit == kInches ? 1 / 25.4 : 1;
+            EXPECT_EQ(m.rowFold + m.columnFold, 0);
+            for (int i = 0; i < 12; ++i) {
+                SCOPED_TRACE(::testing::Message() << "unit " << unit << ", value " << i << " \"" << m.values[i].toStdString() << '"');
+                if (i == settings::pageValue::kRows || i == settings::pageValue::kColumns) {
+                    EXPECT_EQ(settings::parseInteger(m.values[i]), int(expected[i]));
+                    continue;
+                }
+                const std::optional<double> v = settings::parseDimension(m.values[i], unit);
+                ASSERT_TRUE(v);
+                EXPECT_NEAR(*v, expected[i] * perMm, 0.0006 * perMm);   // to a micrometre
+            }
+        }
+
+        // The grids after the first go to the stock record, in millimetres.
+        ASSERT_EQ(s.record.extraLayouts.size() + 1, raw->layouts.size());
+        for (std::size_t i = 1; i < raw->layouts.size(); ++i) {
+            const Attributes& e = raw->layouts[i];
+            const document::StockLayout& r = s.record.extraLayouts[i - 1];
+            EXPECT_EQ(r.across, e.value("nx").toInt());
+            EXPECT_EQ(r.down, e.value("ny").toInt());
+            EXPECT_NEAR(r.x0Mm, mmOf(e.value("x0")), 1e-9);
+            EXPECT_NEAR(r.y0Mm, mmOf(e.value("y0")), 1e-9);
+            EXPECT_NEAR(r.stepXMm, mmOf(e.value("dx")), 1e-9);
+            EXPECT_NEAR(r.stepYMm, mmOf(e.value("dy")), 1e-9);
+        }
+        EXPECT_EQ(s.record.brand, QString::fromUtf8(c.brand));
+        EXPECT_EQ(s.record.part, QString::fromUtf8(c.part));
+        EXPECT_NEAR(s.record.widthMm, cardW, 1e-9);
+    }
+}
+
+TEST(StockDatabase, SearchFindsSheetsByWhatIsPrintedOnThePack)
+{
+    SKIP_WITHOUT_DATABASE();
+    StockCatalog catalog(databaseOnly());
+
+    // The part typed in full comes first; case does not matter.
+    for (const char* part : {"5371", "L7163", "l7163"}) {
+        const auto found = catalog.search(QString::fromUtf8(part));
+        ASSERT_FALSE(found.empty()) << part;
+        EXPECT_EQ(found.front()->part.toCaseFolded(), QString::fromUtf8(part).toCaseFolded()) << part;
+    }
+    // Part of a part number finds it too.
+    const auto inside = catalog.search(QStringLiteral("7163"));
+    EXPECT_TRUE(std::any_of(inside.begin(), inside.end(), [](const StockTemplate* t) { return t->part == u"L7163"; }));
+
+    // Every word must match, in any field: brand and description.
+    const auto business = catalog.search(QStringLiteral("avery business"));
+    ASSERT_FALSE(business.empty());
+    for (const StockTemplate* t : business) {
+        EXPECT_EQ(t->brand, u"Avery");
+        EXPECT_TRUE(t->description.contains(u"business", Qt::CaseInsensitive)) << t->part.toStdString();
+    }
+
+    // A shape word and a size: round labels of 40 mm.
+    const auto round = catalog.search(QStringLiteral("round 40"));
+    ASSERT_FALSE(round.empty());
+    EXPECT_TRUE(std::any_of(round.begin(), round.end(), [](const StockTemplate* t) {
+        return t->shape == document::LabelShape::Round && std::abs(2 * t->radiusPt / kPointsPerMm - 40) < 0.05;
+    }));
+
+    const StockSummary s = summarize(*catalog.find(QStringLiteral("Avery 5371")));
+    EXPECT_EQ(s.labelSize, u"3.5 × 2 in");
+    EXPECT_EQ(s.labelsPerSheet, 10);
+    EXPECT_EQ(s.paper, u"US Letter");
+    EXPECT_EQ(s.description, u"Business Cards");
+
+    EXPECT_TRUE(catalog.search(QStringLiteral("   ")).empty());
+    EXPECT_TRUE(catalog.search(QStringLiteral("avery no-such-sheet-anywhere")).empty());
+    EXPECT_EQ(catalog.find(QStringLiteral("Avery")), nullptr);
+    EXPECT_NE(catalog.find(QStringLiteral("online labels OL320 (round)")), nullptr);
+}
