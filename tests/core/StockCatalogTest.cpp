@@ -326,3 +326,147 @@ TEST(StockDatabase, SearchFindsSheetsByWhatIsPrintedOnThePack)
     EXPECT_EQ(catalog.find(QStringLiteral("Avery")), nullptr);
     EXPECT_NE(catalog.find(QStringLiteral("online labels OL320 (round)")), nullptr);
 }
+
+namespace {
+
+const char kGoodFile[] = R"(<?xml version="1.0"?>
+<Glabels-templates>
+  <Template brand="Test" part="GOOD-1" size="A4" _description="Good labels">
+    <Label-rectangle id="0" width="60mm" height="30mm">
+      <Layout nx="3" ny="9" x0="10mm" y0="10mm" dx="65mm" dy="30mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Test" part="GOOD-2" equiv="GOOD-1"/>
+</Glabels-templates>
+)";
+
+// A sound template, placed after the hostile one in the same file.
+const char kSoundTemplate[] = R"(
+  <Template brand="Test" part="SOUND" size="US-Letter">
+    <Label-round id="0" radius="0.75in"><Layout nx="2" ny="2" x0="1in" y0="1in" dx="2in" dy="2in"/></Label-round>
+  </Template>
+</Glabels-templates>
+)";
+
+QByteArray rectangle(const char* attributes, const char* layout = R"(<Layout nx="2" ny="3" dx="1in" dy="1in"/>)")
+{
+    return QByteArray(R"(  <Template brand="Test" part="BAD" size="A4">)") + "<Label-rectangle " + attributes + '>'
+           + layout + "</Label-rectangle></Template>";
+}
+
+} // namespace
+
+// Each hostile template (or file) costs itself only: a problem that names the file and the line,
+// and every other sheet of the catalogue, of that file too where the file is still XML, loads.
+TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
+{
+    const QByteArray sevenLayouts = QByteArray(R"(<Layout nx="1" ny="1"/>)").repeated(7);
+    QByteArray laughs = R"(<?xml version="1.0"?>
+<!DOCTYPE t [<!ENTITY a "aaaaaaaaaa">)";
+    for (char c = 'b'; c <= 'j'; ++c)
+        laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
+                  + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";\">";
+    laughs += R"(]>
+<Glabels-templates><Template brand="&j;" part="X" size="A4"/></Glabels-templates>
+)";
+
+    const struct {
+        const char* what;
+        QByteArray hostile;            // the template at line 3, or the whole file
+        bool wholeFile;
+        const char* message;
+        qint64 line;                   // 0: any
+        std::size_t problems = 1;
+    } cases[] = {
+        {"no part", R"(  <Template brand="Test" size="A4"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
+         false, "no \"part\" attribute", 3},
+        {"negative size", rectangle(R"(width="-3mm" height="20mm")"), false, "negative (attribute width)", 3},
+        {"absurd size", rectangle(R"(width="3000mm" height="20mm")"), false, "beyond 2000 mm (attribute width)", 3},
+        {"huge exponent", rectangle(R"(width="1e400mm" height="20mm")"), false, "is not a length (attribute width)", 3},
+        {"not a number", rectangle(R"(width="NaN" height="20mm")"), false, "is not a length (attribute width)", 3},
+        {"unknown unit", rectangle(R"(width="3furlong" height="20mm")"), false, "is not a length (attribute width)", 3},
+        {"no height", rectangle(R"(width="3in")"), false, "no \"height\" attribute", 3},
+        {"a million labels", rectangle(R"(width="1mm" height="1mm")", R"(<Layout nx="1000" ny="1000"/>)"), false,
+         "more than 10000 labels", 3},
+        {"a billion labels in one grid", rectangle(R"(width="1mm" height="1mm")", R"(<Layout nx="4294967296" ny="1"/>)"),
+         false, "not a count", 3},
+        {"no labels", rectangle(R"(width="1in" height="1in")", R"(<Layout nx="0" ny="5"/>)"), false, "not a count", 3},
+        {"seven layouts", rectangle(R"(width="1in" height="1in")", sevenLayouts.constData()), false, "more than 6 layouts", 3},
+        {"no layout", rectangle(R"(width="1in" height="1in")", ""), false, "has no Layout", 3},
+        {"no label shape", R"(  <Template brand="Test" part="BAD" size="A4"><Meta category="label"/></Template>)", false,
+         "no label shape", 3},
+        {"unknown shape", R"(  <Template brand="Test" part="BAD" size="A4"><Label-star points="5"><Layout nx="1" ny="1"/></Label-star></Template>)",
+         false, "Label-star is not one this program knows", 3},
+        {"hole as large as the disc", R"(  <Template brand="Test" part="BAD" size="A4"><Label-cd radius="2in" hole="2in"><Layout nx="1" ny="1"/></Label-cd></Template>)",
+         false, "hole is not smaller", 3},
+        {"unknown paper", R"(  <Template brand="Test" part="BAD" size="Napkin"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
+         false, "paper size \"Napkin\" is unknown", 3},
+        {"a part name too long for a design",
+         QByteArray(R"(  <Template brand="Test" part=")") + QByteArray(64, 'P') + R"(" size="A4"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
+         false, "longer than 63 bytes", 3},
+        {"equiv loop", R"(  <Template brand="Test" part="LOOP-A" equiv="LOOP-B"/><Template brand="Test" part="LOOP-B" equiv="LOOP-A"/>)",
+         false, "go round in a loop (LOOP-A → LOOP-B → LOOP-A)", 3, 2},
+        {"equiv to nothing", R"(  <Template brand="Test" part="LOST" equiv="NOWHERE"/>)", false,
+         "names part NOWHERE, which no template of Test defines", 3},
+        {"defined twice in one file", R"(  <Template brand="Test" part="SOUND" size="A4"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
+         false, "defined again", 0},
+        {"not well-formed", QByteArray("<?xml version=\"1.0\"?>\n<Glabels-templates>\n") + kSoundTemplate
+                                + "<Template brand=\"Test\" part=\"BAD\" size=\"A4\">\n  <Label-round radius=\"1in\">\n</Template>\n",
+         true, "not readable as XML", 0},
+        {"entities that expand without end", laughs, true, "not readable as XML", 0},
+        {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, "not readable as XML", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QFile good(dir.filePath("good.xml"));
+        ASSERT_TRUE(good.open(QIODevice::WriteOnly) && good.write(kGoodFile) > 0);
+        good.close();
+        const QString hostilePath = dir.filePath("hostile.xml");
+        QFile hostile(hostilePath);
+        ASSERT_TRUE(hostile.open(QIODevice::WriteOnly));
+        if (c.wholeFile)
+            hostile.write(c.hostile);
+        else
+            hostile.write("<?xml version=\"1.0\"?>\n<Glabels-templates>\n" + c.hostile + kSoundTemplate);
+        hostile.close();
+
+        CatalogSources sources;
+        sources.userFolder = dir.path();
+        StockCatalog catalog(sources);
+        EXPECT_NE(catalog.find("Test", "GOOD-1"), nullptr);
+        EXPECT_NE(catalog.find("Test", "GOOD-2"), nullptr);
+        EXPECT_EQ(catalog.find("Test", "SOUND") != nullptr, !c.wholeFile);
+        EXPECT_EQ(catalog.find("Test", "BAD"), nullptr);
+        const std::vector<StockProblem>& problems = catalog.problems();
+        ASSERT_EQ(problems.size(), c.problems) << qPrintable(lossTexts(catalog).join(u'\n'));
+        const StockProblem& p = problems.front();
+        EXPECT_TRUE(p.skipped);
+        EXPECT_EQ(p.place.file, hostilePath);
+        if (c.line > 0) {
+            EXPECT_EQ(p.place.line, c.line);
+        }
+        EXPECT_TRUE(p.message.contains(QString::fromUtf8(c.message))) << qPrintable(p.text());
+        EXPECT_TRUE(p.text().startsWith(hostilePath + u':')) << qPrintable(p.text());
+    }
+}
+
+// Bounds that are checked before anything is read: a file too large is not read at all.
+TEST(StockCatalog, AFileBeyondTheSizeBoundIsNotRead)
+{
+    QTemporaryDir dir;
+    QFile big(dir.filePath("big.xml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(big.resize(kMaxTemplateFileBytes + 1));
+    big.close();
+    QFile good(dir.filePath("good.xml"));
+    ASSERT_TRUE(good.open(QIODevice::WriteOnly) && good.write(kGoodFile) > 0);
+    good.close();
+    CatalogSources sources;
+    sources.userFolder = dir.path();
+    StockCatalog catalog(sources);
+    EXPECT_EQ(catalog.templates().size(), 2u);
+    ASSERT_EQ(catalog.problems().size(), 1u);
+    EXPECT_TRUE(catalog.problems().front().text().contains(u"big.xml: is larger than 16 MiB"));
+}
