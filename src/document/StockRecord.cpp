@@ -6,6 +6,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quillmark::document {
@@ -18,6 +19,7 @@ constexpr std::size_t kMaxExtraLayouts = sizeof(stockBlock_t::extraLayouts) / si
 static_assert(kMaxExtraLayouts + 1 == kMaxStockLayouts);
 static_assert(sizeof(stockBlock_t::brand) == kMaxStockNameBytes + 1);
 static_assert(sizeof(stockBlock_t::part) == kMaxStockNameBytes + 1);
+static_assert(kMaxStockLabels <= INT16_MAX);
 
 bool isLength(double mm) { return mm >= 0 && mm <= kMaxStockLengthMm; }   // NaN fails
 bool isLengthUm(std::int32_t um) { return um >= 0 && um <= kMaxUm; }
@@ -27,8 +29,10 @@ double toMm(std::int32_t um) { return um / 1000.0; }
 bool isShape(std::int32_t code) { return code >= 0 && code <= std::int32_t(LabelShape::Disc); }
 
 // Labels of the grids together, or -1 when a grid has none or they are more than a sheet holds.
-std::int64_t labelCount(const std::vector<StockLayout>& layouts)
+std::int64_t labelCount(const StockRecord& s)
 {
+    std::vector<StockLayout> layouts = s.extraLayouts;
+    layouts.push_back(s.firstLayout);
     std::int64_t total = 0;
     for (const StockLayout& l : layouts) {
         if (l.across < 1 || l.down < 1 || l.across > kMaxStockLabels || l.down > kMaxStockLabels)
@@ -69,13 +73,15 @@ QString stockRecordProblem(const StockRecord& s)
         return QStringLiteral("a brand or part name is longer than %1 bytes").arg(kMaxStockNameBytes);
     if (s.extraLayouts.size() > kMaxExtraLayouts)
         return QStringLiteral("the sheet has more than %1 grids of labels").arg(kMaxStockLayouts);
-    if (labelCount(s.extraLayouts) < 0)
+    if (labelCount(s) < 0)
         return QStringLiteral("a grid has no labels, or the sheet more than %1").arg(kMaxStockLabels);
     bool lengths = isLength(s.widthMm) && isLength(s.heightMm) && isLength(s.cornerRadiusMm)
                    && isLength(s.radiusMm) && isLength(s.holeRadiusMm) && isLength(s.safeMarginMm)
                    && isLength(s.wasteXMm) && isLength(s.wasteYMm);
     for (const StockLayout& l : s.extraLayouts)
         lengths = lengths && isLength(l.x0Mm) && isLength(l.y0Mm) && isLength(l.stepXMm) && isLength(l.stepYMm);
+    const StockLayout& f = s.firstLayout;
+    lengths = lengths && isLength(f.x0Mm) && isLength(f.y0Mm) && isLength(f.stepXMm) && isLength(f.stepYMm);
     if (!lengths)
         return QStringLiteral("a length lies outside 0 to %1 mm").arg(kMaxStockLengthMm);
     return {};
@@ -127,13 +133,22 @@ std::optional<StockRecord> readStockRecord(const itemRec_t& record)
     s.safeMarginMm = toMm(b.safeMarginUm);
     s.wasteXMm = toMm(b.wasteXUm);
     s.wasteYMm = toMm(b.wasteYUm);
-    for (std::size_t i = 0; i < b.extraLayoutCount; ++i) {
-        const stockLayout_t& l = b.extraLayouts[i];
+    const auto layout = [](const stockLayout_t& l) -> std::optional<StockLayout> {
         if (!isLengthUm(l.x0Um) || !isLengthUm(l.y0Um) || !isLengthUm(l.stepXUm) || !isLengthUm(l.stepYUm))
             return std::nullopt;
-        s.extraLayouts.push_back({l.across, l.down, toMm(l.x0Um), toMm(l.y0Um), toMm(l.stepXUm), toMm(l.stepYUm)});
+        return StockLayout{l.across, l.down, toMm(l.x0Um), toMm(l.y0Um), toMm(l.stepXUm), toMm(l.stepYUm)};
+    };
+    const std::optional<StockLayout> first = layout(b.firstLayout);
+    if (!first)
+        return std::nullopt;
+    s.firstLayout = *first;
+    for (std::size_t i = 0; i < b.extraLayoutCount; ++i) {
+        const std::optional<StockLayout> extra = layout(b.extraLayouts[i]);
+        if (!extra)
+            return std::nullopt;
+        s.extraLayouts.push_back(*extra);
     }
-    if (labelCount(s.extraLayouts) < 0)
+    if (labelCount(s) < 0)
         return std::nullopt;
     return s;
 }
@@ -172,11 +187,15 @@ bool setDesignStock(itemList_t& design, const StockRecord& s)
     b.wasteYUm = toUm(s.wasteYMm);
     putName(b.brand, s.brand);
     putName(b.part, s.part);
+    // Counts fit 16 bits: a sheet holds at most kMaxStockLabels.
+    const auto layout = [](const StockLayout& l) {
+        return stockLayout_t{std::int16_t(l.across), std::int16_t(l.down), toUm(l.x0Mm), toUm(l.y0Mm),
+                             toUm(l.stepXMm), toUm(l.stepYMm)};
+    };
+    b.firstLayout = layout(s.firstLayout);
     b.extraLayoutCount = static_cast<std::uint8_t>(s.extraLayouts.size());
-    for (std::size_t i = 0; i < s.extraLayouts.size(); ++i) {
-        const StockLayout& l = s.extraLayouts[i];
-        b.extraLayouts[i] = {l.across, l.down, toUm(l.x0Mm), toUm(l.y0Mm), toUm(l.stepXMm), toUm(l.stepYMm)};
-    }
+    for (std::size_t i = 0; i < s.extraLayouts.size(); ++i)
+        b.extraLayouts[i] = layout(s.extraLayouts[i]);
     // The block was written behind the setters' back.
     design.invalidateCaches();
     // One record per design: any further ones (a hand-built file) go.

@@ -32,9 +32,10 @@ struct StockLayout
 
 // The sheet of labels or cards a design was made for, kept in a record of its own (kind 6000000,
 // class 7) beside the header: which stock it is, the label's real outline and safe margin for
-// the guides, and the grids after the first one that the header's single grid cannot hold. Only
-// a design made for a stock has the record, so every other design is written as before; a
-// reader that does not know the kind keeps the block as it is and prints the header's grid.
+// the guides, the first grid as the header had it, and the grids after it that the header's
+// single grid cannot hold. Only a design made for a stock has the record, so every other design
+// is written as before; a reader that does not know the kind keeps the block as it is and prints
+// the header's grid.
 struct StockRecord
 {
     QString brand;
@@ -48,6 +49,7 @@ struct StockRecord
     double safeMarginMm = 0;             // keep text and pictures this far inside the outline
     double wasteXMm = 0;                 // printing may run this far past the label's edge
     double wasteYMm = 0;
+    StockLayout firstLayout;             // what the header's grid was made from
     std::vector<StockLayout> extraLayouts;
     friend bool operator==(const StockRecord&, const StockRecord&) = default;
 };

@@ -227,8 +227,8 @@ struct linePatternBlock_t
 // One grid of labels of a stock record, lengths in micrometres from the paper's corner.
 struct stockLayout_t
 {
-    std::int32_t across;
-    std::int32_t down;
+    std::int16_t across;
+    std::int16_t down;
     std::int32_t x0Um, y0Um;
     std::int32_t stepXUm, stepYUm;
 };
@@ -254,8 +254,9 @@ struct stockBlock_t
     // Readers renumber the history fields of every record they load (229..252): nothing here.
     std::uint8_t historyFields[24];
     std::uint8_t part[64];
-    std::uint8_t extraLayoutCount;   // the grids after the first, which the header holds
+    std::uint8_t extraLayoutCount;   // the grids after the first
     stockLayout_t extraLayouts[5];
+    stockLayout_t firstLayout;       // the header's grid when the stock was applied
     std::uint8_t reserved438[10];
 };
 
@@ -271,6 +272,7 @@ static_assert(offsetof(stockBlock_t, brand) == 156);
 static_assert(offsetof(stockBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, part) == 253);
 static_assert(offsetof(stockBlock_t, extraLayouts) == 318);
+static_assert(offsetof(stockBlock_t, firstLayout) == 418);
 static_assert(offsetof(itemBlock_t, payloadSize) == 112);
 static_assert(offsetof(itemBlock_t, fontName) == 148);
 static_assert(offsetof(itemBlock_t, charset) == 181);

@@ -215,12 +215,21 @@ std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header, const
     const std::optional<document::StockRecord> stock = record ? document::readStockRecord(*record) : std::nullopt;
     if (!stock || stock->extraLayouts.empty())
         return {};
-    // Typed values keep a micrometre of a millimetre and less of an inch; anything further off
-    // is a card the user has changed since.
+    // The page must still be the stock's: the same card and the same first grid. Typed values
+    // keep a micrometre of a millimetre and less of an inch; anything further off is a page the
+    // user has changed since, and the further grids would land beside the cards, not with them.
     constexpr double kToleranceMm = 0.01;
-    const double cardW = inches(pageValue(h, kCellWidth), h.unitsMode, metrics.dpiX) * kMmPerInch;
-    const double cardH = inches(pageValue(h, kCellHeight), h.unitsMode, metrics.dpiY) * kMmPerInch;
-    if (!(std::abs(cardW - stock->widthMm) <= kToleranceMm && std::abs(cardH - stock->heightMm) <= kToleranceMm))
+    const auto mmX = [&](int index) { return inches(pageValue(h, index), h.unitsMode, metrics.dpiX) * kMmPerInch; };
+    const auto mmY = [&](int index) { return inches(pageValue(h, index), h.unitsMode, metrics.dpiY) * kMmPerInch; };
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kToleranceMm; };   // NaN is never near
+    const document::StockLayout& first = stock->firstLayout;
+    const bool same = near(mmX(kCellWidth), stock->widthMm) && near(mmY(kCellHeight), stock->heightMm)
+                      && near(mmX(kMarginLeft), first.x0Mm) && near(mmY(kMarginTop), first.y0Mm)
+                      && h.columns == first.across && h.rows == first.down
+                      // The gap between a single column (or row) places nothing.
+                      && (first.across == 1 || near(mmX(kColumnGap), first.stepXMm - stock->widthMm))
+                      && (first.down == 1 || near(mmY(kRowGap), first.stepYMm - stock->heightMm));
+    if (!same)
         return {};
     std::vector<QPointF> corners;
     for (const document::StockLayout& l : stock->extraLayouts)
@@ -305,7 +314,7 @@ bool isMultiCardLayout(const document::itemRec_t* header)
     if (!header || designFamily(designTypeOf(header->header)) != DesignFamily::Card)
         return false;
     const CardGrid g = cardGrid(header->header);
-    return g.cardsDown > 1 || g.cardsAcross > 1;
+    return g.cardsDown > 1 || g.cardsAcross > 1 || !stockCardCornersMm(*header).empty();
 }
 
 bool isCardSelected(std::int32_t row, std::int32_t column, const QString& selection, std::int32_t cardsAcross)

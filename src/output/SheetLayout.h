@@ -127,7 +127,8 @@ double headerPageValue(const document::headerBlock_t& header, int index);
 // The top-left corners, in millimetres from the paper's corner, of the labels of the further
 // grids of the stock a card design was made for (stockRecordBeside), row by row within each
 // grid. None when the design has no such stock, or when its page setup no longer shows the
-// stock's labels (a fold, another card size): the grids belong to the stock's labels only.
+// stock's sheet (a fold, another card size, margin, gap or count): the further grids belong to
+// that sheet only.
 std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header,
                                         const document::ScreenMetrics& metrics = document::screenMetrics());
 
@@ -135,7 +136,7 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
                         const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // The Print command asks for a print selection first when this is true: a card design with more
-// than one card on the sheet.
+// than one card on the sheet, the cards of a stock's further grids counted.
 bool isMultiCardLayout(const document::itemRec_t* header);
 
 // Card (row, column), both from 1, is printed unless its character of the selection is "x";

@@ -67,10 +67,12 @@ document::StockRecord stockRecord(const StockTemplate& t)
     r.safeMarginMm = mm(t.safeMarginPt);
     r.wasteXMm = mm(t.wasteXPt);
     r.wasteYMm = mm(t.wasteYPt);
-    for (std::size_t i = 1; i < t.grids.size(); ++i) {
-        const StockGrid& g = t.grids[i];
-        r.extraLayouts.push_back({g.across, g.down, mm(g.x0Pt), mm(g.y0Pt), mm(g.stepXPt), mm(g.stepYPt)});
-    }
+    const auto layout = [](const StockGrid& g) {
+        return document::StockLayout{g.across, g.down, mm(g.x0Pt), mm(g.y0Pt), mm(g.stepXPt), mm(g.stepYPt)};
+    };
+    r.firstLayout = layout(t.grids.front());
+    for (std::size_t i = 1; i < t.grids.size(); ++i)
+        r.extraLayouts.push_back(layout(t.grids[i]));
     return r;
 }
 

@@ -67,6 +67,7 @@ StockRecord sampleRecord()
     r.holeRadiusMm = 20.6;
     r.safeMarginMm = 3.175;
     r.wasteXMm = r.wasteYMm = 1.5;
+    r.firstLayout = {1, 2, 46.5, 20, 0, 130};
     r.extraLayouts = {{1, 1, 46.5, 160.25, 0, 0}, {2, 3, 5, 6.001, 100, 40}};
     return r;
 }
@@ -138,7 +139,8 @@ TEST(StockRecord, OnlyWhatTheRecordCanHoldIsStored)
         {"a brand of 32 two-byte letters", [](StockRecord& r) { r.brand = QString(32, u'Ä'); }},
         {"six further grids", [](StockRecord& r) { r.extraLayouts.resize(6); }},
         {"a grid of no labels", [](StockRecord& r) { r.extraLayouts[0].across = 0; }},
-        {"more labels than a sheet holds", [](StockRecord& r) { r.extraLayouts[1] = {101, 100, 0, 0, 1, 1}; }},
+        {"more labels than a sheet holds", [](StockRecord& r) { r.extraLayouts[1] = {100, 100, 0, 0, 1, 1}; }},
+        {"a first grid of no labels", [](StockRecord& r) { r.firstLayout.down = 0; }},
         {"a negative length", [](StockRecord& r) { r.safeMarginMm = -1; }},
         {"a length beyond 2 m", [](StockRecord& r) { r.extraLayouts[1].stepYMm = 2000.5; }},
         {"not a number", [](StockRecord& r) { r.widthMm = std::nan(""); }},
@@ -155,8 +157,10 @@ TEST(StockRecord, OnlyWhatTheRecordCanHoldIsStored)
     }
     StockRecord longest = sampleRecord();
     longest.part = QString(63, u'P');
+    longest.firstLayout = {1, 1, 0, 0, 0, 0};
     longest.extraLayouts.assign(5, {10, 10, 0, 0, 1, 1});
-    longest.extraLayouts[0] = {100, 96, 0, 0, 2000, 2000};   // 10000 labels in all
+    longest.extraLayouts[0] = {100, 96, 0, 0, 2000, 2000};
+    longest.extraLayouts[4] = {9, 11, 0, 0, 1, 1};             // 10000 labels in all
     EXPECT_EQ(document::stockRecordProblem(longest), QString()) << "the bounds themselves are allowed";
 }
 
@@ -168,9 +172,11 @@ TEST(StockRecord, DamagedRecordsAreKeptButNotUsed)
         {"brand length beyond the field", 156, {64}},
         {"part length 255", 253, {255}},
         {"six further grids", 317, {6}},
-        {"a grid of no labels", 318, {0, 0, 0, 0}},
-        {"a grid of 2^31 - 1 labels across", 318, {0xFF, 0xFF, 0xFF, 0x7F}},
-        {"a negative grid corner", 326, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a grid of no labels", 318, {0, 0}},
+        {"a grid of 32767 labels across", 318, {0xFF, 0x7F}},
+        {"a negative grid corner", 322, {0xFF, 0xFF, 0xFF, 0xFF}},
+        {"a first grid of no labels down", 420, {0, 0}},
+        {"a first grid's step beyond 2 m", 434, {0x81, 0x84, 0x1E, 0x00}},
         {"a width beyond 2 m", 124, {0x81, 0x84, 0x1E, 0x00}},   // 2000001 µm
         {"an unknown shape", 120, {9}},
         {"version 0", 116, {0}},
@@ -247,6 +253,9 @@ TEST(StockPageSetup, ASheetAppliedToADesignSetsItsPageAndRemembersTheStock)
         EXPECT_EQ(s->part, u"TWO-GRIDS");
         ASSERT_EQ(s->extraLayouts.size(), 1u);
         EXPECT_EQ(s->extraLayouts[0], (StockLayout{2, 1, 10, 10, 50, 0}));
+        EXPECT_EQ(s->firstLayout, (StockLayout{1, 2, 100, 150, 0, 40}));
+        // Inch values written to a hundred-thousandth still show the stock's own page.
+        EXPECT_EQ(output::stockCardCornersMm(*design.header(), kScreen96).size(), 2u);
         // The page-setup window reads it back as typed.
         settings::pageset_t back;
         EXPECT_EQ(output::pageSetupFromHeader(*design.header(), back), dt::kLabels);
@@ -330,6 +339,11 @@ TEST(StockSheet, FurtherGridsGoWhenThePageNoLongerShowsTheStock)
     const struct { const char* what; std::function<void(document::headerBlock_t&)> edit; std::size_t cards; } cases[] = {
         {"as applied", [](document::headerBlock_t&) {}, 2},
         {"a card 1 mm wider", [](document::headerBlock_t& h) { h.pageSetupValues[settings::pageValue::kCellWidth] += 1; }, 0},
+        {"a left margin 1 mm more", [](document::headerBlock_t& h) { h.pageSetupValues[settings::pageValue::kMarginLeft] += 1; }, 0},
+        {"a row gap 0.1 mm less", [](document::headerBlock_t& h) { h.pageSetupValues[settings::pageValue::kRowGap - 2] -= 0.1; }, 0},
+        {"three rows", [](document::headerBlock_t& h) { h.rows = 3; }, 0},
+        // Rows and columns are kept apart from the numbers, so the gaps sit two places earlier.
+        {"a column gap for the single column", [](document::headerBlock_t& h) { h.pageSetupValues[settings::pageValue::kColumnGap - 2] = 7; }, 2},
         {"folded", [](document::headerBlock_t& h) { h.columnFold = 1; }, 0},
         {"an illustration", [](document::headerBlock_t& h) { h.pageSetupType = dt::kIllustrations; }, 0},
     };
@@ -342,6 +356,15 @@ TEST(StockSheet, FurtherGridsGoWhenThePageNoLongerShowsTheStock)
                   c.cards);
         EXPECT_EQ(output::selectionSheet(design.header(), QSize()).extraCardsPx.size(), c.cards);
     }
+
+    // One label in the grid and one more elsewhere is a sheet of two cards: Print asks which.
+    stock::StockTemplate single = twoGridSheet();
+    single.grids = {{1, 1, 100 * kPt, 150 * kPt, 0, 0}, {1, 1, 10 * kPt, 10 * kPt, 0, 0}};
+    itemList_t design;
+    buildStockDesign(design, single);
+    EXPECT_TRUE(output::isMultiCardLayout(design.header()));
+    document::removeDesignStock(design);
+    EXPECT_FALSE(output::isMultiCardLayout(design.header()));
 }
 
 TEST(StockSheet, ThePrintSelectionShowsAndTogglesTheFurtherGridsCards)
