@@ -6,8 +6,6 @@
 #include "stock/StockText.h"
 
 #include <QFile>
-#include <QPageSize>
-#include <QSizeF>
 #include <QXmlStreamReader>
 
 namespace quillmark::stock {
@@ -19,8 +17,6 @@ namespace {
 constexpr double kMaxLengthPt = document::kMaxStockLengthMm * kPointsPerMm;
 constexpr int kMaxIdChars = 200;
 constexpr int kMaxUrlChars = 2000;
-
-QString folded(const QString& id) { return id.toCaseFolded(); }
 
 // One template (or reference entry) being read: the first rule it breaks, and which units its
 // lengths were written in.
@@ -368,34 +364,6 @@ std::optional<QByteArray> fileBytes(const QString& path, std::vector<StockProble
 }
 
 } // namespace
-
-void PaperTable::add(const StockPaper& paper)
-{
-    const QString key = folded(paper.id);
-    if (!m_papers.contains(key))
-        m_papers.insert(key, paper);
-}
-
-std::optional<StockPaper> PaperTable::find(const QString& id) const
-{
-    const auto it = m_papers.constFind(folded(id));
-    if (it != m_papers.constEnd())
-        return *it;
-    // The standard page sizes know "A4" and "Letter"; the database writes US sizes "US-Letter".
-    QString key = id;
-    if (key.startsWith(u"US-", Qt::CaseInsensitive))
-        key = key.mid(3);
-    for (int i = 0; i <= int(QPageSize::LastPageSize); ++i) {
-        const auto sizeId = QPageSize::PageSizeId(i);
-        if (sizeId == QPageSize::Custom || QPageSize::key(sizeId).compare(key, Qt::CaseInsensitive) != 0)
-            continue;
-        const QSizeF pt = QPageSize(sizeId).size(QPageSize::Point);
-        const std::int32_t units = QPageSize::definitionUnits(sizeId) == QPageSize::Inch ? settings::units::kInches
-                                                                                        : settings::units::kMillimeters;
-        return StockPaper{id, QPageSize::name(sizeId), pt.width(), pt.height(), units};
-    }
-    return std::nullopt;
-}
 
 TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, const PaperTable& papers)
 {

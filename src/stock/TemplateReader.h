@@ -1,9 +1,9 @@
 #pragma once
 
+#include "stock/PaperTable.h"
 #include "stock/StockTemplate.h"
 
 #include <QByteArray>
-#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -16,20 +16,6 @@ inline constexpr qint64 kMaxTemplateFileBytes = 16 << 20;
 inline constexpr std::size_t kMaxTemplatesPerFile = 20000;
 inline constexpr int kMaxDescriptionChars = 1000;
 inline constexpr int kMaxCategoriesPerTemplate = 32;
-
-// Paper sizes by id, as the database's paper-size file lists them. An id it does not list is
-// looked up among the standard page sizes, so that "A4" and "US-Letter" work without the file.
-class PaperTable
-{
-public:
-    // The first definition of an id wins: the user's own folder is read before the system's.
-    void add(const StockPaper& paper);
-    std::optional<StockPaper> find(const QString& id) const;
-    std::size_t size() const { return std::size_t(m_papers.size()); }
-
-private:
-    QHash<QString, StockPaper> m_papers;       // by id folded to lower case
-};
 
 // A template that names another part as the same sheet ("equiv"): resolved by the catalogue
 // once every file is read, since the sheet it names may be defined later or elsewhere.

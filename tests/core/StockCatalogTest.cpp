@@ -470,3 +470,60 @@ TEST(StockCatalog, AFileBeyondTheSizeBoundIsNotRead)
     ASSERT_EQ(catalog.problems().size(), 1u);
     EXPECT_TRUE(catalog.problems().front().text().contains(u"big.xml: is larger than 16 MiB"));
 }
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray sheetFile(const char* part, const char* description, const char* paper = "A4")
+{
+    return QByteArray(R"(<?xml version="1.0"?><Glabels-templates><Template brand="Test" part=")") + part
+           + R"(" size=")" + paper + R"(" _description=")" + description
+           + R"("><Meta category="round-label"/><Label-round radius="20mm"><Layout nx="1" ny="1"/></Label-round></Template></Glabels-templates>)";
+}
+
+} // namespace
+
+// The user's folder, then imported files, then the system's folders: the first definition of a
+// brand and part is the one the catalogue keeps, silently when a later place repeats it. What
+// templates refer to (paper sizes, category names, vendors) may come from any folder.
+TEST(StockCatalog, SourcesAreReadInOrderAndTheFirstDefinitionWins)
+{
+    QTemporaryDir user, imported, system;
+    writeFile(user.filePath("mine.xml"), sheetFile("A", "the user's own", "Postcard-Jumbo"));
+    writeFile(imported.filePath("bought.xml"), sheetFile("a", "imported"));   // case does not matter
+    writeFile(imported.filePath("other.xml"), sheetFile("B", "imported"));
+    writeFile(system.filePath("system-templates.xml"), sheetFile("A", "the system's"));
+    writeFile(system.filePath("more-templates.xml"), sheetFile("B", "the system's"));
+    writeFile(system.filePath("c-templates.xml"), sheetFile("C", "the system's"));
+    writeFile(system.filePath("paper-sizes.xml"), R"(<?xml version="1.0"?><Glabels-paper-sizes>
+<Paper-size id="Postcard-Jumbo" _name="Jumbo postcard" pwg_size="x" width="6in" height="9in"/></Glabels-paper-sizes>)");
+    writeFile(system.filePath("categories.xml"), R"(<Glabels-categories><Category id="round-label" _name="Round labels"/></Glabels-categories>)");
+    writeFile(system.filePath("vendors.xml"), R"(<Glabels-vendors><Vendor name="test" url="https://example.org/"/></Glabels-vendors>)");
+
+    CatalogSources sources;
+    sources.userFolder = user.path();
+    sources.importedFiles << imported.filePath("bought.xml") << imported.filePath("other.xml");
+    sources.systemFolders << system.path() << system.path() + "/." << QStringLiteral("/no/such/folder");
+    StockCatalog catalog(sources);
+
+    EXPECT_TRUE(catalog.problems().empty()) << qPrintable(lossTexts(catalog).join(u'\n'));
+    ASSERT_EQ(catalog.templates().size(), 3u) << "each sheet once";
+    EXPECT_EQ(catalog.files().size(), 9) << "each file once: " << qPrintable(catalog.files().join(u' '));
+    const StockTemplate* a = catalog.find("test", "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->description, u"the user's own");
+    EXPECT_EQ(a->paper.name, u"Jumbo postcard");
+    EXPECT_NEAR(a->paper.widthPt, 6 * 72, 1e-9);
+    EXPECT_EQ(a->categoryNames, QStringList{"Round labels"});
+    EXPECT_EQ(a->vendorUrl, u"https://example.org/");
+    EXPECT_EQ(catalog.find("Test", "B")->description, u"imported");
+    EXPECT_EQ(catalog.find("Test", "C")->description, u"the system's");
+    EXPECT_EQ(summarize(*catalog.find("Test", "C")).labelSize, u"⌀ 40 mm");
+    EXPECT_EQ(catalog.search("round labels 40").size(), 3u);
+}
