@@ -330,14 +330,14 @@ TEST(StockDatabase, SearchFindsSheetsByWhatIsPrintedOnThePack)
 namespace {
 
 const char kGoodFile[] = R"(<?xml version="1.0"?>
-<Glabels-templates>
+<Templates>
   <Template brand="Test" part="GOOD-1" size="A4" _description="Good labels">
     <Label-rectangle id="0" width="60mm" height="30mm">
       <Layout nx="3" ny="9" x0="10mm" y0="10mm" dx="65mm" dy="30mm"/>
     </Label-rectangle>
   </Template>
   <Template brand="Test" part="GOOD-2" equiv="GOOD-1"/>
-</Glabels-templates>
+</Templates>
 )";
 
 // A sound template, placed after the hostile one in the same file.
@@ -345,7 +345,7 @@ const char kSoundTemplate[] = R"(
   <Template brand="Test" part="SOUND" size="US-Letter">
     <Label-round id="0" radius="0.75in"><Layout nx="2" ny="2" x0="1in" y0="1in" dx="2in" dy="2in"/></Label-round>
   </Template>
-</Glabels-templates>
+</Templates>
 )";
 
 QByteArray rectangle(const char* attributes, const char* layout = R"(<Layout nx="2" ny="3" dx="1in" dy="1in"/>)")
@@ -367,7 +367,7 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
         laughs += QByteArray("<!ENTITY ") + c + " \"" + QByteArray("&") + char(c - 1) + ";" + QByteArray("&") + char(c - 1)
                   + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";&" + char(c - 1) + ";\">";
     laughs += R"(]>
-<Glabels-templates><Template brand="&j;" part="X" size="A4"/></Glabels-templates>
+<Templates><Template brand="&j;" part="X" size="A4"/></Templates>
 )";
 
     const struct {
@@ -410,7 +410,7 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
          "names part NOWHERE, which no template of Test defines", 3},
         {"defined twice in one file", R"(  <Template brand="Test" part="SOUND" size="A4"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
          false, "defined again", 0},
-        {"not well-formed", QByteArray("<?xml version=\"1.0\"?>\n<Glabels-templates>\n") + kSoundTemplate
+        {"not well-formed", QByteArray("<?xml version=\"1.0\"?>\n<Templates>\n") + kSoundTemplate
                                 + "<Template brand=\"Test\" part=\"BAD\" size=\"A4\">\n  <Label-round radius=\"1in\">\n</Template>\n",
          true, "not readable as XML", 0},
         {"entities that expand without end", laughs, true, "not readable as XML", 0},
@@ -429,7 +429,7 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
         if (c.wholeFile)
             hostile.write(c.hostile);
         else
-            hostile.write("<?xml version=\"1.0\"?>\n<Glabels-templates>\n" + c.hostile + kSoundTemplate);
+            hostile.write("<?xml version=\"1.0\"?>\n<Templates>\n" + c.hostile + kSoundTemplate);
         hostile.close();
 
         CatalogSources sources;
@@ -482,9 +482,9 @@ void writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray sheetFile(const char* part, const char* description, const char* paper = "A4")
 {
-    return QByteArray(R"(<?xml version="1.0"?><Glabels-templates><Template brand="Test" part=")") + part
+    return QByteArray(R"(<?xml version="1.0"?><Templates><Template brand="Test" part=")") + part
            + R"(" size=")" + paper + R"(" _description=")" + description
-           + R"("><Meta category="round-label"/><Label-round radius="20mm"><Layout nx="1" ny="1"/></Label-round></Template></Glabels-templates>)";
+           + R"("><Meta category="round-label"/><Label-round radius="20mm"><Layout nx="1" ny="1"/></Label-round></Template></Templates>)";
 }
 
 } // namespace
@@ -501,10 +501,10 @@ TEST(StockCatalog, SourcesAreReadInOrderAndTheFirstDefinitionWins)
     writeFile(system.filePath("system-templates.xml"), sheetFile("A", "the system's"));
     writeFile(system.filePath("more-templates.xml"), sheetFile("B", "the system's"));
     writeFile(system.filePath("c-templates.xml"), sheetFile("C", "the system's"));
-    writeFile(system.filePath("paper-sizes.xml"), R"(<?xml version="1.0"?><Glabels-paper-sizes>
-<Paper-size id="Postcard-Jumbo" _name="Jumbo postcard" pwg_size="x" width="6in" height="9in"/></Glabels-paper-sizes>)");
-    writeFile(system.filePath("categories.xml"), R"(<Glabels-categories><Category id="round-label" _name="Round labels"/></Glabels-categories>)");
-    writeFile(system.filePath("vendors.xml"), R"(<Glabels-vendors><Vendor name="test" url="https://example.org/"/></Glabels-vendors>)");
+    writeFile(system.filePath("paper-sizes.xml"), R"(<?xml version="1.0"?><Paper-sizes>
+<Paper-size id="Postcard-Jumbo" _name="Jumbo postcard" pwg_size="x" width="6in" height="9in"/></Paper-sizes>)");
+    writeFile(system.filePath("categories.xml"), R"(<Categories><Category id="round-label" _name="Round labels"/></Categories>)");
+    writeFile(system.filePath("vendors.xml"), R"(<Vendors><Vendor name="test" url="https://example.org/"/></Vendors>)");
 
     CatalogSources sources;
     sources.userFolder = user.path();
