@@ -54,7 +54,7 @@ struct Attempt
             return fallback;
         }
         if (*v < 0) {
-            fail(QStringLiteral("the length %1 is negative (attribute %2)").arg(text, name));
+            fail(QStringLiteral("the length %1 is negative (attribute %2)").arg(text.left(40), name));
             return fallback;
         }
         if (*v > kMaxLengthPt) {
@@ -92,14 +92,15 @@ struct Attempt
     }
 
     // A text attribute of at most `maxChars` characters (or UTF-8 bytes, for the names a design
-    // stores), trimmed.
+    // stores), trimmed. A longer one fails, and only its start is kept for the message.
     QString text(const QXmlStreamAttributes& a, QLatin1StringView name, int maxChars, bool bytes = false)
     {
-        const QString t = a.value(name).trimmed().toString();
+        const QStringView t = a.value(name).trimmed();
         const qsizetype size = bytes ? t.toUtf8().size() : t.size();
-        if (size > maxChars)
-            fail(QStringLiteral("the %1 is longer than %2 %3").arg(name).arg(maxChars).arg(bytes ? u"bytes" : u"characters"));
-        return t;
+        if (size <= maxChars)
+            return t.toString();
+        fail(QStringLiteral("the %1 is longer than %2 %3").arg(name).arg(maxChars).arg(bytes ? u"bytes" : u"characters"));
+        return t.left(40).toString() + u'…';
     }
 };
 
@@ -255,7 +256,7 @@ private:
         t.paper.heightPt = attempt.length(a, "height"_L1, true);
         if (attempt.ok() && (t.paper.widthPt <= 0 || t.paper.heightPt <= 0))
             attempt.fail(QStringLiteral("the paper has no size (width %1, height %2)")
-                             .arg(a.value("width"_L1), a.value("height"_L1)));
+                             .arg(a.value("width"_L1).left(40), a.value("height"_L1).left(40)));
     }
 
     void readMeta(StockTemplate& t, Attempt& attempt)
