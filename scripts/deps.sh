@@ -15,6 +15,7 @@ packages=(
   fonts-liberation2 fontconfig
   python3
   cups printer-driver-cups-pdf poppler-utils
+  glabels-data
 )
 
 missing=()

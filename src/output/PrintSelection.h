@@ -28,6 +28,10 @@ struct SelectionSheet
     std::int32_t cardPxH = 0;
     std::int32_t gapPxRow = 0;
     std::int32_t gapPxCol = 0;
+    // The top-left corners of the cards of the stock's further grids, after the grid's cards.
+    std::vector<QPoint> extraCardsPx;
+
+    std::int64_t cardCount() const { return std::int64_t(cardsDown) * cardsAcross + std::int64_t(extraCardsPx.size()); }
 };
 
 // The sheet of a design; without a header a single card of `background`'s size.
@@ -47,7 +51,8 @@ public:
     double viewScale() const { return m_viewScale; }
     // The picture: the scaled sheet plus one pixel per card and axis for the spacing.
     QSize pictureSize() const;
-    // Card rectangles in picture pixels, row by row, both edges included.
+    // Card rectangles in picture pixels, row by row, both edges included; then the cards of the
+    // further grids.
     std::vector<QRect> cardRects() const;
     // The index (from 1) of the first card whose rectangle holds `point`.
     std::optional<std::int32_t> cardAt(QPoint point) const;
