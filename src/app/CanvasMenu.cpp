@@ -21,7 +21,7 @@ CanvasMenu::CanvasMenu(TForm1& form) : QObject(&form), m_form(form)
     m_menu->addAction(form.action(QStringLiteral("editJoin")));
     m_menu->addAction(form.action(QStringLiteral("editSplit")));
     m_menu->addSeparator();
-    m_onTop = addOwnAction("canvasOnTop", "Place on &Top", &CanvasMenu::placeOnTop);
+    m_onTop = addOwnAction("canvasOnTop", "Place on T&op", &CanvasMenu::placeOnTop);
     m_behind = addOwnAction("canvasBehind", "&Behind", &CanvasMenu::placeBehind);
 }
 
