@@ -86,7 +86,7 @@ void hand(QPainter& p)
                                 QPointF(5.5, 12)}));
     thumb.closeSubpath();
     outline = outline.united(thumb);
-    p.setPen(QPen(kInk, 0.8));
+    p.setPen(QPen(kInk, 0.6));
     p.setBrush(QColor(255, 222, 180));
     p.drawPath(outline.simplified());
 }
