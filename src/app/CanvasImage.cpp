@@ -2,6 +2,7 @@
 
 #include "render/CanvasView.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -33,6 +34,14 @@ void CanvasImage::mousePressEvent(QMouseEvent* event) { forward(PointerEvent::Pr
 void CanvasImage::mouseDoubleClickEvent(QMouseEvent* event) { forward(PointerEvent::Press, event); }
 void CanvasImage::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
 void CanvasImage::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
+
+void CanvasImage::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_contextMenu)
+        return;
+    m_contextMenu(event->globalPos());
+    event->accept();
+}
 
 void CanvasImage::paintEvent(QPaintEvent* event)
 {

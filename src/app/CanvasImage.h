@@ -25,9 +25,12 @@ public:
     CanvasImage(const render::CanvasView& view, QWidget* parent);
     // Where presses, moves and releases go, in pixels of the canvas bitmap.
     void setPointerHandler(PointerHandler handler) { m_pointer = std::move(handler); }
+    // Where a right-click (or the menu key) asks for the context menu, at a screen position.
+    void setContextMenuHandler(std::function<void(QPoint globalPosition)> handler) { m_contextMenu = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -38,6 +41,7 @@ private:
 
     const render::CanvasView& m_view;
     PointerHandler m_pointer;
+    std::function<void(QPoint)> m_contextMenu;
 };
 
 // A ruler beside the viewport. It shows the picture the editing layer makes of it (scale, card
