@@ -100,6 +100,8 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
         {QStringLiteral("/d/card.qlmk"), 7, true},
         {QStringLiteral("/e/scan.png"), 8, false},
         {QStringLiteral("/f/notes.txt"), 8, false},      // no type of the list: the last one stays
+        {QStringLiteral("/g/logo.svg"), 9, false},
+        {QStringLiteral("/h/badge.SVGZ"), 9, false},     // the SVG filter shows both: the type stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -113,10 +115,11 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
     app::FileDialogRequest request = app::pictureDialogRequest(params, QStringLiteral("/a/Tree.GIF"));
     EXPECT_EQ(request.title, QStringLiteral("Open"));
     EXPECT_EQ(request.fileName, QStringLiteral("/a/Tree.GIF"));
-    ASSERT_EQ(request.filters.size(), 8);
+    ASSERT_EQ(request.filters.size(), 9);
     EXPECT_EQ(request.filters[0], QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
     EXPECT_EQ(request.filters[6], QStringLiteral("Quillmark Files (*.qlmk)"));
     EXPECT_EQ(request.filters[7], QStringLiteral("PNG Image Files (*.png)"));
+    EXPECT_EQ(request.filters[8], QStringLiteral("SVG Images (*.svg *.svgz)"));
     EXPECT_EQ(request.selectedFilter, 1);
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("gif"));
 
