@@ -125,7 +125,11 @@ private:
 class SvgTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { clearSvgPictureCache(); }
+    void SetUp() override
+    {
+        clearSvgPictureCache();
+        render::clip::clearVectorRenders();
+    }
 
     itemRec_t* addClip(QRect target, QRect source, const QByteArray& bytes)
     {

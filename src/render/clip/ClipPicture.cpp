@@ -7,6 +7,8 @@
 
 #include <QTransform>
 
+#include <list>
+#include <mutex>
 #include <numbers>
 
 namespace quillmark::render::clip {
@@ -79,6 +81,80 @@ QTransform orientation(QSize size, std::int32_t signA, std::int32_t signB, std::
     return transform;
 }
 
+namespace {
+
+// The regions of vector pictures drawn last, by picture, orientation, region and size, so that
+// zooming back to where the canvas was a moment ago costs a copy instead of a drawing. Small
+// ones only: the canvas's; a sheet for print is drawn once anyway.
+struct VectorRender
+{
+    std::weak_ptr<const picture::SvgPicture> picture;
+    std::int32_t signA = 1, signB = 1, quarterTurn = 0;
+    QRectF region;
+    QSize size;
+    QImage image;
+};
+
+constexpr std::int64_t kVectorRenderBytes = std::int64_t(64) << 20;
+constexpr std::int64_t kLargestVectorRender = std::int64_t(16) << 20;
+
+std::mutex& vectorRenderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::list<VectorRender>& vectorRenders()
+{
+    static std::list<VectorRender> renders;   // most recently used first
+    return renders;
+}
+
+QImage findVectorRender(const VectorRender& key)
+{
+    const std::lock_guard lock(vectorRenderMutex());
+    std::list<VectorRender>& renders = vectorRenders();
+    const std::shared_ptr<const picture::SvgPicture> picture = key.picture.lock();
+    for (auto it = renders.begin(); it != renders.end();) {
+        if (it->picture.expired()) {
+            it = renders.erase(it);
+            continue;
+        }
+        if (it->picture.lock() == picture && it->signA == key.signA && it->signB == key.signB
+            && it->quarterTurn == key.quarterTurn && it->region == key.region && it->size == key.size) {
+            renders.splice(renders.begin(), renders, it);
+            return renders.front().image;
+        }
+        ++it;
+    }
+    return {};
+}
+
+void storeVectorRender(VectorRender render)
+{
+    if (render.image.sizeInBytes() > kLargestVectorRender)
+        return;
+    const std::lock_guard lock(vectorRenderMutex());
+    std::list<VectorRender>& renders = vectorRenders();
+    renders.push_front(std::move(render));
+    std::int64_t total = 0;
+    for (auto it = renders.begin(); it != renders.end();) {
+        total += it->image.sizeInBytes();
+        if (total > kVectorRenderBytes)
+            it = renders.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+void clearVectorRenders()
+{
+    const std::lock_guard lock(vectorRenderMutex());
+    vectorRenders().clear();
+}
+
 bool isVectorPicture(const itemRec_t& clip, const document::itemList_t& design)
 {
     const itemRec_t* data = pictureRecordOf(clip, design);
@@ -121,9 +197,17 @@ ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& 
                       turned && natural.height() > 1 ? natural.height() & ~1 : natural.height());
     const QRectF clipArea(0, 0, std::min(kept.width(), svg->exactSize().width()),
                           std::min(kept.height(), svg->exactSize().height()));
+    VectorRender render{svg, clip.item.clipParamA, clip.item.clipParamB, turn, region, size, {}};
+    result.image = findVectorRender(render);
+    if (!result.image.isNull())
+        return result;
     result.image = svg->renderWithin(size, place, clipArea, &error);
-    if (result.image.isNull())
+    if (result.image.isNull()) {
         result.error = QStringLiteral("The picture of this clip cannot be drawn: %1.").arg(error);
+        return result;
+    }
+    render.image = result.image;
+    storeVectorRender(std::move(render));
     return result;
 }
 

@@ -55,7 +55,11 @@ bool isVectorPicture(const document::itemRec_t& clip, const document::itemList_t
 // is in pixels of the oriented picture at its natural size (as the clip's source region is) and
 // may reach past the picture, which is white there. The result is oriented like
 // decodeClipPicture()'s picture; `scale` is 1.
+// The last regions drawn are kept (by picture, orientation, region and size, up to 64 MiB),
+// so that the canvas going back to a zoom it just showed draws nothing again.
 ClipPicture renderClipRegion(const document::itemRec_t& clip, const document::itemList_t& design, const QRectF& region,
                              QSize size);
+// Forgets the regions kept.
+void clearVectorRenders();
 
 } // namespace quillmark::render::clip
