@@ -253,21 +253,36 @@ std::int64_t SvgPicture::maxRenderPixels() const
         const bool drawn = render(image, QTransform::fromScale(scale, scale), QRectF(QPointF(), m_exactSize)).isEmpty();
         return std::pair{elapsedMs(start), drawn};
     };
-    probe(kSmallProbePixels);   // fonts and caches of the renderer, which the first render pays
-    const auto [small, smallDrawn] = probe(kSmallProbePixels);
-    const auto [large, largeDrawn] = probe(kLargeProbePixels);
-    // A line through the two: a fixed part (elements, references) and a part per pixel (fills,
-    // groups, filters). The per-pixel part is never taken below a fast plain fill, so that
-    // timing noise cannot promise more than a drawing can keep.
-    const double perPixel = std::max(2e-6, (large - small) / double(kLargeProbePixels - kSmallProbePixels));
-    const double fixed = std::max(0.0, small - perPixel * kSmallProbePixels);
+    // The first render pays for fonts and the renderer's caches: a quick picture is measured
+    // again, a slow one is slow anyway.
+    auto [small, drawn] = probe(kSmallProbePixels);
+    if (small < 50) {
+        const auto [again, ok] = probe(kSmallProbePixels);
+        small = again;
+        drawn = ok;
+    }
+    // Taking all of the small render's time as cost per pixel overstates it, which is safe; the
+    // larger probe, which tells the fixed part from the part per pixel, is run only when that
+    // overstated cost lets it finish well within the budget.
+    double perPixel = std::max(2e-6, small / double(kSmallProbePixels));
+    double fixed = 0;
+    std::int64_t measuredAt = kSmallProbePixels;
+    if (perPixel * kLargeProbePixels <= kSvgRenderBudgetMs / 8) {
+        const auto [large, ok] = probe(kLargeProbePixels);
+        drawn = drawn && ok;
+        // A fast plain fill is the least a pixel is taken to cost, so that timing noise cannot
+        // promise more than a drawing can keep.
+        perPixel = std::max(2e-6, (large - small) / double(kLargeProbePixels - kSmallProbePixels));
+        fixed = std::max(0.0, small - perPixel * kSmallProbePixels);
+        measuredAt = kLargeProbePixels;
+    }
     std::int64_t pixels = 0;
-    if (smallDrawn && largeDrawn && fixed < kSvgRenderBudgetMs) {
+    if (drawn && fixed < kSvgRenderBudgetMs) {
         // With a cost per pixel that grows with the scale, P pixels cost about
-        // perPixel · P · sqrt(P / probe).
+        // perPixel · P · sqrt(P / measuredAt).
         const double spare = kSvgRenderBudgetMs - fixed;
         const double byTime = m_scan.costGrowsWithScale
-                                  ? std::pow(spare * std::sqrt(double(kLargeProbePixels)) / perPixel, 2.0 / 3.0)
+                                  ? std::pow(spare * std::sqrt(double(measuredAt)) / perPixel, 2.0 / 3.0)
                                   : spare / perPixel;
         const double byMemory = m_scan.layers > 0 ? double(kSvgLayerBudgetBytes) / (4.0 * m_scan.layers)
                                                   : std::numeric_limits<double>::max();
