@@ -467,6 +467,7 @@ TEST(SvgHostile, DangerousPicturesAreRefusedWithAReason)
     png[20] = 0, png[21] = 0, png[22] = 0x4E, png[23] = 0x20;    // and high
     QImage small(2, 2, QImage::Format_RGB32);
     small.fill(kRed);
+    const QByteArray inner = svg(R"(width="10" height="10")", R"(<rect id="a" width="9" height="9"/>)").toBase64();
 
     const QByteArray sized = R"(width="10" height="10")";
     const struct {
@@ -497,6 +498,18 @@ TEST(SvgHostile, DangerousPicturesAreRefusedWithAReason)
         {"an embedded bitmap of another kind",
          svg(sized, R"(<image width="5" height="5" xlink:href="data:image/bmp;base64,)" + quillmark::testing::encoded(small, "BMP").toBase64() + R"("/>)"),
          "not PNG, JPEG, GIF or SVG"},
+        // Documents in data: URLs, which the renderer loads (nothing else comes without a base)
+        // and which would bring in what the scan never saw.
+        {"a use of a document inside a data: URL", svg(sized, R"(<use href="data:image/svg+xml;base64,)" + inner + R"(#a"/>)"),
+         "document inside a data: URL"},
+        {"a fill from such a document", svg(sized, R"~(<rect width="5" height="5" fill="url(data:image/svg+xml;base64,)~" + inner + R"~(#p)"/>)~"),
+         "document inside a data: URL"},
+        {"an XInclude of one", svg(sized, R"(<xi:include xmlns:xi="http://www.w3.org/2001/XInclude" parse="xml" href="data:application/xml;base64,)" + inner + R"("/>)"),
+         "document inside a data: URL"},
+        {"a style sheet imported from one", svg(sized, R"~(<style>@import url("data:text/css;base64,cmVjdHtmaWxsOnJlZH0=");</style>)~"),
+         "document inside a data: URL"},
+        {"a style sheet instruction naming one", R"(<?xml-stylesheet type="text/css" href="data:text/css,rect{fill:red}"?>)" + svg(sized),
+         "document inside a data: URL"},
         {"an embedded SVG that nests", svg(sized, R"(<image width="5" height="5" href="data:image/svg+xml;base64,)"
                                                       + svg(sized, repeat("<g>", 300) + repeat("</g>", 300)).toBase64() + R"("/>)"),
          "embedded picture: the picture nests"},

@@ -123,6 +123,12 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
     EXPECT_EQ(request.selectedFilter, 1);
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("gif"));
 
+    // What drops and the shell's open requests take as pictures for the clip editor.
+    for (const char* path : {"/g/logo.svg", "/h/badge.SVGZ", "/e/scan.png", "/a/Tree.GIF"})
+        EXPECT_TRUE(app::isPictureFile(QString::fromLatin1(path))) << path;
+    for (const char* path : {"/d/card.qlmk", "/f/notes.txt", "/g/logo.svgx"})
+        EXPECT_FALSE(app::isPictureFile(QString::fromLatin1(path))) << path;
+
     // A stored index outside the list: the first filter and no default extension.
     params.picndx = 0;
     request = app::pictureDialogRequest(params, {});

@@ -90,6 +90,25 @@ void collectUrls(QStringView value, QList<QString>& out)
     }
 }
 
+// Whether a value names a data: URL through url(...): a document inside the document, which the
+// renderer would load (data: URLs are the one kind it loads without a base) and which the scan
+// would not see.
+bool namesDataUrl(QStringView value)
+{
+    qsizetype from = 0;
+    while ((from = value.indexOf(u"url(", from, Qt::CaseInsensitive)) >= 0) {
+        qsizetype i = from + 4;
+        while (i < value.size() && (value[i].isSpace() || value[i] == u'"' || value[i] == u'\''))
+            ++i;
+        if (value.sliced(i).startsWith(u"data:", Qt::CaseInsensitive))
+            return true;
+        from = i;
+    }
+    return false;
+}
+
+const QString kDocumentInside = QStringLiteral("the picture takes part of itself from a document inside a data: URL");
+
 // What a set of style properties does to the renderer's work.
 struct StyleEffect
 {
@@ -319,6 +338,11 @@ private:
                 inStyle = m_elements.back().name == u"style";
                 break;
             }
+            case QXmlStreamReader::ProcessingInstruction:
+                // <?xml-stylesheet href="data:..."?> is a style sheet the scan would not read.
+                if (reader.processingInstructionData().contains(u"data:", Qt::CaseInsensitive))
+                    return kDocumentInside;
+                break;
             case QXmlStreamReader::EndElement:
                 if (!open.empty())
                     open.pop_back();
@@ -343,6 +367,8 @@ private:
             return QStringLiteral("the file is XML but not an SVG picture");
         if (m_textElements > m_limits.maxTextElements)
             return QStringLiteral("the picture has more than %1 pieces of text").arg(m_limits.maxTextElements);
+        if (namesDataUrl(sheet))
+            return kDocumentInside;
         return applyStyleSheet(parseStyleSheet(sheet));
     }
 
@@ -352,8 +378,13 @@ private:
         e.parent = parent;
         e.name = reader.name().toString();
         const QXmlStreamAttributes attributes = reader.attributes();
+        const bool picture = e.name == u"image" || e.name == u"feImage";
         for (const QXmlStreamAttribute& a : attributes) {
             const QStringView name = a.name(), value = a.value();
+            // A picture's data: URL is checked below like the document; any other (a use, a
+            // pattern, an XInclude of another document) would bring in elements unseen.
+            if ((name == u"href" && !picture && value.trimmed().startsWith(u"data:", Qt::CaseInsensitive)) || namesDataUrl(value))
+                return kDocumentInside;
             if (name == u"id" && a.namespaceUri().isEmpty())
                 e.id = value.trimmed().toString();
             else if (name == u"class")
@@ -381,14 +412,14 @@ private:
         if (e.name == u"feTurbulence" && numberAttribute(attributes, u"numOctaves", 1) > m_limits.maxOctaves)
             return QStringLiteral("the picture asks for turbulence of more than %1 octaves").arg(m_limits.maxOctaves);
         if (e.name == u"feConvolveMatrix") {
-            const QList<QStringView> order = attribute(attributes, u"order").trimmed().split(QRegularExpression(QStringLiteral("[\\s,]+")),
-                                                                                        Qt::SkipEmptyParts);
+            static const QRegularExpression separators(QStringLiteral("[\\s,]+"));
+            const QList<QStringView> order = attribute(attributes, u"order").trimmed().split(separators, Qt::SkipEmptyParts);
             const double x = order.isEmpty() ? 3 : order[0].toDouble();
             const double y = order.size() > 1 ? order[1].toDouble() : x;
             if (!(x * y <= m_limits.maxKernelCells))
                 return QStringLiteral("the picture asks for a convolution of more than %1 cells").arg(m_limits.maxKernelCells);
         }
-        if (e.name == u"image" || e.name == u"feImage") {
+        if (picture) {
             QStringView href = attribute(attributes, u"href").trimmed();
             if (href.startsWith(u"data:", Qt::CaseInsensitive))
                 if (QString problem = checkEmbedded(href, e); !problem.isEmpty())
