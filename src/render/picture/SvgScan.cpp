@@ -439,9 +439,18 @@ private:
             return QStringLiteral("the picture holds an embedded picture that cannot be read");
         const QStringView header = url.sliced(5, comma - 5);
         const QByteArray payload = url.sliced(comma + 1).toLatin1();
-        const QByteArray data = header.endsWith(u";base64", Qt::CaseInsensitive)
-                                    ? QByteArray::fromBase64(QByteArray(payload).replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', ""))
-                                    : QByteArray::fromPercentEncoding(payload);
+        QByteArray data;
+        if (header.endsWith(u";base64", Qt::CaseInsensitive)) {
+            // Strictly: what the renderer decodes must be what was checked.
+            QByteArray text = payload;
+            text.replace(' ', "").replace('\n', "").replace('\r', "").replace('\t', "");
+            auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+            if (!decoded)
+                return QStringLiteral("the picture holds an embedded picture that cannot be read");
+            data = std::move(*decoded);
+        } else {
+            data = QByteArray::fromPercentEncoding(payload);
+        }
         if (looksLikeSvg(data) || header.startsWith(u"image/svg", Qt::CaseInsensitive)) {
             if (m_embeddingDepth >= m_limits.maxEmbeddingDepth)
                 return QStringLiteral("the picture nests embedded SVG pictures more than %1 deep").arg(m_limits.maxEmbeddingDepth);
