@@ -84,8 +84,9 @@ QTransform orientation(QSize size, std::int32_t signA, std::int32_t signB, std::
 namespace {
 
 // The regions of vector pictures drawn last, by picture, orientation, region and size, so that
-// zooming back to where the canvas was a moment ago costs a copy instead of a drawing. Small
-// ones only: the canvas's; a sheet for print is drawn once anyway.
+// zooming back to where the canvas was a moment ago costs a copy instead of a drawing (and a
+// clip that spans two bands of a printed sheet is drawn once). Up to 4 megapixels each: one
+// poster-sized render would push out everything else.
 struct VectorRender
 {
     std::weak_ptr<const picture::SvgPicture> picture;
