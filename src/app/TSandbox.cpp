@@ -7,6 +7,7 @@
 #include "app/RecentFiles.h"
 #include "document/History.h"
 #include "output/PageSetup.h"
+#include "render/LayoutGuides.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -124,6 +125,10 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     connect(Timer6, &QTimer::timeout, this, [this] { applyOutcome(m_editor.caretBlink()); });
     Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
         pointerEvent(kind, input);
+    });
+    Image1->setFoldGuidesSource([this] {
+        const document::itemRec_t* header = design().header();
+        return header ? render::canvasFoldGuides(header->header, pipeline().mapping()) : render::FoldGuides{};
     });
     connect(Timer3, &QTimer::timeout, this, [this] {
         m_editor.postPaint();
