@@ -53,6 +53,10 @@ void CanvasImage::paintEvent(QPaintEvent* event)
     const QRegion outside = QRegion(event->rect()) - QRegion(bitmap.rect());
     for (const QRect& rest : outside)
         painter.fillRect(rest, Qt::white);
+    if (m_foldGuides && !r.isEmpty()) {
+        painter.setClipRect(r);
+        render::paintFoldGuides(painter, m_foldGuides());
+    }
 }
 
 RulerStrip::RulerStrip(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)

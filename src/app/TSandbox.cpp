@@ -7,6 +7,7 @@
 #include "app/RecentFiles.h"
 #include "document/History.h"
 #include "output/PageSetup.h"
+#include "render/LayoutGuides.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -128,6 +129,10 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Image1->setContextMenuHandler([this](QPoint at) {
         if (!m_closing && design().header())
             m_host.contextMenuAsked(*this, at);
+    });
+    Image1->setFoldGuidesSource([this] {
+        const document::itemRec_t* header = design().header();
+        return header ? render::canvasFoldGuides(header->header, pipeline().mapping()) : render::FoldGuides{};
     });
     connect(Timer3, &QTimer::timeout, this, [this] {
         m_editor.postPaint();
