@@ -1,0 +1,79 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "document/itemRec.h"
+#include "render/EffectPicture.h"
+#include "render/FlatDrawing.h"
+#include "render/Units.h"
+#include "render/VectorRaster.h"
+
+#include <QRect>
+
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+class QPainter;
+
+namespace quillmark::document {
+class itemList_t;
+}
+
+namespace quillmark::render {
+
+class ItemEffects;
+
+// Print and export onto a page that keeps what it is given (a PDF page), item by item in paint
+// order, each as what it is: lines, shapes, fills and dash patterns as paths of the flat
+// drawing's own points (VectorRasteriser); text as text in its font, placed by the text layout;
+// picture clips as their source's pixels (up to a limit), placed, turned and masked by the page;
+// shadows, 3-D surfaces and lit frames, which are pixel work, as pictures at the output
+// resolution laid in their place (EffectPicture). Rasterised at that resolution the page shows
+// what renderDesignForOutput draws on a bitmap, up to antialiasing.
+//
+// One painter unit is one output pixel and `mapping` places the design on the page as it places
+// it on the sheet picture. Without `effects` only the flat drawing is made, as on a bitmap. The
+// design, the painter and the effects are borrowed.
+class VectorOutput
+{
+public:
+    VectorOutput(QPainter& page, const document::itemList_t& design, const CanvasMapping& mapping, QRect pageRect,
+                 ItemEffects* effects, std::int64_t pictureLimit,
+                 const document::ScreenMetrics& metrics = document::screenMetrics());
+
+    // Every drawable item, in paint order. The pictures made on the first call are kept, so
+    // that another call (the next card, with the painter moved and clipped to it) lays the very
+    // same pictures, which a page stores once. `keepGoing` is asked between items; false stops
+    // the drawing and the call returns false.
+    bool drawDesign(const std::function<bool()>& keepGoing = {});
+
+private:
+    void drawItem(const document::itemRec_t& item);
+    void drawText(const document::itemRec_t& text);
+    void drawClip(const document::itemRec_t& clip);
+    void drawClipFrame(const document::itemRec_t& clip, QRectF picture, std::int32_t frameWidth);
+    // The next picture of the item being drawn: made by `make` on the first drawing of the
+    // design, the same one after.
+    const EffectPicture& remember(const std::function<EffectPicture()>& make);
+    // An effect's picture over `area` (page pixels) laid on the page: `draw` gets a target whose
+    // pixel (0, 0) is the page's `origin`.
+    void layEffect(EffectBlend blend, QRect area, const std::function<void(PaintTarget&, QPoint origin)>& draw);
+    void lay(const EffectPicture& picture);
+
+    QPainter& m_page;
+    const document::itemList_t& m_design;
+    ItemEffects* m_effects;
+    std::int64_t m_pictureLimit;
+    document::ScreenMetrics m_metrics;
+    DrawContext m_context;
+    QRect m_pageRect;
+    std::uint8_t m_light = 0;
+    VectorRasteriser m_rasteriser;
+
+    std::unordered_map<const document::itemRec_t*, std::vector<EffectPicture>> m_pictures;
+    const document::itemRec_t* m_current = nullptr;
+    std::size_t m_next = 0;
+};
+
+} // namespace quillmark::render
