@@ -290,7 +290,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                 progress = [&, copy](std::int32_t done, std::int32_t total) {
                     return options.progress(copy * total + done, options.copies * total);
                 };
-            outcome = renderer ? paintSheet(painter, *renderer, progress) : vector->paint(painter, progress);
+            outcome = renderer ? paintSheet(painter, *renderer, progress)
+                               : vector->paint(painter, progress, copy + 1 < options.copies);
         }
         painter.end();
     }

@@ -52,7 +52,7 @@ VectorPdf::VectorPdf(const document::itemList_t& design, const SheetLayout& layo
 
 VectorPdf::~VectorPdf() = default;
 
-PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress)
+PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, bool paintedAgain)
 {
     const SheetLayout& l = m_layout;
     if (!l.problem.isEmpty())
@@ -87,6 +87,8 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress)
         return report();
     };
 
+    // Pictures are kept only while the design is to be drawn again.
+    m_output->keepPictures(paintedAgain || copies > 0);
     const QColor white(Qt::white);
     painter.save();
     painter.setClipRect(picture);
@@ -118,6 +120,7 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress)
         painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
     }
     painter.restore();
+    m_output->keepPictures(paintedAgain);
     if (!finished)
         return PaintOutcome::Cancelled;
     done = total;

@@ -43,8 +43,9 @@ public:
     // Paints the sheet on the painter's page: its origin is the printable area's corner and one
     // painter unit is one device pixel (a QPdfWriter at the layout's resolution). Nothing reaches
     // beyond the printable area. `progress` hears of the items drawn (counted over every card)
-    // and may cancel. Painting again on the same painter (another copy) lays the same pictures.
-    PaintOutcome paint(QPainter& painter, const SheetProgress& progress = {});
+    // and may cancel. With `paintedAgain` the sheet will be painted once more on the same painter
+    // (another copy, on the next page), which then lays the same pictures.
+    PaintOutcome paint(QPainter& painter, const SheetProgress& progress = {}, bool paintedAgain = false);
 
 private:
     const document::itemList_t& m_design;

@@ -28,6 +28,9 @@ namespace kind = document::kind;
 
 namespace {
 
+// The most pixels an effect's bitmaps cover at once: 64 MiB each.
+constexpr std::int64_t kMaxEffectPixels = std::int64_t(1) << 24;
+
 bool isLineOrShape(std::int32_t k)
 {
     return k >= kind::kLine && k <= kind::kCurve;
@@ -90,8 +93,17 @@ bool VectorOutput::drawDesign(const std::function<bool()>& keepGoing)
     return true;
 }
 
-const EffectPicture& VectorOutput::remember(const std::function<EffectPicture()>& make)
+void VectorOutput::keepPictures(bool keep)
 {
+    m_keep = keep;
+    if (!keep)
+        m_pictures.clear();
+}
+
+EffectPicture VectorOutput::remember(const std::function<EffectPicture()>& make)
+{
+    if (!m_keep)
+        return make();
     std::vector<EffectPicture>& made = m_pictures[m_current];
     if (m_next == made.size())
         made.push_back(make());
@@ -113,9 +125,18 @@ void VectorOutput::layEffect(EffectBlend blend, QRect area, const std::function<
 {
     // Only the first card's own drawing needs all of the page; the others show parts of it.
     const QRect cut = area & m_pageRect;
-    lay(remember([&] {
-        return effectPicture(m_context, cut, m_light, blend, [&](PaintTarget& t) { draw(t, cut.topLeft()); });
-    }));
+    if (cut.isEmpty())
+        return;
+    // An effect as large as a big page is made in bands, as the sheet picture is: its bitmaps
+    // stay within kMaxEffectPixels whatever the item's size, and the bands put together are the
+    // whole effect.
+    const int rows = int(std::clamp<std::int64_t>(kMaxEffectPixels / std::max(cut.width(), 1), 1, cut.height()));
+    for (int top = cut.top(); top <= cut.bottom(); top += rows) {
+        const QRect band(cut.left(), top, cut.width(), std::min(rows, cut.bottom() + 1 - top));
+        lay(remember([&] {
+            return effectPicture(m_context, band, m_light, blend, [&](PaintTarget& t) { draw(t, band.topLeft()); });
+        }));
+    }
 }
 
 void VectorOutput::drawItem(const itemRec_t& item)
@@ -206,7 +227,7 @@ void VectorOutput::drawText(const itemRec_t& text)
 void VectorOutput::drawClip(const itemRec_t& clip)
 {
     const clip::ClipPlacement p = clip::clipPlacement(clip, m_context.mapping, m_metrics);
-    const EffectPicture& source = remember([&] {
+    const EffectPicture source = remember([&] {
         EffectPicture picture;
         clip::prepareSourcePicture(clip, m_design, p, m_pictureLimit, picture.image);
         return picture;
@@ -282,7 +303,7 @@ void VectorOutput::drawClipFrame(const itemRec_t& clip, QRectF picture, std::int
     if (clip.item.plastic != 0 && f > 3) {
         // The lit frame is pixel work: drawn round a blank picture of the same size, whose place
         // is then left open.
-        const EffectPicture& frame = remember([&] {
+        const EffectPicture frame = remember([&] {
             QImage framed(int(outer.width()), int(outer.height()), QImage::Format_RGB32);
             if (framed.isNull())
                 return EffectPicture{};

@@ -42,11 +42,15 @@ public:
                  ItemEffects* effects, std::int64_t pictureLimit,
                  const document::ScreenMetrics& metrics = document::screenMetrics());
 
-    // Every drawable item, in paint order. The pictures made on the first call are kept, so
-    // that another call (the next card, with the painter moved and clipped to it) lays the very
-    // same pictures, which a page stores once. `keepGoing` is asked between items; false stops
-    // the drawing and the call returns false.
+    // Every drawable item, in paint order. While pictures are kept, the pictures made on the
+    // first call are laid again by every later call (the next card, with the painter moved and
+    // clipped to it), and a page stores each once. `keepGoing` is asked between items; false
+    // stops the drawing and the call returns false.
     bool drawDesign(const std::function<bool()>& keepGoing = {});
+
+    // Whether the design will be drawn again (off by default): a sheet drawn once need not hold
+    // the pictures of all its items at the same time. Turning it off lets go of those kept.
+    void keepPictures(bool keep);
 
 private:
     void drawItem(const document::itemRec_t& item);
@@ -54,8 +58,8 @@ private:
     void drawClip(const document::itemRec_t& clip);
     void drawClipFrame(const document::itemRec_t& clip, QRectF picture, std::int32_t frameWidth);
     // The next picture of the item being drawn: made by `make` on the first drawing of the
-    // design, the same one after.
-    const EffectPicture& remember(const std::function<EffectPicture()>& make);
+    // design, the same one after while pictures are kept.
+    EffectPicture remember(const std::function<EffectPicture()>& make);
     // An effect's picture over `area` (page pixels) laid on the page: `draw` gets a target whose
     // pixel (0, 0) is the page's `origin`.
     void layEffect(EffectBlend blend, QRect area, const std::function<void(PaintTarget&, QPoint origin)>& draw);
@@ -71,6 +75,7 @@ private:
     std::uint8_t m_light = 0;
     VectorRasteriser m_rasteriser;
 
+    bool m_keep = false;
     std::unordered_map<const document::itemRec_t*, std::vector<EffectPicture>> m_pictures;
     const document::itemRec_t* m_current = nullptr;
     std::size_t m_next = 0;

@@ -179,9 +179,10 @@ protected:
 
     // Prints the design to a PDF file at `dpi`, as --print NAME.pdf does.
     QString print(const QString& name, output::PdfKind kind, const QString& selection = {}, double dpi = 300,
-                  std::int64_t pictureLimit = output::kDefaultPdfPictureLimit)
+                  std::int64_t pictureLimit = output::kDefaultPdfPictureLimit, std::int32_t copies = 1)
     {
         output::PdfSheetOptions options(&render::standardEffects());
+        options.copies = copies;
         options.metrics = kScreen96;
         options.dpi = dpi;
         options.selection = selection;
@@ -286,6 +287,28 @@ TEST_F(VectorPdf, RasterisedItLooksLikeTheExportedPicture)
     }
 }
 
+TEST_F(VectorPdf, EffectsAsLargeAsThePageAreMadeInBandsThatMeetWithoutSeams)
+{
+    // At 500 dpi the shadow of a rectangle over most of a Letter page needs more pixels than one
+    // bitmap of an effect holds.
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    itemRec_t* sheet = addShape(letter, kind::kRectangle, {{40, 40}, {760, 40}, {760, 1000}, {40, 1000}}, 1, kNavy, kSky);
+    castShadow(sheet);
+    sheet->item.shadowElevation = 120;
+    std::swap(design, letter);
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.sheetDpi = 500;
+    ASSERT_EQ(output::exportDesign(design, path("large.pdf"), options), std::nullopt);
+    QString problem;
+    const QImage picture = output::exportPicture(design, options, &problem);
+    ASSERT_FALSE(picture.isNull()) << problem.toStdString();
+    const Difference d = difference(rasterised(path("large.pdf"), 500), picture.convertToFormat(QImage::Format_RGB32));
+    EXPECT_LT(d.meanPage, 0.5);
+    EXPECT_LT(d.stray, 0.0001);
+}
+
 TEST_F(VectorPdf, TextIsTextInEmbeddedFontsOnEveryCard)
 {
     const QString pdf = print(QStringLiteral("cards.pdf"), output::PdfKind::Vector);
@@ -345,13 +368,15 @@ std::vector<ListedImage> listImages(const QString& pdf)
 
 TEST_F(VectorPdf, PicturesKeepTheirPixelsUpToTheLimitAndAreStoredOnce)
 {
-    const struct { const char* what; std::int64_t limit; QSize photo; } cases[] = {
-        {"the default limit", output::kDefaultPdfPictureLimit, QSize(1200, 900)},
-        {"half a megapixel", 500'000, QSize(816, 612)},
+    const struct { const char* what; std::int64_t limit; std::int32_t copies; QSize photo; } cases[] = {
+        {"the default limit", output::kDefaultPdfPictureLimit, 1, QSize(1200, 900)},
+        {"half a megapixel", 500'000, 1, QSize(816, 612)},
+        {"two copies, two pages", output::kDefaultPdfPictureLimit, 2, QSize(1200, 900)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString pdf = print(QStringLiteral("limit%1.pdf").arg(c.limit), output::PdfKind::Vector, {}, 300, c.limit);
+        const QString pdf = print(QStringLiteral("limit%1-%2.pdf").arg(c.limit).arg(c.copies), output::PdfKind::Vector,
+                                  {}, 300, c.limit, c.copies);
         std::map<QString, std::vector<ListedImage>> byObject;
         for (const ListedImage& image : listImages(pdf))
             byObject[image.object].push_back(image);
@@ -361,9 +386,9 @@ TEST_F(VectorPdf, PicturesKeepTheirPixelsUpToTheLimitAndAreStoredOnce)
             photos += size == c.photo;
             // The clips of the picture: its own 120 x 80 pixels, and the region of 100 x 60.
             pictures += size == QSize(120, 80) || size == QSize(100, 60);
-            // One object for every card that shows it.
+            // One object for every card that shows it, on every page.
             if (size == c.photo)
-                EXPECT_EQ(uses.size(), 10u);
+                EXPECT_EQ(uses.size(), 10u * c.copies);
         }
         EXPECT_EQ(photos, 1);
         EXPECT_EQ(pictures, 2);
