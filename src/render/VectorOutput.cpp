@@ -300,7 +300,9 @@ void VectorOutput::drawClipFrame(const itemRec_t& clip, QRectF picture, std::int
     if (f <= 0)
         return;
     const QRectF outer = picture.adjusted(-f, -f, f, f);
-    if (clip.item.plastic != 0 && f > 3) {
+    // The lit frame is a bitmap of the framed size; a frame width from a damaged file must not
+    // make it larger than a clip may be, so such a frame keeps its colour without the light.
+    if (clip.item.plastic != 0 && f > 3 && outer.width() * outer.height() <= double(clip::kMaxClipPixels)) {
         // The lit frame is pixel work: drawn round a blank picture of the same size, whose place
         // is then left open.
         const EffectPicture frame = remember([&] {

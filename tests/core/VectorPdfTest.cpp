@@ -309,6 +309,24 @@ TEST_F(VectorPdf, EffectsAsLargeAsThePageAreMadeInBandsThatMeetWithoutSeams)
     EXPECT_LT(d.stray, 0.0001);
 }
 
+TEST_F(VectorPdf, AFrameWiderThanAnyClipKeepsItsColourWithoutTheLight)
+{
+    // A damaged file's frame width: a lit frame that wide would be a bitmap of gigabytes.
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    addPictureData(letter, encoded(gradient(120, 80), "png"), 6, 7);
+    itemRec_t* clip = addClip(letter, QRect(300, 400, 120, 80), QRect(0, 0, 120, 80), 7);
+    clip->item.frameOn = 1;
+    clip->item.lineWeight = 1e6;
+    clip->item.lineColor = kGreen;
+    clip->item.plastic = 127;
+    clip->setStackOrder(1);
+    std::swap(design, letter);
+    const QImage page = rasterised(print(QStringLiteral("frame.pdf"), output::PdfKind::Vector), 20);
+    EXPECT_EQ(page.pixel(10, 10) & 0xFFFFFF, rgbOf(kGreen));
+    EXPECT_EQ(page.pixel(page.width() - 10, page.height() - 10) & 0xFFFFFF, rgbOf(kGreen));
+}
+
 TEST_F(VectorPdf, TextIsTextInEmbeddedFontsOnEveryCard)
 {
     const QString pdf = print(QStringLiteral("cards.pdf"), output::PdfKind::Vector);
