@@ -96,18 +96,35 @@ bool VectorOutput::drawDesign(const std::function<bool()>& keepGoing)
 void VectorOutput::keepPictures(bool keep)
 {
     m_keep = keep;
-    if (!keep)
+    if (!keep) {
         m_pictures.clear();
+        m_sources.clear();
+        m_heldBytes = 0;
+    }
+}
+
+bool VectorOutput::hold(const QImage& image)
+{
+    if (m_heldBytes + image.sizeInBytes() > kKeptBytes)
+        return false;
+    m_heldBytes += image.sizeInBytes();
+    return true;
 }
 
 EffectPicture VectorOutput::remember(const std::function<EffectPicture()>& make)
 {
     if (!m_keep)
         return make();
-    std::vector<EffectPicture>& made = m_pictures[m_current];
-    if (m_next == made.size())
-        made.push_back(make());
-    return made[m_next++];
+    std::vector<Kept>& made = m_pictures[m_current];
+    if (m_next == made.size()) {
+        Kept kept{make(), false};
+        kept.held = hold(kept.picture.image);
+        made.push_back(kept.held ? kept : Kept{});
+        ++m_next;
+        return kept.picture;
+    }
+    const Kept& kept = made[m_next++];
+    return kept.held ? kept.picture : make();
 }
 
 void VectorOutput::lay(const EffectPicture& picture)
@@ -227,15 +244,27 @@ void VectorOutput::drawText(const itemRec_t& text)
 void VectorOutput::drawClip(const itemRec_t& clip)
 {
     const clip::ClipPlacement p = clip::clipPlacement(clip, m_context.mapping, m_metrics);
-    const EffectPicture source = remember([&] {
-        EffectPicture picture;
-        clip::prepareSourcePicture(clip, m_design, p, m_pictureLimit, picture.image);
-        return picture;
-    });
+    const itemRec_t* data = clip::pictureRecordOf(clip, m_design);
+    // A target of 2 pixels or less along a side, or beyond what a clip may be, draws nothing.
+    if (p.width <= 2 || p.height <= 2 || p.width > clip::kMaxClipPixels || p.height > clip::kMaxClipPixels ||
+        p.width * p.height > clip::kMaxClipPixels)
+        return;
+    const document::itemBlock_t& b = clip.item;
+    const SourceKey key{data, b.clipShape, p.sourceLeft, p.sourceTop, p.sourceWidth, p.sourceHeight, b.saturation,
+                        b.contrast, b.lightness, b.clipParamA, b.clipParamB, b.clipParamC, b.clipScaleX < 0,
+                        b.clipScaleY < 0};
+    EffectPicture source;
+    if (const auto known = m_sources.find(key); known != m_sources.end()) {
+        source.image = known->second;
+    } else {
+        clip::prepareSourcePicture(clip, m_design, p, m_pictureLimit, source.image);
+        // Clips of one picture (copies of a logo, every card) lay one picture while it may be held.
+        if (!source.isNull() && hold(source.image))
+            m_sources.emplace(key, source.image);
+    }
     // A clip whose picture cannot be had draws nothing, frame included, as on a bitmap.
     if (source.isNull())
         return;
-    const itemRec_t* data = clip::pictureRecordOf(clip, m_design);
     const bool photo = data && data->picture.pictureType == std::int32_t(picture::PictureType::Jpeg);
 
     m_page.save();

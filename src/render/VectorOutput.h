@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -44,13 +46,19 @@ public:
 
     // Every drawable item, in paint order. While pictures are kept, the pictures made on the
     // first call are laid again by every later call (the next card, with the painter moved and
-    // clipped to it), and a page stores each once. `keepGoing` is asked between items; false
-    // stops the drawing and the call returns false.
+    // clipped to it), and a page stores each once; clips that show the same part of a picture
+    // the same way lay one picture too. `keepGoing` is asked between items; false stops the
+    // drawing and the call returns false.
     bool drawDesign(const std::function<bool()>& keepGoing = {});
 
     // Whether the design will be drawn again (off by default): a sheet drawn once need not hold
     // the pictures of all its items at the same time. Turning it off lets go of those kept.
     void keepPictures(bool keep);
+
+    // What the kept pictures may hold in all: beyond it a picture is made again where it is laid
+    // again (and stored again), so that a design of many large pictures costs file size, not
+    // memory.
+    static constexpr std::int64_t kKeptBytes = std::int64_t(768) << 20;
 
 private:
     void drawItem(const document::itemRec_t& item);
@@ -60,6 +68,8 @@ private:
     // The next picture of the item being drawn: made by `make` on the first drawing of the
     // design, the same one after while pictures are kept.
     EffectPicture remember(const std::function<EffectPicture()>& make);
+    // Whether a picture fits in what kept pictures may hold; counts it when it does.
+    bool hold(const QImage& image);
     // An effect's picture over `area` (page pixels) laid on the page: `draw` gets a target whose
     // pixel (0, 0) is the page's `origin`.
     void layEffect(EffectBlend blend, QRect area, const std::function<void(PaintTarget&, QPoint origin)>& draw);
@@ -75,8 +85,21 @@ private:
     std::uint8_t m_light = 0;
     VectorRasteriser m_rasteriser;
 
+    struct Kept
+    {
+        EffectPicture picture;
+        bool held = false;         // false: beyond what may be held, made again each time
+    };
+    // What decides a clip's picture: its picture record, shape and source region, colour
+    // adjustments, orientation and mirroring, and whether it draws at all.
+    using SourceKey = std::tuple<const document::itemRec_t*, std::int32_t, std::int64_t, std::int64_t, std::int64_t,
+                                 std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
+                                 std::int32_t, bool, bool>;
+
     bool m_keep = false;
-    std::unordered_map<const document::itemRec_t*, std::vector<EffectPicture>> m_pictures;
+    std::int64_t m_heldBytes = 0;
+    std::unordered_map<const document::itemRec_t*, std::vector<Kept>> m_pictures;
+    std::map<SourceKey, QImage> m_sources;
     const document::itemRec_t* m_current = nullptr;
     std::size_t m_next = 0;
 };

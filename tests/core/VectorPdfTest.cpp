@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -411,6 +412,28 @@ TEST_F(VectorPdf, PicturesKeepTheirPixelsUpToTheLimitAndAreStoredOnce)
         EXPECT_EQ(photos, 1);
         EXPECT_EQ(pictures, 2);
     }
+}
+
+TEST_F(VectorPdf, ClipsShowingThePicturePartAlikeShareOnePicture)
+{
+    // Three copies of a logo over a sheet, at two sizes, and a clip of another part of it.
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    addPictureData(letter, encoded(gradient(120, 80), "png"), 6, 7);
+    std::int32_t stack = 1;
+    for (const QRect target : {QRect(50, 50, 120, 80), QRect(300, 400, 60, 40), QRect(500, 800, 240, 160)})
+        addClip(letter, target, QRect(0, 0, 120, 80), 7)->setStackOrder(stack++);
+    addClip(letter, QRect(50, 700, 50, 50), QRect(10, 10, 50, 50), 7)->setStackOrder(stack++);
+    std::swap(design, letter);
+    std::map<QString, int> uses;
+    for (const ListedImage& image : listImages(print(QStringLiteral("logos.pdf"), output::PdfKind::Vector)))
+        ++uses[image.object];
+    EXPECT_EQ(uses.size(), 2u);
+    std::vector<int> counts;
+    for (const auto& [object, n] : uses)
+        counts.push_back(n);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<int>{1, 3}));
 }
 
 TEST_F(VectorPdf, TenCardsWeighLessThanTwiceOne)
