@@ -406,8 +406,9 @@ TEST_F(VectorPdf, PicturesKeepTheirPixelsUpToTheLimitAndAreStoredOnce)
             // The clips of the picture: its own 120 x 80 pixels, and the region of 100 x 60.
             pictures += size == QSize(120, 80) || size == QSize(100, 60);
             // One object for every card that shows it, on every page.
-            if (size == c.photo)
+            if (size == c.photo) {
                 EXPECT_EQ(uses.size(), 10u * c.copies);
+            }
         }
         EXPECT_EQ(photos, 1);
         EXPECT_EQ(pictures, 2);
