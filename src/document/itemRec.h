@@ -49,6 +49,9 @@ inline constexpr std::int32_t kPictureData = 5000000;
 // The stock a design was made for (see StockRecord.h). Readers that do not know it read its
 // block, find no payload, and carry it along untouched.
 inline constexpr std::int32_t kStock = 6000000;
+// The merge of a design with a data file (see MergeRecord.h), carried along by older readers
+// as the stock record is.
+inline constexpr std::int32_t kMerge = 7000000;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
@@ -60,6 +63,7 @@ inline constexpr std::int32_t kItem = 0;
 inline constexpr std::int32_t kLinePattern = 3;
 inline constexpr std::int32_t kPictureData = 6;
 inline constexpr std::int32_t kStock = 7;
+inline constexpr std::int32_t kMerge = 8;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -260,6 +264,29 @@ struct stockBlock_t
     std::uint8_t reserved438[10];
 };
 
+// A merge record's view (record class 8; see MergeRecord.h). As with the stock record everything
+// lives in the block and the payload size stays 0. The data file's path (UTF-8) is split around
+// the history fields, which readers renumber.
+struct mergeBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t mergeVersion;       // 1; later versions only add fields in the reserved bytes
+    std::int32_t firstRecord;        // from 1
+    std::int32_t lastRecord;         // 0: to the last
+    std::int32_t copies;             // labels per record
+    std::int32_t startLabel;         // the first sheet starts at this label, from 1
+    std::int32_t firstNumber;        // the number of the first label printed
+    std::uint8_t delimiter;          // 0 found from the file, 1 comma, 2 semicolon, 3 tab
+    std::uint8_t firstRowNames;      // 1: the first row names the fields
+    std::uint8_t reserved142[2];
+    std::uint8_t pathLength;         // bytes of the path, at most 255
+    std::uint8_t pathHead[84];       // its first 84 bytes
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t pathTail[171];      // the rest
+    std::uint8_t reserved424[24];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -268,6 +295,11 @@ static_assert(sizeof(headerBlock_t) == kBlockSize);
 static_assert(sizeof(pictureDataBlock_t) == kBlockSize);
 static_assert(sizeof(linePatternBlock_t) == kBlockSize);
 static_assert(sizeof(stockBlock_t) == kBlockSize);
+static_assert(sizeof(mergeBlock_t) == kBlockSize);
+static_assert(offsetof(mergeBlock_t, mergeVersion) == 116);
+static_assert(offsetof(mergeBlock_t, pathLength) == 144);
+static_assert(offsetof(mergeBlock_t, historyFields) == 229);
+static_assert(offsetof(mergeBlock_t, pathTail) == 253);
 static_assert(offsetof(stockBlock_t, brand) == 156);
 static_assert(offsetof(stockBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, part) == 253);
@@ -320,7 +352,7 @@ rect_t horizontalMarker(const gridline_t& gridline);
 // One record of a design. What the screen derives from a record (handle save-unders, prepared
 // clip bitmaps) is kept by the editor and the paint pipeline by record id, not here. The
 // in-memory part is never written; the block is written exactly as
-// it lies in memory. The five views of the block share its bytes: read a record with the view
+// it lies in memory. The six views of the block share its bytes: read a record with the view
 // of its kind.
 //
 // recordClass, recordId, editStep, stackOrder, groupId and historyState feed the list's cached
@@ -350,6 +382,7 @@ struct itemRec_t
         pictureDataBlock_t picture;
         linePatternBlock_t pattern;
         stockBlock_t stock;
+        mergeBlock_t merge;
         std::uint8_t block[kBlockSize];
     };
 

@@ -31,6 +31,7 @@ EditOutcome DesignEditor::startText(const TextStart& start)
     // A new text stays selected, with the caret at its start.
     made.record->item.selected = 255;
     m_design.setModified(1);
+    m_pipeline.setShownAsTyped(made.record);
     m_pipeline.paintItem(*made.record, 0);
     m_typing.emplace(*made.record, m_metrics);
     redrawHandles();
@@ -41,6 +42,16 @@ EditOutcome DesignEditor::startText(const TextStart& start)
     return out;
 }
 
+void DesignEditor::showStandIns(render::StandIns* standIns)
+{
+    drawCaret(false);
+    eraseHandles();
+    m_pipeline.setStandIns(standIns);
+    m_pipeline.fullRepaint(true);
+    if (m_typing)
+        drawCaret(true);
+}
+
 EditOutcome DesignEditor::stopTyping()
 {
     EditOutcome out;
@@ -49,6 +60,11 @@ EditOutcome DesignEditor::stopTyping()
     drawCaret(false);
     m_typing.reset();
     m_caretPatch.valid = false;
+    m_pipeline.setShownAsTyped(nullptr);
+    // The text shows its stand-in again (a merge's values). The record may be gone already (the
+    // design changed under the typing), so the whole canvas is painted, not the record's box.
+    if (m_pipeline.standIns())
+        m_pipeline.fullRepaint(true);
     if (m_state == EditState::EditingText)
         m_state = EditState::Pointer;
     out.canvasChanged = true;
@@ -163,6 +179,11 @@ EditOutcome DesignEditor::startEditingText()
     m_state = EditState::EditingText;
     m_typing.emplace(*copy, m_metrics);
     m_typing->placeCaretAtEnd();
+    // Typing goes into the characters as they are: a text showing a merge's values shows its
+    // tokens while it is edited.
+    m_pipeline.setShownAsTyped(copy);
+    if (m_pipeline.standIns())
+        m_pipeline.fullRepaint(false);
     m_design.setModified(1);
     redrawHandles();
     drawCaret(true);

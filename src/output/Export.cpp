@@ -4,6 +4,7 @@
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "output/PictureFiles.h"
+#include "output/SheetSeries.h"
 #include "output/VectorPdf.h"
 #include "render/Resample.h"
 #include "settings/Codes.h"
@@ -45,6 +46,18 @@ bool withinPictureLimits(QSize size)
 QString fileErrorText(const QSaveFile& file)
 {
     return file.errorString().isEmpty() ? QStringLiteral("cannot write the file") : file.errorString();
+}
+
+// Progress of sheet `sheet` of `sheets` as progress of the whole: a thousand steps a sheet.
+SheetProgress sheetShare(const SheetProgress& whole, std::int64_t sheet, std::int64_t sheets)
+{
+    if (!whole)
+        return {};
+    return [whole, sheet, sheets](std::int32_t done, std::int32_t total) {
+        const std::int64_t steps = std::min<std::int64_t>(sheets, INT32_MAX / 1000) * 1000;
+        const std::int64_t at = sheet * 1000 + (total > 0 ? std::int64_t(done) * 1000 / total : 0);
+        return whole(static_cast<std::int32_t>(std::min(at, steps)), static_cast<std::int32_t>(steps));
+    };
 }
 
 bool withinPageLimits(QSize size)
@@ -139,7 +152,8 @@ QSize exportPictureSize(const document::itemRec_t& header, std::optional<double>
                  std::max(1, roundToInt(device.height / deviceDpiY * dpiY)));
 }
 
-QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem)
+QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem,
+                     const SheetCards* cards)
 {
     const auto failed = [problem](const QString& why) {
         if (problem)
@@ -163,6 +177,8 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
                            options.metrics);
     if (!renderer.layout().problem.isEmpty())
         return failed(renderer.layout().problem);
+    if (cards)
+        renderer.setCards(*cards);
     QImage sheet = renderer.render();
     if (sheet.isNull())
         return failed(QStringLiteral("not enough memory for a picture of %1 x %2 pixels")
@@ -179,6 +195,10 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
     return picture;
 }
 
+// A file per sheet of a series.
+static std::optional<ExportError> exportSheets(const document::itemList_t& design, const QString& path,
+                                               const ExportOptions& options);
+
 std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
                                         const ExportOptions& options)
 {
@@ -194,14 +214,43 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         pdf.metrics = options.metrics;
         pdf.progress = options.progress;
         pdf.pdf = options.pdf;
+        pdf.series = options.series;
         return printToPdf(design, path, pdf);
     }
+    if (options.series)
+        return exportSheets(design, path, options);
 
     QString problem;
     const QImage picture = exportPicture(design, options, &problem);
     if (picture.isNull())
         return error(ExportError::Kind::CannotDraw, path, problem);
     return savePicture(picture, path);
+}
+
+static std::optional<ExportError> exportSheets(const document::itemList_t& design, const QString& path,
+                                               const ExportOptions& options)
+{
+    SheetSeries& series = *options.series;
+    const std::int64_t count = series.sheetCount();
+    for (std::int64_t sheet = 0; sheet < count; ++sheet) {
+        const QString name = sheetFileName(path, sheet, count);
+        if (options.progress && !options.progress(std::int32_t(std::min<std::int64_t>(sheet, INT32_MAX)),
+                                                  std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
+            return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
+        SheetCards cards;
+        QString problem;
+        if (!series.sheetCards(sheet, cards, problem))
+            return error(ExportError::Kind::CannotDraw, name, problem);
+        const QImage picture = exportPicture(design, options, &problem, &cards);
+        if (picture.isNull())
+            return error(ExportError::Kind::CannotDraw, name, problem);
+        if (auto e = savePicture(picture, name))
+            return e;
+    }
+    if (options.progress)
+        options.progress(std::int32_t(std::min<std::int64_t>(count, INT32_MAX)),
+                         std::int32_t(std::min<std::int64_t>(count, INT32_MAX)));
+    return std::nullopt;
 }
 
 std::optional<ExportError> savePicture(const QImage& picture, const QString& path)
@@ -282,16 +331,29 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
             file.cancelWriting();
             return error(ExportError::Kind::CannotWrite, path, QStringLiteral("cannot start the PDF document"));
         }
-        for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
-            if (copy > 0)
-                writer.newPage();
-            SheetProgress progress;
-            if (options.progress)
-                progress = [&, copy](std::int32_t done, std::int32_t total) {
-                    return options.progress(copy * total + done, options.copies * total);
-                };
-            outcome = renderer ? paintSheet(painter, *renderer, progress)
-                               : vector->paint(painter, progress, copy + 1 < options.copies);
+        const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
+        for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
+            if (options.series) {
+                SheetCards cards;
+                QString problem;
+                if (!options.series->sheetCards(sheet, cards, problem)) {
+                    painter.end();
+                    file.cancelWriting();
+                    return error(ExportError::Kind::CannotDraw, path, problem);
+                }
+                if (renderer)
+                    renderer->setCards(cards);
+                else
+                    vector->setCards(std::move(cards));
+            }
+            for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
+                if (sheet > 0 || copy > 0)
+                    writer.newPage();
+                const SheetProgress progress =
+                    sheetShare(options.progress, sheet * options.copies + copy, sheets * options.copies);
+                const bool again = copy + 1 < options.copies || sheet + 1 < sheets;
+                outcome = renderer ? paintSheet(painter, *renderer, progress) : vector->paint(painter, progress, again);
+            }
         }
         painter.end();
     }

@@ -23,6 +23,8 @@ struct TParams;
 
 namespace quillmark::output {
 
+class SheetSeries;
+
 // The file formats of an exported design, chosen by the file name's extension (trimmed, any
 // case): .bmp, .ico, .png and .pdf; anything else, no extension included, is JPEG.
 enum class ExportFormat { Jpeg, Bitmap, Icon, Png, Pdf };
@@ -95,8 +97,12 @@ struct ExportOptions
     std::optional<double> sheetDpi;
     render::ItemEffects* effects;
     document::ScreenMetrics metrics = document::screenMetrics();
-    SheetProgress progress;                 // PDF only: between bands and tiles, or items
+    SheetProgress progress;                 // PDF: between bands and tiles, or items; pictures of
+                                            // a series: between sheets
     PdfChoice pdf;
+    // Sheets that differ (a merge), or null for the one sheet of the design: a PDF gets a page
+    // per sheet, a picture format a file per sheet named by sheetFileName().
+    SheetSeries* series = nullptr;
 };
 
 // The exported picture's size: the sheet's physical size at the resolution (a Digital Images
@@ -104,12 +110,15 @@ struct ExportOptions
 QSize exportPictureSize(const document::itemRec_t& header, std::optional<double> dpi = std::nullopt,
                         const document::ScreenMetrics& metrics = document::screenMetrics());
 
-// The picture that export writes: the sheet with every card, resampled with the triangle filter
-// to exportPictureSize. A null image with `problem` set when it cannot be drawn.
-QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem = nullptr);
+// The picture that export writes: the sheet with every card (or with `cards`), resampled with
+// the triangle filter to exportPictureSize. A null image with `problem` set when it cannot be
+// drawn.
+QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem = nullptr,
+                     const SheetCards* cards = nullptr);
 
 // Writes the design to `path` in the format its extension names. The file is replaced only when
-// the new one was written completely.
+// the new one was written completely. A series of sheets writes one file per sheet, each
+// complete or not at all: cancelled, the sheets before stay and nothing of the next is left.
 std::optional<ExportError> exportDesign(const document::itemList_t& design, const QString& path,
                                         const ExportOptions& options);
 
@@ -131,10 +140,11 @@ struct PdfSheetOptions
     document::ScreenMetrics metrics = document::screenMetrics();
     SheetProgress progress;
     PdfChoice pdf;
+    SheetSeries* series = nullptr;          // sheets that differ: a page per sheet and copy
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
-// design's paper size per copy. A vector PDF (VectorPdf) holds every item as what it is, laid
+// design's paper size per copy (per sheet of a series, each `copies` times). A vector PDF (VectorPdf) holds every item as what it is, laid
 // out at `dpi`, with shadows and 3-D surfaces as pictures at that resolution; a picture PDF holds
 // the sheet drawn at `dpi` in tiles. Replaces `path` only when the whole file was written.
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,

@@ -77,7 +77,7 @@ render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QS
 
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress, std::int32_t bandRows,
-                             const document::ScreenMetrics& metrics)
+                             const document::ScreenMetrics& metrics, const SheetCards* cards)
 {
     const document::itemRec_t* header = design.header();
     if (!header)
@@ -91,6 +91,8 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     SheetRenderer renderer(design, layoutSheet(*header, device, metrics), selection, effects, metrics);
     if (!renderer.layout().problem.isEmpty())
         return failed(renderer.layout().problem);
+    if (cards)
+        renderer.setCards(*cards);
 
     QImage sheet(device.printable, QImage::Format_RGB32);
     if (sheet.isNull())

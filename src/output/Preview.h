@@ -42,9 +42,11 @@ render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QS
 // selection applied, in bands of `bandRows` rows with `progress` asked before each band (false
 // cancels, and nothing is drawn after it), then resampled with the triangle filter to the shown
 // size. A sheet beyond the picture limit of export is refused before anything is allocated.
+// With `cards` the sheet shows them (one sheet of a merge) instead of copies of the first card.
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress = {},
                              std::int32_t bandRows = 256,
-                             const document::ScreenMetrics& metrics = document::screenMetrics());
+                             const document::ScreenMetrics& metrics = document::screenMetrics(),
+                             const SheetCards* cards = nullptr);
 
 } // namespace quillmark::output

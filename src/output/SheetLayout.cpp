@@ -313,6 +313,34 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
     return l;
 }
 
+std::vector<std::int64_t> SheetLayout::cardsOnSheet() const
+{
+    if (!problem.isEmpty())
+        return {};
+    if (!copiesCards())
+        return {1};
+    // The same walk as the sheet renderer's: a column or row that starts beyond the picture
+    // ends it.
+    std::vector<std::int64_t> cards;
+    const QRect source = cardSource();
+    for (std::int32_t i = 1; i <= cardsAcross; ++i) {
+        if (source.left() + cardShift(1, i).x() >= picture.width())
+            break;
+        for (std::int32_t j = 1; j <= cardsDown; ++j) {
+            if (source.top() + cardShift(j, i).y() >= picture.height())
+                break;
+            cards.push_back(i + std::int64_t(cardsAcross) * (j - 1));
+        }
+    }
+    const QRect card(originX, originY, cardPxW, cardPxH);
+    const std::int64_t gridCards = std::int64_t(cardsAcross) * cardsDown;
+    for (std::size_t k = 0; k < extraCards.size(); ++k)
+        if (card.translated(extraCards[k]).intersects(QRect(QPoint(0, 0), picture)))
+            cards.push_back(gridCards + std::int64_t(k) + 1);
+    std::sort(cards.begin(), cards.end());
+    return cards;
+}
+
 bool isMultiCardLayout(const document::itemRec_t* header)
 {
     if (!header || headerFamily(header->header) != DesignFamily::Card)

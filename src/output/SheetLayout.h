@@ -107,6 +107,10 @@ struct SheetLayout
     bool copiesCards() const { return family == DesignFamily::Card; }
     // Cards on the sheet, the further grids' included: the length of a whole print selection.
     std::int64_t cardCount() const { return std::int64_t(cardsAcross) * cardsDown + std::int64_t(extraCards.size()); }
+    // The cards drawn on the sheet, by their index in the print selection (from 1), ascending:
+    // those of the grid that start on the picture, and those of the further grids that reach it.
+    // One card, 1, for a design that is not a grid of cards. A layout with a problem has none.
+    std::vector<std::int64_t> cardsOnSheet() const;
     // The first card with its bleed band (not clipped to the picture).
     QRect cardSource() const;
     // How far card (row, column), both from 1, lies from the first card.

@@ -2,6 +2,7 @@
 
 #include "document/itemList.h"
 #include "render/OutputRender.h"
+#include "render/StandIns.h"
 
 #include <QPainter>
 
@@ -24,6 +25,13 @@ void fillWhite(QImage& band, QRect rect, std::int32_t top)
 
 } // namespace
 
+render::StandIns* SheetCards::at(std::int64_t index) const
+{
+    const auto it = std::lower_bound(cards.begin(), cards.end(), index,
+                                     [](const auto& card, std::int64_t key) { return card.first < key; });
+    return it != cards.end() && it->first == index ? it->second.get() : nullptr;
+}
+
 SheetRenderer::SheetRenderer(const document::itemList_t& design, const SheetLayout& layout, QString selection,
                              render::ItemEffects* effects, const document::ScreenMetrics& metrics)
     : m_design(design), m_layout(layout), m_selection(std::move(selection)), m_effects(effects), m_metrics(metrics)
@@ -33,9 +41,72 @@ SheetRenderer::SheetRenderer(const document::itemList_t& design, const SheetLayo
 
 void SheetRenderer::drawDesign(QImage& image, QPoint shift) const
 {
+    drawDesign(image, shift, render::OutputPass{});
+}
+
+void SheetRenderer::drawDesign(QImage& image, QPoint shift, const render::OutputPass& pass) const
+{
     const auto mapping = render::CanvasMapping::output(m_layout.deviceScaleX, m_layout.deviceScaleY,
                                                        m_layout.originX - shift.x(), m_layout.originY - shift.y());
-    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics);
+    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics, pass);
+}
+
+void SheetRenderer::setCards(SheetCards cards)
+{
+    m_base = QImage();
+    m_cardPictures.clear();
+    m_lastRow.clear();
+    // The items drawn alike on every card are those below the first one any card replaces.
+    const std::vector<document::itemRec_t*> order = render::paintOrder(m_design);
+    m_varyingFrom = order.size();
+    std::vector<render::StandIns*> seen;
+    for (const auto& [index, card] : cards.cards) {
+        if (!card || std::find(seen.begin(), seen.end(), card.get()) != seen.end())
+            continue;
+        seen.push_back(card.get());
+        for (std::size_t i = 0; i < std::min(m_varyingFrom, order.size()); ++i)
+            if (card->standInFor(*order[i])) {
+                m_varyingFrom = i;
+                break;
+            }
+    }
+    const SheetLayout& l = m_layout;
+    const QRect picture(QPoint(0, 0), l.picture);
+    const auto need = [&](std::int64_t index, QRect place) {
+        render::StandIns* s = cards.at(index);
+        const QRect onPicture = place & picture;
+        if (!s || onPicture.isEmpty())
+            return;
+        std::int32_t& last = m_lastRow.try_emplace(s, onPicture.bottom()).first->second;
+        last = std::max(last, onPicture.bottom());
+    };
+    const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+    for (const auto& [index, card] : cards.cards) {
+        if (index > gridCards) {
+            const std::size_t k = std::size_t(index - gridCards - 1);
+            if (k < l.extraCards.size())
+                need(index, QRect(l.originX, l.originY, l.cardPxW, l.cardPxH).translated(l.extraCards[k]));
+            continue;
+        }
+        const std::int32_t column = std::int32_t((index - 1) % l.cardsAcross) + 1;
+        const std::int32_t row = std::int32_t((index - 1) / l.cardsAcross) + 1;
+        need(index, m_sourceRect.translated(l.cardShift(row, column)));
+    }
+    m_cards = std::move(cards);
+}
+
+const QImage& SheetRenderer::cardPicture(render::StandIns* standIns)
+{
+    if (const auto known = m_cardPictures.find(standIns); known != m_cardPictures.end())
+        return known->second;
+    if (m_base.isNull()) {
+        m_base = QImage(m_sourceRect.size(), kSheetFormat);
+        m_base.fill(Qt::white);
+        drawDesign(m_base, m_sourceRect.topLeft(), render::OutputPass{nullptr, 0, m_varyingFrom});
+    }
+    QImage card = m_base.copy();
+    drawDesign(card, m_sourceRect.topLeft(), render::OutputPass{standIns, m_varyingFrom});
+    return m_cardPictures.emplace(standIns, std::move(card)).first->second;
 }
 
 void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
@@ -56,18 +127,16 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
     m_source = std::move(source);
 }
 
-// Copies the part `part` (picture coordinates) of the first card's snapshot to `part` moved by
-// `shift`, where that lies in the band.
-void SheetRenderer::copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift) const
+void SheetRenderer::copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const
 {
     part &= m_sourceRect;
     const QRect d = part.translated(shift) & QRect(0, top, band.width(), band.height());
-    if (!m_source || m_source->isNull() || d.isEmpty())
+    if (card.isNull() || d.isEmpty())
         return;
     const int sourceLeft = d.left() - shift.x() - m_sourceRect.left();
     for (int y = d.top(); y <= d.bottom(); ++y) {
         const int sourceRow = y - shift.y() - m_sourceRect.top();
-        std::memcpy(band.scanLine(y - top) + 4 * d.left(), m_source->constScanLine(sourceRow) + 4 * sourceLeft,
+        std::memcpy(band.scanLine(y - top) + 4 * d.left(), card.constScanLine(sourceRow) + 4 * sourceLeft,
                     4 * static_cast<size_t>(d.width()));
     }
 }
@@ -88,8 +157,8 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
                     break;
                 if (!isCardSelected(j, i, m_selection, l.cardsAcross))
                     fillWhite(band, source.translated(shift), top);
-                else
-                    copyCard(band, top, m_sourceRect, shift);
+                else if (m_source)
+                    copyCard(band, top, m_sourceRect, shift, *m_source);
             }
         }
     }
@@ -105,17 +174,64 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
     const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
     for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
         const QPoint shift = l.extraCards[k];
-        if (isCardSelected(gridCards + std::int64_t(k) + 1, m_selection))
-            copyCard(band, top, card, shift);
-        else
+        if (isCardSelected(gridCards + std::int64_t(k) + 1, m_selection)) {
+            if (m_source)
+                copyCard(band, top, card, shift, *m_source);
+        } else {
             fillWhite(band, card.translated(shift), top);
+        }
     }
+}
+
+void SheetRenderer::placeOwnCards(QImage& band, std::int32_t top)
+{
+    const SheetLayout& l = m_layout;
+    const QRect source = l.cardSource();
+    // In the order the copies of the first card go, so that overlapping bleeds end alike.
+    const auto place = [&](std::int64_t index, QRect part, QRect blank, QPoint shift) {
+        render::StandIns* s = isCardSelected(index, m_selection) ? m_cards->at(index) : nullptr;
+        if (s)
+            copyCard(band, top, part, shift, cardPicture(s));
+        else
+            fillWhite(band, blank.translated(shift), top);
+    };
+    for (std::int32_t i = 1; i <= l.cardsAcross; ++i) {
+        if (source.left() + l.cardShift(1, i).x() >= l.picture.width())
+            break;
+        for (std::int32_t j = 1; j <= l.cardsDown; ++j) {
+            const QPoint shift = l.cardShift(j, i);
+            if (source.top() + shift.y() >= l.picture.height())
+                break;
+            place(i + std::int64_t(l.cardsAcross) * (j - 1), m_sourceRect, source, shift);
+        }
+    }
+    fillWhite(band, QRect(0, 0, l.originX, l.picture.height()), top);
+    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY), top);
+    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+    const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+    for (std::size_t k = 0; k < l.extraCards.size(); ++k)
+        place(gridCards + std::int64_t(k) + 1, card, card, l.extraCards[k]);
+
+    // A card's picture goes once the bands have passed the last place it is copied to.
+    const std::int32_t bandBottom = top + band.height() - 1;
+    for (auto it = m_lastRow.begin(); it != m_lastRow.end(); ++it)
+        if (it->second <= bandBottom)
+            m_cardPictures.erase(it->first);
 }
 
 void SheetRenderer::renderBand(QImage& band, std::int32_t top)
 {
     Q_ASSERT(band.width() == m_layout.picture.width() && band.format() == kSheetFormat);
     band.fill(Qt::white);
+    if (m_cards) {
+        if (!m_layout.copiesCards()) {
+            if (render::StandIns* s = m_cards->at(1))
+                drawDesign(band, QPoint(0, top), render::OutputPass{s});
+            return;
+        }
+        placeOwnCards(band, top);
+        return;
+    }
     drawDesign(band, QPoint(0, top));
     if (!m_layout.copiesCards())
         return;

@@ -8,7 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QPainter;
 
@@ -17,9 +21,24 @@ class itemList_t;
 }
 namespace quillmark::render {
 class ItemEffects;
-}
+class StandIns;
+struct OutputPass;
+} // namespace quillmark::render
 
 namespace quillmark::output {
+
+// What each card of a sheet shows when the cards differ from one another (the labels of a
+// merge): the card at index i (from 1, in the order of the print selection: row by row, then
+// the further grids) shows the design with the stand-ins listed for i in place of its items, or
+// stays white when none are listed. Cards that show the same label share one set. A design
+// whose sheet is not a grid of cards shows what is listed for 1.
+struct SheetCards
+{
+    // By card index, ascending.
+    std::vector<std::pair<std::int64_t, std::shared_ptr<render::StandIns>>> cards;
+
+    render::StandIns* at(std::int64_t index) const;
+};
 
 // Draws the sheet picture of a design: every item in stacking order at the device's resolution,
 // then, for card designs, the first card copied to every card position (the cards of the
@@ -40,6 +59,13 @@ public:
 
     const SheetLayout& layout() const { return m_layout; }
 
+    // From now on every card is drawn on its own as `cards` says, where the print selection
+    // leaves it in, instead of as a copy of the first. Each card is drawn where the first card
+    // lies and copied to its place, as the first is otherwise, so a card that shows the design
+    // unchanged gets the very pixels of the copy. The items below the first one any card
+    // replaces are drawn once and shared.
+    void setCards(SheetCards cards);
+
     // Rows top .. top + band.height() − 1 of the picture into `band`, which is as wide as the
     // picture (Format_RGB32).
     void renderBand(QImage& band, std::int32_t top);
@@ -48,9 +74,14 @@ public:
 
 private:
     void drawDesign(QImage& image, QPoint shift) const;
+    void drawDesign(QImage& image, QPoint shift, const render::OutputPass& pass) const;
     void takeCardSource(const QImage& band, std::int32_t top);
     void placeCards(QImage& band, std::int32_t top);
-    void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift) const;
+    void placeOwnCards(QImage& band, std::int32_t top);
+    // Copies the part `part` (picture coordinates, within the first card and its bleed) of a
+    // picture of the first card to `part` moved by `shift`, where that lies in the band.
+    void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const;
+    const QImage& cardPicture(render::StandIns* standIns);
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;
@@ -59,6 +90,13 @@ private:
     document::ScreenMetrics m_metrics;
     QRect m_sourceRect;                 // the first card with its bleed, clipped to the picture
     std::optional<QImage> m_source;
+
+    std::optional<SheetCards> m_cards;
+    std::size_t m_varyingFrom = 0;      // paint position of the first item a card replaces
+    QImage m_base;                      // the first card with the items before it
+    std::map<render::StandIns*, QImage> m_cardPictures;
+    // The last picture row each card's picture is copied to: after it the picture goes.
+    std::map<render::StandIns*, std::int32_t> m_lastRow;
 };
 
 // Renders a design's sheet for the preview or export picture (target 1 or 2): the device of that

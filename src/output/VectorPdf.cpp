@@ -65,6 +65,9 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
             picture, m_effects, m_pictureLimit, m_metrics);
     }
 
+    if (m_cards)
+        return paintOwnCards(painter, progress, paintedAgain);
+
     const QRect source = l.cardSource();
     const QRect sourceOnPicture = source & picture;
     std::int64_t copies = 0;
@@ -116,6 +119,98 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
         if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
             painter.fillRect(QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())) & picture, white);
         // Nothing of the design shows left of or above the first card.
+        painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
+        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
+    }
+    painter.restore();
+    m_output->keepPictures(paintedAgain);
+    if (!finished)
+        return PaintOutcome::Cancelled;
+    done = total;
+    return report() ? PaintOutcome::Done : PaintOutcome::Cancelled;
+}
+
+PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& progress, bool paintedAgain)
+{
+    const SheetLayout& l = m_layout;
+    const QRect picture(QPoint(0, 0), l.picture);
+    const QRect source = l.cardSource();
+    const QRect sourceOnPicture = source & picture;
+    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+
+    // Every card in the order the sheet picture places them: grid cards with their bleed, then
+    // the further grids' cards without.
+    struct Place
+    {
+        render::StandIns* standIns;      // null: white
+        QRect area;                      // on the picture
+        QPoint shift;
+    };
+    std::vector<Place> places;
+    if (!l.copiesCards()) {
+        places.push_back(Place{m_cards->at(1), picture, QPoint(0, 0)});
+    } else {
+        for (std::int32_t i = 1; i <= l.cardsAcross && source.left() + l.cardShift(1, i).x() < l.picture.width(); ++i)
+            for (std::int32_t j = 1; j <= l.cardsDown; ++j) {
+                const QPoint shift = l.cardShift(j, i);
+                if (source.top() + shift.y() >= l.picture.height())
+                    break;
+                const std::int64_t index = i + std::int64_t(l.cardsAcross) * (j - 1);
+                render::StandIns* s = isCardSelected(index, m_selection) ? m_cards->at(index) : nullptr;
+                places.push_back(Place{s, (s ? sourceOnPicture : source).translated(shift) & picture, shift});
+            }
+        const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+        for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
+            const std::int64_t index = gridCards + std::int64_t(k) + 1;
+            render::StandIns* s = isCardSelected(index, m_selection) ? m_cards->at(index) : nullptr;
+            places.push_back(Place{s, card.translated(l.extraCards[k]) & picture, l.extraCards[k]});
+        }
+    }
+
+    std::int64_t drawn = 0;
+    for (const Place& p : places)
+        drawn += p.standIns && !p.area.isEmpty();
+    const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
+    const std::int64_t total = std::max<std::int64_t>(1, items * drawn);
+    std::int64_t done = 0;
+    const auto report = [&]() {
+        return !progress || progress(static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)),
+                                     static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
+    };
+    const auto keepGoing = [&]() {
+        if (done++ % 32 != 0)
+            return true;
+        return report();
+    };
+
+    m_output->keepPictures(true);
+    const QColor white(Qt::white);
+    painter.save();
+    painter.setClipRect(picture);
+    bool finished = true;
+    const std::size_t gridPlaces = l.copiesCards() ? places.size() - l.extraCards.size() : places.size();
+    for (std::size_t k = 0; k < places.size() && finished; ++k) {
+        const Place& p = places[k];
+        if (k == gridPlaces) {
+            // Nothing of the grid's cards shows left of or above the first card; the further
+            // grids may lie there.
+            painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
+            painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
+        }
+        if (p.area.isEmpty())
+            continue;
+        painter.fillRect(p.area, white);
+        if (!p.standIns)
+            continue;
+        painter.save();
+        painter.setClipRect(p.area, Qt::IntersectClip);
+        painter.translate(p.shift);
+        m_output->setStandIns(p.standIns);
+        finished = m_output->drawDesign(keepGoing);
+        m_output->setStandIns(nullptr);
+        painter.restore();
+    }
+    if (finished && l.copiesCards() && gridPlaces == places.size()) {
         painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
         painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
     }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QPainter;
 
@@ -40,6 +41,10 @@ public:
 
     const SheetLayout& layout() const { return m_layout; }
 
+    // From now on every card shows what `cards` says (see SheetCards), each drawn at its place,
+    // clipped to it, as every card but the first is otherwise.
+    void setCards(SheetCards cards) { m_cards = std::move(cards); }
+
     // Paints the sheet on the painter's page: its origin is the printable area's corner and one
     // painter unit is one device pixel (a QPdfWriter at the layout's resolution). Nothing reaches
     // beyond the printable area. `progress` hears of the items drawn (counted over every card)
@@ -48,6 +53,8 @@ public:
     PaintOutcome paint(QPainter& painter, const SheetProgress& progress = {}, bool paintedAgain = false);
 
 private:
+    PaintOutcome paintOwnCards(QPainter& painter, const SheetProgress& progress, bool paintedAgain);
+
     const document::itemList_t& m_design;
     SheetLayout m_layout;
     QString m_selection;
@@ -56,6 +63,7 @@ private:
     document::ScreenMetrics m_metrics;
     QPainter* m_painter = nullptr;
     std::unique_ptr<render::VectorOutput> m_output;
+    std::optional<SheetCards> m_cards;
 };
 
 } // namespace quillmark::output

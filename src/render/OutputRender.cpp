@@ -1,6 +1,7 @@
 #include "render/OutputRender.h"
 
 #include "document/itemList.h"
+#include "render/StandIns.h"
 
 #include <QPainter>
 
@@ -9,7 +10,7 @@ namespace quillmark::render {
 namespace {
 
 void render(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping, ItemEffects* effects,
-            const document::ScreenMetrics& metrics, const document::itemRec_t* only)
+            const document::ScreenMetrics& metrics, const document::itemRec_t* only, const OutputPass& pass)
 {
     if (output.isNull())
         return;
@@ -33,8 +34,9 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
             draw(*only);
         return;
     }
-    for (const document::itemRec_t* item : paintOrder(design))
-        draw(*item);
+    const std::vector<document::itemRec_t*> order = paintOrder(design);
+    for (std::size_t i = pass.from; i < order.size() && i < pass.to; ++i)
+        draw(drawnAs(*order[i], pass.standIns));
 }
 
 } // namespace
@@ -42,13 +44,13 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
                      const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics)
 {
-    render(output, design, mapping, effects, metrics, &item);
+    render(output, design, mapping, effects, metrics, &item, {});
 }
 
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
-                           ItemEffects* effects, const document::ScreenMetrics& metrics)
+                           ItemEffects* effects, const document::ScreenMetrics& metrics, const OutputPass& pass)
 {
-    render(output, design, mapping, effects, metrics, nullptr);
+    render(output, design, mapping, effects, metrics, nullptr, pass);
 }
 
 } // namespace quillmark::render

@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+#include <cstddef>
+#include <limits>
+
 namespace quillmark::document {
 class itemList_t;
 }
@@ -24,9 +27,22 @@ void renderForOutput(QImage& output, const document::itemRec_t& item, const docu
                      const CanvasMapping& mapping, ItemEffects* effects,
                      const document::ScreenMetrics& metrics = document::screenMetrics());
 
-// Every drawable item of the design in paint order, with one painter for the whole sheet.
+class StandIns;
+
+// Which of the design's items a drawing takes, and what stands in for them.
+struct OutputPass
+{
+    StandIns* standIns = nullptr;                       // texts of a merged label
+    std::size_t from = 0;                               // positions in paint order, from..to−1
+    std::size_t to = std::numeric_limits<std::size_t>::max();
+};
+
+// Every drawable item of the design in paint order (or those of `pass`), with one painter for
+// the whole sheet. Drawing positions 0..k−1 and then k.. onto the same picture gives what drawing
+// them all at once gives.
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
                            ItemEffects* effects,
-                           const document::ScreenMetrics& metrics = document::screenMetrics());
+                           const document::ScreenMetrics& metrics = document::screenMetrics(),
+                           const OutputPass& pass = {});
 
 } // namespace quillmark::render

@@ -4,6 +4,7 @@
 #include "document/itemList.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
+#include "render/StandIns.h"
 #include "render/effects/Shadow.h"
 
 #include <QPainter>
@@ -219,12 +220,33 @@ CanvasMapping PaintPipeline::mapping() const
     return m_view.mapping(designZoom(&m_design));
 }
 
+const itemRec_t* PaintPipeline::standInOf(const itemRec_t& item) const
+{
+    if (!m_standIns || &item == m_shownAsTyped || item.item.kind != kind::kText)
+        return nullptr;
+    return m_standIns->standInFor(item);
+}
+
+QRect PaintPipeline::shadowAreaOf(const PaintTarget& target, const itemRec_t& item) const
+{
+    QRect area = shadowArea(target, item);
+    if (const itemRec_t* s = standInOf(item))
+        area = area.united(shadowArea(target, *s));
+    return area;
+}
+
 rect_t PaintPipeline::itemBounds(const itemRec_t& item) const
 {
     const document::itemBlock_t& b = item.item;
     rect_t r{b.minX, b.minY, b.maxX, b.maxY};
-    if (b.kind == kind::kText)
+    if (b.kind == kind::kText) {
+        if (const itemRec_t* s = standInOf(item)) {
+            // Either may be on the canvas: the one now drawn, or the one drawn before the change.
+            const rect_t t{s->item.minX, s->item.minY, s->item.maxX, s->item.maxY};
+            r = united(toRect(toQRect(r)), toRect(toQRect(t)));
+        }
         return r;
+    }
     const std::int32_t g = mmToPixels(b.lineWeight, m_metrics);
     if (g > 1)
         r = {document::saturatingAdd(r.left, -g), document::saturatingAdd(r.top, -g),
@@ -265,7 +287,8 @@ void PaintPipeline::paintItem(Session& s, itemRec_t& item, std::int32_t effect)
         : effect != 0            ? ClipMode::SketchOutline
         : m_speed.showPictures   ? ClipMode::Picture
                                  : ClipMode::HiddenOutline;
-    render::paintItem(s.target, item, options, m_effects, m_settings);
+    const itemRec_t* standIn = standInOf(item);
+    render::paintItem(s.target, standIn ? *standIn : item, options, m_effects, m_settings);
 }
 
 void PaintPipeline::eraseRegion(QRect canvasRect)
@@ -470,7 +493,9 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
         if (!document::isSelected(&r))
             continue;
         const document::itemBlock_t& b = r.item;
-        const QRect box(map.toCanvas(b.minX, b.minY), map.toCanvas(b.maxX, b.maxY));
+        // A text's stand-in may reach beyond the text itself.
+        const rect_t bounds = b.kind == kind::kText ? itemBounds(r) : rect_t{b.minX, b.minY, b.maxX, b.maxY};
+        const QRect box(map.toCanvas(bounds.left, bounds.top), map.toCanvas(bounds.right, bounds.bottom));
         QRect e;
         if (b.kind == kind::kText || isLineOrShape(b.kind)) {
             std::int64_t a;
@@ -602,7 +627,7 @@ void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
             continue;
         // A shadow falls beyond its item's reach, as far as the mask it is cast through.
         if (itemReach(*item).intersects(area)
-            || (shadows && hasShadow(*item) && shadowArea(s.target, *item).intersects(area)))
+            || (shadows && hasShadow(*item) && shadowAreaOf(s.target, *item).intersects(area)))
             paintItem(s, *item, 0);
     }
 }
@@ -641,7 +666,7 @@ QRect PaintPipeline::paintedArea(const itemRec_t& item)
     if (!m_speed.showShadows || m_quickPaint || !hasShadow(item) || !m_design.header() || canvas().isNull())
         return area;
     Session s(*this);
-    return area.united(shadowArea(s.target, item));
+    return area.united(shadowAreaOf(s.target, item));
 }
 
 void PaintPipeline::applySpeedOptions(const SpeedOptions& options)

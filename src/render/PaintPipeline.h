@@ -23,6 +23,8 @@ class itemList_t;
 
 namespace quillmark::render {
 
+class StandIns;
+
 // The items in the order they are painted: for each stacking position from 1 up, the first
 // record in list order of record class 0, not hidden, at that position. Positions without one
 // are left out. Items being extended are included (print shows them, the screen skips them).
@@ -93,6 +95,14 @@ public:
     void setChores(WindowChores* chores) { m_chores = chores; }
     void setOverlays(EditingOverlays* overlays) { m_overlays = overlays; }
     void setEffects(ItemEffects* effects) { m_effects = effects; }
+    // What the canvas shows in place of items (the texts of a merge's record), or null. Every
+    // repaint measures an item with its stand-in together, so that what one drew the other's
+    // repaint covers. The caller repaints after changing it.
+    void setStandIns(StandIns* standIns) { m_standIns = standIns; }
+    StandIns* standIns() const { return m_standIns; }
+    // The text being typed into shows itself, not its stand-in, so that the caret lies in its
+    // characters.
+    void setShownAsTyped(const document::itemRec_t* text) { m_shownAsTyped = text; }
     PaintSettings& settings() { return m_settings; }
     const SpeedOptions& speedOptions() const { return m_speed; }
     bool quickPaint() const { return m_quickPaint; }
@@ -180,6 +190,10 @@ private:
     void showProgressiveCanvas();
     void restartProgressivePaint() { m_progressiveCanvas = QImage(); }
     void paintItem(Session& s, document::itemRec_t& item, std::int32_t effect);
+    // The stand-in drawn for an item, or null.
+    const document::itemRec_t* standInOf(const document::itemRec_t& item) const;
+    // The canvas pixels an item's shadow darkens, its stand-in's included.
+    QRect shadowAreaOf(const PaintTarget& target, const document::itemRec_t& item) const;
     void afterPlacement(bool repaint);
     bool anyPaintableShadow() const;
     void startTimer(PaintTimer timer);
@@ -191,6 +205,8 @@ private:
     EditingOverlays* m_overlays = nullptr;
     clip::ClipCaches m_clipCaches;
     ItemEffects* m_effects = nullptr;
+    StandIns* m_standIns = nullptr;
+    const document::itemRec_t* m_shownAsTyped = nullptr;
     PaintSettings m_settings;
     SpeedOptions m_speed;
     bool m_quickPaint = false;

@@ -4,6 +4,7 @@
 #include "render/ItemEffects.h"
 #include "render/PaintPipeline.h"
 #include "render/PaintTarget.h"
+#include "render/StandIns.h"
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
 #include "render/clip/ClipSource.h"
@@ -87,9 +88,12 @@ bool VectorOutput::drawDesign(const std::function<bool()>& keepGoing)
             return false;
         m_current = item;
         m_next = 0;
-        drawItem(*item);
+        const itemRec_t& drawn = drawnAs(*item, m_standIns);
+        m_drawingStandIn = &drawn != item;
+        drawItem(drawn);
     }
     m_current = nullptr;
+    m_drawingStandIn = false;
     return true;
 }
 
@@ -113,7 +117,7 @@ bool VectorOutput::hold(const QImage& image)
 
 EffectPicture VectorOutput::remember(const std::function<EffectPicture()>& make)
 {
-    if (!m_keep)
+    if (!m_keep || m_drawingStandIn)
         return make();
     std::vector<Kept>& made = m_pictures[m_current];
     if (m_next == made.size()) {

@@ -25,6 +25,7 @@ class itemList_t;
 namespace quillmark::render {
 
 class ItemEffects;
+class StandIns;
 
 // Print and export onto a page that keeps what it is given (a PDF page), item by item in paint
 // order, each as what it is: lines, shapes, fills and dash patterns as paths of the flat
@@ -50,6 +51,10 @@ public:
     // the same way lay one picture too. `keepGoing` is asked between items; false stops the
     // drawing and the call returns false.
     bool drawDesign(const std::function<bool()>& keepGoing = {});
+
+    // What stands in for items from the next drawing on (the texts of a merged label), or null.
+    // Items drawn through a stand-in make their pictures afresh each time: they differ by card.
+    void setStandIns(StandIns* standIns) { m_standIns = standIns; }
 
     // Whether the design will be drawn again (off by default): a sheet drawn once need not hold
     // the pictures of all its items at the same time. Turning it off lets go of those kept.
@@ -102,6 +107,8 @@ private:
     std::map<SourceKey, QImage> m_sources;
     const document::itemRec_t* m_current = nullptr;
     std::size_t m_next = 0;
+    StandIns* m_standIns = nullptr;
+    bool m_drawingStandIn = false;
 };
 
 } // namespace quillmark::render

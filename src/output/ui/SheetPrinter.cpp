@@ -3,6 +3,7 @@
 #include "document/itemList.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
+#include "output/SheetSeries.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -34,7 +35,7 @@ void choosePaper(QPrinter& printer, const document::itemList_t& design, const do
 
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress,
-                                     const document::ScreenMetrics& metrics)
+                                     const document::ScreenMetrics& metrics, SheetSeries* series)
 {
     const document::itemRec_t* header = design.header();
     if (!header)
@@ -57,7 +58,32 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     QPainter painter;
     if (!painter.begin(&printer))
         return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
-    const PaintOutcome outcome = paintSheet(painter, renderer, progress);
+    PaintOutcome outcome = PaintOutcome::Done;
+    QString problem;
+    const std::int64_t sheets = series ? series->sheetCount() : 1;
+    for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
+        if (series) {
+            SheetCards cards;
+            if (!series->sheetCards(sheet, cards, problem)) {
+                outcome = PaintOutcome::CannotDraw;
+                break;
+            }
+            renderer.setCards(std::move(cards));
+            if (sheet > 0 && !printer.newPage()) {
+                problem = QStringLiteral("the printer took no further page");
+                outcome = PaintOutcome::CannotDraw;
+                break;
+            }
+        }
+        SheetProgress share;
+        if (progress)
+            share = [&, sheet](std::int32_t done, std::int32_t total) {
+                const std::int64_t steps = std::min<std::int64_t>(sheets, INT32_MAX / 1000) * 1000;
+                const std::int64_t at = sheet * 1000 + (total > 0 ? std::int64_t(done) * 1000 / total : 0);
+                return progress(std::int32_t(std::min(at, steps)), std::int32_t(steps));
+            };
+        outcome = paintSheet(painter, renderer, share);
+    }
     if (outcome != PaintOutcome::Done)
         printer.abort();
     painter.end();
@@ -65,7 +91,7 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     case PaintOutcome::Done: return std::nullopt;
     case PaintOutcome::Cancelled: return PrintError{QStringLiteral("cancelled"), true};
     case PaintOutcome::OutOfMemory: return failure(QStringLiteral("not enough memory for a band of the sheet"));
-    case PaintOutcome::CannotDraw: return failure(renderer.layout().problem);
+    case PaintOutcome::CannotDraw: return failure(problem.isEmpty() ? renderer.layout().problem : problem);
     }
     return std::nullopt;
 }
@@ -90,6 +116,7 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
         pdf.title = request.title;
         pdf.metrics = request.metrics;
         pdf.pdf = request.pdf;
+        pdf.series = request.series;
         if (const std::optional<ExportError> e = printToPdf(design, request.printer, pdf))
             return failure(QStringLiteral("%1: %2").arg(e->path, e->message));
         return std::nullopt;
@@ -118,7 +145,7 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
     printer.setDocName(request.title);
     printer.setFullPage(false);
     choosePaper(printer, design, request.metrics);
-    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics))
+    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, request.series))
         return e;
     if (printer.printerState() == QPrinter::Error)
         return failure(QStringLiteral("the printer \"%1\" reported an error").arg(name));

@@ -18,6 +18,10 @@ namespace quillmark::render {
 class ItemEffects;
 }
 
+namespace quillmark::output {
+class SheetSeries;
+}
+
 namespace quillmark::output::ui {
 
 // Why a print did not happen; `cancelled` when the user stopped it (nothing to report).
@@ -30,9 +34,11 @@ struct PrintError
 // Prints the design's sheet on a printer that is set up (name, copies, resolution, page): the
 // device numbers come from the printer (resolution, printable area, physical page), the sheet
 // is drawn in bands and sent in tiles. A cancelled job is aborted at the printer.
+// With `series` it prints a page per sheet of it (the labels of a merge).
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress = {},
-                                     const document::ScreenMetrics& metrics = document::screenMetrics());
+                                     const document::ScreenMetrics& metrics = document::screenMetrics(),
+                                     SheetSeries* series = nullptr);
 
 // Asks the printer for the design's paper (the printer may offer a matching size of its own).
 void choosePaper(QPrinter& printer, const document::itemList_t& design,
@@ -53,6 +59,7 @@ struct PrintRequest
     render::ItemEffects* effects;           // text, pictures, shadows, 3-D; null: flat only
     document::ScreenMetrics metrics = document::screenMetrics();
     PdfChoice pdf;                          // for a PDF file
+    SheetSeries* series = nullptr;          // sheets that differ (a merge): a page per sheet
 };
 std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);
 

@@ -1,0 +1,96 @@
+#include "merge/LabelStandIns.h"
+
+#include "document/itemList.h"
+#include "editing/TextTyping.h"
+#include "render/PaintPipeline.h"
+#include "render/text/TextLayout.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quillmark::merge {
+
+using document::itemRec_t;
+
+namespace {
+
+// Kept stand-ins of texts that went away are forgotten past this many.
+constexpr std::size_t kMaxKeptStandIns = 4096;
+
+} // namespace
+
+std::vector<const itemRec_t*> tokenTexts(const document::itemList_t& design)
+{
+    std::vector<const itemRec_t*> texts;
+    for (const itemRec_t& r : design)
+        if (r.isClass0() && r.item.hidden == 0 && r.item.kind == document::kind::kText
+            && holdsTokens(document::textView(&r)))
+            texts.push_back(&r);
+    return texts;
+}
+
+std::unique_ptr<itemRec_t> makeStandIn(const itemRec_t& text, std::u16string filled,
+                                       const document::ScreenMetrics& metrics)
+{
+    auto standIn = std::make_unique<itemRec_t>();
+    standIn->assignBlock(text.block);
+    standIn->wideText = std::move(filled);
+    if (standIn->wideText.empty())
+        return standIn;   // draws nothing; the box stays the text's own
+    editing::fitTextToItsLines(*standIn, metrics);
+    return standIn;
+}
+
+LabelStandIns::LabelStandIns(const std::vector<const itemRec_t*>& texts, const ExpansionContext& context,
+                             const LabelValues& label, const document::ScreenMetrics& metrics,
+                             std::set<QString>* missing)
+{
+    m_items.reserve(texts.size());
+    for (const itemRec_t* text : texts)
+        m_items.emplace_back(text, makeStandIn(*text, expandTokens(document::textView(text), context, label, missing),
+                                               metrics));
+    std::sort(m_items.begin(), m_items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const itemRec_t* LabelStandIns::standInFor(const itemRec_t& item)
+{
+    const auto it = std::lower_bound(m_items.begin(), m_items.end(), &item,
+                                     [](const auto& entry, const itemRec_t* key) { return entry.first < key; });
+    return it != m_items.end() && it->first == &item ? it->second.get() : nullptr;
+}
+
+CanvasStandIns::CanvasStandIns(const document::ScreenMetrics& metrics) : m_metrics(metrics) {}
+
+void CanvasStandIns::setLabel(const ExpansionContext& context, std::optional<RecordValues> record, std::int64_t number)
+{
+    m_context = context;
+    m_record = std::move(record);
+    m_number = number;
+    m_made.clear();
+    m_missing.clear();
+}
+
+const itemRec_t* CanvasStandIns::standInFor(const itemRec_t& item)
+{
+    if (item.item.kind != document::kind::kText)
+        return nullptr;
+    const std::u16string_view text = document::textView(&item);
+    if (const auto known = m_made.find(&item); known != m_made.end()) {
+        const Made& m = known->second;
+        if (std::memcmp(m.block.data(), item.block, document::kBlockSize) == 0 && m.text == text)
+            return m.standIn.get();
+    }
+    if (m_made.size() >= kMaxKeptStandIns)
+        m_made.clear();
+    Made& m = m_made[&item];
+    std::memcpy(m.block.data(), item.block, document::kBlockSize);
+    m.text.assign(text);
+    m.standIn.reset();
+    if (holdsTokens(text)) {
+        const LabelValues label{m_record ? &*m_record : nullptr, m_number};
+        m.standIn = makeStandIn(item, expandTokens(text, m_context, label, &m_missing), m_metrics);
+    }
+    return m.standIn.get();
+}
+
+} // namespace quillmark::merge

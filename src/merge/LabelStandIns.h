@@ -1,0 +1,74 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "document/itemRec.h"
+#include "merge/Tokens.h"
+#include "render/StandIns.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace quillmark::document {
+class itemList_t;
+}
+
+namespace quillmark::merge {
+
+// The live texts of a design that fill in differently from how they stand (holdsTokens), in list
+// order: what a label replaces.
+std::vector<const document::itemRec_t*> tokenTexts(const document::itemList_t& design);
+
+// A text with `filled` in place of its text, laid out as typing lays a text out: the baseline as
+// long as the widest line, held where the justification holds it (start, middle or end), and
+// the box around it. A name centred on a badge stays centred however long it is.
+std::unique_ptr<document::itemRec_t> makeStandIn(const document::itemRec_t& text, std::u16string filled,
+                                                 const document::ScreenMetrics& metrics);
+
+// The stand-ins of one label: each text that holds tokens, filled in with the label's values.
+class LabelStandIns : public render::StandIns
+{
+public:
+    LabelStandIns(const std::vector<const document::itemRec_t*>& texts, const ExpansionContext& context,
+                  const LabelValues& label, const document::ScreenMetrics& metrics,
+                  std::set<QString>* missing = nullptr);
+    const document::itemRec_t* standInFor(const document::itemRec_t& item) override;
+
+private:
+    std::vector<std::pair<const document::itemRec_t*, std::unique_ptr<document::itemRec_t>>> m_items;
+};
+
+// The stand-ins of the canvas: the texts of the design as the record shown by the navigator
+// fills them in. The design changes under it (every edit, typing), so each stand-in is made when
+// first asked for and kept as long as its text's record is what it was made from.
+class CanvasStandIns : public render::StandIns
+{
+public:
+    explicit CanvasStandIns(const document::ScreenMetrics& metrics = document::screenMetrics());
+    // The label shown; the fields' names come with the context.
+    void setLabel(const ExpansionContext& context, std::optional<RecordValues> record, std::int64_t number);
+    const document::itemRec_t* standInFor(const document::itemRec_t& item) override;
+    // The fields the texts named that the data file does not have, as far as they were drawn.
+    const std::set<QString>& missing() const { return m_missing; }
+
+private:
+    struct Made
+    {
+        std::array<std::uint8_t, document::kBlockSize> block;
+        std::u16string text;
+        std::unique_ptr<document::itemRec_t> standIn;    // null: the text holds no tokens
+    };
+    document::ScreenMetrics m_metrics;
+    ExpansionContext m_context;
+    std::optional<RecordValues> m_record;
+    std::int64_t m_number = 1;
+    std::unordered_map<const document::itemRec_t*, Made> m_made;
+    std::set<QString> m_missing;
+};
+
+} // namespace quillmark::merge
