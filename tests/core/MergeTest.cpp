@@ -1,0 +1,426 @@
+// Tokens in texts and what a merge prints: the expansion of fields, counters and dates, the
+// stand-ins a label draws, the plan of labels over sheets, the merge record in the file, and
+// a merged design exported as a many-page PDF and as a picture per sheet.
+#include "SheetFixtures.h"
+
+#include "document/DesignFile.h"
+#include "document/DesignJson.h"
+#include "document/MergeRecord.h"
+#include "merge/LabelPlan.h"
+#include "merge/LabelStandIns.h"
+#include "merge/MergeRun.h"
+#include "merge/Tokens.h"
+#include "output/Export.h"
+#include "output/SheetLayout.h"
+#include "render/StandardEffects.h"
+#include "render/text/TextLayout.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quillmark::testing {
+namespace {
+
+using namespace quillmark::merge;
+namespace dt = settings::designType;
+namespace un = settings::units;
+
+std::u16string u(const char* s) { return QString::fromUtf8(s).toStdU16String(); }
+
+itemRec_t* addText(itemList_t& design, const char* text, std::int32_t stack, std::uint8_t justification = 1)
+{
+    itemRec_t* t = design.append(document::kind::kText);
+    document::setFontName(*t, "Liberation Sans");
+    document::setText(t, u(text));
+    t->item.fontSize = 12;
+    t->item.fontWeight = 400;
+    t->item.x1 = 20;
+    t->item.y1 = 60;
+    t->item.x2 = 200;
+    t->item.y2 = 60;
+    t->item.textOptions[3] = justification;
+    t->setStackOrder(stack);
+    render::text::computeTextBox(*t, kScreen96);
+    return t;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+QByteArray names(int count)
+{
+    QByteArray bytes = "Name,City\n";
+    for (int i = 1; i <= count; ++i)
+        bytes += "Person " + QByteArray::number(i) + ",Town\n";
+    return bytes;
+}
+
+QString tool(const QString& name, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(name, arguments);
+    if (!process.waitForFinished(120000) || process.exitCode() != 0)
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(MergeTokens, ExpandFieldsCountersDatesAndDollars)
+{
+    const FieldTable fields(QStringList{"Name", "City", "Note"});
+    const RecordValues record{"Ann", "Oslo", "two\r\nlines"};
+    ExpansionContext context{&fields, QDate(2024, 3, 7), QLocale(QLocale::English, QLocale::UnitedKingdom)};
+    struct Case
+    {
+        const char* text;
+        std::int64_t number;
+        const char* expected;
+    };
+    const std::vector<Case> cases = {
+        {"Dear ${Name} of ${ City }", 1, "Dear Ann of Oslo"},
+        {"No. ${#}", 7, "No. 7"},
+        {"No. ${#:0000}", 7, "No. 0007"},
+        {"${#:00}", 12345, "12345"},
+        {"${date:yyyy-MM-dd}", 1, "2024-03-07"},
+        {"${date:d MMMM}", 1, "7 March"},
+        {"${date}", 1, "07/03/2024"},
+        {"$$5 and $${Name}", 1, "$5 and ${Name}"},
+        {"${Note}", 1, "two\xDF\xAClines"},   // a line break in a value is a line of the text
+        // Not tokens: they stand as typed.
+        {"${Name", 1, "${Name"},
+        {"${#:00a} ${} $x ${a{b}", 1, "${#:00a} ${} $x ${a{b}"},
+        {"$", 1, "$"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::set<QString> missing;
+        EXPECT_EQ(QString::fromStdU16String(expandTokens(u(c.text), context, {&record, c.number}, &missing)),
+                  QString::fromUtf8(c.expected));
+        EXPECT_TRUE(missing.empty());
+    }
+}
+
+TEST(MergeTokens, MissingFieldsPrintEmptyAndAreListedOnce)
+{
+    const FieldTable fields(QStringList{"Name"});
+    const RecordValues record{"Ann"};
+    const ExpansionContext context{&fields, QDate(2024, 1, 1), QLocale::c()};
+    std::set<QString> missing;
+    EXPECT_EQ(expandTokens(u"${Nmae}|${Name}|${Nmae}|${Zip}", context, {&record, 1}, &missing), u"|Ann||");
+    EXPECT_EQ(missing, (std::set<QString>{"Nmae", "Zip"}));
+    EXPECT_EQ(missingFieldsWarning(missing, true), "The data file has no field \"Nmae\", \"Zip\"; they print empty.");
+
+    // Without a data file every field is missing; counters and dates still work.
+    missing.clear();
+    const ExpansionContext none{nullptr, QDate(2024, 1, 1), QLocale::c()};
+    EXPECT_EQ(expandTokens(u"${Name}#${#:000}", none, {nullptr, 4}, &missing), u"#004");
+    EXPECT_EQ(missing, (std::set<QString>{"Name"}));
+}
+
+TEST(MergeTokens, SplitIntoPiecesAndOnlyTokensCount)
+{
+    EXPECT_EQ(splitTokens(u"Hi ${Name}, ${#:00}${date:yy}"),
+              (std::vector<TextPiece>{{TextPiece::Kind::Text, u"Hi ", 0},
+                                      {TextPiece::Kind::Field, u"Name", 0},
+                                      {TextPiece::Kind::Text, u", ", 0},
+                                      {TextPiece::Kind::Number, u"", 2},
+                                      {TextPiece::Kind::Date, u"yy", 0}}));
+    EXPECT_FALSE(holdsTokens(u"costs $5 {not}"));
+    EXPECT_TRUE(holdsTokens(u"costs $$5"));
+    EXPECT_TRUE(holdsTokens(u"${x}"));
+    EXPECT_EQ(fieldToken("Last name"), "${Last name}");
+}
+
+// The canvas keeps a stand-in per text as long as the text is what it was made from: an edit
+// that splits a token, or joins one, shows at once.
+TEST(MergeStandIns, TheCanvasFollowsEditsThatMakeOrBreakAToken)
+{
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    itemRec_t* text = addText(design, "To ${Name}", 1);
+    const FieldTable fields(QStringList{"Name"});
+    CanvasStandIns canvas(kScreen96);
+    canvas.setLabel({&fields, QDate(2024, 1, 1), QLocale::c()}, RecordValues{"Ann"}, 1);
+
+    const auto shown = [&]() -> std::u16string {
+        const itemRec_t* s = canvas.standInFor(*text);
+        return s ? std::u16string(document::textView(s)) : u"<itself>";
+    };
+    EXPECT_EQ(shown(), u"To Ann");
+    document::setText(text, u"To ${Na}me}");      // a character typed into the token
+    EXPECT_EQ(shown(), u"To me}");
+    EXPECT_EQ(canvas.missing(), (std::set<QString>{"Na"}));
+    document::setText(text, u"To ${Name");        // its closing brace deleted
+    EXPECT_EQ(shown(), u"<itself>");
+    document::setText(text, u"To ${Name}");
+    EXPECT_EQ(shown(), u"To Ann");
+    canvas.setLabel({&fields, QDate(2024, 1, 1), QLocale::c()}, RecordValues{"Bo"}, 2);
+    EXPECT_EQ(shown(), u"To Bo");
+}
+
+// A stand-in is laid out as typing lays out the text: a centred name stays centred, whatever
+// its length.
+TEST(MergeStandIns, ACentredTextStaysCentred)
+{
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    itemRec_t* text = addText(design, "${Name}", 1, 2);
+    const double middle = (text->item.minX + text->item.maxX) / 2.0;
+    const FieldTable fields(QStringList{"Name"});
+    const ExpansionContext context{&fields, QDate(2024, 1, 1), QLocale::c()};
+    for (const char* name : {"Al", "Maximilian Featherstonehaugh"}) {
+        const RecordValues record{name};
+        LabelStandIns label(tokenTexts(design), context, {&record, 1}, kScreen96);
+        const itemRec_t* s = label.standInFor(*text);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(document::textView(s), u(name));
+        EXPECT_NEAR((s->item.minX + s->item.maxX) / 2.0, middle, 2.0) << name;
+    }
+}
+
+TEST(MergePlan, LabelsGoCardAfterCardSheetAfterSheet)
+{
+    const std::vector<std::int64_t> ten{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    struct Case
+    {
+        const char* name;
+        QString selection;
+        std::int64_t start;
+        std::int64_t labels;
+        std::int64_t sheets;
+        std::vector<std::pair<std::int64_t, std::int64_t>> firstSheet;
+        std::vector<std::pair<std::int64_t, std::int64_t>> lastSheet;
+    };
+    const std::vector<Case> cases = {
+        {"25 labels", {}, 1, 25, 3, {{1, 0}, {2, 1}, {3, 2}, {4, 3}, {5, 4}, {6, 5}, {7, 6}, {8, 7}, {9, 8}, {10, 9}},
+         {{1, 20}, {2, 21}, {3, 22}, {4, 23}, {5, 24}}},
+        {"start at 6", {}, 6, 25, 3, {{6, 0}, {7, 1}, {8, 2}, {9, 3}, {10, 4}},
+         {{1, 15}, {2, 16}, {3, 17}, {4, 18}, {5, 19}, {6, 20}, {7, 21}, {8, 22}, {9, 23}, {10, 24}}},
+        {"start at 6, one more", {}, 6, 26, 4, {{6, 0}, {7, 1}, {8, 2}, {9, 3}, {10, 4}}, {{1, 25}}},
+        {"cards left out", QStringLiteral("-xx------x"), 1, 9, 2, {{1, 0}, {4, 1}, {5, 2}, {6, 3}, {7, 4}, {8, 5}, {9, 6}},
+         {{1, 7}, {4, 8}}},
+        {"start on a left-out card", QStringLiteral("-xx------x"), 2, 3, 1, {{4, 0}, {5, 1}, {6, 2}}, {{4, 0}, {5, 1}, {6, 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString problem;
+        const std::optional<LabelPlan> plan = LabelPlan::make(ten, c.selection, c.start, c.labels, problem);
+        ASSERT_TRUE(plan) << qPrintable(problem);
+        EXPECT_EQ(plan->sheetCount(), c.sheets);
+        EXPECT_EQ(plan->cardsOf(0), c.firstSheet);
+        if (!c.lastSheet.empty()) {
+            EXPECT_EQ(plan->cardsOf(c.sheets - 1), c.lastSheet);
+        }
+        EXPECT_TRUE(plan->cardsOf(c.sheets).empty());
+    }
+    QString problem;
+    EXPECT_FALSE(LabelPlan::make(ten, {}, 11, 5, problem));
+    EXPECT_TRUE(problem.contains("start at label 11")) << qPrintable(problem);
+    EXPECT_FALSE(LabelPlan::make(ten, QStringLiteral("xxxxxxxxxx"), 1, 5, problem));
+    EXPECT_FALSE(LabelPlan::make(ten, {}, 1, 0, problem));
+}
+
+TEST(MergeRecordTest, KeptInTheFileAndNotWrittenWithoutAMerge)
+{
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    const auto bytesOf = [](itemList_t& d) {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(document::writeDesign(d, buffer));
+        return bytes;
+    };
+    const QByteArray before = bytesOf(design);
+
+    document::MergeSettings s;
+    // Longer than the part before the history fields, so that the path is split around them.
+    s.dataPath = QStringLiteral("../data/") + QString(120, QChar(u'n')) + QStringLiteral("-ÄÖ.csv");
+    s.delimiter = 2;
+    s.firstRowNames = false;
+    s.firstRecord = 3;
+    s.lastRecord = 40;
+    s.copies = 2;
+    s.startLabel = 6;
+    s.firstNumber = 100;
+    ASSERT_TRUE(document::setDesignMerge(design, s));
+    const QByteArray with = bytesOf(design);
+    EXPECT_EQ(with.size(), before.size() + qsizetype(document::kBlockSize));
+    EXPECT_TRUE(with.startsWith(before));
+
+    itemList_t read;
+    QByteArray copy = with;
+    QBuffer buffer(&copy);
+    buffer.open(QIODevice::ReadOnly);
+    document::ReadOptions options;
+    options.metrics = kScreen96;
+    ASSERT_TRUE(document::readDesign(buffer, read, options).ok());
+    EXPECT_EQ(document::designMerge(read), s);
+    itemList_t built;
+    ASSERT_EQ(document::buildDesign(document::dumpDesign(read), built), std::nullopt);
+    EXPECT_EQ(document::designMerge(built), s);
+
+    document::removeDesignMerge(design);
+    EXPECT_EQ(bytesOf(design), before);
+
+    // What the record cannot hold is refused, and nothing changes.
+    s.dataPath = QString(300, QChar(u'x'));
+    EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
+    EXPECT_FALSE(document::setDesignMerge(design, s));
+    EXPECT_FALSE(document::designMerge(design));
+}
+
+class MergeOutput : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { fontLoaded = loadTestFont(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(fontLoaded);
+        ASSERT_TRUE(dir.isValid());
+        buildPresetDesign(design, dt::kBusinessCards, un::kInches, 1);   // 10 per Letter page
+        addText(design, "${Name} #${#:000}", 1);
+        addBox(design, 10, 150, 40, 170, 2, 0x0000FF);
+    }
+
+    std::unique_ptr<MergeRun> plan(const MergeSource* source, document::MergeSettings settings, QString& problem)
+    {
+        MergeRun::Setup setup;
+        setup.design = &design;
+        setup.source = source;
+        setup.settings = settings;
+        setup.metrics = kScreen96;
+        const output::SheetLayout layout =
+            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 96, kScreen96), kScreen96);
+        return MergeRun::plan(setup, layout.cardsOnSheet(), {}, problem);
+    }
+
+    static inline bool fontLoaded = false;
+    QTemporaryDir dir;
+    itemList_t design;
+};
+
+TEST_F(MergeOutput, EveryLabelGetsItsRecordAndNumber)
+{
+    SourceError error;
+    const auto source = MergeSource::open(writeFile(dir.filePath("n.csv"), names(25)), {}, error);
+    ASSERT_TRUE(source);
+    document::MergeSettings settings;
+    settings.startLabel = 6;
+    settings.copies = 2;
+    settings.firstRecord = 2;
+    settings.lastRecord = 4;
+    QString problem;
+    auto run = plan(source.get(), settings, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    // Records 2..4 twice each: six labels, five on the first sheet from label 6.
+    EXPECT_EQ(run->labelCount(), 6);
+    ASSERT_EQ(run->sheetCount(), 2);
+    const itemRec_t* text = tokenTexts(design).front();
+    std::vector<std::u16string> shown;
+    for (std::int64_t sheet = 0; sheet < 2; ++sheet) {
+        output::SheetCards cards;
+        ASSERT_TRUE(run->sheetCards(sheet, cards, problem));
+        for (const auto& [card, standIns] : cards.cards)
+            shown.emplace_back(document::textView(standIns->standInFor(*text)));
+        if (sheet == 0) {
+            EXPECT_EQ(cards.cards.front().first, 6);
+        }
+    }
+    EXPECT_EQ(shown, (std::vector<std::u16string>{u"Person 2 #001", u"Person 2 #002", u"Person 3 #003",
+                                                  u"Person 3 #004", u"Person 4 #005", u"Person 4 #006"}));
+    EXPECT_TRUE(run->warning().isEmpty());
+
+    settings.firstRecord = 30;
+    EXPECT_FALSE(plan(source.get(), settings, problem));
+    EXPECT_TRUE(problem.contains("25 records")) << qPrintable(problem);
+}
+
+TEST_F(MergeOutput, ExportsAPdfPageOrAPicturePerSheet)
+{
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+        GTEST_SKIP() << "pdftotext is not installed";
+    SourceError error;
+    const auto source = MergeSource::open(writeFile(dir.filePath("n.csv"), names(25)), {}, error);
+    ASSERT_TRUE(source);
+    QString problem;
+    auto run = plan(source.get(), {}, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.series = run.get();
+    const QString pdf = dir.filePath("labels.pdf");
+    ASSERT_EQ(output::exportDesign(design, pdf, options), std::nullopt);
+    for (int page = 1; page <= 3; ++page) {
+        const QString text = tool(QStringLiteral("pdftotext"),
+                                 {"-f", QString::number(page), "-l", QString::number(page), pdf, "-"});
+        for (int label = 1; label <= 10; ++label) {
+            const int n = (page - 1) * 10 + label;
+            const QString expected = QStringLiteral("Person %1 #%2").arg(n).arg(n, 3, 10, QChar(u'0'));
+            EXPECT_EQ(text.contains(expected), n <= 25) << page << " " << qPrintable(expected);
+        }
+    }
+    EXPECT_TRUE(tool(QStringLiteral("pdftotext"), {"-f", "4", "-l", "4", pdf, "-"}).isEmpty());
+
+    // Pictures: a file per sheet, numbered; the third has only five labels.
+    auto pictures = plan(source.get(), {}, problem);
+    options.series = pictures.get();
+    options.sheetDpi = 96;
+    ASSERT_EQ(output::exportDesign(design, dir.filePath("labels.png"), options), std::nullopt);
+    QDir folder(dir.path());
+    EXPECT_EQ(folder.entryList({"labels*.png"}), (QStringList{"labels-001.png", "labels-002.png", "labels-003.png"}));
+    const QImage full(dir.filePath("labels-002.png"));
+    const QImage part(dir.filePath("labels-003.png"));
+    ASSERT_FALSE(full.isNull());
+    ASSERT_EQ(full.size(), part.size());
+    // The blue box shows on every card printed: the last sheet's lower cards stay white.
+    const auto blue = [](const QImage& image) {
+        std::int64_t n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                n += image.pixel(x, y) == qRgb(255, 0, 0);
+        return n;
+    };
+    EXPECT_GT(blue(full), 0);
+    EXPECT_EQ(blue(part) * 2, blue(full));
+}
+
+TEST_F(MergeOutput, CancellingLeavesNoHalfWrittenFile)
+{
+    SourceError error;
+    const auto source = MergeSource::open(writeFile(dir.filePath("n.csv"), names(25)), {}, error);
+    QString problem;
+    auto run = plan(source.get(), {}, problem);
+    ASSERT_TRUE(run);
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.series = run.get();
+    int calls = 0;
+    options.progress = [&](std::int32_t, std::int32_t) { return ++calls < 3; };
+    const auto e = output::exportDesign(design, dir.filePath("stop.pdf"), options);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->kind, output::ExportError::Kind::Cancelled);
+    EXPECT_FALSE(QFile::exists(dir.filePath("stop.pdf")));
+
+    calls = 0;
+    options.progress = [&](std::int32_t, std::int32_t) { return ++calls < 3; };
+    options.sheetDpi = 96;
+    ASSERT_TRUE(output::exportDesign(design, dir.filePath("stop.png"), options));
+    // The sheets before the cancel stay whole; nothing of the next is left.
+    EXPECT_EQ(QDir(dir.path()).entryList({"stop*"}), (QStringList{"stop-001.png", "stop-002.png"}));
+}
+
+} // namespace quillmark::testing
