@@ -3,13 +3,19 @@
 #include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "document/Geometry.h"
+#include "document/MergeRecord.h"
+#include "merge/MergeRun.h"
+#include "merge/MergeSource.h"
 #include "output/Export.h"
+#include "output/SheetLayout.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <memory>
 #include <optional>
 
 namespace quillmark::app {
@@ -116,6 +122,97 @@ render::ItemEffects* outputEffects()
     return &render::standardEffects();
 }
 
+
+// --merge-options: "first=N,last=N,copies=N,start=N,number=N" over what the design keeps.
+bool mergeOptions(const QString& text, document::MergeSettings& settings, QString& error)
+{
+    if (text.isNull())
+        return true;
+    const auto bad = [&](const QString& why) {
+        error = QStringLiteral("--merge-options %1: %2 (it takes first=N,last=N,copies=N,start=N,number=N)")
+                    .arg(text, why);
+        return false;
+    };
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        const QString key = part.left(eq).trimmed();
+        bool ok = false;
+        const int n = eq < 0 ? 0 : part.mid(eq + 1).trimmed().toInt(&ok);
+        if (eq < 0 || !ok)
+            return bad(QStringLiteral("\"%1\" is not NAME=NUMBER").arg(part));
+        if (key == QLatin1String("first"))
+            settings.firstRecord = n;
+        else if (key == QLatin1String("last"))
+            settings.lastRecord = n;
+        else if (key == QLatin1String("copies"))
+            settings.copies = n;
+        else if (key == QLatin1String("start"))
+            settings.startLabel = n;
+        else if (key == QLatin1String("number"))
+            settings.firstNumber = n;
+        else
+            return bad(QStringLiteral("unknown name \"%1\"").arg(key));
+    }
+    if (const QString problem = document::mergeSettingsProblem(settings); !problem.isEmpty())
+        return bad(problem);
+    return true;
+}
+
+// What a print or export of a merged design (or of one whose texts number or date the labels)
+// walks: the data file of --merge, or the one the design keeps, and the options. Everything
+// that can be wrong is found before anything is written: an unreadable data file, a bad option,
+// a field the texts name that the file does not have. Null `run` when the design has nothing to
+// fill in; the exit code when something is wrong.
+struct MergePlan
+{
+    std::unique_ptr<merge::MergeSource> source;
+    std::unique_ptr<merge::MergeRun> run;
+};
+
+std::optional<int> planMerge(const document::itemList_t& design, const QString& designPath,
+                             const std::map<QString, QString>& values, const output::SheetLayout& layout,
+                             const QString& selection, MergePlan& plan)
+{
+    const std::optional<document::MergeSettings> kept = document::designMerge(design);
+    document::MergeSettings settings = kept.value_or(document::MergeSettings{});
+    QString dataPath = value(values, "--merge");
+    if (dataPath.isNull() && kept && !kept->dataPath.isEmpty())
+        dataPath = QDir(QFileInfo(designPath).absolutePath()).filePath(kept->dataPath);
+    QString error;
+    if (!mergeOptions(value(values, "--merge-options"), settings, error))
+        return fail(error, 2);
+    const bool tokens = !merge::tokenTexts(design).empty();
+    if (dataPath.isEmpty() && !tokens)
+        return std::nullopt;
+    if (!dataPath.isEmpty()) {
+        merge::SourceOptions options;
+        options.firstRowNames = settings.firstRowNames;
+        if (settings.delimiter >= 1 && settings.delimiter <= 3)
+            options.delimiter = static_cast<merge::Delimiter>(settings.delimiter);
+        merge::SourceError sourceError;
+        plan.source = merge::MergeSource::open(dataPath, options, sourceError);
+        if (!plan.source)
+            return fail(QStringLiteral("--merge %1").arg(sourceError.text()), 2);
+        for (const QString& warning : plan.source->warnings())
+            QTextStream(stderr) << "quillmark: warning: " << QFileInfo(dataPath).fileName() << ": " << warning
+                                << Qt::endl;
+        const std::set<QString> missing = merge::missingFields(design, plan.source->fieldNames());
+        if (!missing.empty())
+            return fail(QStringLiteral("%1 (the fields are: %2)")
+                            .arg(merge::missingFieldsWarning(missing, true),
+                                 plan.source->fieldNames().join(QLatin1String(", "))),
+                        2);
+    }
+    merge::MergeRun::Setup setup;
+    setup.design = &design;
+    setup.source = plan.source.get();
+    setup.settings = settings;
+    plan.run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), selection, error);
+    if (!plan.run)
+        return fail(error, 2);
+    return std::nullopt;
+}
+
 } // namespace
 
 QString outputModesUsage()
@@ -139,7 +236,13 @@ QString outputModesUsage()
                "      a picture has at most %2 pixels a side and %3 in all, a printed or PDF\n"
                "      page %2 a side, so an A4 or Letter sheet goes to about 1180 dpi as a picture\n"
                "      and 2800 as a page. A value too high for the design is refused before anything\n"
-               "      is drawn, with the highest that fits\n")
+               "      is drawn, with the highest that fits\n"
+               "  --merge DATA.csv (with --export or --print) prints a label per record of a comma-,\n"
+               "      semicolon- or tab-separated file whose first row names the fields, filling in the\n"
+               "      ${Name} tokens of the texts; a design that keeps a data file uses its own unless\n"
+               "      given. A picture gets a file per sheet (OUT-001.png ...), a PDF a page per sheet.\n"
+               "      --merge-options first=N,last=N,copies=N,start=N,number=N chooses the records, the\n"
+               "      labels per record, the label of the first sheet to start at and the first ${#}\n")
         .arg(output::kMaxSheetDpi)
         .arg(output::kMaxSheetSide)
         .arg(output::kMaxPicturePixels)
@@ -163,8 +266,21 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         return fail(*problem);
     if (options.sheetDpi && !sheetDpiFits(design, *options.sheetDpi, output::exportFormatFor(outPath), error))
         return fail(error, 2);
+    MergePlan merged;
+    const output::SheetLayout layout = output::layoutSheet(
+        *design.header(),
+        output::exportDevice(*design.header(),
+                             output::exportFormatFor(outPath) == output::ExportFormat::Pdf && !options.sheetDpi
+                                 ? std::optional<double>(output::kDefaultPdfDpi)
+                                 : options.sheetDpi),
+        options.metrics);
+    if (const std::optional<int> code = planMerge(design, positional.constFirst(), values, layout, QString(), merged))
+        return *code;
+    options.series = merged.run.get();
     if (const std::optional<output::ExportError> e = output::exportDesign(design, outPath, options))
         return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
+    if (merged.run && !merged.run->warning().isEmpty())
+        QTextStream(stderr) << "quillmark: warning: " << merged.run->warning() << Qt::endl;
     return 0;
 }
 
@@ -194,8 +310,17 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     if (request.sheetDpi && !sheetDpiFits(design, *request.sheetDpi, output::ExportFormat::Pdf, error))
         return fail(error, 2);
     request.title = QFileInfo(designPath).fileName();
+    MergePlan merged;
+    const output::SheetLayout layout = output::layoutSheet(
+        *design.header(), output::exportDevice(*design.header(), request.sheetDpi.value_or(output::kDefaultPdfDpi)),
+        request.metrics);
+    if (const std::optional<int> code = planMerge(design, designPath, values, layout, request.selection, merged))
+        return *code;
+    request.series = merged.run.get();
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);
+    if (merged.run && !merged.run->warning().isEmpty())
+        QTextStream(stderr) << "quillmark: warning: " << merged.run->warning() << Qt::endl;
     return 0;
 }
 

@@ -29,6 +29,19 @@ std::vector<const itemRec_t*> tokenTexts(const document::itemList_t& design)
     return texts;
 }
 
+std::set<QString> missingFields(const document::itemList_t& design, const QStringList& names)
+{
+    std::set<QString> missing;
+    for (const itemRec_t* text : tokenTexts(design))
+        for (const TextPiece& piece : splitTokens(document::textView(text)))
+            if (piece.kind == TextPiece::Kind::Field) {
+                const QString name = QString::fromStdU16String(piece.text);
+                if (!names.contains(name))
+                    missing.insert(name);
+            }
+    return missing;
+}
+
 std::unique_ptr<itemRec_t> makeStandIn(const itemRec_t& text, std::u16string filled,
                                        const document::ScreenMetrics& metrics)
 {
