@@ -102,6 +102,8 @@ std::vector<MenuEntry> buildTable()
         coded("Insert1", "insertStar", "St&ar", C::Page, code(PageCode::StarTool)),
         coded("Insert1", "insertSolid", "S&olid", C::Page, code(PageCode::SolidTool)),
         coded("Insert1", "insertOblong", "&Oblong", C::Page, code(PageCode::OblongTool)),
+        separator("Insert1"),
+        action("Insert1", "insertField", "&Field...", C::InsertField, E::WithDesign),
 
         menu(nullptr, "Edit1", "&Edit"),
         action("Edit1", "editUndo", "&Undo", C::Undo, E::CanUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo),
@@ -125,6 +127,21 @@ std::vector<MenuEntry> buildTable()
         separator("Edit1"),
         action("Edit1", "editJoin", "&Join Items", C::Join, E::CanJoin),
         action("Edit1", "editSplit", "&Split Group", C::Split, E::CanSplit),
+
+        menu(nullptr, "Merge1", "&Merge"),
+        action("Merge1", "mergeChooseData", "Choose &Data File...", C::MergeChooseData, E::WithDesign),
+        action("Merge1", "mergeOptions", "&Options...", C::MergeOptions, E::WithDesign),
+        action("Merge1", "mergeRemove", "&Remove Data File", C::MergeRemove, E::WithDesign),
+        separator("Merge1"),
+        action("Merge1", "mergeFirst", "F&irst Record", C::MergeFirst, E::WithDesign),
+        action("Merge1", "mergePrevious", "&Previous Record", C::MergePrevious, E::WithDesign),
+        action("Merge1", "mergeNext", "&Next Record", C::MergeNext, E::WithDesign),
+        action("Merge1", "mergeLast", "&Last Record", C::MergeLast, E::WithDesign),
+        [] {
+            MenuEntry e = action("Merge1", "mergeShowTokens", "Show &Tokens", C::MergeShowTokens, E::WithDesign);
+            e.checkable = true;
+            return e;
+        }(),
 
         menu(nullptr, "Zoom1", "&Zoom"),
         generated("Zoom1", "zoomLevels"),

@@ -22,6 +22,9 @@ enum class MenuCommand {
     CustomizeColors,      // the colour dialog with the custom colours
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
     HintsShowAll, HintsShowNone,
+    InsertField,          // a menu of the data file's fields at the caret
+    MergeChooseData, MergeOptions, MergeRemove,
+    MergeFirst, MergePrevious, MergeNext, MergeLast, MergeShowTokens,
 };
 
 // When an entry can be chosen.

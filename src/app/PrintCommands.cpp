@@ -32,8 +32,19 @@ void PrintCommands::printSandbox(TSandbox& window)
     if (output::isMultiCardLayout(window.design().header()) && hostY
         && hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
         return;
-    output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
-                            output::pdfChoice(m_form.params()));
+    printNow(window);
+}
+
+void PrintCommands::printNow(TSandbox& window)
+{
+    // A merge prints its records, a design with counters or dates its numbered labels.
+    std::unique_ptr<merge::MergeRun> run;
+    if (!m_form.merging().planRun(window, window.printSelection(), run))
+        return;
+    const bool printed = output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
+                                                 output::pdfChoice(m_form.params()), run.get());
+    if (printed && run)
+        m_form.merging().reportRun(*run);
 }
 
 void PrintCommands::previewActive(bool exportWhenShown)
@@ -73,10 +84,7 @@ void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& 
     }
     // The print starts once the selection window has closed; a window closed meanwhile takes
     // its timer with it.
-    QTimer::singleShot(100, window, [this, window] {
-        output::ui::printDesign(&m_form, window->design(), window->title(), window->printSelection(),
-                                output::pdfChoice(m_form.params()));
-    });
+    QTimer::singleShot(100, window, [this, window] { printNow(*window); });
 }
 
 void PrintCommands::printWindow(std::int32_t windowId)
@@ -89,8 +97,13 @@ void PrintCommands::printWindow(std::int32_t windowId)
 void PrintCommands::exportActive()
 {
     TSandbox* active = m_form.windows().active();
-    if (active && active->design().header())
-        output::ui::exportDesign(&m_form, active->design(), m_form.params());
+    if (!active || !active->design().header())
+        return;
+    std::unique_ptr<merge::MergeRun> run;
+    if (!m_form.merging().planRun(*active, QString(), run))
+        return;
+    if (output::ui::exportDesign(&m_form, active->design(), m_form.params(), run.get()) && run)
+        m_form.merging().reportRun(*run);
 }
 
 } // namespace quillmark::app

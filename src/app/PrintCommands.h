@@ -32,6 +32,9 @@ public:
     void printWindow(std::int32_t windowId);
 
 private:
+    // Prints with the selection the window keeps, the records of its merge included.
+    void printNow(TSandbox& window);
+
     TForm1& m_form;
 };
 

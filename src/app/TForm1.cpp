@@ -88,6 +88,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_files = new FileCommands(*this);
     m_pages = new PageSwitcher(*this, *Panel3, *m_nextActionPanel);
     m_printing = new PrintCommands(*this);
+    m_merge = new MergeCommands(*this);
     m_pictures = new PictureInsertion(*this);
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
@@ -408,6 +409,15 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::ExportExact: m_printing->exportActive(); break;
     case MenuCommand::ExportSmooth: m_printing->previewActive(true); break;
     case MenuCommand::Exit: close(); break;
+    case MenuCommand::InsertField: m_merge->insertField(); break;
+    case MenuCommand::MergeChooseData: m_merge->chooseDataFile(); break;
+    case MenuCommand::MergeOptions: m_merge->editOptions(); break;
+    case MenuCommand::MergeRemove: m_merge->removeDataFile(); break;
+    case MenuCommand::MergeFirst: m_merge->step(0); break;
+    case MenuCommand::MergePrevious: m_merge->step(1); break;
+    case MenuCommand::MergeNext: m_merge->step(2); break;
+    case MenuCommand::MergeLast: m_merge->step(3); break;
+    case MenuCommand::MergeShowTokens: m_merge->showTokens(m_actions["mergeShowTokens"]->isChecked()); break;
     case MenuCommand::Undo:
         if (active)
             active->undo();
@@ -482,6 +492,8 @@ void TForm1::refreshCommands(const editing::CommandState& s)
 
 void TForm1::showSelectionState()
 {
+    if (m_merge)
+        m_merge->activeChanged();
     // One look at the design serves the selection buttons and the commands.
     TSandbox* active = m_windows->active();
     const editing::CommandState state = active ? active->editor().commands() : editing::CommandState{};

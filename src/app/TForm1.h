@@ -8,6 +8,7 @@
 #include "app/FirstTimeSetup.h"
 #include "app/GridMenus.h"
 #include "app/MenuTable.h"
+#include "app/MergeCommands.h"
 #include "app/PageSwitcher.h"
 #include "app/PictureInsertion.h"
 #include "app/PrintCommands.h"
@@ -117,6 +118,7 @@ public:
     WindowList& windows() { return *m_windows; }
     PageSwitcher& pages() { return *m_pages; }
     PrintCommands& printing() { return *m_printing; }
+    MergeCommands& merging() { return *m_merge; }
     PictureInsertion& pictures() { return *m_pictures; }
     ClipboardCommands& clipboard() { return *m_clipboard; }
     GridMenus& gridMenus() { return *m_gridMenus; }
@@ -222,6 +224,7 @@ private:
     FileCommands* m_files = nullptr;
     PageSwitcher* m_pages = nullptr;
     PrintCommands* m_printing = nullptr;
+    MergeCommands* m_merge = nullptr;
     PictureInsertion* m_pictures = nullptr;
     ClipboardCommands* m_clipboard = nullptr;
     GridMenus* m_gridMenus = nullptr;

@@ -153,6 +153,7 @@ public:
     // What the canvas shows in place of texts (the values of a merge's record), or null to show
     // them as they are; the canvas is painted afresh. The text being typed always shows itself.
     void showStandIns(render::StandIns* standIns);
+    bool standInsShown() const;
     // Join Items, Split Group, place on top or behind: one step each over the selection.
     EditOutcome joinSelection();
     EditOutcome splitSelection();

@@ -52,6 +52,11 @@ void DesignEditor::showStandIns(render::StandIns* standIns)
         drawCaret(true);
 }
 
+bool DesignEditor::standInsShown() const
+{
+    return m_pipeline.standIns() != nullptr;
+}
+
 EditOutcome DesignEditor::stopTyping()
 {
     EditOutcome out;

@@ -67,9 +67,10 @@ private:
 // Printing to a PDF file from the print dialog writes the file that --print NAME.pdf writes:
 // every item as what it is, a page of the design's paper per copy, replaced only when complete.
 bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                  const QPrinter& printer, const PdfChoice& pdf)
+                  const QPrinter& printer, const PdfChoice& pdf, SheetSeries* series)
 {
     PdfSheetOptions options(outputEffects());
+    options.series = series;
     options.copies = printer.copyCount();
     options.selection = selection;
     options.title = title;
@@ -88,7 +89,7 @@ bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QSt
 } // namespace
 
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf)
+                 const PdfChoice& pdf, SheetSeries* series)
 {
     if (!design.header())
         return false;
@@ -101,22 +102,25 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     printer.setDocName(title);
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
         && pdf.kind == PdfKind::Vector)
-        return printPdfFile(parent, design, title, selection, printer, pdf);
+        return printPdfFile(parent, design, title, selection, printer, pdf, series);
 
     std::optional<PrintError> error;
     {
         Progress progress(parent, QObject::tr("Printing %1...").arg(title));
-        error = printSheet(printer, design, selection, outputEffects(), progress.callback());
+        error = printSheet(printer, design, selection, outputEffects(), progress.callback(), document::screenMetrics(),
+                           series);
     }
     if (error && !error->cancelled)
         QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
     return !error;
 }
 
-bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path, const PdfChoice& pdf)
+bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path, const PdfChoice& pdf,
+                    SheetSeries* series)
 {
     ExportOptions options(outputEffects());
     options.pdf = pdf;
+    options.series = series;
     std::optional<ExportError> error;
     {
         Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));
@@ -162,12 +166,13 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
     return path;
 }
 
-bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params)
+bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
+                  SheetSeries* series)
 {
     if (!design.header())
         return false;
     const std::optional<QString> path = askExportPath(parent, params);
-    return path && exportDesignTo(parent, design, *path, pdfChoice(params));
+    return path && exportDesignTo(parent, design, *path, pdfChoice(params), series);
 }
 
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params)

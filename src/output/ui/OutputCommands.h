@@ -25,14 +25,16 @@ namespace quillmark::output::ui {
 // shown in a message box. True when the sheet went to the printer. A PDF file chosen in the
 // print dialog is written as `pdf` says: every item as what it is (as PDF export writes it, on a
 // page of the design's paper at 300 dpi), or the sheet as one picture at the printer's resolution.
+// With `series` (a merge) a page goes out per sheet of it.
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf = {});
+                 const PdfChoice& pdf = {}, SheetSeries* series = nullptr);
 
 // Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the `expndx`
 // filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
 // the picture or PDF of every card with progress for the slow formats; a PDF as the settings'
 // PDF options say. True when written.
-bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
+bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
+                  SheetSeries* series = nullptr);
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
 // to write, or nothing when the user cancelled or declined. A design's name, or a file that holds
@@ -45,6 +47,6 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
 
 // Export to a known path with progress and error messages, for callers with a name already.
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,
-                    const PdfChoice& pdf = {});
+                    const PdfChoice& pdf = {}, SheetSeries* series = nullptr);
 
 } // namespace quillmark::output::ui

@@ -1,0 +1,398 @@
+// The Merge menu, Insert > Field and the record navigator of the main window.
+#include "app/MergeCommands.h"
+
+#include "app/TForm1.h"
+#include "app/TSandbox.h"
+#include "app/WindowList.h"
+#include "document/MergeRecord.h"
+#include "editing/DesignEditor.h"
+#include "output/Export.h"
+#include "output/SheetLayout.h"
+#include "shell/Accessible.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <algorithm>
+
+namespace quillmark::app {
+
+namespace {
+
+QAction* barAction(QToolBar* bar, const QString& name, const QString& text, const QString& tip)
+{
+    QAction* a = bar->addAction(text);
+    a->setObjectName(name);
+    a->setToolTip(tip);
+    if (QWidget* button = bar->widgetForAction(a))
+        shell::nameControl(button, name, tip);
+    return a;
+}
+
+} // namespace
+
+MergeCommands::MergeCommands(TForm1& form) : QObject(&form), m_form(form)
+{
+    m_bar = new QToolBar(QStringLiteral("Record"), &form);
+    m_bar->setObjectName(QStringLiteral("mergeNavigator"));
+    m_bar->setAccessibleName(QStringLiteral("Record"));
+    m_bar->setMovable(false);
+    m_first = barAction(m_bar, QStringLiteral("mergeFirst"), QStringLiteral("|<"), QStringLiteral("First record"));
+    m_previous = barAction(m_bar, QStringLiteral("mergePrevious"), QStringLiteral("<"), QStringLiteral("Previous record"));
+    m_position = new QLabel(m_bar);
+    shell::nameControl(m_position, QStringLiteral("mergeRecord"), QStringLiteral("Record"));
+    m_position->setMinimumWidth(80);
+    m_position->setAlignment(Qt::AlignCenter);
+    m_bar->addWidget(m_position);
+    m_next = barAction(m_bar, QStringLiteral("mergeNext"), QStringLiteral(">"), QStringLiteral("Next record"));
+    m_last = barAction(m_bar, QStringLiteral("mergeLast"), QStringLiteral(">|"), QStringLiteral("Last record"));
+    m_bar->addSeparator();
+    m_tokens = barAction(m_bar, QStringLiteral("mergeTokens"), QStringLiteral("${ }"), QStringLiteral("Show tokens"));
+    m_tokens->setCheckable(true);
+    connect(m_first, &QAction::triggered, this, [this] { step(0); });
+    connect(m_previous, &QAction::triggered, this, [this] { step(1); });
+    connect(m_next, &QAction::triggered, this, [this] { step(2); });
+    connect(m_last, &QAction::triggered, this, [this] { step(3); });
+    connect(m_tokens, &QAction::toggled, this, [this](bool on) { showTokens(on); });
+    form.addToolBar(Qt::TopToolBarArea, m_bar);
+    m_bar->hide();
+}
+
+QString MergeCommands::absoluteDataPath(TSandbox& window, const QString& stored) const
+{
+    if (stored.isEmpty() || QDir::isAbsolutePath(stored))
+        return stored;
+    // Relative to the design's folder; a design never saved has none, so the working folder.
+    const QString folder = window.fileName().isEmpty() ? QDir::currentPath() : QFileInfo(window.fileName()).absolutePath();
+    return QDir::cleanPath(QDir(folder).filePath(stored));
+}
+
+bool MergeCommands::loadSource(TSandbox& window, State& state, const QString& absolutePath, bool tellProblems)
+{
+    const std::optional<document::MergeSettings> settings = document::designMerge(window.design());
+    merge::SourceOptions options;
+    if (settings) {
+        options.firstRowNames = settings->firstRowNames;
+        if (settings->delimiter >= 1 && settings->delimiter <= 3)
+            options.delimiter = static_cast<merge::Delimiter>(settings->delimiter);
+    }
+    merge::SourceError error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::unique_ptr<merge::MergeSource> source = merge::MergeSource::open(absolutePath, options, error);
+    QApplication::restoreOverrideCursor();
+    state.loadedFrom = absolutePath;
+    if (!source) {
+        state.source.reset();
+        state.fields = {};
+        if (tellProblems)
+            QMessageBox::warning(&m_form, QStringLiteral("Merge"),
+                                 QStringLiteral("The data file cannot be used. %1").arg(error.text()));
+        return false;
+    }
+    if (tellProblems && !source->warnings().isEmpty())
+        QMessageBox::information(&m_form, QStringLiteral("Merge"), source->warnings().join(QLatin1Char('\n')));
+    state.source = std::move(source);
+    state.fields = merge::FieldTable(state.source->fieldNames());
+    state.record = std::clamp<std::int64_t>(state.record, 0, std::max<std::int64_t>(0, state.source->recordCount() - 1));
+    return true;
+}
+
+MergeCommands::State* MergeCommands::stateOf(TSandbox& window, bool loadFromDesign)
+{
+    auto it = m_states.find(&window);
+    if (it == m_states.end()) {
+        it = m_states.emplace(&window, std::make_unique<State>()).first;
+        connect(&window, &QObject::destroyed, this, [this, w = &window] { m_states.erase(w); });
+    }
+    State& state = *it->second;
+    if (loadFromDesign) {
+        const std::optional<document::MergeSettings> settings = document::designMerge(window.design());
+        const QString path = settings ? absoluteDataPath(window, settings->dataPath) : QString();
+        if (path.isEmpty()) {
+            state.source.reset();
+            state.loadedFrom.clear();
+        } else if (path != state.loadedFrom) {
+            loadSource(window, state, path, false);
+        }
+    }
+    return &state;
+}
+
+void MergeCommands::chooseDataFile()
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window)
+        return;
+    const QString start = window->fileName().isEmpty() ? QString() : QFileInfo(window->fileName()).absolutePath();
+    QFileDialog dialog(&m_form, QStringLiteral("Choose Data File"), start);
+    dialog.setObjectName(QStringLiteral("mergeDataDialog"));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilters({QStringLiteral("Data files (*.csv *.tsv *.tab *.txt)"), QStringLiteral("All files (*)")});
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return;
+    const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
+    State& state = *stateOf(*window, false);
+    state.record = 0;
+    document::MergeSettings settings = document::designMerge(window->design()).value_or(document::MergeSettings{});
+    // A new file is read afresh: its own delimiter, its own first row.
+    settings.delimiter = 0;
+    settings.firstRowNames = true;
+    settings.dataPath = window->fileName().isEmpty()
+        ? path
+        : QDir(QFileInfo(window->fileName()).absolutePath()).relativeFilePath(path);
+    if (const QString problem = document::mergeSettingsProblem(settings); !problem.isEmpty()) {
+        QMessageBox::warning(&m_form, QStringLiteral("Merge"), problem);
+        return;
+    }
+    document::setDesignMerge(window->design(), settings);
+    window->design().setModified(1);
+    loadSource(*window, state, path, true);
+    show(*window, state);
+    m_form.commandsChanged(*window);
+}
+
+void MergeCommands::removeDataFile()
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window || !document::findMergeRecord(window->design()))
+        return;
+    document::removeDesignMerge(window->design());
+    window->design().setModified(1);
+    State& state = *stateOf(*window, true);
+    show(*window, state);
+    m_form.commandsChanged(*window);
+}
+
+void MergeCommands::editOptions()
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window)
+        return;
+    document::MergeSettings s = document::designMerge(window->design()).value_or(document::MergeSettings{});
+    QDialog dialog(&m_form);
+    dialog.setObjectName(QStringLiteral("mergeOptionsDialog"));
+    dialog.setWindowTitle(QStringLiteral("Merge Options"));
+    auto* form = new QFormLayout(&dialog);
+    const auto spin = [&](const QString& name, const QString& label, int low, int high, int value) {
+        auto* box = new QSpinBox(&dialog);
+        box->setRange(low, high);
+        box->setValue(value);
+        shell::nameControl(box, name, label);
+        form->addRow(label, box);
+        return box;
+    };
+    QSpinBox* first = spin(QStringLiteral("mergeFirstRecord"), QStringLiteral("First record:"), 1, 999999999, s.firstRecord);
+    QSpinBox* last = spin(QStringLiteral("mergeLastRecord"), QStringLiteral("Last record:"), 0, 999999999, s.lastRecord);
+    last->setSpecialValueText(QStringLiteral("The last"));
+    QSpinBox* copies = spin(QStringLiteral("mergeCopies"), QStringLiteral("Copies per record:"), 1,
+                            document::kMaxMergeCopies, s.copies);
+    QSpinBox* start = spin(QStringLiteral("mergeStartLabel"), QStringLiteral("Start at label:"), 1,
+                           document::kMaxStartLabel, s.startLabel);
+    QSpinBox* number = spin(QStringLiteral("mergeFirstNumber"), QStringLiteral("First number:"), 0,
+                            document::kMaxFirstNumber, s.firstNumber);
+    auto* delimiter = new QComboBox(&dialog);
+    delimiter->addItems({QStringLiteral("Found from the file"), QStringLiteral("Comma"), QStringLiteral("Semicolon"),
+                         QStringLiteral("Tab")});
+    delimiter->setCurrentIndex(std::min<int>(s.delimiter, 3));
+    shell::nameControl(delimiter, QStringLiteral("mergeDelimiter"), QStringLiteral("Delimiter"));
+    form->addRow(QStringLiteral("Delimiter:"), delimiter);
+    auto* names = new QCheckBox(QStringLiteral("The first row names the fields"), &dialog);
+    names->setChecked(s.firstRowNames);
+    shell::nameControl(names, QStringLiteral("mergeFirstRowNames"));
+    form->addRow(names);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("mergeOptionsOk"));
+    form->addRow(buttons);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    document::MergeSettings changed = s;
+    changed.firstRecord = first->value();
+    changed.lastRecord = last->value();
+    changed.copies = copies->value();
+    changed.startLabel = start->value();
+    changed.firstNumber = number->value();
+    changed.delimiter = static_cast<std::uint8_t>(delimiter->currentIndex());
+    changed.firstRowNames = names->isChecked();
+    if (const QString problem = document::mergeSettingsProblem(changed); !problem.isEmpty()) {
+        QMessageBox::warning(&m_form, QStringLiteral("Merge Options"), problem);
+        return;
+    }
+    if (changed == s && document::findMergeRecord(window->design()))
+        return;
+    document::setDesignMerge(window->design(), changed);
+    window->design().setModified(1);
+    State& state = *stateOf(*window, false);
+    // How the file is read may have changed.
+    if (changed.delimiter != s.delimiter || changed.firstRowNames != s.firstRowNames)
+        state.loadedFrom.clear();
+    stateOf(*window, true);
+    show(*window, state);
+    m_form.commandsChanged(*window);
+}
+
+void MergeCommands::step(int where)
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window)
+        return;
+    State& state = *stateOf(*window, true);
+    if (!state.source)
+        return;
+    const std::int64_t last = std::max<std::int64_t>(0, state.source->recordCount() - 1);
+    switch (where) {
+    case 0: state.record = 0; break;
+    case 1: state.record = std::max<std::int64_t>(0, state.record - 1); break;
+    case 2: state.record = std::min(last, state.record + 1); break;
+    default: state.record = last; break;
+    }
+    show(*window, state);
+}
+
+void MergeCommands::showTokens(bool shown)
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window)
+        return;
+    State& state = *stateOf(*window, true);
+    if (state.tokensShown == shown)
+        return;
+    state.tokensShown = shown;
+    show(*window, state);
+}
+
+void MergeCommands::show(TSandbox& window, State& state)
+{
+    if (!state.source || state.tokensShown) {
+        window.editor().showStandIns(nullptr);
+    } else {
+        const document::MergeSettings settings =
+            document::designMerge(window.design()).value_or(document::MergeSettings{});
+        merge::SourceError error;
+        std::optional<merge::RecordValues> values = state.source->record(state.record, error);
+        const std::int64_t number = settings.firstNumber
+            + std::max<std::int64_t>(0, state.record - (settings.firstRecord - 1)) * std::max(1, settings.copies);
+        state.standIns.setLabel(merge::ExpansionContext{&state.fields, QDate::currentDate(), QLocale()},
+                                std::move(values), number);
+        window.editor().showStandIns(&state.standIns);
+        if (!error.message.isEmpty())
+            m_form.statusBar()->showMessage(error.text(), 5000);
+    }
+    window.update();
+    updateNavigator();
+}
+
+void MergeCommands::activeChanged()
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (window) {
+        State& state = *stateOf(*window, true);
+        // A design opened with a merge shows its first record; one whose merge went shows itself.
+        const bool showing = window->editor().standInsShown();
+        if (bool(state.source) != showing || (state.source && showing == state.tokensShown))
+            show(*window, state);
+    }
+    updateNavigator();
+}
+
+void MergeCommands::updateNavigator()
+{
+    TSandbox* window = m_form.activeSandbox();
+    State* state = window ? stateOf(*window, false) : nullptr;
+    const bool merged = state && state->source;
+    m_bar->setVisible(merged);
+    if (!merged)
+        return;
+    const std::int64_t count = state->source->recordCount();
+    m_position->setText(count == 0 ? QStringLiteral("0 / 0") : QStringLiteral("%1 / %2").arg(state->record + 1).arg(count));
+    m_position->setAccessibleName(QStringLiteral("Record %1").arg(m_position->text()));
+    m_first->setEnabled(state->record > 0);
+    m_previous->setEnabled(state->record > 0);
+    m_next->setEnabled(state->record + 1 < count);
+    m_last->setEnabled(state->record + 1 < count);
+    const QSignalBlocker block(m_tokens);
+    m_tokens->setChecked(state->tokensShown);
+    QAction* menuEntry = m_form.action(QStringLiteral("mergeShowTokens"));
+    const QSignalBlocker blockMenu(menuEntry);
+    menuEntry->setChecked(state->tokensShown);
+}
+
+void MergeCommands::insertField()
+{
+    TSandbox* window = m_form.activeSandbox();
+    if (!window)
+        return;
+    if (!window->editor().typingTarget()) {
+        QMessageBox::information(&m_form, QStringLiteral("Insert Field"),
+                                 QStringLiteral("Click into a text first: the field goes in at the caret."));
+        return;
+    }
+    State& state = *stateOf(*window, true);
+    QMenu menu(&m_form);
+    menu.setObjectName(QStringLiteral("insertFieldMenu"));
+    if (state.source)
+        for (const QString& name : state.source->fieldNames())
+            menu.addAction(name)->setData(merge::fieldToken(name));
+    else
+        menu.addAction(QStringLiteral("(no data file: Merge > Choose Data File...)"))->setEnabled(false);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("Label Number"))->setData(QStringLiteral("${#}"));
+    menu.addAction(QStringLiteral("Date"))->setData(QStringLiteral("${date}"));
+    QAction* chosen = menu.exec(QCursor::pos());
+    if (!chosen || chosen->data().toString().isEmpty())
+        return;
+    window->applyEdit(window->editor().key(0, Qt::NoModifier, chosen->data().toString()));
+}
+
+bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run)
+{
+    run.reset();
+    const document::itemList_t& design = window.design();
+    State& state = *stateOf(window, true);
+    const bool tokens = !merge::tokenTexts(design).empty();
+    if (!tokens)
+        return true;
+    const std::optional<document::MergeSettings> settings = document::designMerge(design);
+    if (settings && !settings->dataPath.isEmpty() && (!state.source || state.source->changedOnDisk())) {
+        state.loadedFrom.clear();
+        if (!loadSource(window, state, absoluteDataPath(window, settings->dataPath), true))
+            return false;
+    }
+    merge::MergeRun::Setup setup;
+    setup.design = &design;
+    setup.source = state.source.get();
+    setup.settings = settings.value_or(document::MergeSettings{});
+    const output::SheetLayout layout =
+        output::layoutSheet(*design.header(), output::exportDevice(*design.header(), output::kDefaultPdfDpi));
+    QString problem;
+    run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), selection, problem);
+    if (!run) {
+        QMessageBox::warning(&m_form, QStringLiteral("Merge"), problem);
+        return false;
+    }
+    return true;
+}
+
+void MergeCommands::reportRun(const merge::MergeRun& run)
+{
+    if (!run.warning().isEmpty())
+        QMessageBox::information(&m_form, QStringLiteral("Merge"), run.warning());
+}
+
+} // namespace quillmark::app
