@@ -216,7 +216,7 @@ void MergeCommands::editOptions()
     shell::nameControl(names, QStringLiteral("mergeFirstRowNames"));
     form->addRow(names);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("mergeOptionsOk"));
+    shell::nameControl(buttons->button(QDialogButtonBox::Ok), QStringLiteral("mergeOptionsOk"));
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
