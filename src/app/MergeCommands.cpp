@@ -358,6 +358,13 @@ void MergeCommands::insertField()
     if (!chosen || chosen->data().toString().isEmpty())
         return;
     window->applyEdit(window->editor().key(0, Qt::NoModifier, chosen->data().toString()));
+    // A number or date chosen here is a merge asked for: without one the design would print the
+    // token as typed.
+    if (!document::designMerge(window->design())) {
+        document::setDesignMerge(window->design(), document::MergeSettings{});
+        window->design().setModified(1);
+        m_form.commandsChanged(*window);
+    }
 }
 
 bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run)
@@ -365,8 +372,8 @@ bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::uni
     run.reset();
     const document::itemList_t& design = window.design();
     State& state = *stateOf(window, true);
-    const bool tokens = !merge::tokenTexts(design).empty();
-    if (!tokens)
+    // A design without a merge prints its texts as typed.
+    if (!merge::fillsInTokens(design) || merge::tokenTexts(design).empty())
         return true;
     const std::optional<document::MergeSettings> settings = document::designMerge(design);
     if (settings && !settings->dataPath.isEmpty() && (!state.source || state.source->changedOnDisk())) {

@@ -40,7 +40,7 @@ public:
     void activeChanged();
 
     // The sheets a print or export of the window walks (its records, numbers and dates), or
-    // null when its texts fill in nothing. False, after telling the user, when it cannot print
+    // null when the design keeps no merge or its texts fill in nothing. False, after telling the user, when it cannot print
     // (the data file cannot be read, no records are chosen).
     bool planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run);
     // After a run: the fields the texts named that the data file lacks, said once.

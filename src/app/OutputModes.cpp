@@ -158,8 +158,8 @@ bool mergeOptions(const QString& text, document::MergeSettings& settings, QStrin
     return true;
 }
 
-// What a print or export of a merged design (or of one whose texts number or date the labels)
-// walks: the data file of --merge, or the one the design keeps, and the options. Everything
+// What a print or export of a merged design walks (one that keeps a merge, or --merge or
+// --merge-options given): the data file of --merge, or the one the design keeps, and the options. Everything
 // that can be wrong is found before anything is written: an unreadable data file, a bad option,
 // a field the texts name that the file does not have. Null `run` when the design has nothing to
 // fill in; the exit code when something is wrong.
@@ -173,6 +173,9 @@ std::optional<int> planMerge(const document::itemList_t& design, const QString& 
                              const std::map<QString, QString>& values, const output::SheetLayout& layout,
                              const QString& selection, MergePlan& plan)
 {
+    const bool asked = !value(values, "--merge").isNull() || !value(values, "--merge-options").isNull();
+    if (!merge::fillsInTokens(design, asked))
+        return std::nullopt;
     const std::optional<document::MergeSettings> kept = document::designMerge(design);
     document::MergeSettings settings = kept.value_or(document::MergeSettings{});
     QString dataPath = value(values, "--merge");
@@ -242,7 +245,9 @@ QString outputModesUsage()
                "      ${Name} tokens of the texts; a design that keeps a data file uses its own unless\n"
                "      given. A picture gets a file per sheet (OUT-001.png ...), a PDF a page per sheet.\n"
                "      --merge-options first=N,last=N,copies=N,start=N,number=N chooses the records, the\n"
-               "      labels per record, the label of the first sheet to start at and the first ${#}\n")
+               "      labels per record, the label of the first sheet to start at and the first ${#}.\n"
+               "      Only a design that keeps a merge, or one printed with either option, fills in its\n"
+               "      tokens; any other prints \"$$\" and \"${...}\" as typed\n")
         .arg(output::kMaxSheetDpi)
         .arg(output::kMaxSheetSide)
         .arg(output::kMaxPicturePixels)

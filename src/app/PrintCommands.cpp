@@ -37,7 +37,7 @@ void PrintCommands::printSandbox(TSandbox& window)
 
 void PrintCommands::printNow(TSandbox& window)
 {
-    // A merge prints its records, a design with counters or dates its numbered labels.
+    // A merge prints its records (or, without a data file, its numbered and dated labels).
     std::unique_ptr<merge::MergeRun> run;
     if (!m_form.merging().planRun(window, window.printSelection(), run))
         return;

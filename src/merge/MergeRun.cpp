@@ -7,6 +7,11 @@
 
 namespace quillmark::merge {
 
+bool fillsInTokens(const document::itemList_t& design, bool mergeAsked)
+{
+    return mergeAsked || document::designMerge(design).has_value();
+}
+
 MergeRun::MergeRun(const Setup& setup, LabelPlan plan) : m_setup(setup), m_plan(std::move(plan))
 {
     if (setup.source)

@@ -25,6 +25,12 @@ class itemList_t;
 
 namespace quillmark::merge {
 
+// Whether a print or export fills in the tokens of the design's texts: only when the design
+// keeps a merge (choosing a data file or the merge options made one) or the print asks for a
+// merge. Any other design prints its texts as typed, "$$" and "${Name}" included, as designs
+// made before there were merges always printed.
+bool fillsInTokens(const document::itemList_t& design, bool mergeAsked = false);
+
 // What a print of a design with tokens prints: the labels of the chosen records (each record
 // `copies` times), or without a data file the cards of as many sheets as asked, each label with
 // its record's values and its number, sheet after sheet as the LabelPlan lays them out. Records

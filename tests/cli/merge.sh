@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A design whose text holds "${Name} #${#:000}" merged with a file of 25 names on a sheet of 10
 # labels: a PDF of three pages and a PNG per sheet, each label with its own name and number,
-# the options, and what is refused before anything is written (exit 2).
+# the options, what is refused before anything is written (exit 2), and the same design without
+# a merge printing its tokens as typed.
 set -uo pipefail
 quillmark=$1
 design=$2
@@ -61,8 +62,21 @@ expect 2 'start at label 11' -- --print "$design" --printer bad.pdf --merge name
 expect 2 '--merge does not go with --dump' -- --dump "$design" --merge names.csv
 [ -z "$(ls bad* 2>/dev/null)" ] || fail "a refused merge wrote $(ls bad*)"
 
-# Without a data file the counters still count: one sheet, numbered 1 to 10, names empty.
-expect 0 'no data file' -- --export plain.pdf "$design"
-pdftotext plain.pdf page.txt
+# Asked for a merge without a data file, the counters still count: one sheet, numbered 1 to
+# 10, names empty.
+expect 0 'no data file' -- --export counted.pdf "$design" --merge-options number=1
+pdftotext counted.pdf page.txt
 grep -qF "#010" page.txt || fail "the counter of label 10 is missing without a data file"
+
+# A design that keeps no merge prints its texts as typed, as it did before there were merges.
+timeout 60 "$quillmark" --dump "$design" | sed 's/"${Name} #${#:000}"/"$$5 ${Name} #${#:000}"/' > typed.json
+grep -qF '$$5' typed.json || fail "the design's text was not found in its dump"
+timeout 60 "$quillmark" --build typed.json -o typed.qlmk < /dev/null || fail "typed.qlmk was not built"
+for out in typed.pdf typed.png; do
+  expect 0 '' -- --export $out typed.qlmk
+  [ ! -s err ] || fail "an unmerged design warned: $(cat err)"
+done
+ls typed-*.png >/dev/null 2>&1 && fail "an unmerged design was exported as sheets: $(ls typed-*)"
+pdftotext typed.pdf page.txt
+grep -qF '$$5 ${Name} #${#:000}' page.txt || fail "the unmerged text did not print as typed: $(head -3 page.txt)"
 echo ok
