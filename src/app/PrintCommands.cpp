@@ -94,6 +94,19 @@ void PrintCommands::printWindow(std::int32_t windowId)
         QTimer::singleShot(0, window, [this, window] { printSandbox(*window); });
 }
 
+bool PrintCommands::printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run)
+{
+    run.reset();
+    TSandbox* window = m_form.windows().byId(windowId);
+    if (!window || !window->design().header())
+        return false;
+    std::unique_ptr<merge::MergeRun> merged;
+    if (!m_form.merging().planRun(*window, window->printSelection(), merged))
+        return false;
+    run = std::move(merged);
+    return true;
+}
+
 void PrintCommands::exportActive()
 {
     TSandbox* active = m_form.windows().active();

@@ -4,6 +4,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
+
+namespace quillmark::output {
+class SheetSeries;
+}
 
 namespace quillmark::app {
 
@@ -30,6 +35,9 @@ public:
     QString printSelection(std::int32_t windowId);
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview);
     void printWindow(std::int32_t windowId);
+    // The sheets a print of that window walks (the labels of its merge), or null for its one
+    // sheet; false, after telling the user, when it cannot print.
+    bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run);
 
 private:
     // Prints with the selection the window keeps, the records of its merge included.

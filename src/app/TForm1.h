@@ -99,6 +99,10 @@ public:
         m_printing->confirmPrintSelection(windowId, selection, preview);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
+    bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run) override
+    {
+        return m_printing->printRun(windowId, run);
+    }
     void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
 
     // --- DocumentHost ----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 namespace quillmark::document {
 class itemList_t;
@@ -14,6 +15,9 @@ namespace quillmark::editing {
 class ClipEditor;
 class DesignEditor;
 struct EditOutcome;
+}
+namespace quillmark::output {
+class SheetSeries;
 }
 namespace quillmark::render {
 struct SpeedOptions;
@@ -100,6 +104,11 @@ public:
     virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
+    // The sheets a print of that window's design walks when they differ (the labels of its
+    // merge), in `run`, or null for the design's one sheet. False, after telling the user, when
+    // the design cannot be printed (its data file cannot be read, no records are chosen). The run
+    // borrows the design: ask again after anything may have changed it.
+    virtual bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run) = 0;
     // The clip editor's Insert into the active design (nothing without one), in the editor's
     // mode. New clips are painted shortly after, with the hint about where they went; an edited
     // clip is shown selected on the clip page.

@@ -4,6 +4,7 @@
 // saves the preview.
 #include "ShellFixture.h"
 
+#include "document/MergeRecord.h"
 #include "document/itemRec.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
@@ -11,12 +12,15 @@
 #include "panels/preview/TPreview.h"
 #include "panels/preview/TPrsel.h"
 #include "render/LayoutGuides.h"
+#include "render/text/TextLayout.h"
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -317,6 +321,73 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
             const QPoint inBox(at(26 + (column - 1) * 84 + 20), at(25 + (row - 1) * 62 + 20));
             EXPECT_EQ(picture.pixelColor(inBox), excluded ? QColor(Qt::white) : QColor(Qt::black));
         }
+}
+
+TEST_F(PreviewTest, AMergePagesThroughItsSheetsEachWithItsOwnLabels)
+{
+    // 20 names on sheets of 8 business cards: 3 sheets, the last with 4 labels.
+    QFile data(path(QStringLiteral("names.csv")));
+    ASSERT_TRUE(data.open(QIODevice::WriteOnly));
+    data.write("Name\n");
+    for (int i = 1; i <= 20; ++i)
+        data.write(QStringLiteral("Person %1\n").arg(i).toUtf8());
+    data.close();
+    TSandbox& window = businessCards();
+    document::itemRec_t* text = window.design().append(document::kind::kText);
+    document::setFontName(*text, "Liberation Sans");
+    document::setText(text, u"${Name}");
+    text->item.fontSize = 12;
+    text->item.fontWeight = 400;
+    text->item.x1 = 20;
+    text->item.y1 = 180;
+    text->item.x2 = 200;
+    text->item.y2 = 180;
+    text->setStackOrder(window.design().topStackPosition() + 1);
+    render::text::computeTextBox(*text);
+    document::MergeSettings merge;
+    merge.dataPath = data.fileName();
+    ASSERT_TRUE(document::setDesignMerge(window.design(), merge));
+
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    ASSERT_TRUE(previewPanel());
+    TPreview& preview = *previewPanel();
+    const auto shown = [&] {
+        EXPECT_TRUE(waitUntil([&] { return preview.state() != TPreview::State::Preparing; }, 20000));
+        EXPECT_EQ(preview.state(), TPreview::State::Shown);
+        return preview.picture().convertToFormat(QImage::Format_RGB32);
+    };
+    auto* previous = preview.findChild<QPushButton*>(QStringLiteral("previousSheet"));
+    auto* next = preview.findChild<QPushButton*>(QStringLiteral("nextSheet"));
+    auto* number = preview.findChild<QLabel*>(QStringLiteral("sheetNumber"));
+    ASSERT_TRUE(previous && next && number);
+
+    const QImage first = shown();
+    EXPECT_EQ(preview.sheetCount(), 3);
+    EXPECT_EQ(number->text(), QStringLiteral("Sheet 1 of 3"));
+    EXPECT_FALSE(previous->isEnabled());
+    next->click();
+    const QImage second = shown();
+    EXPECT_EQ(number->text(), QStringLiteral("Sheet 2 of 3"));
+    // The same boxes, other names.
+    EXPECT_NE(first, second);
+    next->click();
+    const QImage third = shown();
+    EXPECT_EQ(number->text(), QStringLiteral("Sheet 3 of 3"));
+    EXPECT_FALSE(next->isEnabled());
+    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+    for (int card = 1; card <= 8; ++card) {
+        SCOPED_TRACE(card);
+        const int row = (card - 1) / 2, column = (card - 1) % 2;
+        const QPoint inBox(at(26 + column * 84 + 20), at(25 + row * 62 + 20));
+        EXPECT_EQ(first.pixelColor(inBox), QColor(Qt::black));
+        // Records 17 to 20 fill the first four cards of the last sheet; the rest stay blank.
+        EXPECT_EQ(third.pixelColor(inBox), card <= 4 ? QColor(Qt::black) : QColor(Qt::white));
+    }
+    previous->click();
+    EXPECT_EQ(shown(), second);
+    EXPECT_EQ(preview.sheet(), 1);
 }
 
 TEST_F(PreviewTest, TheScrollBarsOfALandscapeSheetShowTheirHandleWhereTheViewIs)

@@ -3,6 +3,7 @@
 #include "shell/Accessible.h"
 #include "document/itemList.h"
 #include "output/Preview.h"
+#include "output/SheetSeries.h"
 #include "output/ui/OutputCommands.h"
 #include "panels/PanelFactories.h"
 #include "panels/ShellServices.h"
@@ -19,6 +20,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <utility>
+
 namespace quillmark::panels {
 
 using shell::nameControl;
@@ -32,6 +38,28 @@ TPreview::TPreview(ShellServices& shell, const HostedPanelRequest& request, QWid
     nameControl(Label1, QStringLiteral("Label1"));
     Label1->setWordWrap(true);
     layout->addWidget(Label1);
+
+    pager = new QWidget(this);
+    nameControl(pager, QStringLiteral("pager"));
+    auto* pagerLayout = new QHBoxLayout(pager);
+    pagerLayout->setContentsMargins(0, 0, 0, 0);
+    previousSheet = new QPushButton(QStringLiteral("Previous Sheet"), pager);
+    nameControl(previousSheet, QStringLiteral("previousSheet"));
+    sheetNumber = new QLabel(pager);
+    nameControl(sheetNumber, QStringLiteral("sheetNumber"));
+    sheetNumber->setAlignment(Qt::AlignCenter);
+    sheetNumber->setMinimumWidth(120);
+    nextSheet = new QPushButton(QStringLiteral("Next Sheet"), pager);
+    nameControl(nextSheet, QStringLiteral("nextSheet"));
+    pagerLayout->addStretch(1);
+    pagerLayout->addWidget(previousSheet);
+    pagerLayout->addWidget(sheetNumber);
+    pagerLayout->addWidget(nextSheet);
+    pagerLayout->addStretch(1);
+    pager->hide();
+    layout->addWidget(pager);
+    connect(previousSheet, &QPushButton::clicked, this, [this] { showSheet(m_sheet - 1); });
+    connect(nextSheet, &QPushButton::clicked, this, [this] { showSheet(m_sheet + 1); });
 
     ScrollBox1 = CardPicture::centredIn(this, Image3);
     layout->addWidget(ScrollBox1, 1);
@@ -79,6 +107,15 @@ bool TPreview::performAction()
 
 void TPreview::render()
 {
+    // What stopped the drawing: the picture of another sheet goes with it.
+    const auto stop = [this](State state, const QString& text) {
+        m_state = state;
+        Label1->setText(text);
+        Label1->show();
+        m_picture = QImage();
+        Image3->setPicture(m_picture);
+        Image3->setFoldGuides({});
+    };
     const document::itemList_t* design = m_shell.designById(m_windowId);
     if (!design || !design->header()) {
         m_state = State::Failed;
@@ -89,6 +126,26 @@ void TPreview::render()
     // While the sheet is drawn the rest of the program waits: only Cancel is taken. The window
     // or this panel could still go away through a request from outside, so each band first
     // checks that both are there.
+    // A merge's sheets differ: this one shows its own labels. The run is planned afresh for every
+    // sheet shown, as the design may have changed since the last.
+    std::unique_ptr<output::SheetSeries> run;
+    if (!m_shell.printRun(m_windowId, run)) {
+        stop(State::Failed, QStringLiteral("The print preview could not be made."));
+        return;
+    }
+    m_sheets = run ? std::max<std::int64_t>(1, run->sheetCount()) : 1;
+    m_sheet = std::clamp<std::int64_t>(m_sheet, 0, m_sheets - 1);
+    updatePager();
+    std::optional<output::SheetCards> cards;
+    if (run) {
+        QString problem;
+        cards.emplace();
+        if (!run->sheetCards(m_sheet, *cards, problem)) {
+            stop(State::Failed, QStringLiteral("The print preview could not be made: %1.").arg(problem));
+            return;
+        }
+    }
+
     QPointer<TPreview> self(this);
     QPointer<QProgressDialog> progress =
         new QProgressDialog(QStringLiteral("The print preview is being prepared..."), QStringLiteral("Cancel"), 0, 1, this);
@@ -109,7 +166,8 @@ void TPreview::render()
         return self && progress && !progress->wasCanceled() && shell->designById(windowId) == design;
     };
     const output::PreviewPicture result = output::renderPreview(
-        *design, m_shell.printSelection(m_windowId), &render::standardEffects(), onBand, kBandRows);
+        *design, m_shell.printSelection(m_windowId), &render::standardEffects(), onBand, kBandRows,
+        document::screenMetrics(), cards ? &*cards : nullptr);
     delete progress.data();
     if (!self)
         return;
@@ -117,12 +175,10 @@ void TPreview::render()
     switch (result.outcome) {
     case output::PreviewPicture::Outcome::Done: break;
     case output::PreviewPicture::Outcome::Cancelled:
-        m_state = State::Cancelled;
-        Label1->setText(QStringLiteral("The print preview was cancelled."));
+        stop(State::Cancelled, QStringLiteral("The print preview was cancelled."));
         return;
     case output::PreviewPicture::Outcome::CannotDraw:
-        m_state = State::Failed;
-        Label1->setText(QStringLiteral("The print preview could not be made: %1.").arg(result.problem));
+        stop(State::Failed, QStringLiteral("The print preview could not be made: %1.").arg(result.problem));
         return;
     }
     m_picture = result.picture;
@@ -132,8 +188,30 @@ void TPreview::render()
     Image3->setFoldGuides(result.folds);
     Label1->hide();
     notes->show();
-    if (m_exportWhenShown)
+    // Export > Smooth saves the first sheet drawn, not every sheet paged to.
+    if (std::exchange(m_exportWhenShown, false))
         exportPreview();
+}
+
+void TPreview::showSheet(std::int64_t index)
+{
+    if (m_state == State::Preparing || m_sheets <= 1)
+        return;
+    m_sheet = std::clamp<std::int64_t>(index, 0, m_sheets - 1);
+    m_state = State::Preparing;
+    Label1->setText(QStringLiteral("The print preview is being prepared..."));
+    Label1->show();
+    render();
+}
+
+void TPreview::updatePager()
+{
+    pager->setVisible(m_sheets > 1);
+    const QString text = QStringLiteral("Sheet %1 of %2").arg(m_sheet + 1).arg(m_sheets);
+    sheetNumber->setText(text);
+    sheetNumber->setAccessibleName(text);
+    previousSheet->setEnabled(m_sheet > 0);
+    nextSheet->setEnabled(m_sheet + 1 < m_sheets);
 }
 
 bool TPreview::exportPreview()
