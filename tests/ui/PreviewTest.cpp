@@ -134,6 +134,31 @@ protected:
         return waitUntil([this] { return selectionPanel() && selectionPanel()->selection().viewScale() > 0; });
     }
     TPreview* previewPanel() const { return dynamic_cast<TPreview*>(host("TFormX")->panel()); }
+    // The preview of the active design, through the print-area selection, once drawn.
+    TPreview* shownPreview() const
+    {
+        form->previewActive(false);
+        EXPECT_TRUE(selectionShown());
+        host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+        TPreview* preview = previewPanel();
+        EXPECT_TRUE(preview && waitUntil([&] { return preview->state() != TPreview::State::Preparing; }, 20000));
+        return preview;
+    }
+    // "${Name}" below the business card's box, 12 points high, its baseline 47.6 mm into the card.
+    static void addNameText(document::itemList_t& design)
+    {
+        document::itemRec_t* text = design.append(document::kind::kText);
+        document::setFontName(*text, "Liberation Sans");
+        document::setText(text, u"${Name}");
+        text->item.fontSize = 12;
+        text->item.fontWeight = 400;
+        text->item.x1 = 20;
+        text->item.y1 = 180;
+        text->item.x2 = 200;
+        text->item.y2 = 180;
+        text->setStackOrder(design.topStackPosition() + 1);
+        render::text::computeTextBox(*text);
+    }
     // Clicks the selection's picture at `point` of the drawn sheet.
     void clickCards(QPoint point) const
     {
@@ -323,6 +348,32 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
         }
 }
 
+TEST_F(PreviewTest, OnlyADesignThatKeepsAMergeFillsInItsTokens)
+{
+    TSandbox& window = businessCards();
+    addNameText(window.design());
+    // The ink under the first card's box, where the text is.
+    const auto textInk = [](const QImage& sheet) {
+        const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+        int ink = 0;
+        for (int y = at(25 + 41); y < at(25 + 51); ++y)
+            for (int x = at(26 + 3); x < at(26 + 70); ++x)
+                ink += qGray(sheet.pixel(x, y)) < 128;
+        return ink;
+    };
+    // A design from before there were merges shows "${Name}" as typed.
+    TPreview* preview = shownPreview();
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->state(), TPreview::State::Shown);
+    EXPECT_GT(textInk(preview->picture()), 20);
+    // Once it keeps a merge, a name without a data file is empty.
+    ASSERT_TRUE(document::setDesignMerge(window.design(), document::MergeSettings{}));
+    preview = shownPreview();
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->state(), TPreview::State::Shown);
+    EXPECT_EQ(textInk(preview->picture()), 0);
+}
+
 TEST_F(PreviewTest, AMergePagesThroughItsSheetsEachWithItsOwnLabels)
 {
     // 20 names on sheets of 8 business cards: 3 sheets, the last with 4 labels.
@@ -333,17 +384,7 @@ TEST_F(PreviewTest, AMergePagesThroughItsSheetsEachWithItsOwnLabels)
         data.write(QStringLiteral("Person %1\n").arg(i).toUtf8());
     data.close();
     TSandbox& window = businessCards();
-    document::itemRec_t* text = window.design().append(document::kind::kText);
-    document::setFontName(*text, "Liberation Sans");
-    document::setText(text, u"${Name}");
-    text->item.fontSize = 12;
-    text->item.fontWeight = 400;
-    text->item.x1 = 20;
-    text->item.y1 = 180;
-    text->item.x2 = 200;
-    text->item.y2 = 180;
-    text->setStackOrder(window.design().topStackPosition() + 1);
-    render::text::computeTextBox(*text);
+    addNameText(window.design());
     document::MergeSettings merge;
     merge.dataPath = data.fileName();
     ASSERT_TRUE(document::setDesignMerge(window.design(), merge));
