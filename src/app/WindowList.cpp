@@ -12,11 +12,16 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
+
+#include <filesystem>
 
 namespace quillmark::app {
 
@@ -85,6 +90,25 @@ TSandbox* WindowList::byId(std::int32_t windowId) const
     for (TSandbox* window : sandboxes())
         if (window->windowId() == windowId)
             return window;
+    return nullptr;
+}
+
+TSandbox* WindowList::showingFile(const QString& path) const
+{
+    const auto onDisk = [](const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); };
+    const QString wanted = QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath());
+    for (TSandbox* window : sandboxes()) {
+        const QString name = window->fileName().trimmed();
+        if (name.isEmpty())
+            continue;
+        // The same file by its identity on the disk (links, another spelling of the folder);
+        // by name when one of them is not there to be asked.
+        std::error_code error;
+        if (std::filesystem::equivalent(onDisk(name), onDisk(wanted), error) && !error)
+            return window;
+        if (error && QDir::cleanPath(QFileInfo(name).absoluteFilePath()) == wanted)
+            return window;
+    }
     return nullptr;
 }
 

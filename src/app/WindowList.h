@@ -44,6 +44,9 @@ public:
     QList<TSandbox*> sandboxes() const;          // in window order, without the closing ones
     QStringList windowTitles() const;
     TSandbox* byId(std::int32_t windowId) const;
+    // The window whose design was read from or saved to the file at `path` (the same file on
+    // the disk, however the path is written), or null.
+    TSandbox* showingFile(const QString& path) const;
 
     // A new document window, placed as the next of a cascade, not yet shown.
     TSandbox* create();

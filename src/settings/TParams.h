@@ -148,7 +148,7 @@ struct TParams
     QString picidr;
     std::int32_t picndx = 1;
     QString expdir;
-    std::int32_t expndx = 1;
+    std::int32_t expndx = 1;                  // export type: 1 JPEG, 2 bitmap, 3 PNG, 4 PDF
     std::array<bool, kHintCount> hints;
 
     // Page setups.

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace quillmark::test {
 
@@ -85,6 +86,24 @@ TEST_F(PageSetupWindowTest, EachUnitKeepsItsOwnValuesAndLandscapeTwiceTurnsOnce)
     EXPECT_EQ(box(0)->text(), QStringLiteral("210"));
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
     EXPECT_EQ(presetShown(), 0);
+}
+
+// The sample fills its area from the first look, for a design and for new files alike: it was
+// drawn for the scroll area's size before layout, about 20 pixels tall, until a field changed.
+TEST_F(PageSetupWindowTest, TheSampleIsScaledToItsAreaFromTheStart)
+{
+    start();
+    for (const char* entry : {"pageSetupCurrent", "pageSetupNew", "pageSetupCurrent"}) {
+        SCOPED_TRACE(entry);
+        open(entry);
+        ASSERT_TRUE(waitUntil([&] { return host->isVisible() && !sample().isNull(); }));
+        spin(50);
+        const QSize area = control<QScrollArea>(QStringLiteral("sampleArea"))->viewport()->size();
+        // Portrait paper: its height is 0.9 of the area's shorter side.
+        EXPECT_NEAR(sample().height(), 0.9 * std::min(area.width(), area.height()), 3)
+            << area.width() << "x" << area.height();
+        host->hideHost();
+    }
 }
 
 TEST_F(PageSetupWindowTest, APresetEditedAwayIsMatchedAgain)
