@@ -7,6 +7,7 @@
 #include "output/PageSetup.h"
 #include "output/Presets.h"
 #include "output/ui/OutputCommands.h"
+#include "output/ui/SheetPrinter.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
@@ -18,12 +19,14 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace quillmark {
 namespace {
@@ -228,6 +231,29 @@ TEST(OutputCommands, ExportNeverWritesOverADesign)
     }
     EXPECT_EQ(readAll(disguised), designBytes);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.qlmk"))));
+}
+
+// While a sheet prints the window's events run, and with them anything that may change or close
+// the design: the bands are drawn from a copy, so the print goes on to the end unharmed.
+TEST(OutputCommands, APrintOutlivesTheDesignItWasStartedFrom)
+{
+    QTemporaryDir dir;
+    auto design = std::make_unique<document::itemList_t>();
+    buildLetterDesign(*design);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("sheet.pdf")));
+    printer.setResolution(150);
+    output::ui::choosePaper(printer, *design, kScreen);
+    int calls = 0;
+    const auto closeTheWindow = [&](std::int32_t, std::int32_t) {
+        ++calls;
+        design.reset();
+        return true;
+    };
+    EXPECT_EQ(output::ui::printSheet(printer, *design, QString(), nullptr, closeTheWindow, kScreen), std::nullopt);
+    EXPECT_GT(calls, 1);
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("sheet.pdf"))).startsWith("%PDF-"));
 }
 
 TEST(OutputCommands, ExportToPdfRunsWithItsProgress)
