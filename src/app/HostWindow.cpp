@@ -118,7 +118,12 @@ void HostWindow::hideHost()
         return;
     m_hiding = true;
     rememberPlacement();
+    const bool wasActive = isActiveWindow();
     hide();
+    // The window it was opened from takes over, with its active design, as when a dialog closes;
+    // left to itself the desktop may leave no window active.
+    if (QWidget* owner = parentWidget(); owner && wasActive)
+        owner->activateWindow();
     m_hiding = false;
     emit hostHidden(m_code, m_completed);
 }

@@ -172,7 +172,13 @@ QString TSandbox::title() const
     return name.isEmpty() ? QStringLiteral("Untitled ") + m_untitledNumber : name;
 }
 
-void TSandbox::refreshTitle() { setWindowTitle(title()); }
+void TSandbox::refreshTitle()
+{
+    setWindowTitle(title() + QStringLiteral("[*]"));
+    showModified();
+}
+
+void TSandbox::showModified() { setWindowModified(design().header() && design().modified() != 0); }
 
 void TSandbox::applyZoom(double zoom)
 {
@@ -401,6 +407,7 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         m_host.commandsChanged(*this);
     if (outcome.clipEditorAsked)
         m_host.clipEditorAsked(*this);
+    showModified();
 }
 
 void TSandbox::wheelEvent(QWheelEvent* event)
@@ -519,6 +526,11 @@ void TSandbox::scrolledY(int position)
     canvasChanged();
 }
 
-void TSandbox::canvasChanged() { Image1->update(); }
+void TSandbox::canvasChanged()
+{
+    Image1->update();
+    // Every edit repaints what it changed.
+    showModified();
+}
 
 } // namespace quillmark::app

@@ -231,6 +231,7 @@ void WindowList::checkEntry()
         if (separator->objectName() == QLatin1String("pageSetupSeparator")
             || separator->objectName() == QLatin1String("gridSnapSeparator"))
             separator->setVisible(any);
+    m_form.showProgramTitle();
 }
 
 void WindowList::lastClosed()

@@ -144,6 +144,31 @@ TEST_F(ShellTest, OpeningADesignThatIsOpenBringsItsWindowForward)
     }
 }
 
+// The window's title carries the unsaved-changes mark while the design is modified: an edit sets
+// it, a save takes it away, an undo after the save sets it again.
+TEST_F(ShellTest, TheTitleShowsWhetherTheDesignHasUnsavedChanges)
+{
+    writeDesignFile(path("card.qlmk"), 3);
+    start();
+    form->openRequest(path("card.qlmk"));
+    TSandbox* window = form->activeSandbox();
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("card[*]"));
+    EXPECT_FALSE(sub->isWindowModified());
+
+    window->design().selectLast();
+    window->eraseSelection();
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("card")});
+
+    EXPECT_TRUE(form->save(*window));
+    EXPECT_FALSE(sub->isWindowModified());
+    window->undo();
+    EXPECT_TRUE(sub->isWindowModified());
+}
+
 TEST_F(ShellTest, OpenDialogStartsInTheLastFolderAndRemembersTheFile)
 {
     writeDesignFile(path("card.qlmk"), 1);

@@ -7,9 +7,11 @@
 #include "render/CanvasView.h"
 #include "settings/TParams.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
@@ -104,6 +106,30 @@ TEST_F(PageSetupWindowTest, TheSampleIsScaledToItsAreaFromTheStart)
             << area.width() << "x" << area.height();
         host->hideHost();
     }
+}
+
+// Apply hides the window it was pressed in: the design's window is the active one again, and the
+// program's title names the type the design has now.
+TEST_F(PageSetupWindowTest, AfterApplyTheDesignsWindowIsActiveAndTheTitleNamesItsType)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    open("pageSetupCurrent");
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == host; }));
+    chooseType(designType::kBusinessCards);
+    apply();
+    EXPECT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), window->parentWidget());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
+
+    // The title follows the active design, not the first one.
+    form->newDesign();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->windows().bringToFront(*window);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
 }
 
 TEST_F(PageSetupWindowTest, APresetEditedAwayIsMatchedAgain)
