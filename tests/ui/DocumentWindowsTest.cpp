@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
@@ -139,6 +140,7 @@ TEST_F(ShellTest, OpeningADesignThatIsOpenBringsItsWindowForward)
         spin(50);
         EXPECT_EQ(form->sandboxes(), (QList<TSandbox*>{card, other}));
         EXPECT_EQ(form->activeSandbox(), card);
+        EXPECT_EQ(form->mdiArea()->activeSubWindow(), card->parentWidget());
         EXPECT_TRUE(card->design().modified());
         EXPECT_EQ(lineCount(card->design()), 4);
     }
