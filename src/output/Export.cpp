@@ -245,7 +245,10 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
 
     const std::int32_t dpi = roundToInt(options.dpi);
     const SheetDevice device = SheetDevice::page(*page, dpi);
-    SheetRenderer renderer(design, layoutSheet(*header, device, options.metrics), options.selection, options.effects,
+    // The bands are drawn on a thread of their own from a copy, while the progress callback may
+    // let a window's events (and its edits) run.
+    const document::itemList_t copy = document::liveCopy(design);
+    SheetRenderer renderer(copy, layoutSheet(*header, device, options.metrics), options.selection, options.effects,
                            options.metrics);
     if (!renderer.layout().problem.isEmpty())
         return error(ExportError::Kind::CannotDraw, path, renderer.layout().problem);
@@ -273,7 +276,7 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                 progress = [&, copy](std::int32_t done, std::int32_t total) {
                     return options.progress(copy * total + done, options.copies * total);
                 };
-            outcome = paintSheet(painter, renderer, progress);
+            outcome = paintSheetDrawingAhead(painter, renderer, progress);
         }
         painter.end();
     }

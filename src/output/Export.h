@@ -109,8 +109,8 @@ struct PdfSheetOptions
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
-// design's paper size, the sheet drawn at `dpi` and sent in tiles. Replaces `path` only when the
-// whole file was written.
+// design's paper size, the sheet drawn at `dpi` (in bands, on a thread of their own, from a copy
+// of the design) and sent in tiles. Replaces `path` only when the whole file was written.
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
                                       const PdfSheetOptions& options);
 

@@ -35,9 +35,13 @@ class Test(EditingTest):
         self.still_running()
 
     def window_entries(self):
-        """(caption, checked) of the Window menu's entries."""
-        entries = self.app.open_menu('Window')
-        shown = [(name, self.app.has(e, 'CHECKED')) for name, e in entries.items()]
+        """(caption, checked) of the Window menu's entries, in their order, two of a name too."""
+        self.app.open_menu('Window')
+        bar = self.app.find(role='menu bar', root=self.app.main_window())
+        title = next(c for c in self.app.children(bar) if c.get_name().replace('&', '') == 'Window')
+        popup = next(c for c in self.app.children(title) if c.get_role() in desktop.MENU_ROLES)
+        shown = [(e.get_name().replace('&', ''), self.app.has(e, 'CHECKED')) for e in self.app.children(popup)
+                 if e.get_role() == desktop.Atspi.Role.MENU_ITEM]
         self.app.close_menu()
         return shown
 
