@@ -7,7 +7,6 @@
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
 #include "app/ToolSettingsOf.h"
-#include "output/PageSetup.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
 #include "render/Zoom.h"
@@ -34,8 +33,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
-
-#include <cstdlib>
 
 namespace quillmark::app {
 
@@ -119,7 +116,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_firstTimeSetup->start();
     Timer5->start();
 
-    showProgramTitle();
+    m_windows->showProgramTitle();
     resize(936, 637 + menuBar()->sizeHint().height());
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -477,20 +474,6 @@ void TForm1::refreshCommands(const editing::CommandState& s)
                                 menuEntryEnabled(MenuEnabling::CanRedo, state));
 }
 
-void TForm1::showProgramTitle()
-{
-    const TSandbox* active = m_windows->active();
-    const document::itemRec_t* header = active && !active->isClosing() ? active->design().header() : nullptr;
-    std::int32_t type = header ? std::abs(header->header.pageSetupType) : 0;
-    if (output::designTypeName(type).isEmpty())
-        type = m_params.pspage;
-    const QString title = programTitle(type);
-    // The desktop ends the title of every other window with the program's name: the same one,
-    // and nothing added to this one.
-    QGuiApplication::setApplicationDisplayName(title);
-    setWindowTitle(title);
-}
-
 void TForm1::showSelectionState()
 {
     // One look at the design serves the selection buttons and the commands.
@@ -675,7 +658,7 @@ void TForm1::dropEvent(QDropEvent* event)
 void TForm1::hostHidden(int code, bool completed)
 {
     // Page Setup may have given the design, or new designs, another type.
-    showProgramTitle();
+    m_windows->showProgramTitle();
     if (panels::FineTunePanel* panel = m_pages->panel())
         panel->reloadLists();
     const bool clipEditor = code == kInsertPictureCode || code == app::code(HostPanel::EditClip)

@@ -176,8 +176,6 @@ public:
     void showSelectionState();
     // Widens the left column to a panel shown in it.
     void fitLeftColumn(const QWidget& panel);
-    // The title names the design type of the active design (of new designs while none has one).
-    void showProgramTitle();
 
 signals:
     // A customization dialog saved the custom lists.

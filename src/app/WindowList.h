@@ -59,6 +59,9 @@ public:
     void removeEntry(std::int32_t windowId);
     // Checks the active window's entry and shows its title in the Current File entries.
     void checkEntry();
+    // The main window's title names the design type of the active design (of new designs while
+    // none is open or the active one has no type).
+    void showProgramTitle();
     // A window is being destroyed: another one takes over, and the program is reset when it
     // was the last.
     void windowDestroyed(TSandbox* window, std::int32_t windowId);
