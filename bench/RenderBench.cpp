@@ -4,13 +4,18 @@
 
 #include "document/NewDesign.h"
 #include "document/itemList.h"
+#include "document/LinePatternRecord.h"
 #include "render/CanvasView.h"
+#include "render/FlatDrawing.h"
 #include "render/Outline.h"
 #include "render/OutputRender.h"
 #include "render/PaintPipeline.h"
+#include "render/Raster.h"
+#include "render/StandardEffects.h"
 #include "render/Resample.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -263,9 +268,125 @@ QUILLMARK_BENCH_SECTION(render, "render")
     }
     std::printf("  quick repaint and then the progressive pass to its end, zoom 1: CPU %.1f ms\n",
                 quickThenProgressiveCpuMs(design));
+    {
+        // What a key typed into a text costs the canvas: the area of a short line repainted as a
+        // full repaint paints it there.
+        CanvasView view;
+        PaintPipeline pipeline(design, view, kScreen);
+        pipeline.layOut(QSize(1800, 1800));
+        pipeline.fullRepaint(false);
+        std::printf("  repaint of a 200x40 area among them, exact: CPU %.2f ms",
+                    medianCpuMs(21, [&] { pipeline.repaintArea(QRect(700, 700, 200, 40)); }));
+        // Shadows reach past their items: every tenth item casts one.
+        int n = 0;
+        for (itemRec_t& r : design)
+            if (r.isClass0() && ++n % 10 == 0)
+                r.item.shadowElevation = 40, r.item.shadowFade = 60, r.item.shadowLightness = 120;
+        std::printf("; with every tenth item casting a soft shadow: CPU %.2f ms\n",
+                    medianCpuMs(21, [&] { pipeline.repaintArea(QRect(700, 700, 200, 40)); }));
+        for (itemRec_t& r : design)
+            r.item.shadowElevation = 0;
+    }
     std::printf("  render for output, Letter sheet at 300 dpi (2550x3300): %.1f ms\n", outputMs(design, 300));
     std::printf("  render for output, Letter sheet at 600 dpi (5100x6600): %.1f ms\n", outputMs(design, 600));
     std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());
+}
+
+// A 1,000-unit line in patterns finer than a pixel beside the same line solid, on the canvas at
+// 100 % and 300 % (flat and with the 3-D surface) and on a 1,200 dpi sheet. "Walked" is what
+// drawing each dash of the pattern as it rounds, without joining what the pixels cannot show,
+// costs: the walk the fine patterns are spared.
+QUILLMARK_BENCH_SECTION(finePattern, "fine-pattern")
+{
+    itemList_t design;
+    NewDesignSettings s = NewDesignSettings::factory(kScreen);
+    s.unitsMode = 1;
+    s.scaleX = s.scaleY = 1;
+    s.originX = s.originY = 0;
+    s.cardWidth = 1200;
+    s.cardHeight = 400;
+    buildNewDesign(design, 1, s);
+    itemRec_t* line = design.append(kind::kLine);
+    line->item.x1 = 100;
+    line->item.y1 = 200;
+    line->item.x2 = 1100;
+    line->item.y2 = 200;
+    line->item.lineWidthPx = 6;
+    line->item.lineWeight = 6 / kScreen.pixelsPerMmY();
+    line->item.lineColor = 0x203040;
+    line->setStackOrder(1);
+    deriveFields(*line);
+
+    const struct
+    {
+        const char* name;
+        std::vector<double> mm;
+    } patterns[] = {
+        {"0.001 mm dash and gap (\"Tiny\")", {0.001, 0.001}},
+        {"0.001 mm dots 0.26 mm apart", {0.001, 0.26}},
+        {"eleven 0.001 mm segments and a 0.26 mm gap",
+         {0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.26}},
+        {"1 mm dash and gap (visible, for comparison)", {1.0, 1.0}},
+    };
+    for (const double zoom : {1.0, 3.0})
+        for (const std::int32_t level : {0, 127}) {
+            design.header()->header.zoom = zoom;
+            recomputeCardRect(*design.header());
+            CanvasView view;
+            PaintPipeline pipeline(design, view, kScreen);
+            pipeline.setEffects(&standardEffects());
+            pipeline.layOut(QSize(4000, 2000));
+            line->item.plastic = std::uint8_t(level);
+            const auto drawMs = [&](std::int32_t pattern) {
+                line->item.linePattern = pattern;
+                return medianCpuMs(41, [&] { pipeline.paintItem(*line, 0); });
+            };
+            const double solid = drawMs(0);
+            std::printf("  canvas at %g %%, %s: solid %.3f ms\n", zoom * 100, level ? "3-D surface" : "flat", solid);
+            for (const auto& p : patterns) {
+                const std::int32_t pattern = addLinePatternRecord(design, p.mm);
+                const double ms = drawMs(pattern);
+                // The same dashes as they round, each drawn (flat only: the 3-D routine takes the
+                // stroke as drawn).
+                double walked = -1;
+                if (level == 0) {
+                    QPainter painter(&view.bitmap());
+                    PainterRasteriser raster(painter);
+                    const DrawContext context{pipeline.mapping(), kScreen, &design,
+                                              QRect(QPoint(0, 0), view.bitmap().size())};
+                    walked = medianCpuMs(41, [&] {
+                        LineStroke stroke = lineStroke(*line, context);
+                        stroke.pattern = buildDashPattern(*line, &design, zoom, kScreen);
+                        stroke.patternPhase = 0;
+                        Drawing d;
+                        for (const Dash& dash : visibleDashes(stroke, context))
+                            appendFlatDash(d, stroke, dash);
+                        raster.draw(d);
+                    });
+                }
+                std::printf("    %s: %.3f ms, ratio to solid %.2f", p.name, ms, ms / solid);
+                if (walked >= 0)
+                    std::printf(" (walked: %.3f ms, ratio %.2f)", walked, walked / solid);
+                std::printf("\n");
+            }
+        }
+    // Print: the sheet is the line's own strip at 1,200 dpi.
+    line->item.plastic = 0;
+    design.header()->header.zoom = 1.0;
+    recomputeCardRect(*design.header());
+    const double scale = 1200.0 / 96.0;
+    QImage sheet(int(1200 * scale), int(400 * scale / 4), kCanvasFormat);
+    const auto printMs = [&](std::int32_t pattern) {
+        line->item.linePattern = pattern;
+        const CanvasMapping map = CanvasMapping::output(scale, scale, 0, int(-150 * scale));
+        return medianCpuMs(9, [&] { renderDesignForOutput(sheet, design, map, &standardEffects(), kScreen); });
+    };
+    const double solid = printMs(0);
+    std::printf("  1,200 dpi sheet: solid %.2f ms\n", solid);
+    for (const auto& p : patterns) {
+        const double ms = printMs(addLinePatternRecord(design, p.mm));
+        std::printf("    %s: %.2f ms, ratio to solid %.2f\n", p.name, ms, ms / solid);
+    }
 }
 
 QUILLMARK_BENCH_SECTION(resample, "resample")

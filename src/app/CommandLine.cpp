@@ -6,6 +6,7 @@
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
 #include "render/picture/PictureDecode.h"
+#include "render/picture/SvgPicture.h"
 #include "document/NewDesign.h"
 #include "output/NewDesignSetup.h"
 #include "settings/TParams.h"
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -176,7 +178,16 @@ int identifyMode(const Arguments& a)
     if (type == 0)
         type = pictureTypeForExtension(QFileInfo(path).suffix());
     if (type == 0)
-        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF, WMF or PNG)").arg(path));
+        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF, WMF, PNG or SVG)").arg(path));
+    if (type == std::int32_t(PictureType::Svg)) {
+        // Its size is what it declares; drawing it whole at that size would tell nothing more.
+        QString error;
+        const std::shared_ptr<const SvgPicture> svg = SvgPicture::load(bytes, {}, &error);
+        if (!svg)
+            return fail(QStringLiteral("%1: %2").arg(path, error));
+        QTextStream(stdout) << "SVG " << svg->size().width() << 'x' << svg->size().height() << Qt::endl;
+        return 0;
+    }
     const DecodedPicture picture = decodePicture(type, bytes);
     if (!picture.ok())
         return fail(QStringLiteral("%1: %2").arg(path, picture.error));
@@ -205,10 +216,12 @@ const std::vector<Mode>& modes()
         {"--build", true, {"-o"}, {}, 0, "--build DESIGN.json -o OUT.qlmk", buildMode},
         {"--new", false, {"-o"}, {}, 0, "--new -o OUT.qlmk", newMode},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
-        {"--export", true, {"--dpi-sheet"}, {}, 1, "--export OUT FILE.qlmk [--dpi-sheet N]",
+        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit"}, {}, 1,
+         "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values); }},
-        {"--print", true, {"--printer", "--copies", "--cards", "--dpi-sheet"}, {}, 0,
-         "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]",
+        {"--print", true, {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit"}, {}, 0,
+         "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N] [--pdf vector|picture] "
+         "[--pdf-picture-limit MP]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values); }},
     };
     return all;

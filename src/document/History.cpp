@@ -28,18 +28,13 @@ std::int32_t beginStep(itemList_t& list, Purged& purged)
     return list.nextEditStep();
 }
 
-// The selection of an operation that starts a step: the purge may remove records, so the
-// selection is taken after it (a live undone record can be selected in a foreign file).
+// The selection of an operation that starts a step. Selected records are live, and the purge
+// leaves live records alone, so the selection outlives it.
 std::vector<itemRec_t*> selectionForStep(itemList_t& list, bool itemsOnly, ChangeResult& result)
 {
     std::vector<itemRec_t*> selected = selectedRecords(list, itemsOnly);
-    if (selected.empty())
-        return selected;
-    result.step = beginStep(list, result.purged);
-    if (!result.purged.recordIds.empty())
-        selected = selectedRecords(list, itemsOnly);
-    if (selected.empty())
-        result.step = 0;
+    if (!selected.empty())
+        result.step = beginStep(list, result.purged);
     return selected;
 }
 
@@ -225,6 +220,21 @@ ChangeResult beginChange(itemList_t& list)
     return result;
 }
 
+ChangeResult beginChangeOf(itemList_t& list, itemRec_t& record)
+{
+    ChangeResult result;
+    if (!record.isClass0() || !record.isLive())
+        return result;
+    // The purge keeps live records, so `record` outlives it.
+    result.step = beginStep(list, result.purged);
+    const std::uint8_t selected = record.item.selected;
+    itemRec_t* copy = replaceRecord(list, record, result.step, StackMove::None);
+    copy->item.selected = selected;
+    takeStartPoints(*copy, record);
+    result.replaced.push_back({&record, copy});
+    return result;
+}
+
 ChangeResult eraseSelection(itemList_t& list)
 {
     ChangeResult result;
@@ -356,9 +366,17 @@ Purged purgeUndone(itemList_t& list)
     // Only class-0 records take part in the history: in other records these bytes belong to
     // other fields (the header's page setup among them).
     std::vector<itemRec_t*> undone;
-    for (itemRec_t& r : list)
-        if (r.isClass0() && r.item.historyState == 2)
+    for (itemRec_t& r : list) {
+        if (!r.isClass0() || r.item.historyState != 2)
+            continue;
+        // A live version marked undone comes only from a file that kept a foreign history. It is
+        // what the user sees, and may be the very record an edit is about to replace: it joins
+        // the done versions instead of going.
+        if (r.isLive())
+            r.setHistoryState(1);
+        else
             undone.push_back(&r);
+    }
     removeRecords(list, undone, purged);
     return purged;
 }

@@ -54,6 +54,8 @@ struct HistoryResult
 // a selected copy under one new step, with its start points taken; the caller then edits the
 // copies. Nothing selected: nothing happens.
 ChangeResult beginChange(itemList_t& list);
+// The same for one live record alone, whatever else is selected (a point edit of one outline).
+ChangeResult beginChangeOf(itemList_t& list, itemRec_t& record);
 // Erase and Cut: each selected item (not group records) is replaced by a dead copy that keeps
 // its place in the stacking order, so that undo brings it back there. Nothing stays selected.
 ChangeResult eraseSelection(itemList_t& list);
@@ -78,7 +80,7 @@ bool canUndo(const itemList_t& list);
 bool canRedo(const itemList_t& list);
 
 // Removes the undone records, and the picture data of a clip among them when nothing else
-// carries its picture.
+// carries its picture. A live record is never removed: one marked undone becomes done.
 Purged purgeUndone(itemList_t& list);
 // Edit > Clear Undo and Redo: only the live state stays, numbered from 1 in list order and
 // outside the history, with group identifiers from 1 without gaps. Every recordId changes, so

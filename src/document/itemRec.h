@@ -46,6 +46,9 @@ inline constexpr std::int32_t kHeader = 2000000;
 inline constexpr std::int32_t kDeadCopy = 3000000;
 inline constexpr std::int32_t kGrid = 4000000;
 inline constexpr std::int32_t kPictureData = 5000000;
+// The stock a design was made for (see StockRecord.h). Readers that do not know it read its
+// block, find no payload, and carry it along untouched.
+inline constexpr std::int32_t kStock = 6000000;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
@@ -56,6 +59,7 @@ namespace recordClass {
 inline constexpr std::int32_t kItem = 0;
 inline constexpr std::int32_t kLinePattern = 3;
 inline constexpr std::int32_t kPictureData = 6;
+inline constexpr std::int32_t kStock = 7;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -220,6 +224,42 @@ struct linePatternBlock_t
     std::uint8_t reserved216[232];
 };
 
+// One grid of labels of a stock record, lengths in micrometres from the paper's corner.
+struct stockLayout_t
+{
+    std::int16_t across;
+    std::int16_t down;
+    std::int32_t x0Um, y0Um;
+    std::int32_t stepXUm, stepYUm;
+};
+
+// A stock record's view (record class 7; see StockRecord.h). Everything lives in the block and
+// the payload size stays 0, so that a reader that does not know the kind steps over it. Lengths
+// are whole micrometres: finer than any printer, and half the bytes of a double.
+struct stockBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t stockVersion;       // 1; later versions only add fields in the reserved bytes
+    std::int32_t labelShape;         // 0 rectangle, 1 round, 2 ellipse, 3 disc
+    std::int32_t labelWidthUm;
+    std::int32_t labelHeightUm;
+    std::int32_t cornerRadiusUm;     // rectangle
+    std::int32_t radiusUm;           // round and disc
+    std::int32_t holeRadiusUm;       // disc
+    std::int32_t safeMarginUm;
+    std::int32_t wasteXUm;           // how far printing may run past the label's edge
+    std::int32_t wasteYUm;
+    std::uint8_t brand[64];          // length byte, then up to 63 bytes of UTF-8
+    std::uint8_t reserved220[9];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t part[64];
+    std::uint8_t extraLayoutCount;   // the grids after the first
+    stockLayout_t extraLayouts[5];
+    stockLayout_t firstLayout;       // the header's grid when the stock was applied
+    std::uint8_t reserved438[10];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -227,6 +267,12 @@ static_assert(sizeof(itemBlock_t) == kBlockSize);
 static_assert(sizeof(headerBlock_t) == kBlockSize);
 static_assert(sizeof(pictureDataBlock_t) == kBlockSize);
 static_assert(sizeof(linePatternBlock_t) == kBlockSize);
+static_assert(sizeof(stockBlock_t) == kBlockSize);
+static_assert(offsetof(stockBlock_t, brand) == 156);
+static_assert(offsetof(stockBlock_t, historyFields) == 229);
+static_assert(offsetof(stockBlock_t, part) == 253);
+static_assert(offsetof(stockBlock_t, extraLayouts) == 318);
+static_assert(offsetof(stockBlock_t, firstLayout) == 418);
 static_assert(offsetof(itemBlock_t, payloadSize) == 112);
 static_assert(offsetof(itemBlock_t, fontName) == 148);
 static_assert(offsetof(itemBlock_t, charset) == 181);
@@ -274,7 +320,7 @@ rect_t horizontalMarker(const gridline_t& gridline);
 // One record of a design. What the screen derives from a record (handle save-unders, prepared
 // clip bitmaps) is kept by the editor and the paint pipeline by record id, not here. The
 // in-memory part is never written; the block is written exactly as
-// it lies in memory. The four views of the block share its bytes: read a record with the view
+// it lies in memory. The five views of the block share its bytes: read a record with the view
 // of its kind.
 //
 // recordClass, recordId, editStep, stackOrder, groupId and historyState feed the list's cached
@@ -303,6 +349,7 @@ struct itemRec_t
         headerBlock_t header;
         pictureDataBlock_t picture;
         linePatternBlock_t pattern;
+        stockBlock_t stock;
         std::uint8_t block[kBlockSize];
     };
 

@@ -10,6 +10,7 @@
 #include "editing/Selection.h"
 #include "editing/Snap.h"
 #include "editing/Transforms.h"
+#include "render/FlatDrawing.h"
 #include "render/Raster.h"
 #include "render/StandardEffects.h"
 #include "render/Units.h"
@@ -28,6 +29,10 @@ using document::itemRec_t;
 namespace kind = document::kind;
 
 namespace {
+
+// The rubber-band pen: red dots over yellow (red in the low byte).
+constexpr std::int32_t kBandRed = 0x0000FF;
+constexpr std::int32_t kBandYellow = 0x00FFFF;
 
 // Items that going back in the page history can select again: live items of the item kinds and
 // clip outlines.
@@ -106,6 +111,46 @@ void DesignEditor::clearSelection()
             r.item.selected = 0;
 }
 
+bool DesignEditor::gestureUnderWay() const
+{
+    return m_pressed || m_typing || m_drag || m_area || m_sequence.active() || m_appendTarget != 0
+        || m_state == EditState::PlacingPaste || isDragState(m_state);
+}
+
+EditOutcome DesignEditor::selectAll()
+{
+    if (!m_design.header() || gestureUnderWay())
+        return {};
+    const auto selectable = [](const itemRec_t& r) { return isSelectable(r); };
+    if (std::none_of(m_design.begin(), m_design.end(), selectable))
+        return {};
+    eraseHandles();
+    for (itemRec_t& r : m_design)
+        if (isSelectable(r))
+            r.item.selected = 255;
+    redrawHandles();
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    out.page = selectionSummary(m_design);
+    return out;
+}
+
+EditOutcome DesignEditor::selectNone()
+{
+    if (!m_design.header() || gestureUnderWay() || !hasSelection())
+        return {};
+    eraseHandles();
+    clearSelection();
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    // A tool stays the tool; the pointer's page says that nothing is selected.
+    if (m_state == EditState::Pointer)
+        out.page = PageCode::Pointer;
+    return out;
+}
+
 void DesignEditor::selectLast() { m_design.selectLast(); }
 
 CommandState DesignEditor::commands()
@@ -175,6 +220,11 @@ EditOutcome DesignEditor::press(const PointerInput& input)
     }
     if (inToolState())
         return toolPress(canvasOf(at), input);
+    if (m_state == EditState::PlacingPaste) {
+        // The press puts the pasted items down where they hang; the rest of it is no click.
+        m_ignorePress = true;
+        return finishDrag(at);
+    }
     if (m_state != EditState::Pointer)
         return {};
     if (input.doubleClick && !(input.modifiers & (Qt::ControlModifier | Qt::ShiftModifier))) {
@@ -209,10 +259,28 @@ EditOutcome DesignEditor::press(const PointerInput& input)
         out.commandsChanged = true;
         return out;
     }
-    const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
+    // Handles are found under the pointer as it is: a snapped press would miss every handle that
+    // lies between gridlines. Snapping goes into where the handle is dragged.
+    const HandleHit hit = pickHandle(m_design, m_patches, input.position, selectedCount(m_design) == 1);
     if (!hit)
         return {};
-    return startDrag(hit, at);
+    return startDrag(hit, dragAnchor(input.position, hit.at));
+}
+
+QPoint DesignEditor::dragAnchor(QPoint pointer, QPoint handle) const
+{
+    // On an axis that snaps, the drag measures from the handle itself to the snapped pointer, so
+    // that the handle (an item's centre, a corner) lands on the gridline. Elsewhere it measures
+    // from the press, and the item does not jump by the few pixels between press and handle.
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const itemRec_t* header = m_design.header();
+    const itemRec_t* grid = m_design.findLiveByKind(kind::kGrid);
+    const QPoint canvasPoint = map.fromCanvas(pointer.x(), pointer.y());
+    const auto snaps = [&](SnapAxis axis) {
+        return snapOn(header, axis)
+            && nearestGridline(header, grid, map, axis, axis == SnapAxis::Horizontal ? canvasPoint.x() : canvasPoint.y());
+    };
+    return {snaps(SnapAxis::Horizontal) ? handle.x() : pointer.x(), snaps(SnapAxis::Vertical) ? handle.y() : pointer.y()};
 }
 
 EditOutcome DesignEditor::move(const PointerInput& input)
@@ -227,7 +295,8 @@ EditOutcome DesignEditor::move(const PointerInput& input)
     if (inToolState())
         return applyToolStep(m_sequence.move(canvasOf(at), input.modifiers));
     if (m_state == EditState::Pointer) {
-        const HandleHit hit = pickHandle(m_design, m_patches, at, selectedCount(m_design) == 1);
+        // The cursor tells what a press here grabs: the handle under the pointer as it is.
+        const HandleHit hit = pickHandle(m_design, m_patches, input.position, selectedCount(m_design) == 1);
         out.cursor = hit ? hit.cursor : CursorShape::Arrow;
         return out;
     }
@@ -246,7 +315,7 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         out.commandsChanged = !change.entered.empty() || !change.left.empty();
         return out;
     }
-    if (m_drag && (isDragState(m_state) || m_state == EditState::PlacingPaste)) {
+    if (dragging()) {
         dragTo(at, false);
         out.canvasChanged = true;
     }
@@ -277,7 +346,7 @@ EditOutcome DesignEditor::release(const PointerInput& input)
         out.page = selectionSummary(m_design);
         return out;
     default:
-        if (m_drag && (isDragState(m_state) || m_state == EditState::PlacingPaste))
+        if (dragging())
             return finishDrag(snapped(input.position));
         return out;
     }
@@ -320,9 +389,10 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QS
         out.canvasChanged = true;
         return out;
     }
-    if (m_state != EditState::Pointer || m_pressed)
-        return out;
-    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+    // Delete also works in the middle of a drag and with pasted items on the pointer: the erase
+    // ends those first. A press that grabbed nothing waits for its release, which picks.
+    const bool idle = m_state == EditState::Pointer && !m_pressed;
+    if (key == Qt::Key_Delete && modifiers == Qt::NoModifier && (idle || dragging())) {
         // A highlighted anchor takes the key: its gridline goes, the selection stays.
         if (m_ruler.anchorHighlighted()) {
             const RulerOutcome deleted = gridEdited(m_ruler.deleteHighlighted(m_design));
@@ -333,6 +403,8 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QS
         }
         return eraseSelection();
     }
+    if (m_state != EditState::Pointer || m_pressed)
+        return out;
     if (modifiers & Qt::ControlModifier) {
         switch (key) {
         case Qt::Key_A: return startAppending();
@@ -360,11 +432,13 @@ EditOutcome DesignEditor::pick(QPoint imagePoint, bool shift)
     return out;
 }
 
-void DesignEditor::beginDrag(std::vector<itemRec_t*> records, QPoint anchor)
+void DesignEditor::beginDrag(std::vector<itemRec_t*> records, QPoint anchor, bool asSketches)
 {
     Drag drag;
     drag.anchor = anchor;
-    drag.extent = m_pipeline.liftSelection(true);
+    drag.mapping = m_pipeline.mapping();
+    drag.anchorUnits = drag.mapping.fromCanvas(anchor.x(), anchor.y());
+    drag.extent = m_pipeline.liftSelection(asSketches);
     drag.touched = drag.extent;
     drag.records = std::move(records);
     m_drag = std::move(drag);
@@ -373,21 +447,30 @@ void DesignEditor::beginDrag(std::vector<itemRec_t*> records, QPoint anchor)
 EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
 {
     eraseHandles();
+    // The grabbed record is replaced by the begin-change: what the drag needs of it is read now.
+    const bool group = hit.item->item.kind == kind::kGroup;
+    const bool clipCentre = hit.item->item.kind == kind::kPictureClip && hit.role == HandleRole::Center;
+    const std::int32_t grabbedId = hit.item->item.recordId;
     std::vector<itemRec_t*> copies;
+    itemRec_t* centreGrabbed = nullptr;
     const document::ChangeResult change = document::beginChange(m_design);
     forgetPurged(change.purged);
     for (const document::Replacement& r : change.replaced) {
         m_pipeline.discardClipCache(r.old->item.recordId);
         copies.push_back(r.copy);
+        if (clipCentre && r.copy->item.replacesId == grabbedId)
+            centreGrabbed = r.copy;
     }
-    beginDrag(std::move(copies), at);
+    // A mixed selection moves as a whole, whichever handle was grabbed.
+    const bool sameKind = m_design.sameKindSelection();
+    beginDrag(std::move(copies), at, true);
+    m_drag->centreGrabbed = centreGrabbed;
     m_state = hit.state;
-    if (hit.item && hit.item->item.kind == kind::kGroup) {
+    if (group) {
         // A group's pivot moves the group; its dot turns it, whatever its members are.
         m_activeHandle = hit.acting == HandleRole::GroupRotationDot ? HandleRole::GroupRotationDot : HandleRole::Center;
     } else {
-        // A mixed selection moves as a whole, whichever handle was grabbed.
-        m_activeHandle = m_design.sameKindSelection() ? hit.acting : HandleRole::Center;
+        m_activeHandle = sameKind ? hit.acting : HandleRole::Center;
     }
     m_clickCount = 1;
     EditOutcome out;
@@ -402,12 +485,12 @@ DragInput DesignEditor::dragInput(QPoint at, bool final) const
     DragInput in;
     in.anchorImage = m_drag->anchor;
     in.pointerImage = at;
-    in.anchor = map.fromCanvas(m_drag->anchor.x(), m_drag->anchor.y());
+    in.anchor = m_drag->anchorUnits;
     in.pointer = map.fromCanvas(at.x(), at.y());
     in.mapping = map;
     in.final = final;
-    in.widen = boxWidening(toolSettings());
     in.metrics = m_metrics;
+    in.centreGrabbed = m_drag->centreGrabbed;
     const itemRec_t* header = m_design.header();
     const itemRec_t* grid = m_design.findLiveByKind(kind::kGrid);
     in.snapVertices = [header, grid, map](itemRec_t& r) { snapVertices(header, grid, map, r); };
@@ -425,18 +508,41 @@ QRect DesignEditor::sketchExtent() const
     QRect extent;
     for (const itemRec_t* r : m_drag->records) {
         const document::rect_t b = map.toCanvas(m_pipeline.itemBounds(*r));
-        const QRect box = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom)).adjusted(-kHandleHalfSize, -kHandleHalfSize,
-                                                                                           kHandleHalfSize, kHandleHalfSize);
+        const QRect box = QRect(QPoint(b.left, b.top), QPoint(b.right, b.bottom))
+                              .adjusted(-kHandleHalfSize, -kHandleHalfSize, kHandleHalfSize, kHandleHalfSize)
+                              .united(m_pipeline.itemReach(*r));
         extent = extent.isNull() ? box : extent.united(box);
     }
     return extent;
+}
+
+bool DesignEditor::followView()
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const render::CanvasMapping& was = m_drag->mapping;
+    if (map.scaleX == was.scaleX && map.scaleY == was.scaleY && map.offsetX == was.offsetX && map.offsetY == was.offsetY)
+        return false;
+    // The canvas was zoomed or moved to another part of the design under a drag or a paste on
+    // the pointer, and painted afresh: the press point and what was saved under the items lie
+    // elsewhere now. The drag goes on from the same point of the design.
+    if (m_drag->pointer) {
+        const QPoint units = was.fromCanvas(m_drag->pointer->x(), m_drag->pointer->y());
+        m_drag->pointer = map.toCanvas(units.x(), units.y());
+    }
+    m_drag->mapping = map;
+    m_drag->anchor = map.toCanvas(m_drag->anchorUnits.x(), m_drag->anchorUnits.y());
+    eraseHandles();
+    m_pipeline.secondPatch().valid = false;
+    m_drag->extent = m_drag->touched = m_pipeline.liftSelection(m_state != EditState::PlacingPaste);
+    return true;
 }
 
 void DesignEditor::dragTo(QPoint at, bool final)
 {
     if (!m_drag || m_drag->records.empty())
         return;
-    if (m_drag->pointer == at && !final)
+    const bool taken = followView();
+    if (m_drag->pointer == at && !final && !taken)
         return;
     m_drag->pointer = at;
     const DragInput in = dragInput(at, final);
@@ -448,11 +554,22 @@ void DesignEditor::dragTo(QPoint at, bool final)
         document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);
-        if (r->item.kind == kind::kPictureClip)
+        // Moving keeps a clip's prepared picture; a drag may resize or turn it.
+        if (r->item.kind == kind::kPictureClip && m_state != EditState::PlacingPaste)
             m_pipeline.discardClipCache(r->item.recordId);
     }
     if (final)
         return;
+    showDragged();
+}
+
+void DesignEditor::showDragged()
+{
+    // Pasted items hang on the pointer as they will lie: with their effects and their handles.
+    // A drag shows sketches.
+    const bool placing = m_state == EditState::PlacingPaste;
+    if (placing)
+        eraseHandles();
     // The sketch left at the start goes once, with the background kept when the selection was
     // lifted; every later sketch goes with the pixels saved under it.
     if (m_pipeline.selectionPatch().valid)
@@ -460,21 +577,78 @@ void DesignEditor::dragTo(QPoint at, bool final)
     render::SaveUnderPatch& sketch = m_pipeline.secondPatch();
     if (sketch.valid)
         m_pipeline.restore(sketch);
-    const QRect extent = sketchExtent();
+    // Guides belong to drags; pasted items on the pointer show themselves as they will lie.
+    const render::Drawing guides = placing || !m_drag->pointer ? render::Drawing{} : dragGuides(*m_drag->pointer);
+    QRect extent = sketchExtent();
+    for (const render::Primitive& p : guides)
+        for (const QPoint& q : p.points)
+            extent = extent.united(QRect(q, q).adjusted(-1, -1, 1, 1));
+    // A shadow reaches beyond the items' bounds, how far depends on its fade: the whole canvas
+    // is kept then, as a repaint with shadows does.
+    if (placing && std::any_of(m_drag->records.begin(), m_drag->records.end(),
+                               [](const itemRec_t* r) { return render::hasShadow(*r); }))
+        extent = QRect(QPoint(0, 0), m_view.bitmap().size());
     m_drag->touched = m_drag->touched.united(extent);
     m_pipeline.saveUnder(sketch, extent);
     for (itemRec_t* r : m_drag->records)
-        m_pipeline.paintItem(*r, m_pipeline.settings().sketchArgument);
+        m_pipeline.paintItem(*r, placing ? 0 : m_pipeline.settings().sketchArgument);
+    if (!guides.empty()) {
+        QPainter painter(&m_view.bitmap());
+        render::PainterRasteriser(painter).draw(guides);
+    }
+    if (placing)
+        redrawHandles();
+}
+
+render::Drawing DesignEditor::dragGuides(QPoint pointer)
+{
+    const render::CanvasMapping map = m_pipeline.mapping();
+    const render::Pen pen{1, kBandRed, true, kBandYellow};
+    const bool endDragged = m_activeHandle == HandleRole::First || m_activeHandle == HandleRole::Second;
+    render::Drawing out;
+    for (const itemRec_t* r : m_drag->records) {
+        const document::itemBlock_t& b = r->item;
+        switch (b.kind) {
+        case kind::kArc:
+            for (render::Primitive& p : render::arcGuides(*r, map, pen))
+                out.push_back(std::move(p));
+            break;
+        case kind::kCurve: {
+            std::vector<QPoint> vertices = render::mappedAnchors(*r, map);
+            if (vertices.size() >= 2 && (b.shapeState == 1 || b.shapeState == 2))
+                vertices.push_back(vertices.front());
+            if (vertices.size() >= 2)
+                out.push_back({render::Primitive::Form::Polyline, std::move(vertices), pen, std::nullopt});
+            break;
+        }
+        case kind::kText: {
+            std::vector<QPoint> corners;
+            for (const QPointF& c : textBoxCorners(*r, map, m_metrics, m_fonts))
+                corners.push_back(c.toPoint());
+            out.push_back({render::Primitive::Form::Polygon, std::move(corners), pen, std::nullopt});
+            break;
+        }
+        default: break;
+        }
+        const bool preset =
+            (b.kind == kind::kLine && b.directionLock >= 0) || (b.kind == kind::kText && b.textDirection >= 0);
+        if (endDragged && preset) {
+            const QPoint end = m_activeHandle == HandleRole::First ? map.toCanvas(b.x1, b.y1) : map.toCanvas(b.x2, b.y2);
+            out.push_back({render::Primitive::Form::Polyline, {end, pointer}, pen, std::nullopt});
+        }
+    }
+    return out;
 }
 
 EditOutcome DesignEditor::finishDrag(QPoint at)
 {
     dragTo(at, true);
-    const std::int32_t widen = boxWidening(toolSettings());
+    // Pasted items carried their handles; they come off before the items are painted in place.
+    eraseHandles();
     // The reference positions follow the items to where they were dropped: the centre handle is
     // laid out from them, and the next change starts from them.
     for (itemRec_t* r : m_drag->records) {
-        finishHandleDrag(*r, m_activeHandle, widen, m_metrics);
+        finishHandleDrag(*r, m_activeHandle, boxWideningOf(*r), m_metrics);
         document::deriveFromCanvasUnits(r, m_metrics.dpiX, m_metrics.dpiY);
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);
@@ -594,6 +768,32 @@ void DesignEditor::clearHistory()
     // Every record id changed: nothing keyed by one is valid now.
     m_patches.discardAll();
     m_pipeline.discardClipCaches();
+}
+
+bool DesignEditor::dragging() const
+{
+    return m_drag && (isDragState(m_state) || m_state == EditState::PlacingPaste);
+}
+
+EditOutcome DesignEditor::endGesture()
+{
+    EditOutcome out;
+    if (dragging()) {
+        // The items stay where the last move put them, as the release would leave them; the
+        // rest of a press still held is no click.
+        followView();
+        const QPoint at = m_drag->pointer.value_or(m_drag->anchor);
+        m_ignorePress = m_pressed;
+        out |= finishDrag(at);
+        out.page.reset();
+    }
+    // The text being typed is finished; a tool stays chosen and starts over.
+    out |= stopTyping();
+    if (m_sequence.typing()) {
+        m_sequence.cancel();
+        m_clickCount = 0;
+    }
+    return out;
 }
 
 void DesignEditor::abandonPointer()

@@ -84,6 +84,11 @@ public:
 
     // --- selection ----------------------------------------------------------------------------
     void clearSelection();
+    // Edit > Select All and Esc: every item selected, or none, with the handles and the page
+    // that follow. Nothing while a gesture is under way (a tool's clicks, typing, a drag, pasted
+    // items on the pointer), which keeps its own selection.
+    EditOutcome selectAll();
+    EditOutcome selectNone();
     // The live item appended last, alone; nothing when it is not selectable.
     void selectLast();
     bool hasSelection() const { return m_design.firstSelected() != nullptr; }
@@ -110,6 +115,7 @@ public:
     EditOutcome holdElapsed();
     // The caret's timer: the caret of the text being typed blinks.
     EditOutcome caretBlink();
+    bool caretShown() const { return m_caretShown; }
     // Timer3 of the window: the selection marks again after a paint.
     void postPaint();
 
@@ -202,7 +208,8 @@ public:
     const RulerGestures& rulers() const { return m_ruler; }
 
     // Copy leaves the design as it is; Paste adds what the clipboard holds as one step, and the
-    // pasted items then follow the pointer until the next click puts them down.
+    // pasted items then hang on the pointer, drawn as they will lie, until a press puts them
+    // down. The page it asks for leaves them hanging; any other page puts them down first.
     void copySelection(document::Clipboard& clipboard);
     EditOutcome paste(const document::Clipboard& clipboard, const std::function<std::int32_t()>& drawPictureKey = {});
 
@@ -212,14 +219,20 @@ private:
     void drawSelectionMarks(QImage& canvas) override;
     void restoreHandlePatches(QImage& canvas) override;
     void discardHandlePatches() override;
+    void takeOffGestureMarks(QImage& canvas) override;
+    void putBackGestureMarks(QImage& canvas) override;
 
+    bool gestureUnderWay() const;
     QPoint snapped(QPoint imagePoint) const;
     QPoint canvasOf(QPoint imagePoint) const;
     bool inToolState() const;
     ToolSettings toolSettings() const;
     EditOutcome toolPress(QPoint canvasPoint, const PointerInput& input);
     EditOutcome applyToolStep(const ToolStep& step);
-    std::int32_t boxWidening(const ToolSettings& settings) const;
+    // What the box of a new pie or arc grows by: the tool's pen at the current zoom, or the handles.
+    std::int32_t newShapeWidening(const ToolSettings& settings) const;
+    // The same for an existing record, by its own pen.
+    std::int32_t boxWideningOf(const document::itemRec_t& record) const;
     void removePreview();
     void showPreview(const ToolStep& step);
     // The outline of a text box being dragged out, in canvas pixels.
@@ -242,10 +255,21 @@ private:
     EditOutcome abandonLineDrag();
     EditOutcome pick(QPoint imagePoint, bool shift);
     EditOutcome startDrag(const HandleHit& hit, QPoint at);
+    // Where a drag from a press on a handle measures from (image pixels).
+    QPoint dragAnchor(QPoint pointer, QPoint handle) const;
     DragInput dragInput(QPoint at, bool final) const;
     void dragTo(QPoint at, bool final);
+    // After the canvas was zoomed or moved to another part of the design under a drag: the drag
+    // is taken up again on the canvas as it is now. False when the canvas is as it was.
+    bool followView();
+    // Draws the dragged records where they are now, over the canvas as it was under them.
+    void showDragged();
     // The selected items' sketches on the canvas, with room for their handles.
     QRect sketchExtent() const;
+    // What a drag shows beside the sketches, in the rubber-band pen: an arc's radii, a curve's
+    // turning points joined, a text's box, and from an end that slides along its preset direction
+    // to the pointer (image pixels).
+    render::Drawing dragGuides(QPoint pointer);
     EditOutcome finishDrag(QPoint at);
     void eraseHandles();
     // The boxes of selected texts, under their handles.
@@ -254,8 +278,14 @@ private:
     bool stepHistory(bool forward);
     // Leaves a drag or an area selection under way without finishing it.
     void abandonPointer();
-    // Starts the drag of records already replaced for this step (a handle drag, a paste).
-    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor);
+    // A drag or pasted items on the pointer.
+    bool dragging() const;
+    // Before a command that erases the selection: a drag or a paste is put down where it is, the
+    // text being typed is finished, so that nothing later goes into what the command took away.
+    EditOutcome endGesture();
+    // Starts the drag of records already replaced for this step (a handle drag, a paste): the
+    // selection is taken off the canvas, and drawn again as sketches when asked.
+    void beginDrag(std::vector<document::itemRec_t*> records, QPoint anchor, bool asSketches);
     // After a change of the selection's records: caches of the old versions go, texts are
     // measured again, the canvas is painted afresh with the handles.
     EditOutcome selectionChanged(const document::ChangeResult& change);
@@ -269,10 +299,13 @@ private:
     struct Drag
     {
         QPoint anchor;                          // image pixels, snapped
+        QPoint anchorUnits;                     // the same in canvas units
+        render::CanvasMapping mapping;          // of the canvas the pixels belong to
         QRect extent;                           // the lifted selection's extent on the canvas
         QRect touched;                          // everything the sketches covered so far
         std::optional<QPoint> pointer;          // image pixels of the last move applied
         std::vector<document::itemRec_t*> records;
+        document::itemRec_t* centreGrabbed = nullptr;   // a clip dragged by its own centre
     };
 
     document::ScreenMetrics m_metrics;
@@ -298,6 +331,15 @@ private:
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
+    std::optional<ToolStep> m_shownPreview;   // what the two show
+    // The marks taken off while the progressive paint's picture replaced the canvas.
+    struct MarksOff
+    {
+        std::optional<ToolStep> preview;
+        bool band = false;
+        bool caret = false;
+    };
+    MarksOff m_marksOff;
     // The text being typed into, with its caret.
     std::optional<TextTyping> m_typing;
     bool m_caretShown = false;

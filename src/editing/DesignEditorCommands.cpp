@@ -6,7 +6,13 @@
 #include "document/Groups.h"
 #include "document/History.h"
 #include "editing/Selection.h"
+#include "render/clip/ClipPicture.h"
 #include "render/text/TextLayout.h"
+
+#include <QSize>
+
+#include <algorithm>
+#include <unordered_map>
 
 namespace quillmark::editing {
 
@@ -86,7 +92,21 @@ EditOutcome DesignEditor::restackSelection(bool toFront)
 
 EditOutcome DesignEditor::transformSelection(SelectionTransform transform)
 {
-    if (!hasSelection())
+    // A clip's source region is measured in its picture: the picture's size is read once per
+    // picture, before anything changes.
+    std::unordered_map<std::int32_t, QSize> sizes;
+    for (const itemRec_t& r : m_design)
+        if (document::isSelected(&r) && r.item.kind == kind::kPictureClip && r.item.groupId <= 0 && !sizes.count(r.item.pictureKey))
+            sizes.emplace(r.item.pictureKey, render::clip::decodedPictureSize(r, m_design));
+    const ClipPictureSize pictureSize = [&sizes](const itemRec_t& clip) {
+        const auto it = sizes.find(clip.item.pictureKey);
+        return it == sizes.end() ? QSize() : it->second;
+    };
+    // Lines and texts alone, or clips whose picture is gone, do not change: no step for them.
+    const bool changes = std::any_of(m_design.begin(), m_design.end(), [&](const itemRec_t& r) {
+        return document::isSelected(&r) && transformChanges(r, pictureSize);
+    });
+    if (!changes)
         return {};
     abandonPointer();
     eraseHandles();
@@ -94,7 +114,7 @@ EditOutcome DesignEditor::transformSelection(SelectionTransform transform)
     std::vector<itemRec_t*> copies;
     for (const document::Replacement& r : change.replaced)
         copies.push_back(r.copy);
-    editing::transformSelection(copies, transform, boxWidening(toolSettings()), m_metrics);
+    editing::transformSelection(copies, transform, m_pipeline.mapping().lengthScale(), m_metrics, pictureSize);
     return selectionChanged(change);
 }
 
@@ -121,15 +141,22 @@ EditOutcome DesignEditor::paste(const document::Clipboard& clipboard, const std:
         if (r->item.kind == kind::kText)
             render::text::computeTextBox(*r, m_metrics);
     m_design.setModified(1);
-    // The pasted items hang on the pointer by their middle until a click puts them down; the
-    // placing is part of the paste's step.
+    // The pasted items hang on the pointer by their middle until a press puts them down; the
+    // placing is part of the paste's step. One clip alone hangs as if its centre were dragged.
     const QPoint centre = m_pipeline.mapping().toCanvas(pasted.centreX, pasted.centreY);
-    beginDrag(pasted.pasted, centre);
+    beginDrag(pasted.pasted, centre, false);
+    if (pasted.pasted.size() == 1 && pasted.pasted.front()->item.kind == kind::kPictureClip)
+        m_drag->centreGrabbed = pasted.pasted.front();
     m_state = EditState::PlacingPaste;
     m_activeHandle = HandleRole::Center;
+    showDragged();
     out.canvasChanged = true;
     out.commandsChanged = true;
-    out.page = selectionSummary(m_design);
+    // The page of the first pasted item, as a click on it gives: a solid or an oblong shows its own.
+    const auto first = std::find_if(m_design.begin(), m_design.end(), [](const itemRec_t& r) {
+        return isSelectedItem(r) && r.item.kind != kind::kGroup;
+    });
+    out.page = selectionSummary(m_design, first == m_design.end() ? nullptr : &*first);
     return out;
 }
 

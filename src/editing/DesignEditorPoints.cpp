@@ -17,6 +17,17 @@ bool isSplineOrCurve(const itemRec_t* r)
     return r && (r->item.kind == kind::kSpline || r->item.kind == kind::kCurve);
 }
 
+// The outline Ctrl-D and Ctrl-I edit: the first selected spline or curve. A point edit replaces
+// that outline alone, so its new version follows the other selected items in the list; the next
+// point edit still finds it.
+itemRec_t* firstSelectedOutline(const document::itemList_t& design)
+{
+    for (itemRec_t& r : design)
+        if (document::isSelected(&r) && isSplineOrCurve(&r))
+            return &r;
+    return nullptr;
+}
+
 // The copy that replaced `old` in a change, or null.
 itemRec_t* copyOf(const document::ChangeResult& change, const itemRec_t* old)
 {
@@ -82,7 +93,7 @@ EditOutcome DesignEditor::finishAppending(const std::vector<QPoint>& points)
         if (copy->item.kind == kind::kCurve)
             render::recomputeCurveControlPoints(copy->points, copy->item.curveTension, 0);
         document::takeReferencePoints(*copy);
-        rebuildShape(*copy, boxWidening(toolSettings()));
+        rebuildShape(*copy, boxWideningOf(*copy));
         m_design.setModified(1);
         out.page = pageOfItem(*copy, true);
     }
@@ -107,8 +118,8 @@ EditOutcome DesignEditor::endAppending()
 
 EditOutcome DesignEditor::deletePointUnderPointer()
 {
-    itemRec_t* first = m_design.firstSelected();
-    if (!isSplineOrCurve(first))
+    itemRec_t* first = firstSelectedOutline(m_design);
+    if (!first)
         return {};
     const HandleHit hit = pickHandle(m_design, m_patches, m_lastPointer, selectedCount(m_design) == 1);
     const std::int32_t vertex = vertexNumber(hit.role);
@@ -124,10 +135,11 @@ EditOutcome DesignEditor::deletePointUnderPointer()
         return out;
     }
     eraseHandles();
-    const document::ChangeResult change = document::beginChange(m_design);
+    // The step holds the edited outline alone: the other selected items stay as they are.
+    const document::ChangeResult change = document::beginChangeOf(m_design, *first);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        deleteVertex(*copy, vertex, boxWidening(toolSettings()), m_metrics);
+        deleteVertex(*copy, vertex, boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;
@@ -138,14 +150,16 @@ EditOutcome DesignEditor::deletePointUnderPointer()
 
 EditOutcome DesignEditor::insertPointAtPointer()
 {
-    itemRec_t* first = m_design.firstSelected();
-    if (!isSplineOrCurve(first) || first->points.empty())
+    itemRec_t* first = firstSelectedOutline(m_design);
+    // A refused insertion records no step: Undo would have nothing to take back, and the redo
+    // steps would be lost for nothing.
+    if (!first || !canInsertVertex(*first))
         return {};
     eraseHandles();
-    const document::ChangeResult change = document::beginChange(m_design);
+    const document::ChangeResult change = document::beginChangeOf(m_design, *first);
     forgetPurged(change.purged);
     if (itemRec_t* copy = copyOf(change, first))
-        insertVertex(*copy, canvasOf(m_lastPointer), boxWidening(toolSettings()), m_metrics);
+        insertVertex(*copy, canvasOf(m_lastPointer), boxWideningOf(*copy), m_metrics);
     m_design.setModified(1);
     m_pipeline.fullRepaint(true);
     EditOutcome out;

@@ -6,6 +6,7 @@
 #include "document/History.h"
 #include "document/LinePatternRecord.h"
 #include "editing/ShapeGeometry.h"
+#include "editing/TextTyping.h"
 #include "render/Outline.h"
 #include "render/Units.h"
 
@@ -181,23 +182,35 @@ EditOutcome DesignEditor::setShapeState(std::int32_t state)
 
 EditOutcome DesignEditor::setTextWeight(std::int32_t weight)
 {
-    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontWeight = weight; });
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        r.item.fontWeight = weight;
+        fitTextToItsLines(r, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setTextFont(const QString& family)
 {
     const std::string name = family.toStdString();
-    return changeSelectedItems(isText, [&](itemRec_t& r) { document::setFontName(r, name); });
+    return changeSelectedItems(isText, [&](itemRec_t& r) {
+        document::setFontName(r, name);
+        fitTextToItsLines(r, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setTextCharset(std::int32_t charset)
 {
-    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.charset = charset; });
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        r.item.charset = charset;
+        fitTextToItsLines(r, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setTextSize(std::int32_t points)
 {
-    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.fontSize = points; });
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        r.item.fontSize = points;
+        fitTextToItsLines(r, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setTextAngle(std::int32_t tenths)
@@ -222,7 +235,6 @@ EditOutcome DesignEditor::setSides(std::int32_t sides)
         const bool starOrPolygon = r.item.kind == kind::kStar || r.item.kind == kind::kPolygon;
         return starOrPolygon && r.item.sides != sides && r.points.size() >= (r.item.kind == kind::kStar ? 3u : 2u);
     };
-    const std::int32_t widen = boxWidening(toolSettings());
     return changeSelectedItems(accepts, [=, this](itemRec_t& r) {
         const auto at = [&](std::size_t i) { return QPoint(r.points[i].x, r.points[i].y); };
         ShapeDefinition shape;
@@ -233,7 +245,7 @@ EditOutcome DesignEditor::setSides(std::int32_t sides)
         shape.points = r.item.kind == kind::kStar ? std::vector<QPoint>{at(0), at(2), at(1)}
                                                   : std::vector<QPoint>{at(0), at(1)};
         const double angle = r.item.angle;
-        buildShape(r, shape, r.item.curveTension, widen);
+        buildShape(r, shape, r.item.curveTension, boxWideningOf(r));
         r.item.angle = angle;
         document::deriveFromCanvasUnits(&r, m_metrics.dpiX, m_metrics.dpiY);
     });
@@ -243,7 +255,13 @@ EditOutcome DesignEditor::setTextOption(int option, std::uint8_t value)
 {
     if (option < 0 || option > 3)
         return {};
-    return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.textOptions[option] = value; });
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        r.item.textOptions[option] = value;
+        // Italic, underline and strike-out change how the text measures; justification only
+        // moves the lines within the box.
+        if (option < 3)
+            fitTextToItsLines(r, m_metrics);
+    });
 }
 
 EditOutcome DesignEditor::setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness)

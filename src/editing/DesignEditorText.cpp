@@ -8,6 +8,7 @@
 #include "editing/SaveUnder.h"
 #include "editing/Selection.h"
 #include "render/Raster.h"
+#include "render/Units.h"
 
 #include <QPainter>
 
@@ -89,12 +90,14 @@ void DesignEditor::showTypedChange(const document::rect_t& before)
     // The caret and the box come off first, so that no stale pixels are kept under them.
     drawCaret(false);
     eraseHandles();
-    const document::rect_t after = m_pipeline.itemBounds(m_typing->record());
-    const document::rect_t both{std::min(before.left, after.left), std::min(before.top, after.top),
-                                std::max(before.right, after.right), std::max(before.bottom, after.bottom)};
-    const document::rect_t pixels = m_pipeline.mapping().toCanvas(both);
-    m_pipeline.eraseRegion(QRect(QPoint(pixels.left, pixels.top), QPoint(pixels.right, pixels.bottom)).adjusted(-2, -2, 2, 2));
-    m_pipeline.repaintRegion({both.left - 2, both.top - 2, both.right + 2, both.bottom + 2}, render::RepaintMode::All);
+    const itemRec_t& text = m_typing->record();
+    const document::rect_t was = m_pipeline.mapping().toCanvas(before);
+    QRect area = m_pipeline.itemReach(text).united(
+        spanning(QPoint(was.left, was.top), QPoint(was.right, was.bottom)).adjusted(-2, -2, 2, 2));
+    // Its shadow changes with it, beyond the box.
+    if (render::hasShadow(text))
+        area = m_view.bitmap().rect();
+    m_pipeline.repaintArea(area);
     redrawHandles();
     drawCaret(true);
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quillmark::editing {
 
@@ -40,6 +41,14 @@ EditOutcome DesignEditor::selectTool(int page)
     m_tool = page;
     const ToolChoice choice = toolChoice(page);
     EditOutcome out;
+    if (m_state == EditState::PlacingPaste) {
+        // The page that describes the pasted items comes while they hang on the pointer, and
+        // leaves them there. Any other page puts them down first.
+        const bool describesSelection = !choice.state || (*choice.state == EditState::Pointer && page != code(PageCode::Pointer));
+        if (describesSelection && !choice.clearSelection && !choice.eraseHandles)
+            return out;
+        out |= endGesture();
+    }
     if (choice.clearSelection || choice.eraseHandles) {
         eraseHandles();
         if (choice.clearSelection) {
@@ -132,7 +141,7 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         const ToolSettings settings = toolSettings();
         eraseHandles();
         clearSelection();
-        const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, boxWidening(settings));
+        const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, newShapeWidening(settings));
         forgetPurged(made.purged);
         if (made.record) {
             m_pipeline.paintItem(*made.record, 0);
@@ -161,11 +170,16 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
     return out;
 }
 
-std::int32_t DesignEditor::boxWidening(const ToolSettings& settings) const
+std::int32_t DesignEditor::newShapeWidening(const ToolSettings& settings) const
 {
     // Pies and arcs keep their boxes this much wider: the handles or the pen, whichever is wider.
-    const double pen = settings.polywidth * m_metrics.pixelsPerMmY();
-    return std::max<std::int32_t>(kHandleHalfSize, document::roundToInt(pen));
+    const double zoom = m_pipeline.mapping().lengthScale();
+    return std::max(kHandleHalfSize, render::penWidth(zoom, settings.polywidth, m_metrics));
+}
+
+std::int32_t DesignEditor::boxWideningOf(const itemRec_t& record) const
+{
+    return boxWidening(record, m_pipeline.mapping().lengthScale(), m_metrics);
 }
 
 void DesignEditor::removePreview()
@@ -177,6 +191,7 @@ void DesignEditor::removePreview()
     // The guide went on last, so it comes off first.
     restoreUnder(m_view.bitmap(), m_guidePatch);
     restoreUnder(m_view.bitmap(), m_previewPatch);
+    m_shownPreview.reset();
 }
 
 void DesignEditor::showPreview(const ToolStep& step)
@@ -189,14 +204,17 @@ void DesignEditor::showPreview(const ToolStep& step)
     if (step.preview) {
         // The preview is a record of its own, built as the item will be, so it looks the same.
         document::itemList_t scratch;
-        const std::int32_t widen = boxWidening(settings);
+        const std::int32_t widen = newShapeWidening(settings);
         if (itemRec_t* r = createItem(scratch, *step.preview, settings, m_metrics, widen).record) {
             const document::rect_t box = map.toCanvas(m_pipeline.itemBounds(*r));
             const std::int32_t pen = std::max<std::int32_t>(
                 kHandleHalfSize, document::roundToInt(std::max(r->item.lineWeight, r->item.outlineWeight)
                                                       * m_metrics.pixelsPerMmY() * map.lengthScale()));
-            saveUnder(canvas, QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom)).adjusted(-pen, -pen, pen, pen),
-                      m_previewPatch);
+            // The preview casts its shadow as the item will: what it darkens is saved too.
+            const QRect area = QRect(QPoint(box.left, box.top), QPoint(box.right, box.bottom))
+                                   .adjusted(-pen, -pen, pen, pen)
+                                   .united(m_pipeline.paintedArea(*r));
+            saveUnder(canvas, area, m_previewPatch);
             m_pipeline.paintItem(*r, 0);
         }
     } else if (step.textBox) {
@@ -220,6 +238,27 @@ void DesignEditor::showPreview(const ToolStep& step)
         render::PainterRasteriser raster(painter);
         raster.draw({render::Primitive::Form::Polyline, {a, b}, render::Pen{1, kRed, true, kYellow}, std::nullopt});
     }
+    m_shownPreview = step;
+}
+
+void DesignEditor::takeOffGestureMarks(QImage& canvas)
+{
+    m_marksOff.caret = m_caretShown;
+    drawCaret(false);
+    m_marksOff.band = m_band.shown();
+    m_band.hide(canvas);
+    m_marksOff.preview = m_shownPreview;
+    removePreview();
+}
+
+void DesignEditor::putBackGestureMarks(QImage& canvas)
+{
+    if (const std::optional<ToolStep> preview = std::exchange(m_marksOff.preview, std::nullopt))
+        showPreview(*preview);
+    if (std::exchange(m_marksOff.band, false))
+        m_band.showAgain(canvas);
+    if (std::exchange(m_marksOff.caret, false))
+        drawCaret(true);
 }
 
 EditOutcome DesignEditor::eraseSelection()
@@ -227,6 +266,7 @@ EditOutcome DesignEditor::eraseSelection()
     EditOutcome out;
     if (!hasSelection())
         return out;
+    out |= endGesture();
     eraseHandles();
     const document::ChangeResult change = document::eraseSelection(m_design);
     forgetPurged(change.purged);

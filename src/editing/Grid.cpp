@@ -2,6 +2,7 @@
 
 #include "document/NewDesign.h"
 #include "editing/ItemOutline.h"
+#include "editing/ShapeGeometry.h"
 #include "editing/Transforms.h"
 #include "render/PaintTarget.h"
 #include "render/RulerScale.h"
@@ -187,7 +188,7 @@ void moveBy(itemRec_t& r, QPoint d, const document::ScreenMetrics& metrics)
         in.pointer = d;
     }
     applyHandleDrag(r, role, in);
-    finishHandleDrag(r, role, in.widen, metrics);
+    finishHandleDrag(r, role, boxWidening(r, in.mapping.lengthScale(), metrics), metrics);
     document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
     if (r.item.kind == kind::kText)
         render::text::computeTextBox(r, metrics);

@@ -354,7 +354,8 @@ HandleHit pickHandle(const document::itemList_t& list, const HandlePatches& patc
                 && imagePoint.y() >= a.top() && imagePoint.y() <= a.top() + a.height();
             if (!inside)
                 continue;
-            return {dragState(r, p.role), p.role, actingRole(r, p.role), &r, handleCursor(r, p.role, soleSelection)};
+            return {dragState(r, p.role), p.role, actingRole(r, p.role), &r, handleCursor(r, p.role, soleSelection),
+                    a.center()};
         }
     }
     return {};

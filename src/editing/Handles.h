@@ -72,6 +72,7 @@ struct HandleHit
     HandleRole acting = HandleRole::Placeholder;  // as the drag treats it
     document::itemRec_t* item = nullptr;
     CursorShape cursor = CursorShape::Arrow;
+    QPoint at;                                    // the handle's centre, image pixels
     explicit operator bool() const { return item != nullptr; }
 };
 // The handle under the pointer (image pixels) among the drawn ones: items in list order

@@ -24,6 +24,8 @@ QRect RubberBand::savedArea(QRect band)
 void RubberBand::show(QImage& canvas, QPoint cornerA, QPoint cornerB)
 {
     hide(canvas);
+    m_cornerA = cornerA;
+    m_cornerB = cornerB;
     // Far beyond any canvas, and far enough from the int limits for the rectangle's arithmetic.
     static constexpr int kFar = 1 << 28;
     const auto near = [](QPoint p) { return QPoint(std::clamp(p.x(), -kFar, kFar), std::clamp(p.y(), -kFar, kFar)); };

@@ -18,6 +18,8 @@ public:
     void show(QImage& canvas, QPoint cornerA, QPoint cornerB);
     void hide(QImage& canvas);
     bool shown() const { return m_saved.valid; }
+    // Shows the band between the corners it was last shown with.
+    void showAgain(QImage& canvas) { show(canvas, m_cornerA, m_cornerB); }
     // The rectangle kept: the band's, widened by 1 on every side, at most 1600 on each axis.
     const render::SaveUnderPatch& saved() const { return m_saved; }
 
@@ -26,6 +28,7 @@ public:
 
 private:
     render::SaveUnderPatch m_saved;
+    QPoint m_cornerA, m_cornerB;
 };
 
 } // namespace quillmark::editing

@@ -1,7 +1,9 @@
 #include "editing/ShapeGeometry.h"
 
+#include "editing/Handles.h"
 #include "editing/ItemOutline.h"
 #include "render/Outline.h"
+#include "render/Units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -281,6 +283,11 @@ void rebuildShape(itemRec_t& record, std::int32_t widen)
         break;
     }
     recomputeShapeBox(record, widen);
+}
+
+std::int32_t boxWidening(const itemRec_t& record, double zoom, const document::ScreenMetrics& metrics)
+{
+    return std::max(kHandleHalfSize, render::penWidth(zoom, record.item.lineWeight, metrics));
 }
 
 void recomputeShapeBox(itemRec_t& record, std::int32_t widen)

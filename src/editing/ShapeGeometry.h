@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Geometry.h"
 #include "document/itemRec.h"
 
 #include <QPoint>
@@ -49,5 +50,9 @@ void buildShape(document::itemRec_t& record, const ShapeDefinition& shape, doubl
 void rebuildShape(document::itemRec_t& record, std::int32_t widen);
 // The bounding box of a point-defined item from the defining points of its kind.
 void recomputeShapeBox(document::itemRec_t& record, std::int32_t widen);
+
+// What the box of a pie or arc grows by when it is made or edited at `zoom`: the handle
+// half-size or the item's own pen at that zoom, whichever is wider (canvas units).
+std::int32_t boxWidening(const document::itemRec_t& record, double zoom, const document::ScreenMetrics& metrics);
 
 } // namespace quillmark::editing

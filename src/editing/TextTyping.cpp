@@ -229,6 +229,13 @@ void TextTyping::relayout()
     document::deriveFromCanvasUnits(&r, m_metrics.dpiX, m_metrics.dpiY);
 }
 
+void fitTextToItsLines(itemRec_t& text, const document::ScreenMetrics& metrics)
+{
+    if (document::textView(&text).empty())
+        return;
+    TextTyping(text, metrics).relayout();
+}
+
 std::pair<QPoint, QPoint> TextTyping::caretSegment(const render::CanvasMapping& mapping) const
 {
     const itemRec_t& r = *m_text;

@@ -71,9 +71,12 @@ public:
     // A click inside the box moves the caret there (true); outside it does nothing (false).
     bool click(QPoint canvasPoint);
 
+    // Lays the baseline out again for the text as it now measures (after its font, size, weight
+    // or style changed); the box, the derived fields and the float copies follow.
+    void relayout();
+
 private:
     void storeText(std::u16string&& text, Caret caret);
-    void relayout();
 
     document::itemRec_t* m_text;
     document::ScreenMetrics m_metrics;
@@ -81,5 +84,11 @@ private:
     // The point of the baseline that stays put while the text grows, in canvas units.
     double m_holdX = 0, m_holdY = 0;
 };
+
+// After a change that alters how wide a text measures (font, size, weight, style, character
+// set): its baseline made as long as its widest line, held where its justification holds it, as
+// typing holds it, so that the box, the handles and what a click picks cover the text again.
+// A text with nothing in it keeps its baseline.
+void fitTextToItsLines(document::itemRec_t& text, const document::ScreenMetrics& metrics);
 
 } // namespace quillmark::editing

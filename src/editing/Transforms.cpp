@@ -1,5 +1,6 @@
 #include "editing/Transforms.h"
 
+#include "editing/ClipOrientation.h"
 #include "editing/Handles.h"
 #include "editing/ItemOutline.h"
 #include "editing/ShapeGeometry.h"
@@ -177,6 +178,12 @@ bool moveClip(itemRec_t& clip, const DragInput& in)
 {
     itemBlock_t& b = clip.item;
     const QPoint s1 = startOf(b), s2 = startEndOf(b);
+    if (&clip != in.centreGrabbed) {
+        const QPoint d = displacement(in.anchor, in.pointer);
+        setFirst(b, shifted(s1, d));
+        setSecond(b, shifted(s2, d));
+        return true;
+    }
     if (document::isRoundClip(clip)) {
         const std::int32_t radius = roundToInt(document::roundHalfEven(distanceOf(s1, s2)));
         const QPoint centre = in.snapClip ? in.snapClip(in.pointer, radius, radius) : in.pointer;
@@ -933,6 +940,10 @@ QPoint transformCentre(const itemRec_t& r)
 {
     const std::vector<pointRec_t>& p = r.points;
     const std::int32_t k = r.item.kind;
+    // Kinds built about a centre keep it first: the mean of their points would take in a rim
+    // point or a box corner and move the item by a good part of its radius.
+    if ((k == kind::kCircle || k == kind::kEllipse || k == kind::kPolygon || k == kind::kStar) && !p.empty())
+        return reference(p[0]);
     if ((k == kind::kPie || k == kind::kArc) && p.size() >= 3) {
         const QPointF c = reference(p[0]);
         const double first = directionOf(c, reference(p[1]));
@@ -971,7 +982,7 @@ bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
     else if (code(role) >= code(HandleRole::SideOpposite) && code(role) <= code(HandleRole::SideFourth))
         changed = dragSide(r, role, in);
     if (changed)
-        settle(r, in.widen, in.metrics);
+        settle(r, boxWidening(r, in.mapping.lengthScale(), in.metrics), in.metrics);
     return changed;
 }
 
@@ -1003,14 +1014,25 @@ VertexDeletion deleteVertex(itemRec_t& r, std::int32_t vertex, std::int32_t wide
     return VertexDeletion::Deleted;
 }
 
-bool insertVertex(itemRec_t& r, QPoint pointer, std::int32_t widen, const document::ScreenMetrics& metrics)
+namespace {
+
+std::size_t edgeCount(const itemRec_t& r)
 {
     if (!isSplineOrCurve(r) || r.points.empty())
-        return false;
-    const std::size_t n = r.points.size();
-    const std::size_t edges = isClosed(r) ? n : n - 1;
+        return 0;
+    return isClosed(r) ? r.points.size() : r.points.size() - 1;
+}
+
+} // namespace
+
+bool canInsertVertex(const itemRec_t& r) { return edgeCount(r) > 0; }
+
+bool insertVertex(itemRec_t& r, QPoint pointer, std::int32_t widen, const document::ScreenMetrics& metrics)
+{
+    const std::size_t edges = edgeCount(r);
     if (edges == 0)
         return false;
+    const std::size_t n = r.points.size();
     std::size_t nearest = 0;
     double best = std::numeric_limits<double>::infinity();
     QPointF foot;
@@ -1043,21 +1065,78 @@ bool rotateGroups(std::span<itemRec_t* const> records, const DragInput& in)
         const Motion m = Motion::turn(pivot, turnSincePress(pivot, in));
         for (itemRec_t* member : members) {
             const QPointF s = startOf(member->item), e = startEndOf(member->item);
-            moveRigidly(*member, m, directionOf(s, e), in.widen, in.metrics);
+            moveRigidly(*member, m, directionOf(s, e), boxWidening(*member, in.mapping.lengthScale(), in.metrics),
+                        in.metrics);
         }
         // The dot follows the pointer: it is laid out a quarter turn back from the angle.
         const render::CanvasMapping& map = in.mapping;
         const QPointF pivotImage(pivot.x() * map.scaleX + map.offsetX, pivot.y() * map.scaleY + map.offsetY);
         g.angle = reduced(directionOf(pivotImage, in.pointerImage) + kPi / 2);
         restoreSnapshot(g);
-        settle(*group, in.widen, in.metrics);
+        settle(*group, boxWidening(*group, in.mapping.lengthScale(), in.metrics), in.metrics);
         changed = true;
     }
     return changed;
 }
 
+bool transformClip(itemRec_t& clip, SelectionTransform t, QSize pictureSize, const document::ScreenMetrics& metrics)
+{
+    if (clip.item.kind != kind::kPictureClip || pictureSize.isEmpty())
+        return false;
+    itemBlock_t& b = clip.item;
+    const ClipOrientation before{b.clipParamA, b.clipParamB, b.clipParamC};
+    const ClipOrientation after = orientationAfter(before, t);
+    const QPoint s1 = sourcePointAfter({b.srcLeft, b.srcTop}, before, after, pictureSize);
+    const QPoint s2 = sourcePointAfter({b.srcRight, b.srcBottom}, before, after, pictureSize);
+    b.clipParamA = after.signA;
+    b.clipParamB = after.signB;
+    b.clipParamC = after.quarterTurn;
+    const bool round = document::isRoundClip(clip);
+    // A round clip's source is its centre and a rim point; a rectangle's two opposite corners,
+    // kept top-left and bottom-right as the clip editor lays them out.
+    b.srcLeft = round ? s1.x() : std::min(s1.x(), s2.x());
+    b.srcTop = round ? s1.y() : std::min(s1.y(), s2.y());
+    b.srcRight = round ? s2.x() : std::max(s1.x(), s2.x());
+    b.srcBottom = round ? s2.y() : std::max(s1.y(), s2.y());
+    const bool quarter = t == SelectionTransform::TurnClockwise || t == SelectionTransform::TurnCounterClockwise;
+    if (quarter) {
+        std::swap(b.clipScaleX, b.clipScaleY);
+        std::swap(b.pictureWidth, b.pictureHeight);
+        if (!round) {
+            // About the middle: an odd difference of the sides is split the same way back.
+            const std::int64_t w = std::int64_t(b.x2) - b.x1, h = std::int64_t(b.y2) - b.y1;
+            b.x1 = clamped(b.x1 + (w - h) / 2);
+            b.y1 = clamped(b.y1 + (h - w) / 2);
+            b.x2 = clamped(std::int64_t(b.x1) + h);
+            b.y2 = clamped(std::int64_t(b.y1) + w);
+        }
+    } else if (std::isfinite(b.clipRotation) && b.clipRotation != 0) {
+        b.clipRotation = reduced(-b.clipRotation);
+    }
+    b.clipRotationStart = b.clipRotation;
+    b.startX1 = b.x1;
+    b.startY1 = b.y1;
+    b.startX2 = b.x2;
+    b.startY2 = b.y2;
+    settle(clip, 0, metrics);
+    return true;
+}
+
+bool transformChanges(const itemRec_t& r, const ClipPictureSize& pictureSize)
+{
+    const std::int32_t k = r.item.kind;
+    if (k == kind::kGroup)
+        return r.item.groupId > 0;
+    if (r.item.groupId > 0)
+        return false;
+    if (k == kind::kPictureClip)
+        return pictureSize && !pictureSize(r).isEmpty();
+    return kind::isPointDefined(k);
+}
+
 std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, SelectionTransform t,
-                                           std::int32_t widen, const document::ScreenMetrics& metrics)
+                                           double zoom, const document::ScreenMetrics& metrics,
+                                           const ClipPictureSize& pictureSize)
 {
     std::vector<itemRec_t*> changed;
     const auto commit = [&](itemRec_t& r) {
@@ -1066,15 +1145,19 @@ std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, 
     };
     for (itemRec_t* r : records) {
         const std::int32_t k = r->item.kind;
-        if (r->item.groupId <= 0 && kind::isPointDefined(k)) {
-            moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, widen, metrics);
+        if (r->item.groupId > 0)
+            continue;
+        if (kind::isPointDefined(k)) {
+            moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, boxWidening(*r, zoom, metrics), metrics);
+            commit(*r);
+        } else if (k == kind::kPictureClip && pictureSize && transformClip(*r, t, pictureSize(*r), metrics)) {
             commit(*r);
         }
     }
     for (const auto& [group, members] : groupsAmong(records)) {
         const Motion m = Motion::of(t, startOf(group->item));
         for (itemRec_t* member : members) {
-            moveRigidly(*member, m, storedTextAngle(*member), widen, metrics);
+            moveRigidly(*member, m, storedTextAngle(*member), boxWidening(*member, zoom, metrics), metrics);
             commit(*member);
         }
         group->item.angle = reduced(m.direction(group->item.angle - kPi / 2) + kPi / 2);

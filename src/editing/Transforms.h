@@ -6,6 +6,7 @@
 #include "render/Units.h"
 
 #include <QPoint>
+#include <QSize>
 
 #include <cstdint>
 #include <functional>
@@ -34,12 +35,16 @@ struct DragInput
     // image points above.
     render::CanvasMapping mapping;
     bool final = false;       // the release (the geometry is the same; callers may skip guides)
-    std::int32_t widen = 4;   // what pie and arc boxes grow by (canvas units)
-    document::ScreenMetrics metrics = document::screenMetrics();   // for the float copies
+    // For the float copies, and with the mapping's zoom for what pie and arc boxes grow by.
+    document::ScreenMetrics metrics = document::screenMetrics();
     // Pulls an item's vertices onto nearby gridlines after a vertex move (may be empty).
     std::function<void(document::itemRec_t&)> snapVertices;
     // A moved clip's centre with its edges snapped (may be empty: no snapping).
     std::function<QPoint(QPoint centre, std::int32_t halfWidth, std::int32_t halfHeight)> snapClip;
+    // The clip whose own centre handle was grabbed: its centre goes to the pointer, its edges
+    // snapped. Every other clip that moves (in a selection of several, a group, a paste) goes by
+    // the displacement like the items beside it, so that their layout is kept.
+    const document::itemRec_t* centreGrabbed = nullptr;
 };
 
 // Applies the grabbed handle's operation to one record, from its snapshot. `role` may be the
@@ -70,6 +75,8 @@ VertexDeletion deleteVertex(document::itemRec_t& record, std::int32_t vertex, st
 // a spline or curve with vertices.
 bool insertVertex(document::itemRec_t& record, QPoint pointer, std::int32_t widen,
                   const document::ScreenMetrics& metrics = document::screenMetrics());
+// Whether insertVertex would insert one: a spline or curve with an edge.
+bool canInsertVertex(const document::itemRec_t& record);
 
 // --- groups --------------------------------------------------------------------------------
 // A group turns and mirrors about its pivot (its group record's x1, y1), the pivot staying put.
@@ -93,14 +100,35 @@ enum class SelectionTransform {
     TurnClockwise,           // by 90° ("Rotate")
     TurnCounterClockwise,    // by 90°
 };
-// Applies a transform button to the new versions document::beginChange made of the selection:
+// The size of a clip's picture as decoded, before the clip editor's orientation; empty when it
+// cannot be had.
+using ClipPictureSize = std::function<QSize(const document::itemRec_t& clip)>;
+
+// Applies a transform button to the new versions document::beginChange made of the selection
+// (`zoom`: the design's, for the boxes of pies and arcs):
 // every group whose group record is among them about its pivot (the group's angle turning or
-// mirroring with it), every ungrouped point-defined shape about its own centre (its vertices'
-// rounded mean; for a pie or arc a point on the bisector of its sweep). Ungrouped lines, texts
-// and clips are left alone: a clip's mirror and turn belong to its picture. Returns the records
-// changed, their reference positions committed.
+// mirroring with it), every ungrouped point-defined shape about its own centre (the centre its
+// centre handle shows: the centre entry of circles, ellipses, polygons and stars, the vertices'
+// rounded mean of the others; for a pie or arc a point on the bisector of its sweep), every
+// ungrouped clip whose picture size is known as transformClip does. Ungrouped lines and texts are
+// left alone. Returns the records changed, their reference positions committed.
 std::vector<document::itemRec_t*> transformSelection(std::span<document::itemRec_t* const> records,
-                                                     SelectionTransform transform, std::int32_t widen,
-                                                     const document::ScreenMetrics& metrics = document::screenMetrics());
+                                                     SelectionTransform transform, double zoom,
+                                                     const document::ScreenMetrics& metrics = document::screenMetrics(),
+                                                     const ClipPictureSize& pictureSize = {});
+
+// Whether a transform button changes the record when it is selected (groups count by their
+// group record).
+bool transformChanges(const document::itemRec_t& record, const ClipPictureSize& pictureSize = {});
+
+// A transform button on one picture clip: the picture it shows is mirrored, flipped or turned by
+// a quarter about the clip's centre, and it keeps showing the same part of its picture. The
+// orientation the clip editor gives the picture takes the transform and the source region
+// follows the picture into it (so that the clip editor opens on the clip as it looks); a quarter
+// turn exchanges the clip's width and height about its centre, and its scales; a clip turned on
+// the canvas turns the other way when mirrored. `pictureSize` is the picture as decoded. False,
+// with the clip unchanged, when it is not a clip or the size is empty.
+bool transformClip(document::itemRec_t& clip, SelectionTransform transform, QSize pictureSize,
+                   const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::editing

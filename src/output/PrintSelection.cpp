@@ -52,6 +52,14 @@ SelectionSheet selectionSheet(const document::itemRec_t* header, QSize backgroun
     s.cardPxH = px(grid.cardHeight * sy);
     s.gapPxRow = px(headerPageValue(h, kRowGap) * sy);
     s.gapPxCol = px(headerPageValue(h, kColumnGap) * sx);
+    // The screen pixels per millimetre of the design's own scale, whatever its unit.
+    const document::ScreenMetrics screen = document::screenMetrics();
+    for (const QPointF& mm : stockCardCornersMm(*header, screen))
+        s.extraCardsPx.emplace_back(px(mm.x() / 25.4 * screen.dpiX), px(mm.y() / 25.4 * screen.dpiY));
+    // Other designs keep fold switches too (a brochure's panels); only a card is folded as one.
+    const bool card = headerFamily(h) == DesignFamily::Card;
+    s.rowFold = card && h.rowFold != 0;
+    s.columnFold = card && h.columnFold != 0;
     return s;
 }
 
@@ -73,8 +81,14 @@ QSize PrintSelection::pictureSize() const
 {
     if (m_viewScale <= 0)
         return {};
-    return QSize(px(m_viewScale * m_sheet.sheetPxW) + 2 * m_sheet.cardsAcross,
-                 px(m_viewScale * m_sheet.sheetPxH) + 2 * m_sheet.cardsDown);
+    QSize size(px(m_viewScale * m_sheet.sheetPxW) + 2 * m_sheet.cardsAcross,
+               px(m_viewScale * m_sheet.sheetPxH) + 2 * m_sheet.cardsDown);
+    // The further grids' cards are placed without the spacing pixels: they fit the sheet as is,
+    // unless the stock puts them past its edge.
+    const std::vector<QRect> cards = cardRects();
+    for (std::size_t i = std::size_t(m_sheet.cardsDown) * m_sheet.cardsAcross; i < cards.size(); ++i)
+        size = size.expandedTo(QSize(cards[i].right() + 1, cards[i].bottom() + 1));
+    return size;
 }
 
 std::vector<QRect> PrintSelection::cardRects() const
@@ -86,7 +100,7 @@ std::vector<QRect> PrintSelection::cardRects() const
     const std::int32_t width = px(m_sheet.cardPxW * s);
     const std::int32_t height = px(m_sheet.cardPxH * s);
     std::int32_t top = px(m_sheet.marginPxT * s);
-    cards.reserve(std::size_t(m_sheet.cardsDown) * m_sheet.cardsAcross);
+    cards.reserve(std::size_t(m_sheet.cardCount()));
     for (std::int32_t row = 1; row <= m_sheet.cardsDown; ++row) {
         std::int32_t left = px(m_sheet.marginPxL * s);
         for (std::int32_t column = 1; column <= m_sheet.cardsAcross; ++column) {
@@ -96,6 +110,10 @@ std::vector<QRect> PrintSelection::cardRects() const
             left += width + px(m_sheet.gapPxCol * s) + 1;
         }
         top += height + px(m_sheet.gapPxRow * s) + 1;
+    }
+    for (const QPoint& corner : m_sheet.extraCardsPx) {
+        const QPoint at(px(corner.x() * s), px(corner.y() * s));
+        cards.emplace_back(at, at + QPoint(width, height));
     }
     return cards;
 }
@@ -123,18 +141,35 @@ bool PrintSelection::toggleAt(QPoint point)
 
 void PrintSelection::selectAll()
 {
-    m_selection = QString(qsizetype(m_sheet.cardsDown) * m_sheet.cardsAcross, QLatin1Char(' '));
+    m_selection = QString(qsizetype(m_sheet.cardCount()), QLatin1Char(' '));
 }
 
 void PrintSelection::selectNone()
 {
-    m_selection = QString(qsizetype(m_sheet.cardsDown) * m_sheet.cardsAcross, QLatin1Char('x'));
+    m_selection = QString(qsizetype(m_sheet.cardCount()), QLatin1Char('x'));
 }
 
 bool PrintSelection::isSelected(std::int32_t index) const
 {
-    const std::int32_t across = m_sheet.cardsAcross;
-    return isCardSelected((index - 1) / across + 1, (index - 1) % across + 1, m_selection, across);
+    return isCardSelected(std::int64_t(index), m_selection);
+}
+
+render::FoldGuides PrintSelection::foldGuides() const
+{
+    render::FoldGuides guides;
+    if (!m_sheet.rowFold && !m_sheet.columnFold)
+        return guides;
+    const std::vector<QRect> cards = cardRects();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (!isSelected(static_cast<std::int32_t>(i + 1)))
+            continue;
+        // Inside the outline, which takes the card's edge pixels; the fold halves the card.
+        const QRect& r = cards[i];
+        const QRect inside = r.adjusted(1, 1, -1, -1);
+        const QPoint fold(r.left() + (r.width() - 1) / 2, r.top() + (r.height() - 1) / 2);
+        guides.append(render::cardFolds(inside, fold, m_sheet.rowFold, m_sheet.columnFold));
+    }
+    return guides;
 }
 
 QImage PrintSelection::picture() const
@@ -163,6 +198,7 @@ QImage PrintSelection::picture() const
             painter.drawLine(r.bottomLeft(), r.topRight());
         }
     }
+    render::paintFoldGuides(painter, foldGuides());
     return image;
 }
 

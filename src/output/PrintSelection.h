@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/FoldGuides.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -28,6 +30,13 @@ struct SelectionSheet
     std::int32_t cardPxH = 0;
     std::int32_t gapPxRow = 0;
     std::int32_t gapPxCol = 0;
+    bool rowFold = false;                 // a folded card: its two cells, one above the other
+    bool columnFold = false;              // side by side
+
+    // The top-left corners of the cards of the stock's further grids, after the grid's cards.
+    std::vector<QPoint> extraCardsPx;
+
+    std::int64_t cardCount() const { return std::int64_t(cardsDown) * cardsAcross + std::int64_t(extraCardsPx.size()); }
 };
 
 // The sheet of a design; without a header a single card of `background`'s size.
@@ -47,7 +56,8 @@ public:
     double viewScale() const { return m_viewScale; }
     // The picture: the scaled sheet plus one pixel per card and axis for the spacing.
     QSize pictureSize() const;
-    // Card rectangles in picture pixels, row by row, both edges included.
+    // Card rectangles in picture pixels, row by row, both edges included; then the cards of the
+    // further grids.
     std::vector<QRect> cardRects() const;
     // The index (from 1) of the first card whose rectangle holds `point`.
     std::optional<std::int32_t> cardAt(QPoint point) const;
@@ -61,7 +71,10 @@ public:
     bool isSelected(std::int32_t index) const;
     const SelectionSheet& sheet() const { return m_sheet; }
 
-    // White, selected cards outlined in red, excluded ones in grey and crossed out.
+    // The folds of the cards that are printed, and what each of their panels becomes.
+    render::FoldGuides foldGuides() const;
+    // White, selected cards outlined in red with their folds, excluded ones in grey and crossed
+    // out.
     QImage picture() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "output/SheetLayout.h"
 
+#include "document/StockRecord.h"
 #include "document/itemRec.h"
 #include "settings/Codes.h"
 
@@ -175,6 +176,11 @@ QPoint SheetLayout::cardShift(std::int32_t row, std::int32_t column) const
                   static_cast<int>(std::clamp<std::int64_t>(y, -kPixelLimit, kPixelLimit)));
 }
 
+DesignFamily headerFamily(const document::headerBlock_t& header)
+{
+    return designFamily(designTypeOf(header));
+}
+
 double headerPageValue(const document::headerBlock_t& header, int index)
 {
     return pageValue(header, index);
@@ -203,13 +209,47 @@ CardGrid cardGrid(const document::headerBlock_t& h)
     return g;
 }
 
+std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
+{
+    using namespace settings::pageValue;
+    const document::headerBlock_t& h = header.header;
+    if (designFamily(designTypeOf(h)) != DesignFamily::Card || h.rowFold || h.columnFold)
+        return {};
+    const document::itemRec_t* record = document::stockRecordBeside(header);
+    const std::optional<document::StockRecord> stock = record ? document::readStockRecord(*record) : std::nullopt;
+    if (!stock || stock->extraLayouts.empty())
+        return {};
+    // The page must still be the stock's: the same card and the same first grid. Typed values
+    // keep a micrometre of a millimetre and less of an inch; anything further off is a page the
+    // user has changed since, and the further grids would land beside the cards, not with them.
+    constexpr double kToleranceMm = 0.01;
+    const auto mmX = [&](int index) { return inches(pageValue(h, index), h.unitsMode, metrics.dpiX) * kMmPerInch; };
+    const auto mmY = [&](int index) { return inches(pageValue(h, index), h.unitsMode, metrics.dpiY) * kMmPerInch; };
+    const auto near = [](double a, double b) { return std::abs(a - b) <= kToleranceMm; };   // NaN is never near
+    const document::StockLayout& first = stock->firstLayout;
+    const bool same = near(mmX(kCellWidth), stock->widthMm) && near(mmY(kCellHeight), stock->heightMm)
+                      && near(mmX(kMarginLeft), first.x0Mm) && near(mmY(kMarginTop), first.y0Mm)
+                      && h.columns == first.across && h.rows == first.down
+                      // The gap between a single column (or row) places nothing.
+                      && (first.across == 1 || near(mmX(kColumnGap), first.stepXMm - stock->widthMm))
+                      && (first.down == 1 || near(mmY(kRowGap), first.stepYMm - stock->heightMm));
+    if (!same)
+        return {};
+    std::vector<QPointF> corners;
+    for (const document::StockLayout& l : stock->extraLayouts)
+        for (std::int32_t row = 0; row < l.down; ++row)
+            for (std::int32_t column = 0; column < l.across; ++column)
+                corners.emplace_back(l.x0Mm + column * l.stepXMm, l.y0Mm + row * l.stepYMm);
+    return corners;
+}
+
 SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
                         const document::ScreenMetrics& metrics)
 {
     using namespace settings::pageValue;
     const document::headerBlock_t& h = header.header;
     SheetLayout l;
-    l.family = designFamily(designTypeOf(h));
+    l.family = headerFamily(h);
     l.picture = device.printable;
     l.deviceScaleX = device.dpiX / metrics.dpiX;
     l.deviceScaleY = device.dpiY / metrics.dpiY;
@@ -230,6 +270,11 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
         l.originY = px(device.dpiY * inY(pageValue(h, kMarginTop))) - device.offsetY;
         l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
         l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
+        for (const QPointF& mm : stockCardCornersMm(header, metrics)) {
+            const std::int32_t x = px(device.dpiX * mm.x() / kMmPerInch) - device.offsetX;
+            const std::int32_t y = px(device.dpiY * mm.y() / kMmPerInch) - device.offsetY;
+            l.extraCards.emplace_back(x - l.originX, y - l.originY);
+        }
         break;
     case DesignFamily::Image:
         break;
@@ -262,7 +307,7 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
         const std::int64_t down = onSheet(l.cardsDown, source.top(), l.cardPxH + l.gapPxY, l.picture.height());
         if (((l.cardsAcross > 1 && l.cardPxW + l.gapPxX <= 0) || (l.cardsDown > 1 && l.cardPxH + l.gapPxY <= 0)))
             l.problem = QStringLiteral("the cards of the layout do not follow each other (card plus gap is not positive)");
-        else if (across * down > kMaxCards)
+        else if (across * down + std::int64_t(l.extraCards.size()) > kMaxCards)
             l.problem = QStringLiteral("the layout has more cards than a sheet can hold (%1 x %2)").arg(across).arg(down);
     }
     return l;
@@ -270,15 +315,19 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
 
 bool isMultiCardLayout(const document::itemRec_t* header)
 {
-    if (!header || designFamily(designTypeOf(header->header)) != DesignFamily::Card)
+    if (!header || headerFamily(header->header) != DesignFamily::Card)
         return false;
     const CardGrid g = cardGrid(header->header);
-    return g.cardsDown > 1 || g.cardsAcross > 1;
+    return g.cardsDown > 1 || g.cardsAcross > 1 || !stockCardCornersMm(*header).empty();
 }
 
 bool isCardSelected(std::int32_t row, std::int32_t column, const QString& selection, std::int32_t cardsAcross)
 {
-    const std::int64_t index = std::int64_t(column) + std::int64_t(cardsAcross) * (row - 1);
+    return isCardSelected(std::int64_t(column) + std::int64_t(cardsAcross) * (row - 1), selection);
+}
+
+bool isCardSelected(std::int64_t index, const QString& selection)
+{
     if (index < 1 || selection.size() < index)
         return true;
     return selection.at(static_cast<qsizetype>(index - 1)) != QLatin1Char('x');

@@ -4,6 +4,7 @@
 #include "output/PageSetup.h"
 
 #include <QPageLayout>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 #include <QSizeF>
@@ -98,7 +99,14 @@ struct SheetLayout
     std::int32_t cardsDown = 1;
     QString problem;                    // why this sheet cannot be drawn; empty when it can
 
+    // The cards of the stock's further grids (a sheet that mixes grids of labels), as shifts
+    // from the first card: after the grid's cards in the print selection, in grid order and row
+    // by row within a grid.
+    std::vector<QPoint> extraCards;
+
     bool copiesCards() const { return family == DesignFamily::Card; }
+    // Cards on the sheet, the further grids' included: the length of a whole print selection.
+    std::int64_t cardCount() const { return std::int64_t(cardsAcross) * cardsDown + std::int64_t(extraCards.size()); }
     // The first card with its bleed band (not clipped to the picture).
     QRect cardSource() const;
     // How far card (row, column), both from 1, lies from the first card.
@@ -116,19 +124,32 @@ struct CardGrid
 };
 CardGrid cardGrid(const document::headerBlock_t& header);
 
+// The family of a header's design type, read as its absolute value as layout and printing read it.
+DesignFamily headerFamily(const document::headerBlock_t& header);
+
 // Page value `index` (settings::pageValue) of a header, in the design's unit.
 double headerPageValue(const document::headerBlock_t& header, int index);
+
+// The top-left corners, in millimetres from the paper's corner, of the labels of the further
+// grids of the stock a card design was made for (stockRecordBeside), row by row within each
+// grid. None when the design has no such stock, or when its page setup no longer shows the
+// stock's sheet (a fold, another card size, margin, gap or count): the further grids belong to
+// that sheet only.
+std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header,
+                                        const document::ScreenMetrics& metrics = document::screenMetrics());
 
 SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
                         const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // The Print command asks for a print selection first when this is true: a card design with more
-// than one card on the sheet.
+// than one card on the sheet, the cards of a stock's further grids counted.
 bool isMultiCardLayout(const document::itemRec_t* header);
 
 // Card (row, column), both from 1, is printed unless its character of the selection is "x";
 // a selection too short to reach it prints it.
 bool isCardSelected(std::int32_t row, std::int32_t column, const QString& selection, std::int32_t cardsAcross);
+// The same for the card at `index` (from 1) of the print selection.
+bool isCardSelected(std::int64_t index, const QString& selection);
 
 // The tiles a picture goes to the printer in: columns from the left in the outer loop, rows from
 // the top in the inner one, the last column and row cut to the picture.

@@ -60,10 +60,25 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
     m_source = std::move(source);
 }
 
+// Copies the part `part` (picture coordinates) of the first card's snapshot to `part` moved by
+// `shift`, where that lies in the band.
+void SheetRenderer::copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift) const
+{
+    part &= m_sourceRect;
+    const QRect d = part.translated(shift) & QRect(0, top, band.width(), band.height());
+    if (!m_source || m_source->isNull() || d.isEmpty())
+        return;
+    const int sourceLeft = d.left() - shift.x() - m_sourceRect.left();
+    for (int y = d.top(); y <= d.bottom(); ++y) {
+        const int sourceRow = y - shift.y() - m_sourceRect.top();
+        std::memcpy(band.scanLine(y - top) + 4 * d.left(), m_source->constScanLine(sourceRow) + 4 * sourceLeft,
+                    4 * static_cast<size_t>(d.width()));
+    }
+}
+
 void SheetRenderer::placeCards(QImage& band, std::int32_t top)
 {
     const SheetLayout& l = m_layout;
-    const QRect bandRect(0, top, band.width(), band.height());
     const QRect source = l.cardSource();
     if (l.cardsDown > 1 || l.cardsAcross > 1) {
         for (std::int32_t i = 1; i <= l.cardsAcross; ++i) {
@@ -75,19 +90,10 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
                 const QPoint shift = l.cardShift(j, i);
                 if (source.top() + shift.y() >= l.picture.height())
                     break;
-                if (!isCardSelected(j, i, m_selection, l.cardsAcross)) {
+                if (!isCardSelected(j, i, m_selection, l.cardsAcross))
                     fillWhite(band, source.translated(shift), top);
-                    continue;
-                }
-                if (!m_source || m_source->isNull())
-                    continue;
-                const QRect d = m_sourceRect.translated(shift) & bandRect;
-                const int sourceLeft = d.left() - shift.x() - m_sourceRect.left();
-                for (int y = d.top(); y <= d.bottom(); ++y) {
-                    const int sourceRow = y - shift.y() - m_sourceRect.top();
-                    std::memcpy(band.scanLine(y - top) + 4 * d.left(), m_source->constScanLine(sourceRow) + 4 * sourceLeft,
-                                4 * static_cast<size_t>(d.width()));
-                }
+                else
+                    copyCard(band, top, m_sourceRect, shift);
             }
         }
     }
@@ -96,6 +102,18 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
     // Nothing of the design stays left of or above the first card.
     fillWhite(band, QRect(0, 0, l.originX, l.picture.height()), top);
     fillWhite(band, QRect(0, 0, l.picture.width(), l.originY), top);
+
+    // The further grids may lie anywhere, left of and above the first card too, so they come
+    // after the blanking. Their neighbours are not the grid's: no bleed goes with them.
+    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+    const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+    for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
+        const QPoint shift = l.extraCards[k];
+        if (isCardSelected(gridCards + std::int64_t(k) + 1, m_selection))
+            copyCard(band, top, card, shift);
+        else
+            fillWhite(band, card.translated(shift), top);
+    }
 }
 
 void SheetRenderer::renderBand(QImage& band, std::int32_t top)

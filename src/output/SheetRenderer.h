@@ -22,8 +22,9 @@ class ItemEffects;
 namespace quillmark::output {
 
 // Draws the sheet picture of a design: every item in stacking order at the device's resolution,
-// then, for card designs, the first card copied to every card position, cards left out of the
-// print selection blanked, and nothing of the design left of or above the first card.
+// then, for card designs, the first card copied to every card position (the cards of the
+// stock's further grids included), cards left out of the print selection blanked, and nothing
+// of the design left of or above the first card but those cards.
 //
 // The picture can be drawn whole or in bands of rows, so that a sheet for a high-resolution
 // printer never needs all of its pixels at once; the bands put together are the whole picture,
@@ -49,6 +50,7 @@ private:
     void drawDesign(QImage& image, QPoint shift) const;
     void takeCardSource(const QImage& band, std::int32_t top);
     void placeCards(QImage& band, std::int32_t top);
+    void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift) const;
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;

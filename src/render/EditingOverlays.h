@@ -25,6 +25,11 @@ public:
     virtual void restoreHandlePatches(QImage& /*canvas*/) {}
     // Forgets the saved pixels without putting them back: the canvas was painted anew.
     virtual void discardHandlePatches() {}
+    // A picture painted out of sight is about to replace the canvas. The marks of a gesture under
+    // way (a tool's preview, the caret, the rubber band) come off before, so that none keeps the
+    // old picture's pixels saved under it, and go back on after.
+    virtual void takeOffGestureMarks(QImage& /*canvas*/) {}
+    virtual void putBackGestureMarks(QImage& /*canvas*/) {}
 };
 
 } // namespace quillmark::render

@@ -55,7 +55,9 @@ LineStroke lineStroke(const document::itemRec_t& line, const DrawContext& contex
     s.width = lineWidth(z, b.lineWidthPx);
     s.band = penWidth(z, b.outlineWeight, context.metrics);
     s.lineColor = b.lineColor;
-    s.pattern = buildDashPattern(line, context.design, z, context.metrics);
+    SeenPattern seen = patternAsSeen(buildDashPattern(line, context.design, z, context.metrics));
+    s.pattern = std::move(seen.pattern);
+    s.patternPhase = seen.phase;
 
     const bool solid = 2 * std::int64_t(s.band) >= s.width || !(b.lineWeight >= 0.0001)
         || 2 * std::int64_t(penWidth(1, b.outlineWeight, context.metrics))
@@ -80,7 +82,8 @@ std::vector<Dash> visibleDashes(const LineStroke& stroke, const DrawContext& con
     // line is found along the line, so it takes that small reach, not the width. With the width,
     // a stroke wider than the bitmap walked every dash of a line of any length.
     constexpr std::int32_t kAlongReach = 2;
-    return walkDashes(stroke.start, stroke.end, stroke.direction, stroke.pattern, context.visible, kAlongReach);
+    return walkDashes(stroke.start, stroke.end, stroke.direction, stroke.pattern, context.visible, kAlongReach,
+                      stroke.patternPhase);
 }
 
 void appendFlatDash(Drawing& out, const LineStroke& stroke, const Dash& dash)

@@ -58,7 +58,8 @@ struct LineStroke
     bool bandOn = false;           // the edge band is drawn (when O ≥ 2)
     std::int32_t lineColor = 0;
     std::optional<std::int32_t> interior;
-    DashPattern pattern;
+    DashPattern pattern;           // as the pixels can show it (patternAsSeen)
+    std::int64_t patternPhase = 0;
 };
 LineStroke lineStroke(const document::itemRec_t& line, const DrawContext& context);
 // The dashes of a stroke that can show on the context's visible bitmap.

@@ -132,8 +132,61 @@ DashPattern buildDashPattern(const document::itemRec_t& line, const document::it
     return lengths;
 }
 
+SeenPattern patternAsSeen(const DashPattern& pattern)
+{
+    if (std::all_of(pattern.begin(), pattern.end(), [](std::int64_t v) { return v > 0; }))
+        return {pattern, 0};
+    const DashPattern solid = builtInDashPattern(0, 0);
+    // The pattern as stretches of one kind: segments of no length are left out, so that what
+    // stood either side of them becomes one stretch.
+    struct Stretch
+    {
+        bool drawn;
+        std::int64_t length;
+    };
+    std::vector<Stretch> stretches;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] <= 0)
+            continue;
+        const bool drawn = i % 2 == 0;
+        if (!stretches.empty() && stretches.back().drawn == drawn)
+            stretches.back().length += pattern[i];
+        else
+            stretches.push_back({drawn, pattern[i]});
+    }
+    const bool anyDash = std::any_of(stretches.begin(), stretches.end(), [](const Stretch& t) { return t.drawn; });
+    const bool anyGap = std::any_of(stretches.begin(), stretches.end(), [](const Stretch& t) { return !t.drawn; });
+    // Nothing but dashes is a solid line. Nothing but gaps means every dash is finer than a
+    // pixel: the eye sees a continuous line there, as it does for a pattern of nothing but
+    // zeros, so it is drawn as one rather than left out.
+    if (!anyDash || !anyGap)
+        return {solid, 0};
+    // The repeat starts with a whole dash: one whose stretch before it, round the repeat, is a
+    // gap. A dash that ran over the end of the repeat joins the first one.
+    const std::size_t n = stretches.size();
+    std::size_t first = 0;
+    std::int64_t before = 0;
+    while (!(stretches[first].drawn && !stretches[(first + n - 1) % n].drawn)) {
+        before += stretches[first].length;
+        ++first;
+    }
+    SeenPattern seen;
+    std::int64_t period = 0;
+    for (std::size_t j = 0; j < n; ++j) {
+        const Stretch& t = stretches[(first + j) % n];
+        const bool lastDrawn = seen.pattern.size() % 2 == 1;
+        if (!seen.pattern.empty() && lastDrawn == t.drawn)
+            seen.pattern.back() += t.length;
+        else
+            seen.pattern.push_back(t.length);
+        period += t.length;
+    }
+    seen.phase = before == 0 ? 0 : before - period;
+    return seen;
+}
+
 std::vector<Dash> walkDashes(QPoint start, QPoint end, double theta, const DashPattern& pattern,
-                             const std::optional<QRect>& visible, std::int32_t reach)
+                             const std::optional<QRect>& visible, std::int32_t reach, std::int64_t phase)
 {
     std::vector<Dash> dashes;
     if (pattern.empty() || patternTotal(pattern) <= 0) {
@@ -143,6 +196,7 @@ std::vector<Dash> walkDashes(QPoint start, QPoint end, double theta, const DashP
     const double length = pointDistance(start, end);
     const std::int64_t period = patternTotal(pattern);
     const std::size_t n = pattern.size();
+    phase = std::clamp<std::int64_t>(phase, 1 - period, 0);
 
     // Along the direction, only distances within [lo, hi] can reach the visible rectangle.
     double lo = -INFINITY, hi = INFINITY;
@@ -158,32 +212,36 @@ std::vector<Dash> walkDashes(QPoint start, QPoint end, double theta, const DashP
         }
     }
 
-    std::int64_t s = 0;
+    std::int64_t s = phase;
     // Whole pattern periods that end before the visible part are skipped; never so far that the
     // walk would have reached the end point in between, so the dash that ends on it stays.
     if (lo > 2.0 * period) {
         const double limit = std::min(lo, length) - 2.0 * period;
         if (limit > 0)
-            s = static_cast<std::int64_t>(limit / period) * period;
+            s += static_cast<std::int64_t>(limit / period) * period;
     }
-    QPoint q = s == 0 ? start : pointAt(start, static_cast<double>(s), theta);
+    QPoint q = s <= 0 ? start : pointAt(start, static_cast<double>(s), theta);
     std::size_t i = 0;
     for (;;) {
+        const std::int64_t dashStart = s;
         s += pattern[i];
         i = (i + 1) % n;
-        QPoint dashEnd = pointAt(start, static_cast<double>(s), theta);
-        bool stop = false;
-        if (pointDistance(start, dashEnd) >= length) {
-            dashEnd = end;
-            stop = true;
+        // A dash that began before the start and ends there is not on the line at all.
+        if (!(s <= 0 && dashStart < 0)) {
+            QPoint dashEnd = pointAt(start, static_cast<double>(s), theta);
+            bool stop = false;
+            if (pointDistance(start, dashEnd) >= length) {
+                dashEnd = end;
+                stop = true;
+            }
+            dashes.push_back({q, dashEnd});
+            if (stop)
+                break;
         }
-        dashes.push_back({q, dashEnd});
-        if (stop)
-            break;
         s += pattern[i];
         i = (i + 1) % n;
-        q = pointAt(start, static_cast<double>(s), theta);
-        if (pointDistance(start, q) >= length)
+        q = s <= 0 ? start : pointAt(start, static_cast<double>(s), theta);
+        if (s > 0 && pointDistance(start, q) >= length)
             break;
         if (static_cast<double>(s) > hi + period)
             break;   // everything further along lies beyond the visible part

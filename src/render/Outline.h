@@ -43,17 +43,34 @@ DashPattern builtInDashPattern(std::int32_t pattern, std::int32_t u);
 DashPattern buildDashPattern(const document::itemRec_t& line, const document::itemList_t* design,
                              double zoom, const document::ScreenMetrics& metrics);
 
+// A pattern as the pixels can show it. A segment that rounds to no pixel at all is finer than
+// the bitmap: a gap of no length joins the dashes beside it into one, a dash of no length leaves
+// the gaps beside it as one. What remains is drawn as before, starting `phase` pixels (zero or
+// less) before the line's start, where its first dash begins; a pattern with no gap or no dash
+// left is a continuous line. Walking it costs what its visible dashes cost, however fine the
+// pattern was. A pattern whose segments all reach a pixel comes back as it was.
+struct SeenPattern
+{
+    DashPattern pattern;
+    std::int64_t phase = 0;
+    friend bool operator==(const SeenPattern&, const SeenPattern&) = default;
+};
+SeenPattern patternAsSeen(const DashPattern& pattern);
+
 struct Dash
 {
     QPoint from, to;
     friend bool operator==(const Dash&, const Dash&) = default;
 };
-// Walks the pattern from start towards end in direction theta. Each dash end is computed from
-// the start (no accumulated rounding); the dash that reaches the line's length ends exactly on
-// the end point. With `visible`, dashes that lie wholly beyond it (grown by `reach` pixels) are
-// not produced, so that a line of astronomic length costs what its visible part costs.
+// Walks the pattern from start towards end in direction theta; the pattern begins `phase`
+// pixels before the start (zero or less), and what of it lies before the start is not drawn.
+// Each dash end is computed from the start (no accumulated rounding); the dash that reaches the
+// line's length ends exactly on the end point. With `visible`, dashes that lie wholly beyond it
+// (grown by `reach` pixels) are not produced, so that a line of astronomic length costs what its
+// visible part costs.
 std::vector<Dash> walkDashes(QPoint start, QPoint end, double theta, const DashPattern& pattern,
-                             const std::optional<QRect>& visible = std::nullopt, std::int32_t reach = 0);
+                             const std::optional<QRect>& visible = std::nullopt, std::int32_t reach = 0,
+                             std::int64_t phase = 0);
 
 // The rectangle of a dash of width w: P0 = A + h·n, P1 = B + h·n, P2 = P1 − w·n, P3 = P0 − w·n with
 // n the left normal of theta and h = w/2; axis-aligned directions use whole-pixel offsets

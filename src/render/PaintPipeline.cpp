@@ -4,6 +4,7 @@
 #include "document/itemList.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
+#include "render/effects/Shadow.h"
 
 #include <QPainter>
 #include <QRegion>
@@ -425,6 +426,8 @@ void PaintPipeline::showProgressiveCanvas()
 {
     // An edit under way keeps what it drew over its save-under patches: the patches hold the
     // canvas as it was and will be put back over the same rectangles.
+    if (m_overlays)
+        m_overlays->takeOffGestureMarks(canvas());
     QRegion kept;
     for (const SaveUnderPatch* patch : {&m_selectionPatch, &m_secondPatch})
         if (patch->valid)
@@ -439,8 +442,10 @@ void PaintPipeline::showProgressiveCanvas()
     }
     m_progressiveCanvas = QImage();
     // The handle marks went with the old picture; their patches would bring its pixels back.
-    if (m_overlays)
+    if (m_overlays) {
         m_overlays->discardHandlePatches();
+        m_overlays->putBackGestureMarks(canvas());
+    }
 }
 
 void PaintPipeline::postPaintStep()
@@ -504,13 +509,7 @@ QRect PaintPipeline::liftSelection(bool redrawAsSketch, std::int32_t handleHalfW
         return {};
     if (anyPaintableShadow())
         extent = QRect(QPoint(0, 0), canvas().size());
-    restartProgressivePaint();
-
-    {
-        Session s(*this);
-        eraseRegion(s, extent);
-        repaintRegion(s, s.target.context.mapping.fromCanvas(toRect(extent)), RepaintMode::SkipSelected);
-    }
+    repaintArea(extent, RepaintMode::SkipSelected);
     saveUnder(m_selectionPatch, extent);
     if (redrawAsSketch) {
         Session s(*this);
@@ -534,7 +533,11 @@ void PaintPipeline::finishSelectionEdit(QRect extent)
     restartProgressivePaint();
     if (m_secondPatch.valid)
         restore(m_secondPatch);
-    repaintAround(mapping().fromCanvas(toRect(corners(extent))), false);
+    // The edit touched `extent`; the shadows of the edited items fall beyond it.
+    bool shadow = false;
+    for (const itemRec_t& r : m_design)
+        shadow = shadow || (document::isSelected(&r) && isPaintable(r) && hasShadow(r));
+    repaintArea(shadow ? QRect(QPoint(0, 0), canvas().size()) : corners(extent), RepaintMode::All);
     m_selectionPatch.valid = false;
     startTimer(PaintTimer::PostPaint);
 }
@@ -543,41 +546,102 @@ void PaintPipeline::repaintVersions(const std::vector<const itemRec_t*>& version
 {
     if (!m_design.header() || canvas().isNull() || versions.empty())
         return;
-    restartProgressivePaint();
     // A shadow that went away reaches past its item as far as one that stays.
-    bool shadow = false;
-    rect_t units = itemBounds(*versions.front());
-    for (const itemRec_t* r : versions) {
-        units = united(units, itemBounds(*r));
-        shadow = shadow || hasShadow(*r);
-    }
-    repaintAround(units, shadow);
+    QRect area;
+    for (const itemRec_t* r : versions)
+        area = area.united(paintedArea(*r));
+    repaintArea(area, RepaintMode::All);
     m_selectionPatch.valid = false;
     if (m_overlays)
         m_overlays->discardHandlePatches();
     startTimer(PaintTimer::PostPaint);
 }
 
-void PaintPipeline::repaintAround(rect_t units, bool wholeCanvas)
+void PaintPipeline::repaintArea(QRect canvasRect, RepaintMode mode)
+{
+    if (!m_design.header() || canvas().isNull())
+        return;
+    const QRect whole(QPoint(0, 0), canvas().size());
+    const QRect area = corners(canvasRect).intersected(whole);
+    if (area.isEmpty())
+        return;
+    restartProgressivePaint();
+    if (area == whole) {
+        Session s(*this);
+        eraseRegion(s, area);
+        paintOver(s, area, mode);
+        return;
+    }
+    // Items are painted whole, and most reach out of the area. Painted on the canvas, they would
+    // land a second time on their own pixels outside it, where a shadow darkens again and
+    // antialiased text blends again. So the area is painted in a bitmap of the canvas's size,
+    // where every item draws exactly as in a full repaint, and only the area is copied back.
+    // What lies outside the area in that bitmap is never looked at: drawing is pixel by pixel,
+    // so nothing inside depends on it.
+    QImage bitmap(canvas().size(), canvas().format());
+    if (bitmap.isNull()) {
+        fullRepaint(false);
+        return;
+    }
+    {
+        Session s(*this, bitmap);
+        eraseRegion(s, area);
+        paintOver(s, area, mode);
+    }
+    QPainter painter(&canvas());
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), bitmap, area);
+}
+
+void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
+{
+    drawGridlines(m_overlays, s.target);
+    const bool shadows = m_speed.showShadows && !m_quickPaint;
+    for (itemRec_t* item : paintOrder(m_design)) {
+        if (!isPaintable(*item) || (mode == RepaintMode::SkipSelected && item->item.selected != 0))
+            continue;
+        // A shadow falls beyond its item's reach, as far as the mask it is cast through.
+        if (itemReach(*item).intersects(area)
+            || (shadows && hasShadow(*item) && shadowArea(s.target, *item).intersects(area)))
+            paintItem(s, *item, 0);
+    }
+}
+
+QRect PaintPipeline::itemReach(const itemRec_t& item) const
 {
     const CanvasMapping map = mapping();
-    QRect e;
-    // Shadows are not in the items' bounds: with one anywhere, only the whole canvas is safe.
-    if (wholeCanvas || anyPaintableShadow()) {
-        e = QRect(QPoint(0, 0), canvas().size());
-    } else {
-        rect_t grownUnits = units;
-        for (const itemRec_t& r : m_design)
-            if (isPaintable(r)) {
-                const rect_t bounds = itemBounds(r);
-                if (touches(bounds, units))
-                    grownUnits = united(grownUnits, bounds);
-            }
-        e = toQRect(map.toCanvas(grownUnits));
+    const double z = map.lengthScale();
+    const document::itemBlock_t& b = item.item;
+    const rect_t units = itemBounds(item);
+    QRect box = toQRect(map.toCanvas(units));
+    // Room for the pen about the outline, and a pixel or two of rounding.
+    std::int64_t margin = 2;
+    if (b.kind == kind::kLine)
+        margin += lineWidth(z, b.lineWidthPx);
+    else if (isLineOrShape(b.kind))
+        margin += penWidth(z, b.lineWeight, m_metrics);
+    else if (b.kind == kind::kPictureClip) {
+        if (b.clipRotation != 0 && std::isfinite(b.clipRotation)) {
+            // A turned clip reaches as far as its corners turn: the circle through them.
+            const QPoint p1 = map.toCanvas(b.x1, b.y1), p2 = map.toCanvas(b.x2, b.y2);
+            const QPoint centre(static_cast<int>((std::int64_t(p1.x()) + p2.x()) / 2),
+                                static_cast<int>((std::int64_t(p1.y()) + p2.y()) / 2));
+            const std::int64_t half = std::int64_t(roundToInt(pointDistance(centre, p1))) + 1;
+            box = box.united(grown(QRect(centre, centre), half, half, half, half));
+        }
+        if (b.frameOn)
+            margin += penWidth(z, b.lineWeight, m_metrics);
     }
+    return grown(box, margin, margin, margin, margin);
+}
+
+QRect PaintPipeline::paintedArea(const itemRec_t& item)
+{
+    QRect area = itemReach(item);
+    if (!m_speed.showShadows || m_quickPaint || !hasShadow(item) || !m_design.header() || canvas().isNull())
+        return area;
     Session s(*this);
-    eraseRegion(s, e);
-    repaintRegion(s, map.fromCanvas(toRect(e)), RepaintMode::All);
+    return area.united(shadowArea(s.target, item));
 }
 
 void PaintPipeline::applySpeedOptions(const SpeedOptions& options)

@@ -132,8 +132,18 @@ public:
     // Repaints what an edit of the lifted selection touched.
     void finishSelectionEdit(QRect extent);
     // Repaints what a change of the selected items in place touched: the versions are the items
-    // before and after the change, and the repaint covers their bounds and what overlaps them.
+    // before and after the change, and the repaint covers what they covered.
     void repaintVersions(const std::vector<const document::itemRec_t*>& versions);
+    // Erases a canvas rectangle (pixels) and paints the design over it exactly as a full repaint
+    // paints it there; nothing outside it changes. SkipSelected leaves the selection out (the
+    // background of a lifted selection). Every partial repaint comes down to this.
+    void repaintArea(QRect canvasRect, RepaintMode mode = RepaintMode::All);
+    // The canvas pixels that painting the item may change, its shadow aside (a little more is
+    // fine, less is not).
+    QRect itemReach(const document::itemRec_t& item) const;
+    // The canvas pixels that paintItem(item, 0) may change now: its reach, and its shadow's when
+    // shadows are shown. Transient drawing saves this much under an item it shows.
+    QRect paintedArea(const document::itemRec_t& item);
     void applySpeedOptions(const SpeedOptions& options);
     void saveUnder(SaveUnderPatch& patch, QRect canvasRect);
     void restore(SaveUnderPatch& patch);
@@ -160,8 +170,9 @@ private:
     struct Session;
     QImage& canvas() { return m_view.bitmap(); }
     void eraseRegion(Session& s, QRect canvasRect);
-    // Erases and repaints around `units` (canvas units), grown by the items that touch it.
-    void repaintAround(document::rect_t units, bool wholeCanvas);
+    // Paints every item that may reach `area`, itself or by its shadow, into the session's
+    // bitmap, whose `area` has been erased.
+    void paintOver(Session& s, QRect area, RepaintMode mode);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
     // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.

@@ -19,6 +19,7 @@ using namespace quillmark::render::clip;
 using document::itemRec_t;
 using quillmark::testing::encoded;
 using quillmark::testing::kScreen96;
+using quillmark::testing::numbered;
 
 namespace {
 
@@ -30,16 +31,6 @@ QImage filled(int w, int h, QRgb colour)
 {
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(colour);
-    return image;
-}
-
-// Every pixel its own colour, so that where a pixel went can be read back.
-QImage numbered(int w, int h)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            image.setPixel(x, y, qRgb(x * 10, y * 10, 77));
     return image;
 }
 

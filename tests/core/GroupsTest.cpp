@@ -27,7 +27,8 @@ using namespace quillmark::document;
 using editing::SelectionTransform;
 
 constexpr double kPi = std::numbers::pi;
-constexpr std::int32_t kWiden = 4;
+constexpr std::int32_t kWiden = 4;      // the handles: wider than the thin pens at 100 %
+constexpr double kZoom = 1.0;
 
 // A shape whose defining points are the corners of its box, as the tools leave them.
 itemRec_t* shape(itemList_t& design, std::int32_t k, const std::vector<std::pair<int, int>>& points, std::int32_t stack)
@@ -416,7 +417,7 @@ TEST_F(GroupTransformTest, TurnsAndMirrorsAboutThePivotAreUndoneByTheirInverse)
         SetUp();
         const std::vector<Placement> before = placements(design);
 
-        editing::transformSelection(beginChangeOfAll(), c.forth, kWiden, kScreen96);
+        editing::transformSelection(beginChangeOfAll(), c.forth, kZoom, kScreen96);
         const itemRec_t* triangle = member(kind::kTriangle);
         EXPECT_EQ(std::make_pair(triangle->points[0].x, triangle->points[0].y), c.triangleFirst);
         const itemRec_t* line = member(kind::kLine);
@@ -428,7 +429,7 @@ TEST_F(GroupTransformTest, TurnsAndMirrorsAboutThePivotAreUndoneByTheirInverse)
         EXPECT_EQ(clip->item.x2 - clip->item.x1, 40);
         EXPECT_EQ(clip->item.y2 - clip->item.y1, 20);
 
-        editing::transformSelection(beginChangeOfAll(), c.back, kWiden, kScreen96);
+        editing::transformSelection(beginChangeOfAll(), c.back, kZoom, kScreen96);
         EXPECT_EQ(placements(design), before);
         EXPECT_NEAR(angleOff(liveGroup()->item.angle, 0), 0, 1e-9);
     }
@@ -436,7 +437,7 @@ TEST_F(GroupTransformTest, TurnsAndMirrorsAboutThePivotAreUndoneByTheirInverse)
 
 TEST_F(GroupTransformTest, AMirroredTextStillReadsFromLeftToRightAndAPieSweepsTheSameWay)
 {
-    editing::transformSelection(beginChangeOfAll(), SelectionTransform::Mirror, kWiden, kScreen96);
+    editing::transformSelection(beginChangeOfAll(), SelectionTransform::Mirror, kZoom, kScreen96);
     const itemRec_t* text = member(kind::kText);
     EXPECT_EQ(std::make_tuple(text->item.x1, text->item.y1, text->item.x2, text->item.y2),
               std::make_tuple(110, 250, 170, 250));
@@ -487,7 +488,7 @@ TEST_F(GroupsTest, TransformButtonsTurnUngroupedShapesAboutTheirOwnCentreAndLeav
             std::vector<itemRec_t*> copies;
             for (const Replacement& r : beginChange(design).replaced)
                 copies.push_back(r.copy);
-            const std::vector<itemRec_t*> changed = editing::transformSelection(copies, c.transform, kWiden, kScreen96);
+            const std::vector<itemRec_t*> changed = editing::transformSelection(copies, c.transform, kZoom, kScreen96);
             EXPECT_EQ(changed.size(), 2u);
             EXPECT_EQ(placement(*live(design, kind::kLine).at(0)), placement(*line));
             if (i == 0) {
@@ -495,6 +496,45 @@ TEST_F(GroupsTest, TransformButtonsTurnUngroupedShapesAboutTheirOwnCentreAndLeav
             }
         }
         EXPECT_EQ(placements(design), before);
+    }
+}
+
+TEST_F(GroupsTest, TransformButtonsTurnShapesBuiltAboutACentreAboutThatCentre)
+{
+    // Their stored points hold a rim point or box corners besides the centre: the mean of them
+    // lies off the centre, and turning about it would move the shape.
+    const struct {
+        const char* name;
+        editing::ShapeDefinition shape;
+    } cases[] = {
+        {"circle", {kind::kCircle, {{200, 200}, {260, 200}}, 0, 5}},
+        {"ellipse", {kind::kEllipse, {{200, 200}, {270, 230}, {180, 240}}, 0, 0}},
+        {"polygon", {kind::kPolygon, {{200, 200}, {250, 180}}, 0, 5}},
+        {"star", {kind::kStar, {{200, 200}, {230, 200}, {260, 230}}, 0, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const SelectionTransform t : {SelectionTransform::Mirror, SelectionTransform::Flip,
+                                           SelectionTransform::TurnClockwise, SelectionTransform::TurnCounterClockwise}) {
+            SCOPED_TRACE(int(t));
+            SetUp();
+            itemRec_t* r = design.append(c.shape.kind);
+            r->setStackOrder(1);
+            editing::buildShape(*r, c.shape, 0.27614237, kWiden);
+            const QPoint centre(r->points[0].x, r->points[0].y);
+            const QPoint boxMiddle((r->item.minX + r->item.maxX) / 2, (r->item.minY + r->item.maxY) / 2);
+            select(design, {r});
+            std::vector<itemRec_t*> copies;
+            for (const Replacement& rep : beginChange(design).replaced)
+                copies.push_back(rep.copy);
+            editing::transformSelection(copies, t, kWiden, kScreen96);
+            const itemRec_t* turned = live(design).at(0);
+            EXPECT_EQ(QPoint(turned->points[0].x, turned->points[0].y), centre);
+            if (c.shape.kind == kind::kCircle) {
+                EXPECT_EQ(QPoint((turned->item.minX + turned->item.maxX) / 2, (turned->item.minY + turned->item.maxY) / 2),
+                          boxMiddle);
+            }
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
 #include <tuple>
@@ -395,6 +396,38 @@ TEST(History, FilesThatKeepForeignHistoryNeitherHangNorLoseTheHeader)
     // history: taking "the next recordId" would toggle that one for ever.
     EXPECT_TRUE(outside->isLive());
     EXPECT_EQ(outside->item.historyState, 0);
+}
+
+TEST(History, AVersionShownWhileMarkedUndoneOutlivesTheStepThatReplacesIt)
+{
+    // Only a file that keeps its history can mark the version it shows as undone. Every
+    // operation that starts a step over the selection clears the redo steps first; it must not
+    // free the selected version it is about to replace, nor lose the item.
+    const struct {
+        const char* name;
+        std::function<ChangeResult(itemList_t&)> edit;
+    } operations[] = {
+        {"change", [](itemList_t& d) { return beginChange(d); }},
+        {"erase", [](itemList_t& d) { return eraseSelection(d); }},
+        {"place on top", [](itemList_t& d) { return restackSelection(d, StackMove::ToFront); }},
+    };
+    for (const auto& op : operations) {
+        SCOPED_TRACE(op.name);
+        itemList_t design;
+        newDesign(design);
+        create(design, kind::kLine, 0);
+        itemRec_t* shown = create(design, kind::kLine, 50);
+        shown->setHistoryState(2);
+        select(design, {shown});
+        ASSERT_TRUE(canRedo(design));
+        const ChangeResult step = op.edit(design);
+        ASSERT_EQ(step.replaced.size(), 1u);
+        EXPECT_EQ(step.replaced[0].old, shown);
+        EXPECT_TRUE(step.purged.recordIds.empty());
+        EXPECT_FALSE(canRedo(design));
+        undo(design);
+        EXPECT_TRUE(shown->isLive());
+    }
 }
 
 TEST(History, RecordIdTableStaysSmallForForeignIdsAndSendsSharedOnesToTheList)

@@ -1,5 +1,6 @@
 #include "render/FlatDrawing.h"
 #include "render/Outline.h"
+#include "document/LinePatternRecord.h"
 
 #include "RenderFixtures.h"
 
@@ -140,6 +141,82 @@ TEST(DashWalk, AVisibleWindowKeepsEveryDashThatCanShow)
     // The dash that ends on the end point survives even when the walk is cut short.
     const std::vector<Dash> tail = walkDashes(start, {100, 50}, 0, {6, 2}, window, 3);
     EXPECT_EQ(tail.back(), (Dash{{96, 50}, {100, 50}}));
+}
+
+// Segments that round to no pixel join what lies beside them; what can show is kept where it was.
+TEST(DashPattern, SegmentsFinerThanAPixelJoinWhatLiesBesideThem)
+{
+    const DashPattern solid{kSolidSegment, 0};
+    const struct
+    {
+        const char* name;
+        DashPattern pattern;
+        SeenPattern seen;
+        bool sameStretches;      // draws what the pattern as it was draws
+    } cases[] = {
+        {"every segment shows", {6, 3, 2, 3}, {{6, 3, 2, 3}, 0}, true},
+        {"a dot finer than a pixel between gaps", {3, 0, 0, 3}, {{3, 3}, 0}, true},
+        {"a dash runs over the repeat", {3, 2, 4, 0}, {{7, 2}, -4}, true},
+        {"the repeat starts in a gap", {0, 3, 2, 3}, {{2, 6}, -5}, true},
+        {"no gap left", {1, 0}, {solid, 0}, true},
+        {"every dash finer than a pixel", {0, 1}, {solid, 0}, false},   // shown, not left out
+        {"nothing at all", {0, 0, 0, 0}, {solid, 0}, true},
+        {"solid", solid, {solid, 0}, true},
+    };
+    // The pixels of a horizontal line that a walk draws, a dash of no length drawing none.
+    const auto drawn = [](const DashPattern& pattern, std::int64_t phase) {
+        std::set<int> x;
+        for (const Dash& d : walkDashes({0, 0}, {100, 0}, 0, pattern, std::nullopt, 0, phase))
+            for (int i = d.from.x(); i < d.to.x(); ++i)
+                x.insert(i);
+        return x;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SeenPattern seen = patternAsSeen(c.pattern);
+        EXPECT_EQ(seen, c.seen);
+        if (c.sameStretches) {
+            EXPECT_EQ(drawn(seen.pattern, seen.phase), drawn(c.pattern, 0));
+        }
+    }
+    // A walk begun inside the pattern draws what lies after the start.
+    using D = std::vector<Dash>;
+    EXPECT_EQ(walkDashes({0, 0}, {20, 0}, 0, {7, 2}, std::nullopt, 0, -4),
+              (D{{{0, 0}, {3, 0}}, {{5, 0}, {12, 0}}, {{14, 0}, {20, 0}}}));
+}
+
+// A line with a pattern far finer than a pixel (a custom one of thousandths of a millimetre) draws
+// as the continuous line it looks like, with one dash; a pattern that shows keeps its dashes.
+TEST(LineDrawing, AFinePatternDrawsAsTheLineItLooksLike)
+{
+    document::itemList_t design;
+    quillmark::testing::buildPixelDesign(design);
+    document::itemRec_t* line = quillmark::testing::addLine(design, 0, 100, 1000, 100, 1, 0x0000FF);
+    line->item.lineWidthPx = 6;
+    line->item.lineWeight = 1.6;
+    const struct
+    {
+        std::vector<double> mm;
+        double zoom;
+        bool looksSolid;
+    } cases[] = {
+        {{0.001, 0.001}, 1.0, true},
+        {{0.001, 0.26}, 1.0, true},      // dots of no size one pixel apart
+        {{0.001, 0.26}, 3.0, true},
+        {{0.26, 0.001}, 3.0, true},      // dashes with no gaps
+        {{0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.001, 0.26}, 1.0, true},
+        {{1.0, 1.0}, 1.0, false},        // four pixels on, four off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.mm.front() << " mm … at " << c.zoom);
+        line->item.linePattern = document::addLinePatternRecord(design, c.mm);
+        ASSERT_LT(line->item.linePattern, 0);
+        const Drawing d = flatDrawing(*line, context(c.zoom, &design));
+        if (c.looksSolid)
+            EXPECT_EQ(d, flatDrawing(*line, context(c.zoom, nullptr))) << "drawn as the solid line";
+        else
+            EXPECT_GT(d.size(), 100u);
+    }
 }
 
 // --- dash rectangles -------------------------------------------------------------------------

@@ -353,6 +353,63 @@ TEST_F(PaintPipelineTest, QuickThenProgressivePaintEndsAsOneFullRepaint)
         progressive.save(QStringLiteral("QuickThenProgressivePaintEndsAsOneFullRepaint-progressive.png"));
 }
 
+// Items are painted whole; a repaint of part of the canvas must still leave every pixel as a
+// full repaint leaves it, where an item reaches out of the part too: antialiased text blended
+// twice looks bold, a soft shadow darkened twice turns solid.
+TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
+{
+    ASSERT_TRUE(quillmark::testing::loadTestFont());
+    pipeline->setEffects(&standardEffects());
+    itemRec_t* text = design.append(document::kind::kText);
+    document::setFontName(*text, "Liberation Sans");
+    document::setText(text, u"Partly repainted");
+    text->item.fontSize = 22;
+    text->item.x1 = 40;
+    text->item.y1 = 120;
+    text->item.x2 = 320;
+    text->item.y2 = 120;
+    text::computeTextBox(*text, quillmark::testing::kScreen96);
+    text->setStackOrder(1);
+    itemRec_t* box = addBox(design, 150, 140, 260, 220, 2, kBlue);
+
+    const auto differing = [&] {
+        const QImage shown = canvas().copy();
+        pipeline->fullRepaint(false);
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                n += shown.pixel(x, y) != canvas().pixel(x, y);
+        return n;
+    };
+    for (const bool shadow : {false, true}) {
+        SCOPED_TRACE(shadow ? "with a shadow" : "without shadows");
+        box->item.shadowElevation = shadow ? 85 : 0;
+        box->item.shadowFade = 85;
+        box->item.shadowLightness = 60;
+        pipeline->fullRepaint(false);
+        // Through the middle of the text and the corner of the box, twice.
+        pipeline->repaintArea(QRect(100, 100, 80, 60));
+        pipeline->repaintArea(QRect(100, 100, 80, 60));
+        EXPECT_EQ(differing(), 0) << "an area";
+        // Beside the box, where only its shadow falls.
+        pipeline->repaintArea(QRect(268, 150, 20, 80));
+        EXPECT_EQ(differing(), 0) << "an area in the shadow";
+        // The box lifted, moved and put down: the text beneath it is repainted under the extent.
+        box->item.selected = 1;
+        const QRect extent = pipeline->liftSelection(false);
+        for (document::pointRec_t& p : box->points)
+            p.x += 20;
+        quillmark::testing::fitBox(*box);
+        pipeline->finishSelectionEdit(extent.united(pipeline->itemReach(*box)));
+        box->item.selected = 0;
+        EXPECT_EQ(differing(), 0) << "a lifted selection";
+        pipeline->repaintVersions({text});
+        EXPECT_EQ(differing(), 0) << "a restyled text";
+        pipeline->repaintVersions({box});
+        EXPECT_EQ(differing(), 0) << "a restyled box";
+    }
+}
+
 TEST_F(PaintPipelineTest, LiftAndFinishTakeTheSelectionOffAndPutItBack)
 {
     addBox(design, 10, 10, 50, 50, 1, kRed);

@@ -62,6 +62,12 @@ TEST(RecordLayout, NamedFieldsSitAtTheirOffsets)
         {"picture.pictureType", &r.picture.pictureType, 285},
         {"picture.pictureKey", &r.picture.pictureKey, 289},
         {"pattern.segmentCount", &r.pattern.segmentCount, 212},
+        {"stock.stockVersion", &r.stock.stockVersion, 116}, {"stock.labelShape", &r.stock.labelShape, 120},
+        {"stock.labelWidthUm", &r.stock.labelWidthUm, 124}, {"stock.safeMarginUm", &r.stock.safeMarginUm, 144},
+        {"stock.wasteYUm", &r.stock.wasteYUm, 152},
+        {"stock.extraLayouts[0].x0Um", &r.stock.extraLayouts[0].x0Um, 322},
+        {"stock.extraLayouts[4].stepYUm", &r.stock.extraLayouts[4].stepYUm, 414},
+        {"stock.firstLayout.x0Um", &r.stock.firstLayout.x0Um, 422},
     };
     std::int32_t value = 1000;
     for (const auto& c : ints) {
@@ -109,6 +115,10 @@ TEST(RecordLayout, NamedFieldsSitAtTheirOffsets)
         {"header.columnFold", &r.header.columnFold, 320}, {"header.keepHistory", &r.header.keepHistory, 321},
         {"header.reserved322", &r.header.reserved322, 322},
         {"header.lightDirection", &r.header.lightDirection, 327},
+        {"stock.brand", &r.stock.brand[0], 156}, {"stock.part", &r.stock.part[0], 253},
+        {"stock.extraLayoutCount", &r.stock.extraLayoutCount, 317},
+        {"stock.extraLayouts[0].across", reinterpret_cast<std::uint8_t*>(&r.stock.extraLayouts[0].across), 318},
+        {"stock.firstLayout.down", reinterpret_cast<std::uint8_t*>(&r.stock.firstLayout.down), 420},
     };
     for (const auto& c : bytes) {
         SCOPED_TRACE(c.name);

@@ -111,6 +111,16 @@ inline bool loadTestFont()
     return loaded;
 }
 
+// Every pixel its own colour, so that where a pixel went can be read back.
+inline QImage numbered(int w, int h)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixel(x, y, qRgb(x * 10, y * 10, 77));
+    return image;
+}
+
 inline QByteArray encoded(const QImage& image, const char* format)
 {
     QByteArray bytes;

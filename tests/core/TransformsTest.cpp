@@ -4,15 +4,20 @@
 
 #include "EditingFixtures.h"
 
+#include "editing/ClipOrientation.h"
 #include "editing/ItemOutline.h"
 #include "editing/Transforms.h"
 #include "render/Outline.h"
+#include "render/clip/ClipPicture.h"
+
+#include <QTransform>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace quillmark::testing {
@@ -565,18 +570,21 @@ TEST(Transforms, ATurnedClipCornerKeepsTheOppositeCornerInPlace)
     EXPECT_FALSE(applyHandleDrag(*clip, HandleRole::ClipRight, drag({300, 150}, {350, 150})));
 }
 
-TEST(Transforms, AMovedClipCentresOnThePointerAndKeepsItsSize)
+TEST(Transforms, AClipMovedByItsOwnCentreCentresOnThePointerAndKeepsItsSize)
 {
     itemList_t d;
     itemRec_t* clip = addClip(d, 100, 100, 301, 200, 1);   // an odd width
     takeSnapshot(*clip);
-    ASSERT_TRUE(applyHandleDrag(*clip, HandleRole::Center, drag({200, 150}, {400, 300})));
+    DragInput byCentre = drag({203, 148}, {400, 300});
+    byCentre.centreGrabbed = clip;
+    ASSERT_TRUE(applyHandleDrag(*clip, HandleRole::Center, byCentre));
     EXPECT_EQ(first(*clip), QPoint(300, 250));
     EXPECT_EQ(second(*clip), QPoint(501, 350));
 
     itemRec_t* round = addClip(d, 100, 100, 150, 100, 2, 2);
     takeSnapshot(*round);
     DragInput in = drag({100, 100}, {400, 300});
+    in.centreGrabbed = round;
     in.snapClip = [](QPoint centre, std::int32_t halfWidth, std::int32_t halfHeight) {
         EXPECT_EQ(halfWidth, 50);
         EXPECT_EQ(halfHeight, 50);
@@ -587,6 +595,128 @@ TEST(Transforms, AMovedClipCentresOnThePointerAndKeepsItsSize)
     EXPECT_EQ(second(*round), QPoint(455, 300));
     EXPECT_EQ(round->item.minX, 355);
     EXPECT_EQ(round->item.width, 100);
+}
+
+TEST(Transforms, AClipMovedAlongWithOthersKeepsItsPlaceAmongThem)
+{
+    // Moved with other items (a mixed selection, a group, a paste), a clip goes by the pointer's
+    // displacement as they do: its centre jumping to the pointer would tear the layout apart.
+    itemList_t d;
+    itemRec_t* rect = addClip(d, 100, 100, 301, 200, 1);
+    itemRec_t* round = addClip(d, 500, 100, 520, 115, 2, 2);   // its rim point kept where it was
+    itemRec_t* line = addLine(d, 0, 0, 50, 0, 1);
+    DragInput in = drag({20, 0}, {60, 30});
+    in.centreGrabbed = line;
+    in.snapClip = [](QPoint centre, std::int32_t, std::int32_t) { return centre + QPoint(7, 7); };
+    for (itemRec_t* r : {rect, round, line}) {
+        takeSnapshot(*r);
+        ASSERT_TRUE(applyHandleDrag(*r, HandleRole::Center, in));
+    }
+    EXPECT_EQ(first(*rect), QPoint(140, 130));
+    EXPECT_EQ(second(*rect), QPoint(341, 230));
+    EXPECT_EQ(first(*round), QPoint(540, 130));
+    EXPECT_EQ(second(*round), QPoint(560, 145));
+    EXPECT_EQ(first(*line), QPoint(40, 30));
+}
+
+// --- the transform buttons on a clip's picture --------------------------------------------------
+
+QImage shownAs(const QImage& image, SelectionTransform t)
+{
+    switch (t) {
+    case SelectionTransform::Mirror: return image.mirrored(true, false);
+    case SelectionTransform::Flip: return image.mirrored(false, true);
+    case SelectionTransform::TurnClockwise: return image.transformed(QTransform().rotate(90));
+    case SelectionTransform::TurnCounterClockwise: return image.transformed(QTransform().rotate(-90));
+    }
+    return image;
+}
+
+constexpr SelectionTransform kButtons[] = {SelectionTransform::Mirror, SelectionTransform::Flip,
+                                           SelectionTransform::TurnClockwise, SelectionTransform::TurnCounterClockwise};
+
+TEST(Transforms, AClipsSourceRegionFollowsItsPictureIntoTheNewOrientation)
+{
+    // From every orientation the clip editor can give, a button leaves the clip cutting the same
+    // pixels, mirrored or turned. An odd side loses a column to a quarter turn; the region keeps
+    // clear of it here, so that every case compares exactly.
+    const QRect region(1, 1, 4, 4);
+    for (const QSize size : {QSize(12, 8), QSize(11, 7)})
+        for (const std::int32_t q : {0, 90, 180, 270})
+            for (const std::int32_t a : {1, -1})
+                for (const std::int32_t b : {1, -1})
+                    for (const SelectionTransform t : kButtons) {
+                        SCOPED_TRACE(::testing::Message() << size.width() << "x" << size.height() << " a " << a << " b " << b
+                                                          << " q " << q << " button " << int(t));
+                        const QImage picture = numbered(size.width(), size.height());
+                        const ClipOrientation before{a, b, q};
+                        const ClipOrientation after = orientationAfter(before, t);
+                        const QPoint p1 = sourcePointAfter(region.topLeft(), before, after, size);
+                        const QPoint p2 = sourcePointAfter(region.bottomRight() + QPoint(1, 1), before, after, size);
+                        const QRect moved(QPoint(std::min(p1.x(), p2.x()), std::min(p1.y(), p2.y())),
+                                          QSize(std::abs(p2.x() - p1.x()), std::abs(p2.y() - p1.y())));
+                        const QImage cutBefore = render::clip::orientPicture(picture, a, b, q).copy(region);
+                        const QImage cutAfter =
+                            render::clip::orientPicture(picture, after.signA, after.signB, after.quarterTurn).copy(moved);
+                        EXPECT_EQ(cutAfter, shownAs(cutBefore, t));
+                    }
+}
+
+TEST(Transforms, AClipTurnedRoundOrMirroredBackHasItsFieldsBack)
+{
+    // Odd sides everywhere: the picture, the source region and the target on the canvas.
+    const QSize picture(11, 7);
+    // The orientation may come back as another triple that orients the same way (a half turn
+    // is also both signs negated): it counts by the picture it gives.
+    const auto fields = [picture](const itemRec_t& c) {
+        const document::itemBlock_t& b = c.item;
+        const QImage oriented =
+            render::clip::orientPicture(numbered(picture.width(), picture.height()), b.clipParamA, b.clipParamB, b.clipParamC);
+        return std::make_pair(std::vector<double>{double(b.x1), double(b.y1), double(b.x2), double(b.y2), double(b.srcLeft),
+                                                  double(b.srcTop), double(b.srcRight), double(b.srcBottom), b.clipScaleX,
+                                                  b.clipScaleY, b.clipRotation},
+                              oriented);
+    };
+    const struct {
+        const char* name;
+        std::vector<SelectionTransform> buttons;
+    } rounds[] = {
+        {"mirror twice", {SelectionTransform::Mirror, SelectionTransform::Mirror}},
+        {"flip twice", {SelectionTransform::Flip, SelectionTransform::Flip}},
+        {"there and back", {SelectionTransform::TurnClockwise, SelectionTransform::TurnCounterClockwise}},
+        {"four turns", std::vector<SelectionTransform>(4, SelectionTransform::TurnCounterClockwise)},
+    };
+    for (const std::int32_t q : {0, 90, 180})
+        for (const auto& round : rounds) {
+            SCOPED_TRACE(::testing::Message() << round.name << " from q " << q);
+            itemList_t d;
+            itemRec_t* clip = addClip(d, 100, 100, 163, 140, 1, 1, 0.5);
+            document::itemBlock_t& b = clip->item;
+            b.clipParamC = q;
+            b.clipParamA = -1;
+            b.srcLeft = 1;
+            b.srcTop = 2;
+            b.srcRight = 6;
+            b.srcBottom = 5;
+            b.clipScaleX = -0.5;
+            b.clipScaleY = 0.75;
+            const auto start = fields(*clip);
+            for (const SelectionTransform t : round.buttons)
+                ASSERT_TRUE(transformClip(*clip, t, picture, kScreen96));
+            EXPECT_EQ(fields(*clip), start);
+        }
+
+    // A quarter turn puts the other side across, about the same middle; a mirror turns a
+    // turned clip the other way.
+    itemList_t d;
+    itemRec_t* clip = addClip(d, 100, 100, 163, 140, 1, 1, 0.5);
+    ASSERT_TRUE(transformClip(*clip, SelectionTransform::TurnClockwise, picture, kScreen96));
+    EXPECT_EQ(std::make_tuple(clip->item.x1, clip->item.y1, clip->item.x2, clip->item.y2),
+              std::make_tuple(111, 89, 151, 152));
+    EXPECT_EQ(clip->item.width, 40);
+    ASSERT_TRUE(transformClip(*clip, SelectionTransform::Mirror, picture, kScreen96));
+    EXPECT_NEAR(clip->item.clipRotation, 2 * kPi - 0.5, 1e-12);
+    EXPECT_FALSE(transformClip(*clip, SelectionTransform::Mirror, QSize(), kScreen96)) << "no picture, no change";
 }
 
 // --- every drag from its snapshot ------------------------------------------------------------

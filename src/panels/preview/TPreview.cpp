@@ -125,6 +125,8 @@ void TPreview::render()
     m_picture = result.picture;
     m_state = State::Shown;
     Image3->setPicture(m_picture);
+    // Over the picture only: export saves m_picture, which has none of them.
+    Image3->setFoldGuides(result.folds);
     Label1->hide();
     notes->show();
     if (m_exportWhenShown)

@@ -66,7 +66,15 @@ void castShadow(PaintTarget& target, ShadowMask& mask, const ShadowGeometry& geo
     darkenUnderMask(target.image, mask);
 }
 
-void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item, const ShadowGeometry& g)
+// The silhouette of a line or shape, and the area of the mask it is cast through: the item's
+// box widened by the spread and the pen.
+struct LineOrShapeShadow
+{
+    Drawing drawing;
+    QRect area;
+};
+
+LineOrShapeShadow lineOrShapeShadow(const PaintTarget& target, const document::itemRec_t& item, const ShadowGeometry& g)
 {
     const DrawContext& context = target.context;
     const CanvasMapping& mapping = context.mapping;
@@ -79,7 +87,8 @@ void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item,
                            .moved(-g.shift.x(), -g.shift.y())
                            .widened(std::min<std::int64_t>(fadeReach(g), 1 << 20))
                            .clamped();
-    const Drawing drawing = flatDrawing(item, shadowed);
+    LineOrShapeShadow out;
+    out.drawing = flatDrawing(item, shadowed);
 
     Span box = Span::corners(mapping.toCanvas(item.item.minX, item.item.minY),
                              mapping.toCanvas(item.item.maxX, item.item.maxY));
@@ -87,11 +96,18 @@ void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item,
     box.bottom = std::max(box.bottom, box.top + 10);
     // A stored box that misses part of the outline (a damaged file) must not cut the shadow off;
     // the pens are inside the margin already.
-    box = box.united(pointExtent(drawing));
-    ShadowMask mask = makeShadowMask(target, box.widened(m).clamped(), g);
+    box = box.united(pointExtent(out.drawing));
+    out.area = box.widened(m).clamped();
+    return out;
+}
+
+void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item, const ShadowGeometry& g)
+{
+    const LineOrShapeShadow shadow = lineOrShapeShadow(target, item, g);
+    ShadowMask mask = makeShadowMask(target, shadow.area, g);
     if (mask.isNull())
         return;
-    drawSilhouette(mask, drawing, g.shift);
+    drawSilhouette(mask, shadow.drawing, g.shift);
     castShadow(target, mask, g);
 }
 
@@ -419,6 +435,16 @@ void drawItemShadow(PaintTarget& target, const document::itemRec_t& item)
         drawLineOrShapeShadow(target, item, g);
     else if (item.item.kind == kind::kPictureClip)
         drawClipShadow(target, item, g);
+}
+
+QRect shadowArea(const PaintTarget& target, const document::itemRec_t& item)
+{
+    if (!hasShadow(item))
+        return {};
+    if (isLineOrShape(item.item.kind))
+        return lineOrShapeShadow(target, item, shadowGeometry(target, item)).area;
+    // Clips and texts lay out their masks as they draw; nothing beyond the target is darkened.
+    return target.image.rect();
 }
 
 void drawTextLineShadow(PaintTarget& target, const document::itemRec_t& text, QPoint baselineStart,

@@ -60,6 +60,10 @@ void darkenUnderMask(QImage& target, const ShadowMask& mask);
 // shadowed line by line with drawTextLineShadow. Items without a shadow draw none.
 void drawItemShadow(PaintTarget& target, const document::itemRec_t& item);
 
+// The target pixels an item's shadow may darken: for a line or shape the mask it is cast
+// through; for clips and texts the whole target. Empty when the item casts none.
+QRect shadowArea(const PaintTarget& target, const document::itemRec_t& item);
+
 // Draws one line of a text into a mask, with the flat text routine: the line whose baseline
 // starts at `baselineStart` (mask pixels, already moved by the shadow's shift or placed for the
 // 3-D shading), in `ink`. The painter is active on the mask with antialiasing off; antialiased

@@ -1,12 +1,17 @@
-// Writes a design of rectangles and lines for the editing test, each given on the command line in
-// canvas pixels at 100 %, so that the test alone knows where its items lie:
-//   e2e_design OUT.qlmk rect:X1,Y1,X2,Y2 line:X1,Y1,X2,Y2 ...
+// Writes a design of rectangles, lines, circles and picture clips for the editing tests, each
+// given on the command line in canvas pixels at 100 %, so that the test alone knows where its
+// items lie:
+//   e2e_design OUT.qlmk rect:X1,Y1,X2,Y2 line:X1,Y1,X2,Y2 circle:CX,CY,RX,RY clip:X1,Y1,X2,Y2 ...
+// A circle is its centre and a point on its rim; a clip shows the whole of a picture of four
+// coloured quadrants, one pixel of it to a canvas pixel.
 #include "SampleDesign.h"
 
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QImage>
 #include <QStringList>
 
 #include <cstdio>
@@ -17,6 +22,50 @@ namespace {
 
 constexpr std::int32_t kOutline = 0x6e3c28;   // dark blue, red in the low byte
 constexpr std::int32_t kFill = 0xfae8d6;      // pale blue: nothing near the handles' yellow
+
+// Red, green / blue, yellow: which way the picture is turned shows in every corner.
+QImage quadrants(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixel(x, y, y < height / 2 ? (x < width / 2 ? qRgb(220, 40, 40) : qRgb(40, 180, 40))
+                                                : (x < width / 2 ? qRgb(40, 40, 220) : qRgb(230, 210, 30)));
+    return image;
+}
+
+bool addClip(document::itemList_t& design, int x, int y, int width, int height)
+{
+    if (width < 4 || height < 4)
+        return false;
+    const std::int32_t key = 1000 + design.topStackPosition();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!quadrants(width, height).save(&buffer, "BMP"))
+        return false;
+    document::itemRec_t* data = design.append(document::kind::kPictureData);
+    data->setRecordClass(document::recordClass::kPictureData);
+    data->pictureStream = bytes;
+    document::setText(data, u"quadrants.bmp");
+    data->picture.pictureType = 2;
+    data->picture.pictureKey = key;
+    data->picture.pictureScale = 1.0;
+    data->picture.x2 = data->picture.width = data->picture.maxX = width;
+    data->picture.y2 = data->picture.height = data->picture.maxY = height;
+
+    document::itemRec_t* clip = design.append(document::kind::kPictureClip);
+    document::itemBlock_t& b = clip->item;
+    b.clipShape = 1;
+    b.pictureKey = key;
+    b.x1 = x, b.y1 = y, b.x2 = x + width, b.y2 = y + height;
+    b.srcLeft = 0, b.srcTop = 0, b.srcRight = width, b.srcBottom = height;
+    b.pictureWidth = width, b.pictureHeight = height;
+    clip->setStackOrder(design.topStackPosition() + 1);
+    document::deriveFields(*clip);
+    document::deriveFromCanvasUnits(clip, 96, 96);
+    return true;
+}
 
 bool addItem(document::itemList_t& design, const QString& spec)
 {
@@ -40,6 +89,15 @@ bool addItem(document::itemList_t& design, const QString& spec)
         test::line(design, v[0], v[1], v[2], v[3], kOutline, 0.5);
         return true;
     }
+    if (kindName == QLatin1String("circle")) {
+        // The stored points: centre, rim point, and the square on them as the circle tool builds it.
+        const int dx = v[2] - v[0], dy = v[3] - v[1];
+        test::shape(design, document::kind::kCircle,
+                    {{v[0], v[1]}, {v[2], v[3]}, {v[2] + dy, v[3] - dx}, {v[0] + dy, v[1] - dx}}, kOutline, kFill, 0.5);
+        return true;
+    }
+    if (kindName == QLatin1String("clip"))
+        return addClip(design, v[0], v[1], v[2] - v[0], v[3] - v[1]);
     return false;
 }
 

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "stock/StockTemplate.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <vector>
+
+namespace quillmark::stock {
+
+// Where the catalogue reads from, in order: a sheet defined in an earlier place hides one of the
+// same brand and part in a later place, so the user's own definitions win over the system's.
+struct CatalogSources
+{
+    QString userFolder;                 // every *.xml in it
+    QStringList importedFiles;
+    QStringList systemFolders;          // every *.xml in each
+
+    // The user's folder ("templates" under the application's data location), the given imported
+    // files, and the databases of the label-template format under every XDG data directory.
+    static CatalogSources standard(const QStringList& importedFiles = {});
+};
+
+// A folder may hold this many template files; the rest are skipped with a problem.
+inline constexpr int kMaxFilesPerFolder = 2000;
+// The catalogue stops taking templates beyond this many, whatever the files hold.
+inline constexpr std::size_t kMaxCatalogTemplates = 200000;
+
+// Every sheet of labels and cards the sources define, for searching by what is printed on the
+// pack: part number, brand, words of the description. Nothing is read until the catalogue is
+// first asked for something, so that owning one costs nothing at start-up.
+//
+// Problems (files that could not be read, templates skipped, `equiv` references that lead
+// nowhere or in a loop) are collected, each naming its file and line; they never stop the rest
+// from loading. Pointers into the catalogue stay valid until load() runs again.
+class StockCatalog
+{
+public:
+    explicit StockCatalog(CatalogSources sources = CatalogSources::standard());
+
+    bool isLoaded() const { return m_loaded; }
+    // Reads every source (again).
+    void load();
+
+    const std::vector<StockTemplate>& templates();
+    const std::vector<StockProblem>& problems();
+    // The files read (those that list paper sizes, categories and vendors first), in order.
+    const QStringList& files();
+
+    // The templates matching every word of `words` in their brand, part, description, paper,
+    // categories, shape, label size or count (case does not matter; a word may match inside
+    // another, "7163" finds "L7163"), best first: the part itself, then parts beginning with a
+    // word, then sheets where every word begins a word, then the rest; within each by brand and
+    // part. Empty words match nothing. At most `limit` results.
+    std::vector<const StockTemplate*> search(const QString& words, std::size_t limit = 500);
+
+    // The template of `brand` and `part`, case not mattering, or null.
+    const StockTemplate* find(const QString& brand, const QString& part);
+    // The same from "BRAND PART" as a person types it (brands may have blanks: "Online Labels
+    // OL100").
+    const StockTemplate* find(const QString& brandAndPart);
+
+private:
+    void ensureLoaded();
+
+    CatalogSources m_sources;
+    bool m_loaded = false;
+    std::vector<StockTemplate> m_templates;
+    std::vector<StockProblem> m_problems;
+    QStringList m_files;
+    std::vector<QString> m_searchText;  // per template: what a search looks through, case-folded
+    std::vector<QString> m_foldedPart;
+};
+
+} // namespace quillmark::stock
