@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -30,6 +31,11 @@ struct SelectionSheet
     std::int32_t gapPxCol = 0;
     // The top-left corners of the cards of the stock's further grids, after the grid's cards.
     std::vector<QPoint> extraCardsPx;
+    // The stock's label in millimetres of the card, while the card is still that label: its
+    // outline and safe area are drawn in every card as guides.
+    QPainterPath labelOutline;
+    QPainterPath labelSafeArea;
+    QSizeF labelSizeMm;
 
     std::int64_t cardCount() const { return std::int64_t(cardsDown) * cardsAcross + std::int64_t(extraCardsPx.size()); }
 };
@@ -66,7 +72,8 @@ public:
     bool isSelected(std::int32_t index) const;
     const SelectionSheet& sheet() const { return m_sheet; }
 
-    // White, selected cards outlined in red, excluded ones in grey and crossed out.
+    // White, selected cards outlined in red, excluded ones in grey and crossed out; the label's
+    // outline and safe area inside each card in the guide colour.
     QImage picture() const;
 
 private:

@@ -9,7 +9,10 @@
 #include "output/PrintSelection.h"
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
+#include "output/Preview.h"
+#include "output/SheetGuides.h"
 #include "render/LabelGuides.h"
+#include "render/PaintPipeline.h"
 #include "stock/StockPageSetup.h"
 #include "stock/StockTemplate.h"
 
@@ -440,6 +443,101 @@ TEST(LabelGuides, OutlinesFollowTheLabelsRealShapeAndTheSafeMarginLiesInside)
             EXPECT_FALSE(g.safeArea.contains(p)) << p.x() << "," << p.y();
         }
     }
+}
+
+namespace {
+
+// A4 with 2 x 3 round labels of 40 mm at (20, 20) mm, 50 mm apart, 2 mm of safe margin.
+stock::StockTemplate roundSheet()
+{
+    stock::StockTemplate t;
+    t.brand = QStringLiteral("Test");
+    t.part = QStringLiteral("ROUND-40");
+    t.paper = {QStringLiteral("A4"), QStringLiteral("A4"), 210 * kPt, 297 * kPt, un::kMillimeters};
+    t.shape = LabelShape::Round;
+    t.widthPt = t.heightPt = 40 * kPt;
+    t.radiusPt = 20 * kPt;
+    t.safeMarginPt = 2 * kPt;
+    t.grids = {{2, 3, 20 * kPt, 20 * kPt, 50 * kPt, 50 * kPt}};
+    t.categories = {QStringLiteral("label")};
+    t.units = un::kMillimeters;
+    return t;
+}
+
+// Whether a pixel of `color` lies within `reach` pixels of `p`.
+bool colorNear(const QImage& image, QPoint p, QRgb color, int reach = 1)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (image.rect().contains(p + QPoint(dx, dy)) && colorAt(image, p.x() + dx, p.y() + dy) == color)
+                return true;
+    return false;
+}
+
+bool holdsColor(const QImage& image, QRgb color)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colorAt(image, x, y) == color)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The label's real outline is a guide wherever the sheet is shown: on the canvas (while the card
+// is still the label), in every card of the print-area selection and over the preview. What is
+// printed or exported never holds it.
+TEST(LabelGuides, TheLabelIsShownOnTheCanvasTheSelectionAndThePreviewButNeverPrinted)
+{
+    itemList_t design;
+    buildStockDesign(design, roundSheet());
+
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
+    pipeline.layOut(QSize(600, 500));
+    const render::CanvasMapping m = pipeline.mapping();
+    const auto canvasAt = [&](double xMm, double yMm) {
+        return QPoint(m.offsetX + int(std::lround(xMm * 96 / 25.4 * m.scaleX)),
+                      m.offsetY + int(std::lround(yMm * 96 / 25.4 * m.scaleY)));
+    };
+    const QRgb silver = rgbOf(pipeline.settings().guideColor);
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(0, 20), silver)) << "the circle's leftmost point";
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(20, 0), silver)) << "its topmost point";
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(2, 20), silver, 2)) << "the safe area, 2 mm inside";
+    EXPECT_FALSE(colorNear(view.bitmap(), canvasAt(1.5, 1.5), silver, 2)) << "the card's corner, outside the circle";
+
+    // A card of another size is no longer the label: its outline would lie beside the card.
+    design.header()->header.pageSetupValues[settings::pageValue::kCellWidth] = 45;
+    pipeline.fullRepaint(false);
+    EXPECT_FALSE(colorNear(view.bitmap(), canvasAt(0, 20), silver));
+    design.header()->header.pageSetupValues[settings::pageValue::kCellWidth] = 40;
+
+    output::PrintSelection selection(output::selectionSheet(design.header(), QSize()), QString());
+    selection.fitTo(QSize(400, 400));
+    const QImage chooser = selection.picture();
+    const std::vector<QRect> cards = selection.cardRects();
+    ASSERT_EQ(cards.size(), 6u);
+    const QRgb guide = output::kSheetGuideColor.rgb() & 0xFFFFFF;
+    for (const QRect& r : cards) {
+        EXPECT_TRUE(colorNear(chooser, QPoint(r.center().x(), r.top()), guide, 2)) << "the top of the circle";
+        EXPECT_EQ(colorAt(chooser, r.left(), r.top()), 0xFF0000u) << "the card's corner keeps its colour";
+    }
+
+    const output::PreviewPicture preview = output::renderPreview(design, QString(), nullptr, {}, 256, kScreen96);
+    ASSERT_EQ(preview.outcome, output::PreviewPicture::Outcome::Done);
+    const QImage shown = output::previewWithGuides(preview.picture, *design.header(), kScreen96);
+    const double scale = preview.picture.width() / 210.0;   // the preview shows the A4 sheet
+    for (const QPointF& mm : {QPointF(20, 40), QPointF(70, 90), QPointF(70, 140)})   // left ends of circles
+        EXPECT_TRUE(colorNear(shown, QPoint(int(std::lround(mm.x() * scale)), int(std::lround(mm.y() * scale))), guide, 2))
+            << mm.x() << "," << mm.y();
+    EXPECT_FALSE(holdsColor(preview.picture, guide)) << "the picture that export saves";
+
+    QString problem;
+    const QImage exported = output::renderSheet(design, output::SheetTarget::Export, QString(), nullptr, &problem, kScreen96);
+    ASSERT_FALSE(exported.isNull()) << qPrintable(problem);
+    EXPECT_FALSE(holdsColor(exported, guide));
+    EXPECT_FALSE(holdsColor(exported, silver));
 }
 
 } // namespace quillmark::testing

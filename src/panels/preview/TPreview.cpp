@@ -127,7 +127,8 @@ void TPreview::render()
     }
     m_picture = result.picture;
     m_state = State::Shown;
-    Image3->setPicture(m_picture);
+    // The label guides are only shown: export saves the picture without them.
+    Image3->setPicture(output::previewWithGuides(m_picture, *design->header()));
     Label1->hide();
     notes->show();
     if (m_exportWhenShown)
