@@ -3,6 +3,7 @@
 #include "document/StockRecord.h"
 #include "settings/Codes.h"
 #include "settings/NumberText.h"
+#include "stock/PaperTable.h"
 #include "stock/StockCatalog.h"
 #include "stock/StockPageSetup.h"
 #include "stock/StockText.h"
@@ -526,4 +527,24 @@ TEST(StockCatalog, SourcesAreReadInOrderAndTheFirstDefinitionWins)
     EXPECT_EQ(catalog.find("Test", "C")->description, u"the system's");
     EXPECT_EQ(summarize(*catalog.find("Test", "C")).labelSize, u"⌀ 40 mm");
     EXPECT_EQ(catalog.search("round labels 40").size(), 3u);
+}
+
+// Sheets on a standard paper that no paper-size file names take its exact size: a sheet of A4
+// one tenth of a millimetre short would shift the last labels of a tall sheet.
+TEST(StockCatalog, StandardPapersHaveTheirExactSize)
+{
+    const struct { const char* id; double widthPt; double heightPt; } cases[] = {
+        {"A4", 210 * kPointsPerMm, 297 * kPointsPerMm},
+        {"a5", 148 * kPointsPerMm, 210 * kPointsPerMm},
+        {"US-Letter", 612, 792},
+        {"US-Legal", 612, 1008},
+    };
+    const PaperTable none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::optional<StockPaper> paper = none.find(QString::fromLatin1(c.id));
+        ASSERT_TRUE(paper);
+        EXPECT_NEAR(paper->widthPt, c.widthPt, 1e-9);
+        EXPECT_NEAR(paper->heightPt, c.heightPt, 1e-9);
+    }
 }
