@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -80,9 +81,10 @@ public:
     {
         m_windows->applySpeedOptions(windowId, options);
     }
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                        const std::optional<document::StockRecord>& stock) override
     {
-        m_windows->applyPageSetup(windowId, setup, designType);
+        m_windows->applyPageSetup(windowId, setup, designType, stock);
     }
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                          double stepY) override
@@ -96,6 +98,8 @@ public:
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
     void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
+    stock::StockCatalog& stockCatalog() override;
+    std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) override;
 
     // --- DocumentHost ----------------------------------------------------------------------
     bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }
@@ -220,6 +224,8 @@ private:
     ClipboardCommands* m_clipboard = nullptr;
     GridMenus* m_gridMenus = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
+    // Made when first asked for, and read only when first searched.
+    std::unique_ptr<stock::StockCatalog> m_stockCatalog;
 
     // Menus.
     std::map<QString, QAction*> m_actions;      // by object name

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "document/StockRecord.h"
 #include "shell/HostCodes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace quillmark::document {
 class itemList_t;
@@ -21,6 +24,9 @@ struct SpeedOptions;
 namespace quillmark::settings {
 struct TParams;
 struct pageset_t;
+}
+namespace quillmark::stock {
+class StockCatalog;
 }
 
 namespace quillmark::panels {
@@ -102,7 +108,15 @@ public:
     virtual void insertClips(const editing::ClipEditor& clipEditor) = 0;
     // The design takes a page setup for a design type: its card area, unit and scales change, its
     // window lays out its rulers and scroll range again and is repainted.
-    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;
+    // A card design keeps the stock it is made for (the label guides, the further grids); without
+    // one it is made for no stock any more.
+    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                                const std::optional<document::StockRecord>& stock) = 0;
+    // The catalogue of label and card stock the program shares; nothing is read until it is
+    // first searched.
+    virtual stock::StockCatalog& stockCatalog() = 0;
+    // An Open dialog of the program's (which tests answer): the chosen path, or nothing.
+    virtual std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) = 0;
 };
 
 } // namespace quillmark::panels

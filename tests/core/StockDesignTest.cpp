@@ -9,6 +9,7 @@
 #include "output/PrintSelection.h"
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
+#include "output/PageSetupForm.h"
 #include "output/Preview.h"
 #include "output/SheetGuides.h"
 #include "render/LabelGuides.h"
@@ -264,6 +265,45 @@ TEST(StockPageSetup, ASheetAppliedToADesignSetsItsPageAndRemembersTheStock)
         EXPECT_EQ(output::pageSetupFromHeader(*design.header(), back), dt::kLabels);
         EXPECT_EQ(back.current().values[settings::pageValue::kRowGap], units == un::kInches ? u"0.3937" : u"10");
     }
+}
+
+// The page-setup window takes a sheet of the catalogue as a whole form; Apply keeps the stock
+// for a card design, and forgets it when a quick-select entry or a design type of the whole sheet
+// took its place.
+TEST(StockPageSetup, TheFormTakesASheetAndApplyKeepsOrForgetsTheStock)
+{
+    using settings::pageValue::kCellWidth;
+    const stock::StockPageSetup sheet = stock::toPageSetup(twoGridSheet(), un::kMillimeters);
+    output::PageSetupForm form(settings::defaultPageSetups(un::kInches), nullptr);
+    ASSERT_TRUE(form.chooseStock(sheet.designType, sheet.setup, sheet.record));
+    EXPECT_EQ(form.designType(), dt::kLabels);
+    EXPECT_EQ(form.entry().units, un::kMillimeters);
+    EXPECT_EQ(form.entry().current().values[kCellWidth], u"40");
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS");
+    form.setValue(kCellWidth, QStringLiteral("41"));
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS (the card has been changed since)");
+    form.setValue(kCellWidth, QStringLiteral("40"));
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS") << "a margin tuned to a printer is still the stock";
+
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), form.stock(), false, kSetupContext));
+    ASSERT_TRUE(document::designStock(design));
+    EXPECT_EQ(document::designStock(design)->part, u"TWO-GRIDS");
+    EXPECT_EQ(output::stockCardCornersMm(*design.header(), kScreen96).size(), 2u);
+    // The window opened again shows what the design was made for.
+    EXPECT_EQ(output::PageSetupForm(settings::defaultPageSetups(un::kInches), design.header()).stockText(),
+              u"Test TWO-GRIDS");
+
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), dt::kIllustrations, form.stock(), false, kSetupContext));
+    EXPECT_EQ(document::findStockRecord(design), nullptr) << "a whole sheet is no stock of cards";
+
+    ASSERT_TRUE(form.choosePreset(0));
+    EXPECT_FALSE(form.stock());
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), sheet.record, false, kSetupContext));
+    ASSERT_NE(document::findStockRecord(design), nullptr);
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), form.stock(), false, kSetupContext));
+    EXPECT_EQ(document::findStockRecord(design), nullptr);
 }
 
 TEST(StockPageSetup, DesignTypeFromCategoriesThenDescription)
