@@ -29,7 +29,7 @@ cp card.qlmk labels        # a design under a name that is not a design's
 # window would wait for ever and meet the timeout), no file.
 expect 2 'unknown option "--no-such-option"' -- --no-such-option
 expect 2 'unknown option "--no-such-option"' -- card.qlmk --no-such-option
-expect 2 'unknown option "--stock"' -- --new --stock X -o f.qlmk
+expect 2 'unknown option "--stocks"' -- --new --stocks X -o f.qlmk
 [ ! -e f.qlmk ] && [ ! -e X ] || fail "--new with an unknown option wrote a file"
 expect 2 'unknown option "-x"' -- --dump card.qlmk -x
 expect 2 '--copies does not go with --dump' -- --dump card.qlmk --copies 2
