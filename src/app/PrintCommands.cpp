@@ -60,12 +60,14 @@ QString PrintCommands::printSelection(std::int32_t windowId)
     return window ? window->printSelection() : QString();
 }
 
-void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview)
+void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                                          const document::PrintMarks& marks)
 {
     TSandbox* window = m_form.windows().active();
     if (!window || window->windowId() != windowId)
         return;
     window->setPrintSelection(selection);
+    window->setPrintMarks(marks);
     if (preview) {
         showPreview(*window, false);
         return;

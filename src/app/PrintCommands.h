@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PrintMarks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,7 +30,8 @@ public:
 
     // What the print-area selection and the preview windows ask.
     QString printSelection(std::int32_t windowId);
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview);
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks);
     void printWindow(std::int32_t windowId);
 
 private:

@@ -92,9 +92,10 @@ public:
         m_gridMenus->applyDesignGrid(windowId, flags, stepX, stepY);
     }
     QString printSelection(std::int32_t windowId) override { return m_printing->printSelection(windowId); }
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks) override
     {
-        m_printing->confirmPrintSelection(windowId, selection, preview);
+        m_printing->confirmPrintSelection(windowId, selection, preview, marks);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
     void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }

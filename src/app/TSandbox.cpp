@@ -242,6 +242,14 @@ void TSandbox::applyPageSetup(const settings::pageset_t& setup, std::int32_t des
     editApplied();
 }
 
+void TSandbox::setPrintMarks(const document::PrintMarks& marks)
+{
+    if (!design().header() || m_closing || !document::setDesignPrintMarks(design(), marks))
+        return;
+    design().setModified(1);
+    m_host.commandsChanged(*this);
+}
+
 void TSandbox::undo()
 {
     if (m_editor.undo())

@@ -2,6 +2,7 @@
 
 #include "app/CanvasImage.h"
 #include "document/NewDesign.h"
+#include "document/PrintMarks.h"
 #include "document/StockRecord.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
@@ -67,6 +68,8 @@ public:
     // One character per card, "x" leaves a card out; kept for the next print, never saved.
     const QString& printSelection() const { return m_printSelection; }
     void setPrintSelection(const QString& selection) { m_printSelection = selection; }
+    // The crop marks and bleed the design keeps for printing; a change marks it modified.
+    void setPrintMarks(const document::PrintMarks& marks);
     // The file name without folder and extension, or "Untitled" and the untitled number.
     QString title() const;
     void refreshTitle();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/PrintMarks.h"
 #include "document/StockRecord.h"
 #include "shell/HostCodes.h"
 
@@ -97,9 +98,11 @@ public:
     // The print selection a document window keeps until it closes (empty when it has none).
     virtual QString printSelection(std::int32_t windowId) = 0;
     // The print-area selection was confirmed for that window: when it is still the active one it
-    // keeps the selection, then prints shortly after (so that the selection window has closed
-    // first) or, with `preview`, opens the print preview.
-    virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
+    // keeps the selection, its design the print marks (a change marks it modified), then it
+    // prints shortly after (so that the selection window has closed first) or, with `preview`,
+    // opens the print preview.
+    virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                                       const document::PrintMarks& marks) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
     // The clip editor's Insert into the active design (nothing without one), in the editor's

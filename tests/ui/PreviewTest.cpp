@@ -3,6 +3,7 @@
 // cancelled while it is drawn, and the smooth export that saves the preview.
 #include "ShellFixture.h"
 
+#include "document/PrintMarks.h"
 #include "document/itemRec.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
@@ -12,6 +13,8 @@
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
@@ -322,6 +325,49 @@ TEST_F(PreviewTest, SmoothExportSavesThePreviewWithoutAskingForCards)
     const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
     EXPECT_EQ(saved.pixelColor(at(26 + 20), at(25 + 20)), QColor(Qt::white));
     EXPECT_EQ(saved.pixelColor(at(26 + 84 + 20), at(25 + 20)), QColor(Qt::black));
+}
+
+// The selection offers crop marks and a bleed, starting from the design's choice; OK stores a
+// changed choice in the design (which is then modified) and the preview shows the marks.
+TEST_F(PreviewTest, CropMarksAndBleedChosenInTheSelectionAreKeptByTheDesignAndPreviewed)
+{
+    TSandbox& window = businessCards();
+    window.design().setModified(0);
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    auto* marks = selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"));
+    auto* bleed = selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"));
+    ASSERT_TRUE(marks && bleed);
+    EXPECT_FALSE(marks->isChecked());
+    EXPECT_EQ(bleed->value(), 0);
+    EXPECT_EQ(bleed->maximum(), document::kMaxBleedMm);
+    marks->setChecked(true);
+    bleed->setValue(2);
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, 2}));
+    EXPECT_TRUE(window.design().modified());
+
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    // On the line of the first card's top edge: a mark 3 mm (2 mm bleed, 1 mm clear) and more
+    // left of its corner, nothing nearer. The preview is resampled: a thin mark comes out grey.
+    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+    const auto darkest = [this, &at](double xMm) {
+        int lightness = 255;
+        for (int y = at(25) - 1; y <= at(25) + 1; ++y)
+            lightness = std::min(lightness, previewPanel()->picture().pixelColor(at(xMm), y).lightness());
+        return lightness;
+    };
+    EXPECT_LT(darkest(26 - 5), 230);
+    EXPECT_EQ(darkest(26 - 1.5), 255);
+
+    // Opened again, the selection shows the design's choice.
+    host("TFormX")->hide();
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    EXPECT_TRUE(selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"))->isChecked());
+    EXPECT_EQ(selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"))->value(), 2);
 }
 
 } // namespace quillmark::test
