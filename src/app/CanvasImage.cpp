@@ -2,6 +2,7 @@
 
 #include "render/CanvasView.h"
 
+#include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -34,6 +35,14 @@ void CanvasImage::mouseDoubleClickEvent(QMouseEvent* event) { forward(PointerEve
 void CanvasImage::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
 void CanvasImage::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
 
+void CanvasImage::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (!m_contextMenu)
+        return;
+    m_contextMenu(event->globalPos());
+    event->accept();
+}
+
 void CanvasImage::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
@@ -44,6 +53,10 @@ void CanvasImage::paintEvent(QPaintEvent* event)
     const QRegion outside = QRegion(event->rect()) - QRegion(bitmap.rect());
     for (const QRect& rest : outside)
         painter.fillRect(rest, Qt::white);
+    if (m_foldGuides && !r.isEmpty()) {
+        painter.setClipRect(r);
+        render::paintFoldGuides(painter, m_foldGuides());
+    }
 }
 
 RulerStrip::RulerStrip(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)

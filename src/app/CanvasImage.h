@@ -2,6 +2,7 @@
 
 #include "editing/EditInput.h"
 #include "editing/RulerGestures.h"
+#include "render/FoldGuides.h"
 #include "render/RulerScale.h"
 
 #include <QWidget>
@@ -15,7 +16,8 @@ class CanvasView;
 namespace quillmark::app {
 
 // The canvas of a document window (Image1): shows the canvas bitmap as the paint pipeline left
-// it. It draws nothing of the design itself.
+// it. It draws nothing of the design itself; over it, only the fold guides of a folded card,
+// which belong to no picture of the design.
 class CanvasImage : public QWidget
 {
 public:
@@ -25,9 +27,14 @@ public:
     CanvasImage(const render::CanvasView& view, QWidget* parent);
     // Where presses, moves and releases go, in pixels of the canvas bitmap.
     void setPointerHandler(PointerHandler handler) { m_pointer = std::move(handler); }
+    // Where a right-click (or the menu key) asks for the context menu, at a screen position.
+    void setContextMenuHandler(std::function<void(QPoint globalPosition)> handler) { m_contextMenu = std::move(handler); }
+    // The fold guides as they now lie on the bitmap, asked for at every paint.
+    void setFoldGuidesSource(std::function<render::FoldGuides()> source) { m_foldGuides = std::move(source); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -38,6 +45,8 @@ private:
 
     const render::CanvasView& m_view;
     PointerHandler m_pointer;
+    std::function<void(QPoint)> m_contextMenu;
+    std::function<render::FoldGuides()> m_foldGuides;
 };
 
 // A ruler beside the viewport. It shows the picture the editing layer makes of it (scale, card

@@ -7,6 +7,7 @@
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
 #include "render/picture/PictureDecode.h"
+#include "render/picture/SvgPicture.h"
 #include "document/NewDesign.h"
 #include "output/NewDesignSetup.h"
 #include "settings/TParams.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -179,7 +181,16 @@ int identifyMode(const Arguments& a)
     if (type == 0)
         type = pictureTypeForExtension(QFileInfo(path).suffix());
     if (type == 0)
-        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF, WMF or PNG)").arg(path));
+        return fail(QStringLiteral("%1: not a picture file (JPEG, GIF, BMP, ICO, EMF, WMF, PNG or SVG)").arg(path));
+    if (type == std::int32_t(PictureType::Svg)) {
+        // Its size is what it declares; drawing it whole at that size would tell nothing more.
+        QString error;
+        const std::shared_ptr<const SvgPicture> svg = SvgPicture::load(bytes, {}, &error);
+        if (!svg)
+            return fail(QStringLiteral("%1: %2").arg(path, error));
+        QTextStream(stdout) << "SVG " << svg->size().width() << 'x' << svg->size().height() << Qt::endl;
+        return 0;
+    }
     const DecodedPicture picture = decodePicture(type, bytes);
     if (!picture.ok())
         return fail(QStringLiteral("%1: %2").arg(path, picture.error));

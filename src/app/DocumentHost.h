@@ -2,6 +2,8 @@
 
 #include "editing/ToolSettings.h"
 
+#include <QPoint>
+
 #include <cstdint>
 
 class QKeyEvent;
@@ -23,12 +25,17 @@ public:
     virtual void pageAsked(TSandbox& window, int page) = 0;
     // The design's state changed what the commands allow (undo, redo, the selection).
     virtual void commandsChanged(TSandbox& window) = 0;
+    // A gesture on the canvas went a step further or ended (a tool's click, an edit begun), which
+    // the left column's instructions follow.
+    virtual void gestureChanged(TSandbox& /*window*/) {}
     // Ctrl+wheel over the window: one zoom step in or out.
     virtual void zoomStepAsked(TSandbox& window, bool in) = 0;
     // The settings new items are made with now.
     virtual editing::ToolSettings toolSettings() = 0;
     // Whether the hint page may be shown (its switch is on).
     virtual bool hintEnabled(int page) = 0;
+    // A right-click on the canvas (or the menu key): the context menu at this screen position.
+    virtual void contextMenuAsked(TSandbox& /*window*/, QPoint /*globalPosition*/) {}
     // A double click chose a clip of the window's design (now its only selected item): the clip
     // editor is to open on it.
     virtual void clipEditorAsked(TSandbox& /*window*/) {}

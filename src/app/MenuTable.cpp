@@ -103,8 +103,12 @@ std::vector<MenuEntry> buildTable()
 
         menu(nullptr, "Edit1", "&Edit"),
         action("Edit1", "editUndo", "&Undo", C::Undo, E::CanUndo, QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence::Undo),
-        action("Edit1", "editRedo", "&Redo", C::Redo, E::CanRedo, QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z),
-               QKeySequence::Redo),
+        [] {
+            MenuEntry e = action("Edit1", "editRedo", "&Redo", C::Redo, E::CanRedo,
+                                 QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z), QKeySequence::Redo);
+            e.habit = QKeySequence(Qt::CTRL | Qt::Key_Y);
+            return e;
+        }(),
         action("Edit1", "editClearUndo", "C&lear Undo and Redo", C::ClearUndo, E::WithDesign),
         separator("Edit1"),
         action("Edit1", "editCut", "Cu&t", C::Erase, E::WithSelection, QKeySequence(Qt::CTRL | Qt::Key_Delete),
@@ -113,6 +117,9 @@ std::vector<MenuEntry> buildTable()
                QKeySequence::Copy),
         action("Edit1", "editPaste", "&Paste", C::Paste, E::CanPaste, QKeySequence(Qt::SHIFT | Qt::Key_Insert),
                QKeySequence::Paste),
+        // Not the platform's Ctrl+A: that adds points to the end of a selected spline or curve.
+        action("Edit1", "editSelectAll", "Select &All", C::SelectAll, E::WithDesign,
+               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)),
         separator("Edit1"),
         action("Edit1", "editJoin", "&Join Items", C::Join, E::CanJoin),
         action("Edit1", "editSplit", "&Split Group", C::Split, E::CanSplit),

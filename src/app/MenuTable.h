@@ -15,7 +15,7 @@ enum class MenuCommand {
     PrintPreview, Print, ExportExact, ExportSmooth, Exit,
     Undo, Redo, ClearUndo,
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
-    Copy, Paste, Join, Split,
+    Copy, Paste, SelectAll, Join, Split,
     ResetGrid,            // Tools > Grid > Reset: `code` 1 horizontal, 2 vertical, 3 both
     Page,                 // switches to the page in `code` (the Insert menu)
     Speed,
@@ -65,6 +65,7 @@ struct MenuEntry
     MenuCommand command = MenuCommand::None;
     int code = 0;                     // page or host panel code
     bool checkable = false;
+    QKeySequence habit;               // a desktop habit besides both (Ctrl+Y for Redo)
 };
 
 // The menu bar in order, top to bottom.

@@ -38,6 +38,10 @@ void PageNavigator::pageShown(int page)
 
 bool PageNavigator::reachable(const historyEntry_t& e) const
 {
+    // A hint page the user asked never to see again is not shown by Back either.
+    if (const int n = hintSwitchOfPage(e.page);
+        n > 0 && std::size_t(n) <= m_params.hints.size() && !m_params.hints[std::size_t(n - 1)])
+        return false;
     if (!isItemPage(e.page))
         return true;
     editing::DesignEditor* design = m_findDesign ? m_findDesign(e.windowId) : nullptr;

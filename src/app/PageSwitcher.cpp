@@ -137,6 +137,24 @@ void PageSwitcher::switchPage(int page, bool onlyIfChanged, bool record)
     updateArrows();
     m_form.showSelectionState();
     m_switching = false;
+    // The tool was told the page after the panel was shown: its instructions follow the tool
+    // as it now stands.
+    designStateChanged();
+}
+
+void PageSwitcher::recordPage(int page)
+{
+    if (page != m_navigator.page() || m_switching)
+        return;
+    TSandbox* active = m_form.windows().active();
+    m_navigator.record(page, active ? active->windowId() : -1, active ? &active->editor() : nullptr);
+    updateArrows();
+}
+
+void PageSwitcher::designStateChanged()
+{
+    if (m_panel && !m_switching)
+        m_panel->designStateChanged();
 }
 
 void PageSwitcher::runCommand(int command)

@@ -39,6 +39,11 @@ public:
     // Next action `action` as its button runs it, its page or command deferred.
     void runNextActionLater(int action);
 
+    // A panel changed something on `page`: recorded again when it is the page shown.
+    void recordPage(int page);
+    // The panel shown follows the active design's selection and gesture.
+    void designStateChanged();
+
     int currentPage() const { return m_navigator.page(); }
     const shell::NextActionSet& nextActions() const { return m_nextActions; }
     const PageHistory& history() const { return m_navigator.history(); }

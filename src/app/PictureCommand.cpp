@@ -18,7 +18,7 @@ struct PictureFilter
 };
 
 // In `picndx` order: a stored index keeps meaning the same type, so new types go at the end.
-constexpr std::array<PictureFilter, 8> kFilters = {{
+constexpr std::array<PictureFilter, 9> kFilters = {{
     {"JPEG Image Files (*.jpg *.jpeg)", "jpg"},
     {"GIF Image Files (*.gif)", "gif"},
     {"Bitmaps (*.bmp)", "bmp"},
@@ -27,6 +27,7 @@ constexpr std::array<PictureFilter, 8> kFilters = {{
     {"Metafiles (*.wmf)", "wmf"},
     {"Quillmark Files (*.qlmk)", "qlmk"},
     {"PNG Image Files (*.png)", "png"},
+    {"SVG Images (*.svg *.svgz)", "svg"},
 }};
 constexpr int kDesignFilter = 7;
 

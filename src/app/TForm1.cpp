@@ -94,6 +94,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
     buildMenus();
+    m_canvasMenu = new CanvasMenu(*this);
     buildTimers();
 
     // No design is open yet, so there is nothing to undo.
@@ -338,6 +339,8 @@ void TForm1::buildMenus()
                 for (const QKeySequence& k : QKeySequence::keyBindings(entry.standard))
                     if (!keys.contains(k))
                         keys << k;
+            if (!entry.habit.isEmpty() && !keys.contains(entry.habit))
+                keys << entry.habit;
             if (!keys.isEmpty())
                 a->setShortcuts(keys);
             a->setCheckable(entry.checkable);
@@ -438,6 +441,10 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::Copy: m_clipboard->copySelection(); break;
     case MenuCommand::ResetGrid: m_gridMenus->resetAsked(entry.code); break;
     case MenuCommand::Paste: m_clipboard->paste(); break;
+    case MenuCommand::SelectAll:
+        if (active)
+            active->applyEdit(active->editor().selectAll());
+        break;
     case MenuCommand::Join:
         if (active)
             active->applyEdit(active->editor().joinSelection());
@@ -539,8 +546,10 @@ bool TForm1::openPageSetup()
 {
     if (m_hostX && m_hostX->isVisible() && m_hostX->code() == kFirstTimeSetupCode)
         return false;
+    // The design's own page setup, as File > Page Setup > (the design) opens it: Apply changes
+    // that design, not the page setups of new files.
     if (TSandbox* active = activeSandbox())
-        showHost(HostId::X, code(HostPanel::PageSetup), 0, active->title());
+        showHost(HostId::X, code(HostPanel::PageSetup), kPageSetupOfActiveDesign, active->title());
     else
         showHost(HostId::X, code(HostPanel::PageSetup), 0, QStringLiteral("New Files"));
     return true;
@@ -576,6 +585,12 @@ void TForm1::undoActiveDesign()
         active->undo();
 }
 
+void TForm1::redoActiveDesign()
+{
+    if (TSandbox* active = activeSandbox())
+        active->redo();
+}
+
 void TForm1::lightDirectionChanged() { Timer7->start(); }
 
 void TForm1::customizeColors()
@@ -601,8 +616,22 @@ void TForm1::documentDestroyed(TSandbox* window, std::int32_t windowId)
 
 void TForm1::commandsChanged(TSandbox& window)
 {
+    if (&window != activeSandbox())
+        return;
+    showSelectionState();
+    m_pages->designStateChanged();
+}
+
+void TForm1::contextMenuAsked(TSandbox& window, QPoint globalPosition)
+{
     if (&window == activeSandbox())
-        showSelectionState();
+        m_canvasMenu->popup(globalPosition);
+}
+
+void TForm1::gestureChanged(TSandbox& window)
+{
+    if (&window == activeSandbox())
+        m_pages->designStateChanged();
 }
 
 editing::ToolSettings TForm1::toolSettings() { return toolSettingsOf(m_params); }

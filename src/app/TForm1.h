@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
+#include "app/CanvasMenu.h"
 #include "app/ClipboardCommands.h"
 #include "app/DocumentHost.h"
 #include "app/FileCommands.h"
@@ -61,6 +62,7 @@ public:
     document::itemList_t* activeDesign() override;
     void repaintActiveDesign() override;
     void deferCommand(int code) override { m_pages->deferCommand(code); }
+    void recordPage(int page) override { m_pages->recordPage(page); }
     bool commandPending() const override { return m_pages->commandPending(); }
     bool openPageSetup() override;
     editing::DesignEditor* activeEditor() override;
@@ -71,6 +73,7 @@ public:
     void flattenButtons() override;
     void runNextActionLater(int action) override { m_pages->runNextActionLater(action); }
     void undoActiveDesign() override;
+    void redoActiveDesign() override;
     void pictureEditorToOptions(bool lastOutline) override { m_pictures->pictureEditorToOptions(lastOutline); }
     void showHost(shell::HostId host, int code, int value, const QString& text) override;
     void customListsChanged() override { emit listsChanged(); }
@@ -107,10 +110,12 @@ public:
     void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
     void zoomStepAsked(TSandbox& window, bool in) override;
     void commandsChanged(TSandbox& window) override;
+    void gestureChanged(TSandbox& window) override;
     void pageAsked(TSandbox& window, int page) override;
     editing::ToolSettings toolSettings() override;
     bool hintEnabled(int page) override;
     void clipEditorAsked(TSandbox& window) override { m_pictures->clipEditorAsked(window); }
+    void contextMenuAsked(TSandbox& window, QPoint globalPosition) override;
 
     // --- the parts that do the commands -----------------------------------------------------
     FileCommands& files() { return *m_files; }
@@ -121,6 +126,7 @@ public:
     ClipboardCommands& clipboard() { return *m_clipboard; }
     GridMenus& gridMenus() { return *m_gridMenus; }
     FirstTimeSetup& firstTimeSetup() { return *m_firstTimeSetup; }
+    CanvasMenu& canvasMenu() { return *m_canvasMenu; }
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record) { m_pages->switchPage(page, onlyIfChanged, record); }
@@ -225,6 +231,7 @@ private:
     ClipboardCommands* m_clipboard = nullptr;
     GridMenus* m_gridMenus = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
+    CanvasMenu* m_canvasMenu = nullptr;
     // Made when first asked for, and read only when first searched.
     std::unique_ptr<stock::StockCatalog> m_stockCatalog;
 

@@ -7,6 +7,7 @@
 #include "app/RecentFiles.h"
 #include "document/History.h"
 #include "output/PageSetup.h"
+#include "render/LayoutGuides.h"
 #include "render/Units.h"
 #include "render/text/TextLayout.h"
 
@@ -124,6 +125,14 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     connect(Timer6, &QTimer::timeout, this, [this] { applyOutcome(m_editor.caretBlink()); });
     Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
         pointerEvent(kind, input);
+    });
+    Image1->setContextMenuHandler([this](QPoint at) {
+        if (!m_closing && design().header())
+            m_host.contextMenuAsked(*this, at);
+    });
+    Image1->setFoldGuidesSource([this] {
+        const document::itemRec_t* header = design().header();
+        return header ? render::canvasFoldGuides(header->header, pipeline().mapping()) : render::FoldGuides{};
     });
     connect(Timer3, &QTimer::timeout, this, [this] {
         m_editor.postPaint();
@@ -294,8 +303,13 @@ bool TSandbox::routeKey(QKeyEvent& event)
 {
     if (event.type() != QEvent::KeyPress || m_closing || !design().header())
         return false;
-    const editing::EditOutcome outcome = m_editor.key(event.key(), event.modifiers(), event.text());
-    const bool used = outcome.canvasChanged || outcome.page || outcome.commandsChanged || outcome.caretBlinking;
+    editing::EditOutcome outcome = m_editor.key(event.key(), event.modifiers(), event.text());
+    bool used = outcome.canvasChanged || outcome.page || outcome.commandsChanged || outcome.caretBlinking;
+    // Esc that ends no gesture lets go of the selection, as on any desktop.
+    if (!used && event.key() == Qt::Key_Escape && event.modifiers() == Qt::NoModifier) {
+        outcome = m_editor.selectNone();
+        used = outcome.commandsChanged;
+    }
     applyOutcome(outcome);
     return used;
 }
@@ -410,6 +424,12 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         m_host.commandsChanged(*this);
     if (outcome.clipEditorAsked)
         m_host.clipEditorAsked(*this);
+    // A tool's click, or an edit of a text begun or ended, moves the instructions on.
+    const Gesture now{m_editor.editState(), m_editor.sequence().clickCount()};
+    if (now != m_gesture) {
+        m_gesture = now;
+        m_host.gestureChanged(*this);
+    }
 }
 
 void TSandbox::wheelEvent(QWheelEvent* event)

@@ -142,6 +142,14 @@ private:
 
     DocumentHost& m_host;
     editing::DesignEditor m_editor;
+    // The gesture as the main window was last told of it.
+    struct Gesture
+    {
+        editing::EditState state = editing::EditState::Pointer;
+        std::int32_t clickCount = 0;
+        friend bool operator==(const Gesture&, const Gesture&) = default;
+    };
+    Gesture m_gesture;
     QString m_fileName;
     QString m_untitledNumber;
     QString m_printSelection;

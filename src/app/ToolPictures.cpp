@@ -67,6 +67,30 @@ void curvedArrow(QPainter& p, bool redo)
     p.restore();
 }
 
+// An open hand, palm to the viewer, thumb to the left. The fingers stand on whole pixels two
+// apart, so that at the strip's size they still read as four fingers, not as a mitten.
+void hand(QPainter& p)
+{
+    QPainterPath outline;
+    const double tops[] = {3.5, 1.5, 2, 4};      // index, middle, ring and little finger
+    for (int i = 0; i < 4; ++i) {
+        QPainterPath finger;
+        finger.addRoundedRect(QRectF(4.5 + 4 * i - 2, tops[i], 2, 10 - tops[i]), 1, 1);
+        outline = outline.united(finger);
+    }
+    QPainterPath palm;
+    palm.addRoundedRect(QRectF(2.5, 8, 14, 10), 3, 3);
+    outline = outline.united(palm);
+    QPainterPath thumb;
+    thumb.addPolygon(QPolygonF({QPointF(3.5, 15), QPointF(0.5, 10), QPointF(1.5, 8.5), QPointF(3, 9),
+                                QPointF(5.5, 12)}));
+    thumb.closeSubpath();
+    outline = outline.united(thumb);
+    p.setPen(QPen(kInk, 0.6));
+    p.setBrush(QColor(255, 222, 180));
+    p.drawPath(outline.simplified());
+}
+
 void shape(QPainter& p, const QPolygonF& poly)
 {
     p.setPen(QPen(kInk, 1.3));
@@ -125,12 +149,7 @@ void draw(QPainter& p, int button)
         p.drawPolygon(QPolygonF({QPointF(11, 1.5), QPointF(15.5, 5), QPointF(10, 7.5)}));
         break;
     }
-    case 9:   // select: an arrow pointer
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(kPaper);
-        p.drawPolygon(QPolygonF({QPointF(5, 2), QPointF(5, 16), QPointF(8.5, 12.5), QPointF(11, 18),
-                                 QPointF(13, 17), QPointF(10.5, 11.5), QPointF(15, 11.5)}));
-        break;
+    case 9: hand(p); break;   // select: the pointer button with the hand picture
     case 10: magnifier(p, false); break;
     case 11: magnifier(p, true); break;
     case 12:   // behind

@@ -1,5 +1,6 @@
 #include "app/ToolSettingsOf.h"
 
+#include "render/text/TextFont.h"
 #include "settings/TParams.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ editing::ToolSettings toolSettingsOf(const settings::TParams& p)
     s.liplas = p.liplas;
 
     s.tcolor = p.tcolor;
-    s.tfont = p.tfont;
+    // New texts name the family they are drawn with, the one the text panel shows.
+    s.tfont = render::text::drawnFamily(p.tfont);
     s.tcharset = p.tcharset;
     s.tsize = p.tsize;
     s.tbold = p.tbold;

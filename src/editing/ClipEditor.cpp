@@ -5,6 +5,7 @@
 #include "render/Resample.h"
 #include "render/clip/ClipPicture.h"
 #include "render/picture/PictureDecode.h"
+#include "render/picture/SvgPicture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -232,6 +233,20 @@ ClipReadResult ClipEditor::read(int decodeScale)
 
 ClipReadResult ClipEditor::decodeAt(int decodeScale)
 {
+    if (m_pictureType == std::int32_t(picture::PictureType::Svg)) {
+        QString error;
+        std::shared_ptr<const picture::SvgPicture> svg = picture::sharedSvgPicture(QByteArrayView(m_pictureBytes), {}, &error);
+        if (!svg)
+            return {ClipReadResult::Error::InvalidPicture, error};
+        if (svg->size().width() < 2 || svg->size().height() < 2)
+            return {ClipReadResult::Error::InvalidPicture,
+                    QStringLiteral("the picture is %1 x %2 pixels, too small to clip").arg(svg->size().width()).arg(svg->size().height())};
+        m_svg = std::move(svg);
+        m_decoded = QImage();
+        m_decodedSize = m_svg->size();
+        m_decodeScale = 0;
+        return {};
+    }
     picture::DecodeOptions options;
     options.decodeScale = isJpeg(m_pictureType) ? decodeScale : 0;
     picture::DecodedPicture decoded = picture::decodePicture(m_pictureType, QByteArrayView(m_pictureBytes), options);
@@ -246,6 +261,8 @@ ClipReadResult ClipEditor::decodeAt(int decodeScale)
         return {ClipReadResult::Error::InvalidPicture,
                 QStringLiteral("the picture is %1 x %2 pixels, too small to clip").arg(decoded.image.width()).arg(decoded.image.height())};
     m_decoded = std::move(decoded.image);
+    m_decodedSize = m_decoded.size();
+    m_svg.reset();
     m_decodeScale = options.decodeScale;
     return {};
 }
@@ -322,7 +339,7 @@ double ClipEditor::zoomInFrom(double zoom)
 
 ClipReadResult ClipEditor::applyZoom(double zoom)
 {
-    if (m_decoded.isNull() || !std::isfinite(zoom) || zoom <= 0)
+    if ((m_decoded.isNull() && !m_svg) || !std::isfinite(zoom) || zoom <= 0)
         return {};
     zoom = std::clamp(zoom, kMinZoom, kMaxZoom);
     if (zoom == m_zoom)
@@ -359,11 +376,19 @@ ClipReadResult ClipEditor::applyZoom(double zoom)
 
 void ClipEditor::showAtZoom()
 {
-    if (m_decoded.isNull())
+    if (m_decoded.isNull() && !m_svg)
         return;
     // Never below a pixel, so that a picture at 1 % still has something to turn and insert.
     const double factor = m_zoom / decodeFactor(m_decodeScale);
-    m_zoomedSize = QSize(std::max(1, roundToInt(m_decoded.width() * factor)), std::max(1, roundToInt(m_decoded.height() * factor)));
+    m_zoomedSize = QSize(std::max(1, roundToInt(m_decodedSize.width() * factor)),
+                         std::max(1, roundToInt(m_decodedSize.height() * factor)));
+    if (m_svg) {
+        m_source = QImage();
+        if (std::int64_t(m_zoomedSize.width()) * m_zoomedSize.height() <= std::int64_t(kMaxViewSide) * kMaxViewSide)
+            m_source = m_svg->renderWithin(m_zoomedSize, svgZoom(), QRectF(QPointF(), m_svg->exactSize()), nullptr);
+        show();
+        return;
+    }
     const bool holdWhole =
         std::int64_t(m_zoomedSize.width()) * m_zoomedSize.height() <= std::int64_t(kMaxViewSide) * kMaxViewSide
         || (m_zoomedSize.width() <= m_decoded.width() && m_zoomedSize.height() <= m_decoded.height());
@@ -387,10 +412,16 @@ void ClipEditor::show()
         return;
     }
     // A picture zoomed in past the limit would take gigabytes whole; only the part in view is
-    // ever drawn, scaled from the decoded picture.
+    // ever drawn, scaled from the decoded picture (or drawn from the vectors of an SVG).
     m_shown = QImage();
-    m_oriented = render::clip::orientPicture(m_decoded, m_mirrorX, m_mirrorY, m_quarterTurn);
-    m_shownSize = m_oriented.isNull() ? QSize() : render::clip::orientedSize(m_zoomedSize, m_quarterTurn);
+    m_oriented = m_svg ? QImage() : render::clip::orientPicture(m_decoded, m_mirrorX, m_mirrorY, m_quarterTurn);
+    m_shownSize = m_oriented.isNull() && !m_svg ? QSize() : render::clip::orientedSize(m_zoomedSize, m_quarterTurn);
+}
+
+QTransform ClipEditor::svgZoom() const
+{
+    return QTransform::fromScale(double(m_zoomedSize.width()) / m_decodedSize.width(),
+                                 double(m_zoomedSize.height()) / m_decodedSize.height());
 }
 
 // --- orientation ------------------------------------------------------------------------------
@@ -465,6 +496,22 @@ void ClipEditor::paintPicture(QPainter& painter, const QRect& area) const
         return;
     if (!m_shown.isNull()) {
         painter.drawImage(visible.topLeft(), m_shown, visible);
+        return;
+    }
+    if (m_svg) {
+        // The part in view, drawn from the vectors where the oriented, zoomed picture has it;
+        // what the quarter turn drops of an odd side is left out as in the pixel turn.
+        const QTransform place = svgZoom() * render::clip::orientation(m_zoomedSize, m_mirrorX, m_mirrorY, m_quarterTurn)
+                                 * QTransform::fromTranslate(-visible.x(), -visible.y());
+        const bool turned = m_quarterTurn == 90 || m_quarterTurn == 270;
+        const QTransform zoom = svgZoom();
+        const double keptWidth = turned ? m_zoomedSize.width() & ~1 : m_zoomedSize.width();
+        const double keptHeight = turned ? m_zoomedSize.height() & ~1 : m_zoomedSize.height();
+        const QRectF kept(0, 0, std::min(keptWidth / zoom.m11(), m_svg->exactSize().width()),
+                          std::min(keptHeight / zoom.m22(), m_svg->exactSize().height()));
+        const QImage part = m_svg->renderWithin(visible.size(), place, kept, nullptr);
+        if (!part.isNull())
+            painter.drawImage(visible.topLeft(), part);
         return;
     }
     if (m_oriented.isNull())

@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 #include <Qt>
 
 #include <cstdint>
@@ -16,6 +17,10 @@
 #include <optional>
 
 class QPainter;
+
+namespace quillmark::render::picture {
+class SvgPicture;
+}
 
 namespace quillmark::editing {
 
@@ -129,7 +134,7 @@ public:
     const QByteArray& pictureBytes() const { return m_pictureBytes; }
     // Modes 503 and 510: the key of the picture data record the editor was opened on; 0 in 51.
     std::int32_t pictureKey() const { return m_pictureKey; }
-    bool hasPicture() const { return !m_decoded.isNull() && !m_shownSize.isEmpty(); }
+    bool hasPicture() const { return (!m_decoded.isNull() || m_svg) && !m_shownSize.isEmpty(); }
 
     // --- reading (mode 51) ------------------------------------------------------------------
     // Reads the file at a JPEG decode scale (0 full, 1 half, 2 quarter, 3 eighth; ignored by the
@@ -233,9 +238,11 @@ private:
     ClipReadResult decodeAt(int decodeScale);       // from m_pictureBytes; keeps the old on failure
     // m_source from m_decoded at m_zoom, then show(): resampled and held whole when that costs
     // no more than the decoded picture or the view's limit, else left null for paintPicture(),
-    // which then draws the visible part from the oriented decoded picture.
+    // which then draws the visible part from the oriented decoded picture. An SVG is drawn at
+    // the zoom instead of resampled, and its visible part from its vectors.
     void showAtZoom();
     void show();                                    // the orientation, at the same zoom
+    QTransform svgZoom() const;                     // an SVG's pixels to those of the zoomed picture
     QSize orientedSize() const;                     // the shown picture's size in picture pixels
     document::itemRec_t* makeOutline(QPoint first, QPoint second, bool round);
     void returnToPointer();
@@ -251,7 +258,10 @@ private:
     std::int32_t m_pictureType = 0;
     QByteArray m_pictureBytes;
     std::int32_t m_pictureKey = 0;
-    QImage m_decoded;                    // as decoded, not oriented
+    QImage m_decoded;                    // as decoded, not oriented; null for an SVG
+    // An SVG is never decoded into pixels: it is drawn from its vectors at the zoom.
+    std::shared_ptr<const render::picture::SvgPicture> m_svg;
+    QSize m_decodedSize;                 // the decoded picture's size, or the SVG's natural size
     QSize m_zoomedSize;                  // the decoded picture's size at the zoom, not oriented
     QImage m_source;                     // the decoded picture resampled to it, when held whole
     int m_decodeScale = 0;

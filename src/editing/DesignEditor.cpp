@@ -111,6 +111,46 @@ void DesignEditor::clearSelection()
             r.item.selected = 0;
 }
 
+bool DesignEditor::gestureUnderWay() const
+{
+    return m_pressed || m_typing || m_drag || m_area || m_sequence.active() || m_appendTarget != 0
+        || m_state == EditState::PlacingPaste || isDragState(m_state);
+}
+
+EditOutcome DesignEditor::selectAll()
+{
+    if (!m_design.header() || gestureUnderWay())
+        return {};
+    const auto selectable = [](const itemRec_t& r) { return isSelectable(r); };
+    if (std::none_of(m_design.begin(), m_design.end(), selectable))
+        return {};
+    eraseHandles();
+    for (itemRec_t& r : m_design)
+        if (isSelectable(r))
+            r.item.selected = 255;
+    redrawHandles();
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    out.page = selectionSummary(m_design);
+    return out;
+}
+
+EditOutcome DesignEditor::selectNone()
+{
+    if (!m_design.header() || gestureUnderWay() || !hasSelection())
+        return {};
+    eraseHandles();
+    clearSelection();
+    EditOutcome out;
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    // A tool stays the tool; the pointer's page says that nothing is selected.
+    if (m_state == EditState::Pointer)
+        out.page = PageCode::Pointer;
+    return out;
+}
+
 void DesignEditor::selectLast() { m_design.selectLast(); }
 
 CommandState DesignEditor::commands()

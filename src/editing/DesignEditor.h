@@ -84,6 +84,11 @@ public:
 
     // --- selection ----------------------------------------------------------------------------
     void clearSelection();
+    // Edit > Select All and Esc: every item selected, or none, with the handles and the page
+    // that follow. Nothing while a gesture is under way (a tool's clicks, typing, a drag, pasted
+    // items on the pointer), which keeps its own selection.
+    EditOutcome selectAll();
+    EditOutcome selectNone();
     // The live item appended last, alone; nothing when it is not selectable.
     void selectLast();
     bool hasSelection() const { return m_design.firstSelected() != nullptr; }
@@ -217,6 +222,7 @@ private:
     void takeOffGestureMarks(QImage& canvas) override;
     void putBackGestureMarks(QImage& canvas) override;
 
+    bool gestureUnderWay() const;
     QPoint snapped(QPoint imagePoint) const;
     QPoint canvasOf(QPoint imagePoint) const;
     bool inToolState() const;

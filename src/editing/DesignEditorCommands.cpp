@@ -152,7 +152,11 @@ EditOutcome DesignEditor::paste(const document::Clipboard& clipboard, const std:
     showDragged();
     out.canvasChanged = true;
     out.commandsChanged = true;
-    out.page = selectionSummary(m_design);
+    // The page of the first pasted item, as a click on it gives: a solid or an oblong shows its own.
+    const auto first = std::find_if(m_design.begin(), m_design.end(), [](const itemRec_t& r) {
+        return isSelectedItem(r) && r.item.kind != kind::kGroup;
+    });
+    out.page = selectionSummary(m_design, first == m_design.end() ? nullptr : &*first);
     return out;
 }
 

@@ -21,6 +21,8 @@ EditOutcome DesignEditor::setGridSwitch(GridSwitch which, GridAxes axes)
     }
     if (changed.hintPage)
         out.page = changed.hintPage;
+    // Anchors live on the rulers: turning them on or off changes nothing on the canvas.
+    out.rulersChanged = changed.redrawRulers;
     out.commandsChanged = true;
     return out;
 }

@@ -42,6 +42,40 @@ QSize previewShownSize(const document::itemRec_t& header, const document::Screen
                  std::max(1, roundToInt(d.height / dpiY * metrics.dpiY)));
 }
 
+render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QString& selection,
+                                     const document::ScreenMetrics& metrics)
+{
+    render::FoldGuides guides;
+    const document::headerBlock_t& h = header.header;
+    if (headerFamily(h) != DesignFamily::Card || (!h.rowFold && !h.columnFold))
+        return guides;
+    const SheetLayout l = layoutSheet(header, previewDevice(header, metrics), metrics);
+    if (!l.problem.isEmpty())
+        return guides;
+    const QSize shown = previewShownSize(header, metrics);
+    const double fx = double(shown.width()) / l.picture.width();
+    const double fy = double(shown.height()) / l.picture.height();
+    // The layout leaves no cards that do not follow each other, so the walk along a row or a
+    // column ends at the sheet's edge, after at most as many cards as fit.
+    for (std::int32_t row = 1; row <= l.cardsDown; ++row) {
+        const std::int32_t top = l.originY + l.cardShift(row, 1).y();
+        if (top >= l.picture.height())
+            break;
+        for (std::int32_t column = 1; column <= l.cardsAcross; ++column) {
+            const std::int32_t left = l.originX + l.cardShift(row, column).x();
+            if (left >= l.picture.width())
+                break;
+            if (!isCardSelected(row, column, selection, l.cardsAcross))
+                continue;
+            const QRect card(QPoint(roundToInt(left * fx), roundToInt(top * fy)),
+                             QPoint(roundToInt((left + l.cardPxW) * fx) - 1, roundToInt((top + l.cardPxH) * fy) - 1));
+            const QPoint fold(roundToInt((left + l.cardPxW / 2.0) * fx), roundToInt((top + l.cardPxH / 2.0) * fy));
+            guides.append(render::cardFolds(card, fold, h.rowFold != 0, h.columnFold != 0));
+        }
+    }
+    return guides;
+}
+
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress, std::int32_t bandRows,
                              const document::ScreenMetrics& metrics)
@@ -76,15 +110,16 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     if (progress && !progress(total, total))
         return PreviewPicture{PreviewPicture::Outcome::Cancelled, QImage(), QString()};
 
+    const render::FoldGuides folds = previewFoldGuides(*header, selection, metrics);
     if (sheet.size() == shown)
-        return PreviewPicture{PreviewPicture::Outcome::Done, sheet, QString()};
+        return PreviewPicture{PreviewPicture::Outcome::Done, sheet, QString(), folds};
     QImage picture(shown, sheet.format());
     if (picture.isNull())
         return failed(QStringLiteral("not enough memory for the preview"));
     // The filter needs two pixels a side; a sliver of a sheet is simply scaled.
     if (!render::resample(sheet, picture, render::ResampleFilter::Triangle))
         picture = sheet.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return PreviewPicture{PreviewPicture::Outcome::Done, picture, QString()};
+    return PreviewPicture{PreviewPicture::Outcome::Done, picture, QString(), folds};
 }
 
 QImage previewWithGuides(const QImage& picture, const document::itemRec_t& header,

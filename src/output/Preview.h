@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/SheetRenderer.h"
+#include "render/FoldGuides.h"
 
 #include <QImage>
 #include <QSize>
@@ -30,7 +31,12 @@ struct PreviewPicture
     Outcome outcome = Outcome::CannotDraw;
     QImage picture;                 // at previewShownSize when Done
     QString problem;                // why it could not be drawn
+    render::FoldGuides folds;       // to show over the picture, which never holds them
 };
+
+// The folds of the printed cards of a folded card design, in pixels of the preview picture.
+render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QString& selection,
+                                     const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // Draws the preview picture of a design: the sheet at the preview device with the print
 // selection applied, in bands of `bandRows` rows with `progress` asked before each band (false

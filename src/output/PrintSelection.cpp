@@ -59,6 +59,10 @@ SelectionSheet selectionSheet(const document::itemRec_t* header, QSize backgroun
     const document::ScreenMetrics screen = document::screenMetrics();
     for (const QPointF& mm : stockCardCornersMm(*header, screen))
         s.extraCardsPx.emplace_back(px(mm.x() / 25.4 * screen.dpiX), px(mm.y() / 25.4 * screen.dpiY));
+    // Other designs keep fold switches too (a brochure's panels); only a card is folded as one.
+    const bool card = headerFamily(h) == DesignFamily::Card;
+    s.rowFold = card && h.rowFold != 0;
+    s.columnFold = card && h.columnFold != 0;
     const document::itemRec_t* record = document::stockRecordBeside(*header);
     if (const std::optional<document::StockRecord> stock = record ? document::readStockRecord(*record) : std::nullopt;
         stock && stock->widthMm > 0 && stock->heightMm > 0 && render::cardIsLabel(h, *stock, screen)) {
@@ -161,6 +165,24 @@ bool PrintSelection::isSelected(std::int32_t index) const
     return isCardSelected(std::int64_t(index), m_selection);
 }
 
+render::FoldGuides PrintSelection::foldGuides() const
+{
+    render::FoldGuides guides;
+    if (!m_sheet.rowFold && !m_sheet.columnFold)
+        return guides;
+    const std::vector<QRect> cards = cardRects();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        if (!isSelected(static_cast<std::int32_t>(i + 1)))
+            continue;
+        // Inside the outline, which takes the card's edge pixels; the fold halves the card.
+        const QRect& r = cards[i];
+        const QRect inside = r.adjusted(1, 1, -1, -1);
+        const QPoint fold(r.left() + (r.width() - 1) / 2, r.top() + (r.height() - 1) / 2);
+        guides.append(render::cardFolds(inside, fold, m_sheet.rowFold, m_sheet.columnFold));
+    }
+    return guides;
+}
+
 QImage PrintSelection::picture() const
 {
     const QSize size = pictureSize();
@@ -205,6 +227,7 @@ QImage PrintSelection::picture() const
             painter.drawLine(r.bottomLeft(), r.topRight());
         }
     }
+    render::paintFoldGuides(painter, foldGuides());
     return image;
 }
 

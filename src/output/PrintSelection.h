@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/FoldGuides.h"
+
 #include <QImage>
 #include <QPainterPath>
 #include <QRect>
@@ -29,6 +31,9 @@ struct SelectionSheet
     std::int32_t cardPxH = 0;
     std::int32_t gapPxRow = 0;
     std::int32_t gapPxCol = 0;
+    bool rowFold = false;                 // a folded card: its two cells, one above the other
+    bool columnFold = false;              // side by side
+
     // The top-left corners of the cards of the stock's further grids, after the grid's cards.
     std::vector<QPoint> extraCardsPx;
     // The stock's label in millimetres of the card, while the card is still that label: its
@@ -72,8 +77,10 @@ public:
     bool isSelected(std::int32_t index) const;
     const SelectionSheet& sheet() const { return m_sheet; }
 
-    // White, selected cards outlined in red, excluded ones in grey and crossed out; the label's
-    // outline and safe area inside each card in the guide colour.
+    // The folds of the cards that are printed, and what each of their panels becomes.
+    render::FoldGuides foldGuides() const;
+    // White, selected cards outlined in red with their folds, excluded ones in grey and crossed
+    // out; the stock's label outline and safe area inside each card in the guide colour.
     QImage picture() const;
 
 private:

@@ -177,6 +177,11 @@ QPoint SheetLayout::cardShift(std::int32_t row, std::int32_t column) const
                   static_cast<int>(std::clamp<std::int64_t>(y, -kPixelLimit, kPixelLimit)));
 }
 
+DesignFamily headerFamily(const document::headerBlock_t& header)
+{
+    return designFamily(designTypeOf(header));
+}
+
 double headerPageValue(const document::headerBlock_t& header, int index)
 {
     return pageValue(header, index);
@@ -245,7 +250,7 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
     using namespace settings::pageValue;
     const document::headerBlock_t& h = header.header;
     SheetLayout l;
-    l.family = designFamily(designTypeOf(h));
+    l.family = headerFamily(h);
     l.picture = device.printable;
     l.deviceScaleX = device.dpiX / metrics.dpiX;
     l.deviceScaleY = device.dpiY / metrics.dpiY;
@@ -335,7 +340,7 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
 
 bool isMultiCardLayout(const document::itemRec_t* header)
 {
-    if (!header || designFamily(designTypeOf(header->header)) != DesignFamily::Card)
+    if (!header || headerFamily(header->header) != DesignFamily::Card)
         return false;
     const CardGrid g = cardGrid(header->header);
     return g.cardsDown > 1 || g.cardsAcross > 1 || !stockCardCornersMm(*header).empty();

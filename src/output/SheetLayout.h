@@ -131,6 +131,9 @@ struct CardGrid
 };
 CardGrid cardGrid(const document::headerBlock_t& header);
 
+// The family of a header's design type, read as its absolute value as layout and printing read it.
+DesignFamily headerFamily(const document::headerBlock_t& header);
+
 // Page value `index` (settings::pageValue) of a header, in the design's unit.
 double headerPageValue(const document::headerBlock_t& header, int index);
 

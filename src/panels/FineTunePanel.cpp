@@ -159,8 +159,11 @@ void FineTunePanel::onChoice(SampleList* list, std::function<void(double value, 
             return;
         apply(*value, index);
         list->keepChoice();
+        changeRecorded();
     });
 }
+
+void FineTunePanel::changeRecorded() { m_shell.recordPage(m_page); }
 
 void FineTunePanel::changeSelection(const std::function<editing::EditOutcome(editing::DesignEditor&)>& operation)
 {
@@ -169,6 +172,12 @@ void FineTunePanel::changeSelection(const std::function<editing::EditOutcome(edi
 }
 
 editing::DesignEditor* FineTunePanel::editor() { return m_shell.activeEditor(); }
+
+bool FineTunePanel::firstClickMade()
+{
+    const editing::DesignEditor* e = editor();
+    return e && e->tool() == m_page && e->sequence().active();
+}
 
 void FineTunePanel::applyEdit(const editing::EditOutcome& outcome) { m_shell.applyEdit(outcome); }
 
@@ -225,6 +234,7 @@ QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
             if (editing::DesignEditor* e = editor()) {
                 applyEdit(e->transformSelection(t));
                 showPage(m_page);
+                changeRecorded();
             }
         });
         ++i;

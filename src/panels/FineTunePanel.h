@@ -50,6 +50,9 @@ public:
     virtual void showPage(int /*page*/) {}
     // The settings lists changed (a customization dialog was closed): fill the lists again.
     virtual void reloadLists() {}
+    // The active design's selection or the gesture under way changed (a click of a tool, an
+    // edit begun, items joined): the instructions and links that follow them are set again.
+    virtual void designStateChanged() {}
 
     // Set while a panel fills its lists, so that the changes that makes change nothing else. It
     // is shared by every panel: a list being filled may make another panel's list react.
@@ -96,9 +99,15 @@ protected:
     // Runs `apply` with the value of each choice from the list that is not refused (and none
     // while lists are being filled); the list then keeps the entry to go back to.
     void onChoice(SampleList* list, std::function<void(double value, int index)> apply);
+    // A change made from this panel: the page goes into the page history again, with the tool
+    // settings it now has, so that Back returns to those before the change.
+    void changeRecorded();
     // Item pages: an operation of the active design's editor, applied by its window. Nothing
     // without an active design.
     void changeSelection(const std::function<editing::EditOutcome(editing::DesignEditor&)>& operation);
+
+    // A tool page: the active design's tool has had its first click and waits for the next.
+    bool firstClickMade();
 
     // --- item pages ----------------------------------------------------------------------------
     editing::DesignEditor* editor();

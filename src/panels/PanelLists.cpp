@@ -15,6 +15,13 @@ QStringList selectionInstructions()
             QStringLiteral("Hold down the Shift and Ctrl keys to select items partially within an area.")};
 }
 
+QString startOrEndInstruction(const QString& word, bool firstClickMade)
+{
+    return (firstClickMade ? QStringLiteral("Click where you want to end the %1.")
+                           : QStringLiteral("Click where you want to start the %1, or..."))
+        .arg(word);
+}
+
 bool isListedColour(const settings::TParams& params, std::int32_t color)
 {
     settings::CustomLists lists = params.custom;

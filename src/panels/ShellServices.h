@@ -51,6 +51,9 @@ public:
     virtual void applyEdit(const editing::EditOutcome& outcome) = 0;
     // Runs a page code or command through the deferred-command timer.
     virtual void deferCommand(int code) = 0;
+    // A panel changed something on `page` (the page shown): the page is recorded in the page
+    // history again, with the tool settings as they are now. Nothing for another page.
+    virtual void recordPage(int page) = 0;
     // A deferred page or command has not run yet.
     virtual bool commandPending() const = 0;
     // Page Setup for the active design, or for new files when none is open; nothing while the
@@ -69,8 +72,9 @@ public:
     // ends with goes through the deferred-command timer: a link in a panel that the page
     // switch frees runs it.
     virtual void runNextActionLater(int action) = 0;
-    // One step back in the active design's history, shown at once.
+    // One step back (or forward) in the active design's history, shown at once.
     virtual void undoActiveDesign() = 0;
+    virtual void redoActiveDesign() = 0;
     // The picture editor, when it is open, returns to its options page shortly after; with
     // `lastOutline` it also takes its pointer tool and selects its last outline.
     virtual void pictureEditorToOptions(bool lastOutline) = 0;

@@ -16,6 +16,7 @@
 #include <QSlider>
 #include <QTabBar>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quillmark::panels {
@@ -59,7 +60,13 @@ TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
         form->addRow(QString(), value);
         m_sliderLabels[std::size_t(i)] = value;
         connect(slider, &QSlider::valueChanged, value, [value](int p) { value->setText(sliderText(p)); });
-        connect(slider, &QSlider::sliderReleased, this, [this] { adjustmentsReleased(); });
+        // A drag changes the clip once, when the handle is let go; keys, the wheel and clicks on
+        // the track move the handle without holding it, and each of their steps changes it.
+        connect(slider, &QSlider::valueChanged, this, [this, slider] {
+            if (!slider->isSliderDown())
+                applyAdjustments();
+        });
+        connect(slider, &QSlider::sliderReleased, this, [this] { applyAdjustments(); });
         (i == 0 ? TrackBar1 : i == 1 ? TrackBar2 : TrackBar3) = slider;
     }
 
@@ -161,12 +168,25 @@ void TColorbox::setInstructionsOfTab(int tab)
         instruction(i)->show();
 }
 
-void TColorbox::adjustmentsReleased()
+void TColorbox::applyAdjustments()
 {
     if (filling())
         return;
-    if (auto* e = editor())
-        applyEdit(e->setClipAdjustments(TrackBar1->value(), TrackBar2->value(), lightnessOf(TrackBar3->value())));
+    editing::DesignEditor* e = editor();
+    if (!e)
+        return;
+    const std::int32_t saturation = TrackBar1->value(), contrast = TrackBar2->value();
+    const std::int32_t lightness = lightnessOf(TrackBar3->value());
+    // A handle let go where it was taken changes nothing and makes no undo step.
+    const auto items = selectedItems();
+    const bool unchanged = std::ranges::all_of(items, [&](const itemRec_t* r) {
+        return r->item.kind != kind::kPictureClip
+            || (r->item.saturation == saturation && r->item.contrast == contrast && r->item.lightness == lightness);
+    });
+    if (unchanged)
+        return;
+    applyEdit(e->setClipAdjustments(saturation, contrast, lightness));
+    changeRecorded();
 }
 
 void TColorbox::editClip(int hostCode)

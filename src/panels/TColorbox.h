@@ -30,7 +30,8 @@ private:
     void fillLists();
     void showSliders();
     void setInstructionsOfTab(int tab);
-    void adjustmentsReleased();
+    // The three sliders' values onto the selected clips, one undo step.
+    void applyAdjustments();
     void editClip(int hostCode);
 
 

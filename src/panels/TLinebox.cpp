@@ -126,9 +126,7 @@ void TLinebox::fillLists()
         ComboBox40->fill(settings::fillList(ListKind::Shadow, p.custom, -1));
         ComboBox40->selectIndex(settings::matchShadow(p.shpoly.elevation, p.shpoly.fade, p.shpoly.lightness, ComboBox40->list()));
         recolourSamples(p.lineColor);
-        setInstructions({QStringLiteral("Select how you want the next line drawn."),
-                         QStringLiteral("Click where you want to start the line, or..."),
-                         QStringLiteral("Hold down the mouse button, move the mouse, and release the button.")});
+        setToolInstructions();
     } else {
         for (SampleList* list : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, ComboBox6, ComboBox7, ComboBox40})
             list->fill(settings::fillList(list->kind(), p.custom, -1));
@@ -145,6 +143,21 @@ void TLinebox::fillLists()
         setInstructions(selectionInstructions());
     }
     showFillLists();
+}
+
+void TLinebox::designStateChanged()
+{
+    if (itemPage())
+        return;
+    setToolInstructions();
+    showFillLists();
+}
+
+void TLinebox::setToolInstructions()
+{
+    setInstructions({QStringLiteral("Select how you want the next line drawn."),
+                     startOrEndInstruction(QStringLiteral("line"), firstClickMade()),
+                     QStringLiteral("Hold down the mouse button, move the mouse, and release the button.")});
 }
 
 void TLinebox::showFillLists()

@@ -12,6 +12,7 @@ public:
 
     void showPage(int page) override;
     void reloadLists() override;
+    void designStateChanged() override;
 
     // A line has an interior to fill and outline from this pen width at zoom 1.
     static constexpr std::int32_t kFillableWidthPx = 3;
@@ -21,6 +22,8 @@ private:
     void fillLists();
     // Fill and outline only for a line wide enough; the instructions make room for them.
     void showFillLists();
+    // Page 98: the second text says where the next click goes.
+    void setToolInstructions();
     void recolourSamples(std::int32_t color);
 
 

@@ -206,6 +206,11 @@ void TLinehelp::linkClicked(int box)
         shell().undoActiveDesign();
         shell().deferCommand(shell::code(shell::PageCode::Pointer));
         break;
+    case Kind::Redo:
+        // Only steps undone since the erase are there to redo (Edit > Undo leaves this page up);
+        // the page stays, so the Undo text can take the step back again.
+        shell().redoActiveDesign();
+        break;
     case Kind::LastOutline: shell().pictureEditorToOptions(true); break;
     }
 }

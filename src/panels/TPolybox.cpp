@@ -10,6 +10,8 @@
 
 #include <QLabel>
 
+#include <algorithm>
+
 namespace quillmark::panels {
 
 using document::itemRec_t;
@@ -45,10 +47,11 @@ const ToolWords* toolOf(int page)
 
 QString arg(const char* text, const QString& word) { return QString::fromLatin1(text).arg(word); }
 
-// The steps a shape tool shows after "Select how you want the next ... drawn.".
-QStringList toolSteps(int page, const QString& word)
+// The steps a shape tool shows after "Select how you want the next ... drawn.". The tools that
+// begin as the line tool does say, as it does, where the next click goes.
+QStringList toolSteps(int page, const QString& word, bool firstClickMade)
 {
-    const QString start = arg("Click where you want to start the %1, or...", word);
+    const QString start = startOrEndInstruction(word, firstClickMade);
     const QString drag = QStringLiteral("Hold down the mouse button, move the mouse, and release the button.");
     switch (page) {
     case 100: return {start, QStringLiteral("Then, move the mouse and click again to make the third point.")};
@@ -62,7 +65,9 @@ QStringList toolSteps(int page, const QString& word)
         return {start, QStringLiteral("Then, move the mouse and click again to set the length of the ellipse."),
                 QStringLiteral("Finally, move the mouse and click again to set the width of the ellipse.")};
     case 105:
+        // Three clicks: the centre, the inner radius where the spikes begin, the tip of a spike.
         return {arg("Click where you want to place the %1 center.", word),
+                arg("Then, move the mouse and click again to set where the spikes of the %1 begin.", word),
                 QStringLiteral("Finally, move the mouse and click again to set the length of the spikes.")};
     case 199: return {arg("Click where you want to place the %1 center.", word), drag};
     case 107:
@@ -144,6 +149,12 @@ void TPolybox::showPage(int page)
 }
 
 void TPolybox::reloadLists() { fillLists(); }
+
+void TPolybox::designStateChanged()
+{
+    if (!itemPage())
+        setInstructionsOfPage();
+}
 
 void TPolybox::fillLists()
 {
@@ -253,18 +264,27 @@ void TPolybox::fillShapeList()
         caption->setText(label);
 }
 
-bool TPolybox::fillable() const
+bool TPolybox::fillable()
 {
-    const settings::TParams& p = const_cast<TPolybox*>(this)->shell().params();
+    const settings::TParams& p = shell().params();
     switch (m_page) {
     case 109: return p.polyshape == 2;
     case 110: return true;
     case 111: return p.bpolyshape == 2;
     case 112: return true;
+    case 108: return false;
+    // Selected shapes by what they are, not by the page: a solid shown among closed splines on
+    // the spline page still has an area, an arc turned pie has one at once.
     case 209:
-    case 211: return false;
-    case 108:
-    case 208: return false;
+    case 210:
+    case 211:
+    case 212:
+        return std::ranges::any_of(selectedItems(),
+                                   [](const itemRec_t* r) { return r->item.shapeState == 2; });
+    case 207:
+    case 208:
+        return std::ranges::any_of(selectedItems(),
+                                   [](const itemRec_t* r) { return r->item.kind == kind::kPie; });
     default: return true;
     }
 }
@@ -282,7 +302,7 @@ void TPolybox::setInstructionsOfPage()
         const ToolWords* tool = toolOf(m_page);
         const QString word = tool ? QString::fromLatin1(tool->word) : QStringLiteral("shape");
         QStringList texts{arg("Select how you want the next %1 drawn.", word)};
-        texts << toolSteps(m_page, word);
+        texts << toolSteps(m_page, word, firstClickMade());
         setInstructions(texts.mid(0, 4));
     }
 }

@@ -14,6 +14,7 @@ public:
 
     void showPage(int page) override;
     void reloadLists() override;
+    void designStateChanged() override;
 
     // The counts of the sides and spikes list, by index.
     static const std::vector<int>& sidesCounts();
@@ -22,7 +23,7 @@ private:
     bool itemPage() const { return m_page >= 200; }
     void fillLists();
     void fillShapeList();
-    bool fillable() const;
+    bool fillable();
     void setInstructionsOfPage();
 
     void shapeChosen(double value, int index);

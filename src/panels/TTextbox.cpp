@@ -96,7 +96,10 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     ComboBox7 = addList(1, QStringLiteral("ComboBox7"), QStringLiteral("Surface"), ListKind::Level3D);
     ComboBox40 = addList(1, QStringLiteral("ComboBox40"), QStringLiteral("Shadow"), ListKind::Shadow);
 
-    connect(b1, &QAbstractButton::clicked, this, [this](bool on) { applyWeight(on ? 700 : 400); });
+    connect(b1, &QAbstractButton::clicked, this, [this](bool on) {
+        applyWeight(on ? 700 : 400);
+        changeRecorded();
+    });
     connect(i1, &QAbstractButton::clicked, this, [this](bool on) { optionToggled(0, on); });
     connect(u1, &QAbstractButton::clicked, this, [this](bool on) { optionToggled(1, on); });
     connect(t1, &QAbstractButton::clicked, this, [this](bool on) { optionToggled(2, on); });
@@ -104,9 +107,14 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     connect(c1, &QAbstractButton::clicked, this, [this] { optionToggled(3, 2); });
     connect(r1, &QAbstractButton::clicked, this, [this] { optionToggled(3, 3); });
     connect(TrackBar1, &QSlider::valueChanged, this, [this](int position) {
-        if (!filling())
-            applyWeight(position * 100);
+        if (filling())
+            return;
+        applyWeight(position * 100);
+        // A drag goes into the page history once, where it ends.
+        if (!TrackBar1->isSliderDown())
+            changeRecorded();
     });
+    connect(TrackBar1, &QSlider::sliderReleased, this, [this] { changeRecorded(); });
     settings::TParams& p = shell.params();
     onChoice(ComboBox1, [this, &p](double v, int) {
         if (itemPage())
@@ -172,6 +180,8 @@ void TTextbox::showPage(int page)
 
 void TTextbox::reloadLists() { fillLists(); }
 
+void TTextbox::designStateChanged() { setInstructionsOfPage(); }
+
 void TTextbox::fillLists()
 {
     const FillGuard guard;
@@ -186,7 +196,10 @@ void TTextbox::fillLists()
     for (const auto& f : installedFonts().entries())
         fontNames << f.name;
     ComboBox2->fill(captionList(fontNames));
-    const QString font = itemPage() && firstText ? QString::fromStdString(document::fontName(*firstText)) : p.tfont;
+    const QString named = itemPage() && firstText ? QString::fromStdString(document::fontName(*firstText)) : p.tfont;
+    // A font this desktop lacks ("Arial") shows as the family it is drawn with.
+    const render::text::FontListEntry* shown = installedFonts().shownFor(named);
+    const QString font = shown ? shown->name : named;
     ComboBox2->selectIndex(ComboBox2->findText(font, Qt::MatchFixedString));
 
     const render::text::CharsetChoices sets = installedFonts().charsets(font);
@@ -270,10 +283,12 @@ void TTextbox::showOptions()
 void TTextbox::setInstructionsOfPage()
 {
     QStringList texts;
-    if (m_page == 300 || m_page == 302) {
+    // 302 and 303 are both text entry: the first click was made (302 stands for the hint page
+    // that would have said so).
+    if (m_page == 300) {
         texts = {QStringLiteral("Click where you want the text start."),
                  QStringLiteral("To make a text box, hold down the mouse button, move the mouse, and release the button.")};
-    } else if (m_page == 303) {
+    } else if (m_page == 302 || m_page == 303) {
         texts = {QStringLiteral("Enter the text now."),
                  QStringLiteral("When done, click on the pointer button (the button with the hand picture) in the upper menu.")};
     }
@@ -319,6 +334,7 @@ void TTextbox::optionToggled(int option, std::uint8_t value)
         p.toptions = withOptionByte(p.toptions, option, value);
     }
     showOptions();
+    changeRecorded();
 }
 
 } // namespace quillmark::panels

@@ -16,6 +16,7 @@ public:
 
     void showPage(int page) override;
     void reloadLists() override;
+    void designStateChanged() override;
 
     // The weights of the weight list, by index.
     static const std::vector<std::pair<const char*, int>>& weights();

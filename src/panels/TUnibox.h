@@ -13,6 +13,8 @@ public:
 
     void showPage(int page) override;
     void reloadLists() override;
+    // Join and Split follow the selection, whoever changed it (the Edit menu, the tool strip).
+    void designStateChanged() override { showJoinAndSplit(); }
 
 private:
     void fillLists();

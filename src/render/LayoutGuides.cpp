@@ -17,8 +17,16 @@ constexpr int kPaperWidth = 0, kPaperHeight = 1, kCellWidth = 2, kCellHeight = 3
 constexpr int kMarginLeft = 4, kMarginTop = 5, kMarginRight = 6, kMarginBottom = 7;
 // A sheet of more dividers than a bitmap has pixels cannot show them apart.
 constexpr std::int64_t kMaxDividers = 2 * 1600;
+// Far beyond any bitmap, far below the int32 edge.
+constexpr std::int32_t kGuideLimit = 1 << 24;
 
 double finite(double v) { return std::isfinite(v) ? v : 0.0; }
+
+bool isCardLayout(const document::headerBlock_t& h)
+{
+    const std::int32_t layout = h.pageSetupType == INT32_MIN ? 0 : std::abs(h.pageSetupType);
+    return (layout >= 2 && layout <= 5) || layout == 11;
+}
 
 struct SheetMap
 {
@@ -71,7 +79,7 @@ std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& h, const 
     const SheetMap sheet{h, mapping};
     const double* v = h.pageSetupValues;
     const std::int32_t layout = h.pageSetupType == INT32_MIN ? 0 : std::abs(h.pageSetupType);
-    const bool cardFamily = (layout >= 2 && layout <= 5) || layout == 11;
+    const bool cardFamily = isCardLayout(h);
     const bool sheetFamily = layout == 1 || (layout >= 6 && layout <= 10);
 
     if (sheetFamily) {
@@ -111,6 +119,20 @@ std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& h, const 
                      [&](std::int32_t y) { lines.push_back({{{sheetLeft, y}, {W, y}}, true}); });
     }
     return lines;
+}
+
+FoldGuides canvasFoldGuides(const document::headerBlock_t& h, const CanvasMapping& mapping)
+{
+    if (!isCardLayout(h) || (!h.rowFold && !h.columnFold))
+        return {};
+    const SheetMap sheet{h, mapping};
+    // Where the layout guides put the card's edges and folds, kept to numbers a QRect can hold
+    // whatever a damaged header says; the painter cuts the rest.
+    const auto x = [&](double units) { return std::clamp(sheet.x(units), -kGuideLimit, kGuideLimit); };
+    const auto y = [&](double units) { return std::clamp(sheet.y(units), -kGuideLimit, kGuideLimit); };
+    const double cellW = finite(h.pageSetupValues[kCellWidth]), cellH = finite(h.pageSetupValues[kCellHeight]);
+    const QRect card(QPoint(x(0), y(0)), QPoint(x(cellW * (h.columnFold ? 2 : 1)) - 1, y(cellH * (h.rowFold ? 2 : 1)) - 1));
+    return cardFolds(card, QPoint(x(cellW), y(cellH)), h.rowFold != 0, h.columnFold != 0);
 }
 
 } // namespace quillmark::render

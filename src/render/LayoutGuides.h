@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/itemRec.h"
+#include "render/FoldGuides.h"
 #include "render/Units.h"
 
 #include <QPoint>
@@ -24,5 +25,10 @@ struct GuideLine
 // nothing on it.
 std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& header, const CanvasMapping& mapping,
                                         QSize bitmap);
+
+// The folds of a folded card design over its bitmap, with what each panel becomes once folded;
+// nothing for designs that are not cards or have no fold. Drawn over the canvas by the window,
+// never into it: the canvas is what items look like, and these are not items.
+FoldGuides canvasFoldGuides(const document::headerBlock_t& header, const CanvasMapping& mapping);
 
 } // namespace quillmark::render

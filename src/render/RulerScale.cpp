@@ -6,9 +6,9 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
-#include <QPolygon>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quillmark::render {
@@ -86,6 +86,29 @@ const QColor kCardColor(255, 255, 225);
 const QColor kOutsideColor(192, 192, 192);
 const QColor kAnchorColor(69, 122, 255);
 const QColor kAnchorHighlight(255, 0, 0);
+
+// An anchor is a small cylinder standing on its gridline, its axis along the gridline (towards
+// the canvas): the light top face is the end away from the canvas, the body is shaded across
+// so that it reads round, and the end at the canvas is rounded. Drawn pixel by pixel, since at
+// 7 x 7 pixels smoothing would only blur it.
+void paintAnchor(QPainter& painter, const RulerAnchor& a, bool top)
+{
+    const QColor base = a.highlighted ? kAnchorHighlight : kAnchorColor;
+    // Across the body, from one side to the other: shadowed sides, a highlight left of centre.
+    const std::array<QColor, kMarkerSide> across = {base.darker(150), base, base.lighter(125), base.lighter(115),
+                                                    base, base.darker(120), base.darker(150)};
+    const QColor face = base.lighter(140);
+    static_assert(kMarkerSide == 7, "the cylinder is drawn for markers of 7 pixels");
+    for (int along = 0; along < kMarkerSide; ++along) {
+        // The first two rows are the top face, an ellipse; the last row is the rounded end.
+        const bool rounded = along == 0 || along == kMarkerSide - 1;
+        for (int c = rounded ? 1 : 0; c < (rounded ? kMarkerSide - 1 : kMarkerSide); ++c) {
+            const QColor colour = along < 2 ? face : across[std::size_t(c)];
+            const int x = a.left + c, y = kMarkerFirstRow + along;
+            painter.fillRect(top ? QRect(x, y, 1, 1) : QRect(y, x, 1, 1), colour);
+        }
+    }
+}
 
 } // namespace
 
@@ -165,19 +188,8 @@ void paintRuler(QPainter& painter, const RulerPicture& picture, RulerSide side, 
         }
     }
 
-    painter.setPen(Qt::NoPen);
-    for (const RulerAnchor& a : picture.anchors) {
-        // A tab pointing at the canvas, over its gridline's column.
-        const int l = a.left, r = a.left + kMarkerSide - 1, m = a.left + kMarkerSide / 2;
-        const int o = kMarkerFirstRow, i = kMarkerFirstRow + kMarkerSide - 1, mid = kMarkerFirstRow + 3;
-        QPolygon tab;
-        if (top)
-            tab << QPoint(l, o) << QPoint(r, o) << QPoint(r, mid) << QPoint(m, i) << QPoint(l, mid);
-        else
-            tab << QPoint(o, l) << QPoint(o, r) << QPoint(mid, r) << QPoint(i, m) << QPoint(mid, l);
-        painter.setBrush(a.highlighted ? kAnchorHighlight : kAnchorColor);
-        painter.drawPolygon(tab);
-    }
+    for (const RulerAnchor& a : picture.anchors)
+        paintAnchor(painter, a, top);
     painter.restore();
 }
 

@@ -331,7 +331,7 @@ HintLink hintLink(int page, int box)
         if (box == 1)
             return {HintLink::Kind::UndoThenPointer, 0, 6};
         if (box == 3)
-            return {HintLink::Kind::None, 0, 7};
+            return {HintLink::Kind::Redo, 0, 7};
         return {};
     }
     if (page == 1076)

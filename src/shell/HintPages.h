@@ -63,9 +63,10 @@ HintLayout hintLayout(int page);
 struct HintLink
 {
     enum class Kind {
-        None,              // nothing (also a link without an action: "Redo" on page 1038)
+        None,              // nothing
         NextAction,        // the next action `nextAction`, whose button is in the box's position
         UndoThenPointer,   // one step back in the active design, then the pointer page
+        Redo,              // one step forward in the active design; the page stays
         LastOutline,       // the picture editor's options page, the pointer tool, its last outline
     };
     Kind kind = Kind::None;

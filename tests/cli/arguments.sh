@@ -2,7 +2,7 @@
 # What the command line refuses, and that a refusal writes nothing: unknown options (also in front
 # of the window), a design given where export writes its picture, a folder given as a design,
 # words left over, and a resolution the sheet cannot be drawn at. And --dump - reading standard
-# input. Refusals of the command as typed exit 2, as command-line programs do.
+# input, and --identify of SVG pictures. Refusals of the command as typed exit 2, as command-line programs do.
 set -uo pipefail
 quillmark=$1
 work=$(mktemp -d)
@@ -81,5 +81,14 @@ expect 2 'at most 2978 dots per inch for a printed or PDF page' -- --export big.
 expect 2 'from 1 to 4800' -- --export big.jpg card.qlmk --dpi-sheet 5000
 [ ! -e big.jpg ] && [ ! -e big.pdf ] || fail "a refused resolution wrote a file"
 "$quillmark" --help | grep -q 'what the sheet' || fail "the help does not say what limits --dpi-sheet"
+
+# --identify gives an SVG's natural size at 96 dpi, packed or not, and says why one is refused.
+printf '<svg xmlns="http://www.w3.org/2000/svg" width="2in" height="10mm"/>' > logo.svg
+gzip -c logo.svg > logo.svgz
+for picture in logo.svg logo.svgz; do
+  [ "$("$quillmark" --identify "$picture")" = "SVG 192x38" ] || fail "--identify $picture: $("$quillmark" --identify "$picture" 2>&1)"
+done
+printf '<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#a"/></g></svg>' > loop.svg
+expect 1 'loop.svg: the picture refers to itself' -- --identify loop.svg
 
 echo "command-line arguments: ok"

@@ -144,7 +144,7 @@ TEST(ClipPng, DecodesWithTransparencyOnWhite)
     EXPECT_EQ(picture.image.pixel(7, 3), qRgb(255, 255, 255));
 
     // No decoder for a type beyond the known ones: the clip draws nothing.
-    EXPECT_FALSE(decodePicture(7, bytes).ok());
+    EXPECT_FALSE(decodePicture(8, bytes).ok());
 }
 
 TEST(ClipPng, HostileHeadersAreRefusedBeforeAllocating)

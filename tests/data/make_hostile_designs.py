@@ -99,6 +99,60 @@ def designs(small, count):
     # Shadows and the 3-D surface on a filled curve.
     yield 'curve-effects', header() + with_payload(
         item(1001400, 1, [(414, 'BBB', (200, 50, 50)), (417, 'B', 80)]), points(wild))
+    for name, picture in svg_pictures(small):
+        yield name, svg_design(picture)
+
+
+SVG_NS = 'xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink"'
+MM = 96 / 25.4   # page units per canvas pixel at 96 dpi
+
+
+def svg(attributes, body=''):
+    return f'<svg {SVG_NS} {attributes}>{body}</svg>'.encode()
+
+
+def svg_design(picture, size=(100, 100)):
+    """A line, and a clip of an SVG picture (type 7) over 400 x 400 pixels of the card: whatever
+    the picture holds, the line is drawn and the clip costs what the limits allow."""
+    key = 4712
+    data = with_payload(block(5000000, 6, [(285, 'ii', (7, key))]), picture, 'hostile.svg'.encode('utf-16le'))
+    clip = item(1004000, 2, [(72, 'dddd', (20 * MM, 20 * MM, 420 * MM, 420 * MM)), (285, 'ii', (1, key)),
+                             (293, 'iiii', (0, 0) + size), (309, 'dd', (1.0, 1.0)), (365, 'iii', (1, 1, 0))])
+    line = item(1000200, 1, [(72, 'dddd', (5 * MM, 5 * MM, 300 * MM, 300 * MM))])
+    return header() + bytes(line) + data + bytes(clip)
+
+
+def svg_pictures(small):
+    """SVG pictures that claim much: what unpacking, parsing and drawing them must stay bounded on."""
+    import gzip
+    sized = 'width="100" height="100"'
+    # Unpacks to far more than an SVG may hold.
+    yield 'svg-packed', gzip.compress(svg(sized, '<desc>' + ' ' * ((17 if small else 64) << 20) + '</desc>'), 6)
+    # Elements, nesting, chains and fans of references past every limit.
+    yield 'svg-elements', svg(sized, '<a/>' * (50_001 if small else 2_000_000))
+    depth = 210 if small else 100_000
+    yield 'svg-nesting', svg(sized, '<g opacity="0.9">' * depth + '<rect width="9" height="9"/>' + '</g>' * depth)
+    chain = ''.join(f'<g id="u{i}"><use href="#u{i - 1}"/></g>' for i in range(1, 250 if small else 20_000))
+    yield 'svg-use-chain', svg(sized, f'<defs><rect id="u0" width="9" height="9"/>{chain}</defs><use href="#u{chain.count("<g") }"/>')
+    fan = ''.join(f'<g id="f{i}">' + f'<use href="#f{i - 1}"/>' * 10 + '</g>' for i in range(1, 9))
+    yield 'svg-use-fan', svg(sized, f'<defs><rect id="f0" width="1" height="1"/>{fan}</defs><use href="#f8"/>')
+    # Allowed, and costly: groups drawn apart within groups (a bitmap each, held at once), and
+    # filters over regions far larger than the picture.
+    yield 'svg-groups', svg(sized, '<g opacity="0.99">' * 190 + '<rect width="100" height="100" fill="red"/>' + '</g>' * 190)
+    blur = ''.join(f'<feGaussianBlur stdDeviation="{n}"/>' for n in (1, 20, 300, 5000, 2))
+    shapes = ''.join(f'<rect x="{i}" width="50" height="50" filter="url(#f)"/>' for i in range(40))
+    yield 'svg-filters', svg(sized, f'<filter id="f" filterUnits="userSpaceOnUse" x="-1e6" y="-1e6" width="2e6" height="2e6">{blur}'
+                                    f'<feMorphology radius="40"/><feTurbulence numOctaves="10"/></filter>{shapes}')
+    # A size, an entity expansion and an embedded picture that claim too much; references outside.
+    yield 'svg-declared', svg('width="1e9" height="1e9"', '<rect width="9" height="9"/>')
+    laughs = '<!ENTITY l0 "lollollollollollollollollollol">' + ''.join(
+        f'<!ENTITY l{i} "{f"&l{i - 1};" * 10}">' for i in range(1, 10))
+    yield 'svg-laughs', f'<?xml version="1.0"?><!DOCTYPE svg [{laughs}]>'.encode() + svg(sized, '<text>&l9;</text>')
+    png = bytes.fromhex('89504e470d0a1a0a0000000d494844520000753000007530080200000000000000')
+    import base64
+    yield 'svg-embedded', svg(sized, f'<image width="9" height="9" href="data:image/png;base64,{base64.b64encode(png).decode()}"/>')
+    yield 'svg-outside', svg(sized, '<image width="9" height="9" href="file:///etc/hostname"/>'
+                                    '<use href="http://127.0.0.1:9/a.svg#a"/><style>@import url(http://127.0.0.1:9/a.css);</style>')
 
 
 # A picture of one pixel.

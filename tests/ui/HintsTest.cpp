@@ -318,7 +318,7 @@ TEST(HintPages, LinksRunTheNextActionInTheirPosition)
         {1077, 2, Kind::NextAction, 47, 0},
         {1077, 4, Kind::NextAction, 49, 0},
         {1038, 1, Kind::UndoThenPointer, 0, 6},
-        {1038, 3, Kind::None, 0, 7},             // "Redo" looks like a link but does nothing
+        {1038, 3, Kind::Redo, 0, 7},
         {1076, 3, Kind::LastOutline, 0, 0},
         {1024, 1, Kind::None, 0, 0},
         {1044, 4, Kind::None, 0, 0},
@@ -514,6 +514,47 @@ TEST_F(HintPanelTest, AfterAnEraseUndoBringsItBackAndWithEveryHintOffThePointerP
     window.eraseSelection();
     EXPECT_EQ(form->currentPage(), 20);
     EXPECT_EQ(dynamic_cast<panels::TLinehelp*>(form->hostedPanel()), nullptr);
+}
+
+// Edit > Undo leaves the erase's page up: its Redo link takes the erase again.
+TEST_F(HintPanelTest, TheRedoLinkAfterAnEraseRedoesIt)
+{
+    addTriangle();
+    app::TSandbox& window = *form->activeSandbox();
+    window.editor().selectLast();
+    window.eraseSelection();
+    ASSERT_EQ(form->currentPage(), 1038);
+    action("editUndo")->trigger();
+    ASSERT_NE(window.design().findLiveByKind(document::kind::kTriangle), nullptr);
+    auto* panel = dynamic_cast<panels::TLinehelp*>(form->hostedPanel());
+    ASSERT_NE(panel, nullptr);
+
+    panels::InstructionBox* redo = panel->text(3);
+    QMouseEvent click = leftRelease(redo, QPointF(3, 3));
+    QApplication::sendEvent(redo, &click);
+    EXPECT_EQ(window.design().findLiveByKind(document::kind::kTriangle), nullptr);
+    EXPECT_FALSE(action("editRedo")->isEnabled());
+}
+
+// A page the user asked not to be shown again is not shown by Back either.
+TEST_F(HintPanelTest, BackSkipsAHintPageTickedOff)
+{
+    addTriangle();
+    form->activeSandbox()->editor().selectLast();
+    form->switchPage(200, false, true);
+    panels::TLinehelp* panel = show(1044);
+    ASSERT_NE(panel, nullptr);
+    panel->checkBox()->setChecked(true);
+    ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 200; }, 1000));
+
+    form->goBack();
+    EXPECT_EQ(form->currentPage(), 200);
+    form->goBack();
+    EXPECT_EQ(form->currentPage(), 20);
+    form->goForward();
+    form->goForward();
+    EXPECT_EQ(form->currentPage(), 200);
+    EXPECT_FALSE(form->nextActionPanel()->forwardInColour());
 }
 
 } // namespace quillmark::test

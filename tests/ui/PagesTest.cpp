@@ -242,6 +242,9 @@ TEST_F(ShellTest, StandardShortcutsSitBesideTheProgramsOwn)
     EXPECT_TRUE(has("editPaste", QKeySequence(Qt::CTRL | Qt::Key_V)));
     EXPECT_TRUE(has("editRedo", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Z)));
     EXPECT_TRUE(has("editRedo", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)));
+    EXPECT_TRUE(has("editRedo", QKeySequence(Qt::CTRL | Qt::Key_Y)));
+    // Ctrl+A adds points to a selected spline or curve: Select All takes Shift with it.
+    EXPECT_EQ(action("editSelectAll")->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A)});
     EXPECT_EQ(action("editUndo")->shortcuts().value(0), QKeySequence(Qt::CTRL | Qt::Key_Z));
 }
 

@@ -12,10 +12,12 @@
 #include "panels/SampleList.h"
 #include "panels/TColorbox.h"
 #include "settings/DesignLinePatterns.h"
+#include "settings/PageSetupRecord.h"
 #include "settings/TParams.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -23,6 +25,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <set>
 
 namespace quillmark::test {
 
@@ -148,6 +151,21 @@ protected:
         auto* b = panel()->findChild<QPushButton*>(QString::fromLatin1(button));
         ASSERT_NE(b, nullptr) << button;
         b->click();
+    }
+
+    QString instructionText(int number)
+    {
+        auto* box = panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit%1").arg(number));
+        EXPECT_NE(box, nullptr) << number;
+        return box ? box->plainText() : QString();
+    }
+
+    itemRec_t* addCentred(std::int32_t k, const std::vector<QPoint>& points)
+    {
+        itemRec_t* r = design().append(k);
+        editing::buildShape(*r, {k, points, 0, 5}, 0.27614237, 4);
+        r->setStackOrder(design().topStackPosition() + 1);
+        return r;
     }
 
     TSandbox* window = nullptr;
@@ -330,9 +348,8 @@ TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndNeverNarrows)
     }
 }
 
-TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
+TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetupOfTheDesign)
 {
-    FakeHostCode pageSetup(shell::code(shell::HostPanel::PageSetup));
     form->switchPage(20, false, true);
     auto* line = panel()->findChild<shell::ImageButton*>(QStringLiteral("ToolLine"));
     ASSERT_NE(line, nullptr);
@@ -346,11 +363,29 @@ TEST_F(PanelsTest, PointerPanelStartsToolsAndPageSetup)
     QMouseEvent click(QEvent::MouseButtonRelease, QPointF(2, 2), link->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                       Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(link, &click);
-    EXPECT_TRUE(form->hostX()->isVisible());
-    EXPECT_EQ(form->hostX()->code(), shell::code(shell::HostPanel::PageSetup));
-    ASSERT_EQ(pageSetup.requests.size(), 1u);
-    EXPECT_EQ(pageSetup.requests[0].text, window->title());
     EXPECT_FALSE(link->isVisibleTo(panel()));
+    app::HostWindow* host = form->hostX();
+    ASSERT_TRUE(host->isVisible());
+    ASSERT_EQ(host->code(), shell::code(shell::HostPanel::PageSetup));
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Page Setup - ") + window->title());
+
+    // Apply reaches the design, as File > Page Setup > (the design) does; the page setups of new
+    // files stay as they were.
+    const settings::pagesetArr_t settingsBefore = form->params().pageSetups;
+    auto* back = panelControl<QPushButton>(host, QStringLiteral("Back"));
+    ASSERT_NE(back, nullptr);
+    if (back->isVisible())
+        back->click();
+    panelControl<QPushButton>(host, QStringLiteral("type1"))->click();          // Illustrations
+    panelControl<QComboBox>(host, QStringLiteral("unitsBox"))->setCurrentIndex(1);  // Millimeters
+    panelControl<QComboBox>(host, QStringLiteral("presetBox"))->setCurrentIndex(5); // A5
+    host->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    EXPECT_FALSE(host->isVisible());
+    const document::headerBlock_t& h = design().header()->header;
+    EXPECT_EQ(h.pageSetupType, settings::designType::kIllustrations);
+    EXPECT_DOUBLE_EQ(h.cardWidth, 148);
+    EXPECT_DOUBLE_EQ(h.cardHeight, 210);
+    EXPECT_EQ(form->params().pageSetups, settingsBefore);
 }
 
 TEST_F(PanelsTest, BoldTheWeightListAndTheSliderStayInStep)
@@ -441,6 +476,214 @@ TEST(InstructionBox, KeyWordsAndLinksAreMarkedAtTheirFirstOccurrence)
         EXPECT_EQ(InstructionBox::markup(QString::fromLatin1(c.text), QString::fromLatin1(c.bold),
                                          QString::fromLatin1(c.link), c.hot),
                   QString::fromLatin1(c.html));
+    }
+}
+
+// The fill list is on where the selected shapes have an area, whichever page shows them: a solid
+// among closed splines is shown on the spline page, and still fills.
+TEST_F(PanelsTest, FillListFollowsTheShapesNotThePage)
+{
+    const std::vector<std::pair<int, int>> outline = {{20, 20}, {120, 30}, {90, 120}};
+    const struct { const char* what; std::int32_t kind; std::int32_t state; int page; bool fillable; } cases[] = {
+        {"a solid on the spline page", kind::kSpline, 2, 209, true},
+        {"an oblong on the curve page", kind::kCurve, 2, 211, true},
+        {"a closed spline", kind::kSpline, 1, 209, false},
+        {"an open curve", kind::kCurve, 0, 211, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        itemRec_t* r = addShape(c.kind, outline);
+        r->item.shapeState = c.state;
+        selectAndShow({r}, c.page);
+        EXPECT_EQ(list("ComboBox5")->isEnabled(), c.fillable);
+    }
+    itemRec_t* solid = addShape(kind::kSpline, outline);
+    itemRec_t* closed = addShape(kind::kSpline, {{200, 20}, {300, 30}, {260, 120}});
+    closed->item.shapeState = 1;
+    selectAndShow({solid, closed}, 209);
+    EXPECT_TRUE(list("ComboBox5")->isEnabled());
+
+    selectAndShow({addCentred(kind::kPie, {{300, 300}, {340, 300}, {300, 260}})}, 207);
+    EXPECT_TRUE(list("ComboBox5")->isEnabled());
+    selectAndShow({addCentred(kind::kArc, {{300, 300}, {340, 300}, {300, 260}})}, 208);
+    EXPECT_FALSE(list("ComboBox5")->isEnabled());
+}
+
+TEST_F(PanelsTest, APastedSolidOrOblongShowsItsOwnPage)
+{
+    const struct { std::int32_t kind; int page; } cases[] = {{kind::kSpline, 210}, {kind::kCurve, 212}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        itemRec_t* r = addShape(c.kind, {{20, 20}, {120, 30}, {90, 120}});
+        selectAndShow({r}, c.page);
+        form->clipboard().copySelection();
+        form->switchPage(20, false, true);
+        form->clipboard().paste();
+        EXPECT_EQ(form->currentPage(), c.page);
+        EXPECT_TRUE(list("ComboBox5")->isEnabled());
+        form->switchPage(20, false, true);      // puts the pasted copy down
+    }
+}
+
+// Join Items from the Edit menu (or the tool strip) changes what the mixed panel offers, as its own
+// link does.
+TEST_F(PanelsTest, JoinAndSplitLinksFollowTheSelectionWhoeverChangesIt)
+{
+    selectAndShow({addLine(10, 10, 100, 50), addShape(kind::kTriangle, {{200, 200}, {260, 200}, {260, 150}})}, 59);
+    const auto joinShown = [this] { return panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit1"))->isVisibleTo(panel()); };
+    const auto splitShown = [this] { return panel()->findChild<panels::InstructionBox*>(QStringLiteral("RichEdit2"))->isVisibleTo(panel()); };
+    EXPECT_TRUE(joinShown());
+    EXPECT_FALSE(splitShown());
+
+    action("editJoin")->trigger();
+    EXPECT_EQ(form->currentPage(), 59);
+    EXPECT_FALSE(joinShown());
+    EXPECT_TRUE(splitShown());
+
+    action("editSplit")->trigger();
+    ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 20; }));
+}
+
+// The sliders change the clip whenever their handle moves without being held (keys, the wheel, a
+// click on the track); a drag changes it once, when the handle is let go.
+TEST_F(PanelsTest, ClipSlidersChangeTheClipForKeysAndTrackClicksAndAtTheEndOfADrag)
+{
+    selectAndShow({addClip(20, 20, 120, 100)}, 401);
+    auto* saturation = panel()->findChild<QSlider*>(QStringLiteral("TrackBar1"));
+    ASSERT_NE(saturation, nullptr);
+    const auto clipSaturation = [this] { return live(kind::kPictureClip).at(0)->item.saturation; };
+
+    const struct { const char* how; QAbstractSlider::SliderAction action; } moves[] = {
+        {"a click on the track", QAbstractSlider::SliderPageStepAdd},
+        {"an arrow key or a notch of the wheel", QAbstractSlider::SliderSingleStepAdd},
+    };
+    for (const auto& m : moves) {
+        SCOPED_TRACE(m.how);
+        const std::int32_t step = design().nextEditStep();
+        saturation->triggerAction(m.action);
+        EXPECT_EQ(clipSaturation(), saturation->value());
+        EXPECT_EQ(design().nextEditStep(), step + 1);
+    }
+
+    const std::int32_t before = clipSaturation();
+    saturation->setSliderDown(true);
+    saturation->setValue(256);
+    EXPECT_EQ(panel()->findChild<QLabel*>(QStringLiteral("LabelTrackBar1"))->text(), QStringLiteral("50%"));
+    EXPECT_EQ(clipSaturation(), before);
+    saturation->setSliderDown(false);      // let go
+    EXPECT_EQ(clipSaturation(), 256);
+    window->undo();
+    EXPECT_EQ(clipSaturation(), before);
+}
+
+// A change in a panel is a page of its own in the history: Back returns to the settings before it.
+TEST_F(PanelsTest, BackUndoesAToolSettingChosenInThePanel)
+{
+    form->params().lineColor = 0;
+    form->switchPage(98, false, true);
+    choose("ComboBox1", QStringLiteral("Red"));
+    EXPECT_EQ(form->params().lineColor, 255);
+    form->goBack();
+    EXPECT_EQ(form->currentPage(), 98);
+    EXPECT_EQ(form->params().lineColor, 0);
+    form->goForward();
+    EXPECT_EQ(form->params().lineColor, 255);
+
+    form->params().tbold = 400;
+    form->switchPage(300, false, true);
+    panel()->findChild<QToolButton*>(QStringLiteral("b1"))->click();
+    EXPECT_EQ(form->params().tbold, 700);
+    form->goBack();
+    EXPECT_EQ(form->currentPage(), 300);
+    EXPECT_EQ(form->params().tbold, 400);
+}
+
+// The instructions of a tool say where the next click goes, click by click.
+TEST_F(PanelsTest, ToolInstructionsFollowTheClicks)
+{
+    form->params().hints.fill(false);     // the tool's own page stays up when the item is made
+    const QPoint clicks[] = {{100, 100}, {220, 100}, {220, 180}};
+    const struct { int page; const char* word; int clicks; } tools[] = {
+        {98, "line", 2}, {100, "triangle", 3}, {102, "rectangle", 3}, {104, "ellipse", 3},
+    };
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.page);
+        form->switchPage(t.page, false, true);
+        const QString start = QStringLiteral("Click where you want to start the %1, or...").arg(QLatin1String(t.word));
+        const QString end = QStringLiteral("Click where you want to end the %1.").arg(QLatin1String(t.word));
+        EXPECT_EQ(instructionText(2), start);
+        for (int i = 0; i < t.clicks; ++i) {
+            clickCanvas(*window, clicks[i]);
+            EXPECT_EQ(instructionText(2), i + 1 < t.clicks ? end : start) << "after click " << i + 1;
+        }
+        // Esc gives the sequence up: the start again.
+        clickCanvas(*window, clicks[0]);
+        EXPECT_EQ(instructionText(2), end);
+        keyToCanvas(*window, Qt::Key_Escape);
+        EXPECT_EQ(instructionText(2), start);
+    }
+
+    // The text tool's first click asks for the text, also when the hint that would say so is off.
+    form->switchPage(300, false, true);
+    EXPECT_EQ(instructionText(1), QStringLiteral("Click where you want the text start."));
+    clickCanvas(*window, clicks[0]);
+    EXPECT_EQ(form->currentPage(), 302);
+    EXPECT_EQ(instructionText(1), QStringLiteral("Enter the text now."));
+}
+
+TEST_F(PanelsTest, ATextBeingEditedSaysHowToEndTheEdit)
+{
+    form->switchPage(20, false, true);
+    selectAndShow({addText(100, 100, 240, 100)}, 301);
+    EXPECT_EQ(instructionText(1), QStringLiteral("To edit the text, double-click on it."));
+    clickCanvas(*window, QPoint(150, 95), Qt::NoModifier, true);
+    ASSERT_EQ(window->editor().editState(), editing::EditState::EditingText);
+    EXPECT_EQ(instructionText(1), QStringLiteral("To end edit, click outside the textbox."));
+    EXPECT_EQ(instructionText(2),
+              QStringLiteral("Or, click on the pointer button (the button with the hand picture) in the upper menu."));
+    clickCanvas(*window, QPoint(500, 400));
+    EXPECT_NE(window->editor().editState(), editing::EditState::EditingText);
+    EXPECT_NE(instructionText(1), QStringLiteral("To end edit, click outside the textbox."));
+}
+
+// The star takes the three clicks its panel describes: centre, where the spikes begin, their tip.
+TEST_F(PanelsTest, TheStarIsMadeWithTheClicksItsPanelDescribes)
+{
+    form->params().hints.fill(false);
+    form->params().polysides = 5;
+    form->switchPage(105, false, true);
+    EXPECT_EQ(instructionText(2), QStringLiteral("Click where you want to place the star center."));
+    EXPECT_EQ(instructionText(3),
+              QStringLiteral("Then, move the mouse and click again to set where the spikes of the star begin."));
+    EXPECT_EQ(instructionText(4), QStringLiteral("Finally, move the mouse and click again to set the length of the spikes."));
+
+    const QPoint centre(300, 300);
+    clickCanvas(*window, centre);
+    clickCanvas(*window, centre + QPoint(20, 0));
+    EXPECT_TRUE(live(kind::kStar).empty());        // two clicks make no star yet
+    clickCanvas(*window, centre + QPoint(60, 0));
+    ASSERT_EQ(live(kind::kStar).size(), 1u);
+    const itemRec_t* star = live(kind::kStar)[0];
+    ASSERT_EQ(star->points.size(), 12u);
+    std::set<long> radii;
+    for (std::size_t i = 2; i < star->points.size(); ++i)
+        radii.insert(std::lround(std::hypot(star->points[i].x - star->points[0].x, star->points[i].y - star->points[0].y)));
+    EXPECT_EQ(radii, (std::set<long>{20, 60}));
+}
+
+// A font this desktop lacks shows as the family it is drawn with, and new texts take that family.
+TEST_F(PanelsTest, AMissingTextFontShowsAndDrawsAsTheDesktopsMatch)
+{
+    for (const char* font : {"Arial", "No Such Face At All"}) {
+        SCOPED_TRACE(font);
+        form->params().tfont = QString::fromLatin1(font);
+        form->switchPage(20, false, true);
+        form->switchPage(300, false, true);
+        const QString shown = list("ComboBox2")->currentText();
+        EXPECT_FALSE(shown.isEmpty());
+        EXPECT_TRUE(QFontDatabase::hasFamily(shown));
+        EXPECT_EQ(form->toolSettings().tfont, shown);
+        EXPECT_EQ(form->params().tfont, QString::fromLatin1(font));    // the setting is kept as chosen
     }
 }
 

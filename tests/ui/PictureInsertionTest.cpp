@@ -100,6 +100,8 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
         {QStringLiteral("/d/card.qlmk"), 7, true},
         {QStringLiteral("/e/scan.png"), 8, false},
         {QStringLiteral("/f/notes.txt"), 8, false},      // no type of the list: the last one stays
+        {QStringLiteral("/g/logo.svg"), 9, false},
+        {QStringLiteral("/h/badge.SVGZ"), 9, false},     // the SVG filter shows both: the type stays
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.chosen.toStdString());
@@ -113,12 +115,19 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
     app::FileDialogRequest request = app::pictureDialogRequest(params, QStringLiteral("/a/Tree.GIF"));
     EXPECT_EQ(request.title, QStringLiteral("Open"));
     EXPECT_EQ(request.fileName, QStringLiteral("/a/Tree.GIF"));
-    ASSERT_EQ(request.filters.size(), 8);
+    ASSERT_EQ(request.filters.size(), 9);
     EXPECT_EQ(request.filters[0], QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
     EXPECT_EQ(request.filters[6], QStringLiteral("Quillmark Files (*.qlmk)"));
     EXPECT_EQ(request.filters[7], QStringLiteral("PNG Image Files (*.png)"));
+    EXPECT_EQ(request.filters[8], QStringLiteral("SVG Images (*.svg *.svgz)"));
     EXPECT_EQ(request.selectedFilter, 1);
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("gif"));
+
+    // What drops and the shell's open requests take as pictures for the clip editor.
+    for (const char* path : {"/g/logo.svg", "/h/badge.SVGZ", "/e/scan.png", "/a/Tree.GIF"})
+        EXPECT_TRUE(app::isPictureFile(QString::fromLatin1(path))) << path;
+    for (const char* path : {"/d/card.qlmk", "/f/notes.txt", "/g/logo.svgx"})
+        EXPECT_FALSE(app::isPictureFile(QString::fromLatin1(path))) << path;
 
     // A stored index outside the list: the first filter and no default extension.
     params.picndx = 0;

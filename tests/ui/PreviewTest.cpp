@@ -1,6 +1,7 @@
 // The print-area selection and the print preview in their host windows: cards toggled by clicks,
-// the stored selection, a folded card's grid, excluded cards blank in the preview, a preview
-// cancelled while it is drawn, and the smooth export that saves the preview.
+// the stored selection, a folded card's grid and its fold guides (on the canvas too), excluded
+// cards blank in the preview, a preview cancelled while it is drawn, and the smooth export that
+// saves the preview.
 #include "ShellFixture.h"
 
 #include "document/PrintMarks.h"
@@ -10,6 +11,7 @@
 #include "panels/preview/CardPicture.h"
 #include "panels/preview/TPreview.h"
 #include "panels/preview/TPrsel.h"
+#include "render/LayoutGuides.h"
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
@@ -39,6 +41,7 @@ namespace {
 
 const QColor kRed(255, 0, 0);
 const QColor kGrey(192, 192, 192);
+const QRgb kFoldInk = qRgb(96, 96, 96);
 
 // A black filled rectangle in canvas pixels.
 void addBox(document::itemList_t& design, QRect box)
@@ -74,6 +77,28 @@ void answerFileDialog(const QString& path)
         }
     });
     poll->start(20);
+}
+
+// Page values in millimetres: paper, cell, margins, rows and columns, gaps.
+settings::pageset_t foldedSetup(std::initializer_list<const char*> texts, bool rowFold, bool columnFold)
+{
+    settings::pageset_t setup;
+    setup.units = settings::units::kMillimeters;
+    int i = 0;
+    for (const char* text : texts)
+        setup.current().values[i++] = QString::fromLatin1(text);
+    setup.current().rowFold = rowFold;
+    setup.current().columnFold = columnFold;
+    return setup;
+}
+
+// Pixels of `image` in column `x`, rows `top` to `bottom`, that are the fold guides' grey.
+int foldDots(const QImage& image, int x, int top, int bottom)
+{
+    int dots = 0;
+    for (int y = top; y <= bottom; ++y)
+        dots += (image.pixel(x, y) & 0xFFFFFF) == (kFoldInk & 0xFFFFFF);
+    return dots;
 }
 
 } // namespace
@@ -200,6 +225,77 @@ TEST_F(PreviewTest, AFoldedGreetingCardShowsOneColumnOfCardsTwoCellsWide)
     EXPECT_EQ(cards[0].width() - 1, std::lround(s.viewScale() * s.sheet().sheetPxW));
     EXPECT_EQ(cards[1].left(), cards[0].left());
     EXPECT_EQ(cards[1].top(), cards[0].bottom() + 1);
+}
+
+TEST_F(PreviewTest, TheFoldsOfACardFoldedTwiceShowOverItemsThatCoverTheCanvas)
+{
+    start();
+    form->resize(1000, 800);
+    TSandbox* window = form->activeSandbox();
+    // Cells of 40 x 30 mm: a card of 302 x 227 pixels, covered by a black box.
+    window->applyPageSetup(foldedSetup({"210", "297", "40", "30", "0", "0", "0", "0", "4", "4", "0", "0"}, true, true),
+                           settings::designType::kGreetingCards, output::pageSetupContext(form->params()));
+    addBox(window->design(), QRect(QPoint(0, 0), QPoint(320, 240)));
+    window->repaintDesign();
+    QApplication::processEvents();
+    const render::FoldGuides g =
+        render::canvasFoldGuides(window->design().header()->header, window->pipeline().mapping());
+    ASSERT_EQ(g.panels.size(), 4u);
+    const QImage shot = window->canvas()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_TRUE(shot.rect().contains(g.panels.back().rect)) << "the card does not fit the window";
+
+    const QPoint fold = g.folds[0].p1();
+    EXPECT_GT(foldDots(shot, fold.x(), g.panels[0].rect.top(), g.panels[2].rect.bottom()), 80);
+    // Each panel's name is at its top as it reads: the bottom of the upside-down inside panels.
+    const auto marked = [&](int left, int right, int top, int bottom) {
+        int n = 0;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                n += (shot.pixel(x, y) & 0xFFFFFF) != 0;
+        return n;
+    };
+    for (const render::FoldPanel& p : g.panels) {
+        SCOPED_TRACE(render::panelRoleText(p.role).toStdString());
+        const QRect r = p.rect;
+        const int readTop = marked(r.left(), r.right(), p.upsideDown ? r.bottom() - 16 : r.top(),
+                                   p.upsideDown ? r.bottom() : r.top() + 16);
+        const int readBottom = marked(r.left(), r.right(), p.upsideDown ? r.top() : r.bottom() - 16,
+                                      p.upsideDown ? r.top() + 16 : r.bottom());
+        EXPECT_GT(readTop, 20);
+        EXPECT_EQ(readBottom, 0);
+    }
+}
+
+TEST_F(PreviewTest, TheSelectionAndThePreviewShowTheFoldsThatThePreviewPictureLeavesOut)
+{
+    start();
+    TSandbox* window = form->activeSandbox();
+    ASSERT_TRUE(output::applyPageSetup(window->design(),
+                                       foldedSetup({"210", "297", "105", "148", "0", "0", "0", "0", "2", "2", "0", "0"},
+                                                   false, true),
+                                       settings::designType::kGreetingCards, true,
+                                       output::pageSetupContext(form->params())));
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    const render::FoldGuides chosen = selectionPanel()->selection().foldGuides();
+    ASSERT_EQ(chosen.folds.size(), 2u);
+    const QLine first = chosen.folds[0];
+    auto* cards = selectionPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"));
+    const QImage cardsShown = cards->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int border = panels::CardPicture::kBorder;
+    EXPECT_GT(foldDots(cardsShown, first.x1() + border, first.y1() + border, first.y2() + border), first.dy() / 3);
+
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    const QImage picture = previewPanel()->picture().convertToFormat(QImage::Format_RGB32);
+    auto* sheet = previewPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"));
+    const QImage sheetShown = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const int middle = int(std::lround(105 / 25.4 * 96));       // both cards fold half-way across
+    EXPECT_GT(foldDots(sheetShown, middle + border, border, border + picture.height() - 1), picture.height() / 3);
+    // What export saves is the picture without them.
+    EXPECT_EQ(foldDots(picture, middle, 0, picture.height() - 1), 0);
 }
 
 TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)

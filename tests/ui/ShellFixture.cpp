@@ -6,8 +6,11 @@
 #include "editing/ShapeGeometry.h"
 #include "settings/SettingsStore.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace quillmark::test {
@@ -136,6 +139,25 @@ document::itemRec_t* addShape(document::itemList_t& design, std::int32_t kind,
     r->setStackOrder(design.topStackPosition() + 1);
     editing::recomputeShapeBox(*r, 4);
     return r;
+}
+
+void clickCanvas(app::TSandbox& window, QPoint at, Qt::KeyboardModifiers modifiers, bool doubleClick)
+{
+    QWidget* canvas = window.canvas();
+    ASSERT_NE(canvas, nullptr);
+    const QPointF where(at);
+    QMouseEvent press(doubleClick ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress, where,
+                      canvas->mapToGlobal(where), Qt::LeftButton, Qt::LeftButton, modifiers);
+    QApplication::sendEvent(canvas, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, where, canvas->mapToGlobal(where), Qt::LeftButton, Qt::NoButton,
+                        modifiers);
+    QApplication::sendEvent(canvas, &release);
+}
+
+bool keyToCanvas(app::TSandbox& window, int key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+    return window.routeKey(event);
 }
 
 void touchDesign(app::TSandbox& window)

@@ -127,6 +127,13 @@ void writeDesignFile(const QString& path, int lines = 0);
 // Makes a design modified the way an edit would: an item appended.
 void touchDesign(app::TSandbox& window);
 QByteArray fileBytes(const QString& path);
+// A click of the left button on a document window's canvas, at a pixel of the canvas bitmap:
+// press and release as the mouse gives them (the press of a double click with `doubleClick`).
+void clickCanvas(app::TSandbox& window, QPoint at, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                 bool doubleClick = false);
+// A key pressed while the document window has the keyboard; true when the window used it.
+bool keyToCanvas(app::TSandbox& window, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+                 const QString& text = {});
 // A closed shape without fill through `points`, on top of the design, its box computed.
 document::itemRec_t* addShape(document::itemList_t& design, std::int32_t kind,
                               const std::vector<std::pair<int, int>>& points);

@@ -7,6 +7,7 @@
 #include "app/NextActionPanel.h"
 #include "shell/PageCodes.h"
 #include "app/TProcs.h"
+#include "app/ToolPictures.h"
 #include "render/RulerScale.h"
 
 #include <QAccessible>
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QWheelEvent>
+
+#include <set>
 
 namespace quillmark::test {
 
@@ -217,6 +220,61 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
         ASSERT_NE(arrow, nullptr);
         EXPECT_GE(arrow->width(), 24) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);
+    }
+}
+
+// The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,
+// its fingers apart across the upper half.
+TEST(ToolPictures, ThePointerButtonShowsAHand)
+{
+    const QImage picture = app::toolPicture(9).toImage();
+    const int row = app::kToolPictureSide / 4;
+    int fingers = 0;
+    bool inFinger = false;
+    for (int x = 0; x < picture.width(); ++x) {
+        const bool opaque = qAlpha(picture.pixel(x, row)) >= 128;
+        fingers += opaque && !inFinger;
+        inFinger = opaque;
+    }
+    EXPECT_EQ(fingers, 4);
+}
+
+// The hint texts call anchors "small blue cylinders": a body shaded across, round at both ends,
+// blue (red while highlighted), on either ruler.
+TEST(RulerStrip, AnchorsAreSmallShadedCylinders)
+{
+    for (const bool top : {true, false}) {
+        for (const bool highlighted : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (top ? "top" : "left") << (highlighted ? " highlighted" : ""));
+            app::RulerStrip ruler(top ? Qt::Horizontal : Qt::Vertical, nullptr);
+            ruler.resize(top ? QSize(100, 12) : QSize(12, 100));
+            render::RulerPicture picture;
+            picture.anchors.push_back({40, highlighted});
+            ruler.setPicture(picture);
+            const QImage strip = ruler.grab().toImage().convertToFormat(QImage::Format_RGB32);
+            // Pixel `across` of the marker's row `along` (0 at the end away from the canvas).
+            const auto at = [&](int along, int across) {
+                const int a = 40 + across, b = render::kMarkerFirstRow + along;
+                return strip.pixelColor(top ? a : b, top ? b : a);
+            };
+            const auto marker = [&](QColor c) {
+                return highlighted ? c.red() > c.blue() + 60 && c.red() > c.green() + 60
+                                   : c.blue() > c.red() + 60 && c.blue() > c.green() + 40;
+            };
+            const auto width = [&](int along) {
+                int n = 0;
+                for (int across = 0; across < render::kMarkerSide; ++across)
+                    n += marker(at(along, across));
+                return n;
+            };
+            EXPECT_EQ(width(3), render::kMarkerSide);
+            EXPECT_LT(width(0), render::kMarkerSide);
+            EXPECT_LT(width(render::kMarkerSide - 1), render::kMarkerSide);
+            std::set<QRgb> shades;
+            for (int across = 0; across < render::kMarkerSide; ++across)
+                shades.insert(at(3, across).rgb());
+            EXPECT_GE(shades.size(), 3u);
+        }
     }
 }
 

@@ -41,10 +41,18 @@ void CardPicture::setPicture(const QImage& picture)
     update();
 }
 
+void CardPicture::setFoldGuides(const render::FoldGuides& guides)
+{
+    m_folds = guides;
+    update();
+}
+
 void CardPicture::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.drawImage(QPoint(kBorder, kBorder), m_picture);
+    painter.translate(kBorder, kBorder);
+    render::paintFoldGuides(painter, m_folds);
 }
 
 void CardPicture::mousePressEvent(QMouseEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "render/FoldGuides.h"
+
 #include <QImage>
 #include <QWidget>
 
@@ -10,7 +12,8 @@ class QScrollArea;
 namespace quillmark::panels {
 
 // A picture with a white border of 10 pixels, the size of both together, for a scroll area that
-// centres it. Clicks are reported in the picture's own pixels.
+// centres it. Clicks are reported in the picture's own pixels. Fold guides are shown over the
+// picture without becoming part of it.
 class CardPicture : public QWidget
 {
 public:
@@ -23,6 +26,8 @@ public:
 
     void setPicture(const QImage& picture);
     const QImage& picture() const { return m_picture; }
+    // In the picture's pixels; they stay until replaced.
+    void setFoldGuides(const render::FoldGuides& guides);
     std::function<void(QPoint)> clicked;
 
 protected:
@@ -31,6 +36,7 @@ protected:
 
 private:
     QImage m_picture;
+    render::FoldGuides m_folds;
 };
 
 } // namespace quillmark::panels

@@ -127,8 +127,9 @@ void TPreview::render()
     }
     m_picture = result.picture;
     m_state = State::Shown;
-    // The label guides are only shown: export saves the picture without them.
+    // Over the picture only: export saves m_picture, which has none of the guides.
     Image3->setPicture(output::previewWithGuides(m_picture, *design->header()));
+    Image3->setFoldGuides(result.folds);
     Label1->hide();
     notes->show();
     if (m_exportWhenShown)

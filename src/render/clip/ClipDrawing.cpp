@@ -187,6 +187,21 @@ ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& des
         return {ClipStatus::NothingToDraw, {}};
     if (!withinLimit(p.width, p.height))
         return tooLarge(p.width, p.height);
+    const QSize size(int(p.width), int(p.height));
+
+    if (isVectorPicture(clip, design)) {
+        // Drawn from its vectors at the placed size: no bitmap of its natural size is made and
+        // none is scaled up.
+        ClipPicture drawn = renderClipRegion(
+            clip, design, QRectF(double(p.sourceLeft), double(p.sourceTop), double(p.sourceWidth), double(p.sourceHeight)), size);
+        if (!drawn.ok())
+            return {ClipStatus::PictureFailed, drawn.error};
+        bitmap = std::move(drawn.image);
+        toRgb32(bitmap);
+        adjustColors(bitmap, clip.item.saturation, clip.item.contrast, clip.item.lightness);
+        mirrorAndFlip(bitmap, clip.item.clipScaleX, clip.item.clipScaleY);
+        return {};
+    }
 
     // A JPEG decodes at 1/2, 1/4 or 1/8 of its size for little more than the cost of reading it:
     // take the smallest of those that still gives the placed size, so that the filter always
@@ -213,7 +228,6 @@ ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& des
     if (cut.isNull())
         return tooLarge(width, height);
 
-    const QSize size(int(p.width), int(p.height));
     bitmap = cut.size() == size ? cut : resampled(cut, size, ResampleFilter::Mitchell);
     toRgb32(bitmap);
     if (bitmap.isNull() || bitmap.size() != size) {

@@ -3,9 +3,12 @@
 #include "document/itemList.h"
 #include "render/clip/ClipBitmap.h"
 #include "render/picture/PictureDecode.h"
+#include "render/picture/SvgPicture.h"
 
 #include <QTransform>
 
+#include <list>
+#include <mutex>
 #include <numbers>
 
 namespace quillmark::render::clip {
@@ -52,6 +55,161 @@ QSize orientedSize(QSize size, std::int32_t quarterTurn)
     if (size.width() == 1 || size.height() == 1)
         return size.transposed();
     return {even(size.height()), even(size.width())};
+}
+
+QTransform orientation(QSize size, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn)
+{
+    std::int32_t a = signA < 0 ? -1 : 1;
+    std::int32_t b = signB < 0 ? -1 : 1;
+    QTransform transform;
+    QSize oriented = size;
+    if (quarterTurn == 90 || quarterTurn == 270) {
+        // The pixel turn works on even sides about the centre between pixels; a turn by 90 (or
+        // -270) is a quarter counter-clockwise on the screen.
+        oriented = orientedSize(size, quarterTurn);
+        const bool counterClockwise = (a * b * quarterTurn + 360) % 360 == 90;
+        transform = counterClockwise ? QTransform(0, -1, 1, 0, 0, oriented.height())
+                                     : QTransform(0, 1, -1, 0, oriented.width(), 0);
+    } else if (quarterTurn == 180) {
+        a = -a;
+        b = -b;
+    }
+    if (a < 0)
+        transform *= QTransform(-1, 0, 0, 1, oriented.width(), 0);
+    if (b < 0)
+        transform *= QTransform(1, 0, 0, -1, 0, oriented.height());
+    return transform;
+}
+
+namespace {
+
+// The regions of vector pictures drawn last, by picture, orientation, region and size, so that
+// zooming back to where the canvas was a moment ago costs a copy instead of a drawing (and a
+// clip that spans two bands of a printed sheet is drawn once). Up to 4 megapixels each: one
+// poster-sized render would push out everything else.
+struct VectorRender
+{
+    std::weak_ptr<const picture::SvgPicture> picture;
+    std::int32_t signA = 1, signB = 1, quarterTurn = 0;
+    QRectF region;
+    QSize size;
+    QImage image;
+};
+
+constexpr std::int64_t kVectorRenderBytes = std::int64_t(64) << 20;
+constexpr std::int64_t kLargestVectorRender = std::int64_t(16) << 20;
+
+std::mutex& vectorRenderMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::list<VectorRender>& vectorRenders()
+{
+    static std::list<VectorRender> renders;   // most recently used first
+    return renders;
+}
+
+QImage findVectorRender(const VectorRender& key)
+{
+    const std::lock_guard lock(vectorRenderMutex());
+    std::list<VectorRender>& renders = vectorRenders();
+    const std::shared_ptr<const picture::SvgPicture> picture = key.picture.lock();
+    for (auto it = renders.begin(); it != renders.end();) {
+        if (it->picture.expired()) {
+            it = renders.erase(it);
+            continue;
+        }
+        if (it->picture.lock() == picture && it->signA == key.signA && it->signB == key.signB
+            && it->quarterTurn == key.quarterTurn && it->region == key.region && it->size == key.size) {
+            renders.splice(renders.begin(), renders, it);
+            return renders.front().image;
+        }
+        ++it;
+    }
+    return {};
+}
+
+void storeVectorRender(VectorRender render)
+{
+    if (render.image.sizeInBytes() > kLargestVectorRender)
+        return;
+    const std::lock_guard lock(vectorRenderMutex());
+    std::list<VectorRender>& renders = vectorRenders();
+    renders.push_front(std::move(render));
+    std::int64_t total = 0;
+    for (auto it = renders.begin(); it != renders.end();) {
+        total += it->image.sizeInBytes();
+        if (total > kVectorRenderBytes)
+            it = renders.erase(it);
+        else
+            ++it;
+    }
+}
+
+} // namespace
+
+void clearVectorRenders()
+{
+    const std::lock_guard lock(vectorRenderMutex());
+    vectorRenders().clear();
+}
+
+bool isVectorPicture(const itemRec_t& clip, const document::itemList_t& design)
+{
+    const itemRec_t* data = pictureRecordOf(clip, design);
+    return data && data->picture.pictureType == std::int32_t(picture::PictureType::Svg);
+}
+
+ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSize size)
+{
+    ClipPicture result;
+    const itemRec_t* data = pictureRecordOf(clip, design);
+    if (!data) {
+        result.error = QStringLiteral("The picture of this clip (key %1) is not in the design.").arg(clip.item.pictureKey);
+        return result;
+    }
+    QString error;
+    const std::shared_ptr<const picture::SvgPicture> svg =
+        picture::sharedSvgPicture(QByteArrayView(data->pictureStream), {}, &error);
+    if (!svg) {
+        result.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(error);
+        return result;
+    }
+    const QSize natural = svg->size();
+    if (natural.width() <= 1 || natural.height() <= 1) {
+        result.error = QStringLiteral("The picture of this clip is too small to show (%1 x %2 pixels).")
+                           .arg(natural.width())
+                           .arg(natural.height());
+        return result;
+    }
+    if (region.isEmpty() || size.isEmpty()) {
+        result.error = QStringLiteral("The clip shows nothing of its picture.");
+        return result;
+    }
+    const std::int32_t turn = clip.item.clipParamC;
+    const QTransform place = orientation(natural, clip.item.clipParamA, clip.item.clipParamB, turn)
+                             * QTransform::fromTranslate(-region.x(), -region.y())
+                             * QTransform::fromScale(size.width() / region.width(), size.height() / region.height());
+    // What the pixel turn drops of an odd side is not drawn either.
+    const bool turned = turn == 90 || turn == 270;
+    const QSizeF kept(turned && natural.width() > 1 ? natural.width() & ~1 : natural.width(),
+                      turned && natural.height() > 1 ? natural.height() & ~1 : natural.height());
+    const QRectF clipArea(0, 0, std::min(kept.width(), svg->exactSize().width()),
+                          std::min(kept.height(), svg->exactSize().height()));
+    VectorRender render{svg, clip.item.clipParamA, clip.item.clipParamB, turn, region, size, {}};
+    result.image = findVectorRender(render);
+    if (!result.image.isNull())
+        return result;
+    result.image = svg->renderWithin(size, place, clipArea, &error);
+    if (result.image.isNull()) {
+        result.error = QStringLiteral("The picture of this clip cannot be drawn: %1.").arg(error);
+        return result;
+    }
+    render.image = result.image;
+    storeVectorRender(std::move(render));
+    return result;
 }
 
 ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t& design, std::int32_t scale)

@@ -3,8 +3,10 @@
 #include "document/itemRec.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QTransform>
 
 #include <cstdint>
 
@@ -45,5 +47,23 @@ QSize decodedPictureSize(const document::itemRec_t& clip, const document::itemLi
 QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn);
 // The size orientPicture() gives a picture of `size`.
 QSize orientedSize(QSize size, std::int32_t quarterTurn);
+// orientPicture() as a transformation of the plane of a picture of `size` (pixel (x, y) covers
+// x..x + 1, y..y + 1), for pictures drawn from vectors straight into their oriented place. What
+// a quarter turn drops (the last column or row of an odd side) lands outside orientedSize().
+QTransform orientation(QSize size, std::int32_t signA, std::int32_t signB, std::int32_t quarterTurn);
+
+// Whether the clip's picture is drawn from vectors (an SVG) rather than decoded into pixels.
+bool isVectorPicture(const document::itemRec_t& clip, const document::itemList_t& design);
+
+// The region of a vector picture that a clip shows, drawn at `size` from its vectors: `region`
+// is in pixels of the oriented picture at its natural size (as the clip's source region is) and
+// may reach past the picture, which is white there. The result is oriented like
+// decodeClipPicture()'s picture; `scale` is 1.
+// The last regions drawn are kept (by picture, orientation, region and size, up to 64 MiB),
+// so that the canvas going back to a zoom it just showed draws nothing again.
+ClipPicture renderClipRegion(const document::itemRec_t& clip, const document::itemList_t& design, const QRectF& region,
+                             QSize size);
+// Forgets the regions kept.
+void clearVectorRenders();
 
 } // namespace quillmark::render::clip

@@ -7,6 +7,8 @@
 #include "render/picture/JpegDecode.h"
 #include "render/picture/MetafileDecode.h"
 #include "render/picture/PngDecode.h"
+#include "render/picture/SvgPicture.h"
+#include "render/picture/SvgScan.h"
 
 namespace quillmark::render::picture {
 
@@ -30,7 +32,8 @@ DecodedPicture decodePicture(std::int32_t pictureType, QByteArrayView bytes, con
         result = decodePng(bytes, options.limits);
         result.format = PictureFormat::Png;
         break;
-    default: result.error = QStringLiteral("picture type %1 is not one of 1 to 6").arg(pictureType); return result;
+    case PictureType::Svg: result = decodeSvg(bytes, options.limits); break;
+    default: result.error = QStringLiteral("picture type %1 is not one of 1 to 7").arg(pictureType); return result;
     }
     if (result.ok() && result.image.format() != QImage::Format_RGB32)
         result.image = flattenOnWhite(result.image);
@@ -58,6 +61,8 @@ PictureFormat detectPictureFormat(QByteArrayView bytes)
     // header of 9 words, version 0x0100 or 0x0300.
     if (in.has(0, 18) && (in.u16(0) == 1 || in.u16(0) == 2) && in.u16(2) == 9 && (in.u16(4) == 0x0100 || in.u16(4) == 0x0300))
         return PictureFormat::Wmf;
+    if (looksLikeSvg(bytes))
+        return PictureFormat::Svg;
     return PictureFormat::Unknown;
 }
 
@@ -71,6 +76,7 @@ std::int32_t pictureTypeOf(PictureFormat format)
     case PictureFormat::Emf:
     case PictureFormat::Wmf: return 5;
     case PictureFormat::Png: return 6;
+    case PictureFormat::Svg: return 7;
     case PictureFormat::Unknown: break;
     }
     return 0;
@@ -86,6 +92,7 @@ QString formatName(PictureFormat format)
     case PictureFormat::Emf: return QStringLiteral("EMF");
     case PictureFormat::Wmf: return QStringLiteral("WMF");
     case PictureFormat::Png: return QStringLiteral("PNG");
+    case PictureFormat::Svg: return QStringLiteral("SVG");
     case PictureFormat::Unknown: break;
     }
     return QStringLiteral("unknown");
@@ -106,6 +113,8 @@ std::int32_t pictureTypeForExtension(const QString& extension)
         return 5;
     if (e == QLatin1String("PNG"))
         return 6;
+    if (e == QLatin1String("SVG") || e == QLatin1String("SVGZ"))
+        return 7;
     return 0;
 }
 

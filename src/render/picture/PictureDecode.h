@@ -16,10 +16,11 @@ enum class PictureType : std::int32_t {
     Jpeg = 4,
     Metafile = 5, // EMF or WMF, told apart by their first bytes
     Png = 6,      // stored as the file's own bytes; transparent parts are drawn white
+    Svg = 7,      // SVG or .svgz, stored as the file's own bytes, drawn from its vectors
 };
 
 // What a file's first bytes say it is. EMF and WMF share one picture type.
-enum class PictureFormat { Unknown, Gif, Bmp, Icon, Jpeg, Emf, Wmf, Png };
+enum class PictureFormat { Unknown, Gif, Bmp, Icon, Jpeg, Emf, Wmf, Png, Svg };
 
 // Every decoder refuses a picture beyond these before it allocates anything. A side of 65535 is
 // the most that the formats' 16-bit fields can hold and 2^28 pixels (1 GiB as RGB32) is far
@@ -47,21 +48,22 @@ struct DecodedPicture
     bool ok() const { return !image.isNull(); }
 };
 
-// Decodes `bytes` as a picture of the given type (the codes of `pictureType`, 1 to 6). Never
-// throws; every fault of the input comes back as `error`. A transparent part of a GIF or an icon
-// and the background of a metafile are white.
+// Decodes `bytes` as a picture of the given type (the codes of `pictureType`, 1 to 7). Never
+// throws; every fault of the input comes back as `error`. A transparent part of a GIF, an icon, a
+// PNG or an SVG and the background of a metafile are white. An SVG comes at its natural size;
+// clips and the clip editor draw it from its vectors instead (render/picture/SvgPicture.h).
 DecodedPicture decodePicture(std::int32_t pictureType, QByteArrayView bytes, const DecodeOptions& options = {});
 
 // The format the content announces, from its magic bytes alone.
 PictureFormat detectPictureFormat(QByteArrayView bytes);
 
-// 1 to 6, or 0 for Unknown.
+// 1 to 7, or 0 for Unknown.
 std::int32_t pictureTypeOf(PictureFormat format);
 
-// "JPEG", "GIF", "BMP", "ICO", "EMF", "WMF", "PNG", or "unknown".
+// "JPEG", "GIF", "BMP", "ICO", "EMF", "WMF", "PNG", "SVG", or "unknown".
 QString formatName(PictureFormat format);
 
-// The picture type chosen by a file's extension ("jpg", ".JPEG", "wmf", "png", ...): trimmed, every
+// The picture type chosen by a file's extension ("jpg", ".JPEG", "wmf", "png", "svgz", ...): trimmed, every
 // "." removed, compared without case. 0 when the extension names no picture type.
 std::int32_t pictureTypeForExtension(const QString& extension);
 

@@ -142,6 +142,14 @@ FontListEntry* FontList::find(QStringView name)
     return substitute.isEmpty() ? nullptr : byName(substitute);
 }
 
+const FontListEntry* FontList::shownFor(QStringView name) const
+{
+    if (const FontListEntry* e = find(name))
+        return e;
+    const QString drawn = drawnFamily(name.toString());
+    return drawn.isEmpty() ? nullptr : find(fontListName(drawn));
+}
+
 CharsetChoices FontList::charsets(QStringView fontName) const
 {
     const FontListEntry* e = find(fontName);

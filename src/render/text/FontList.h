@@ -67,6 +67,10 @@ public:
     const FontListEntry* find(QStringView name) const;
     FontListEntry* find(QStringView name);
 
+    // The entry that stands for a text naming `name`: found by find(), else the family the
+    // desktop draws it with (drawnFamily()). Null when even that is not in the list.
+    const FontListEntry* shownFor(QStringView name) const;
+
     // The character sets a font offers; none when the font is not in the list.
     CharsetChoices charsets(QStringView fontName) const;
 

@@ -101,6 +101,15 @@ void installFontSubstitutes()
     });
 }
 
+QString drawnFamily(const QString& name)
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty() || QFontDatabase::hasFamily(trimmed))
+        return trimmed;
+    installFontSubstitutes();
+    return QFontInfo(QFont(trimmed)).family();
+}
+
 QFont itemFont(const itemRec_t& text, std::int64_t sizePt, const document::ScreenMetrics& metrics, FontUse use)
 {
     installFontSubstitutes();

@@ -52,4 +52,9 @@ QFontDatabase::WritingSystem writingSystemOfCharset(std::int32_t charset);
 QString metricCompatibleFamily(const QString& name);
 void installFontSubstitutes();
 
+// The family a text that names `name` is drawn with on this desktop: the family itself when it
+// is installed, else its metric-compatible stand-in, else the family the desktop's font matching
+// gives for it. Empty for an empty name.
+QString drawnFamily(const QString& name);
+
 } // namespace quillmark::render::text

@@ -1,0 +1,157 @@
+// An SVG logo (tests/data/logo.svg, 240 x 160) drawn as a picture clip at 100 % and 300 % zoom
+// and at 600 dpi output, beside rsvg-convert on the same file (Debian: librsvg2-bin).
+//
+// rsvg-convert starts a process, reads and parses the file, draws it and writes a PNG; so the
+// like-for-like figure of ours is the whole way too (read, scan, parse, measure, draw, PNG).
+// "draw" is what a repaint at a new zoom costs once the picture is parsed: the clip drawn at its
+// placed size from the parsed picture; "again" is the same zoom once more (wall), which the
+// canvas meets when it zooms back, served from the regions kept.
+#include "Bench.h"
+
+#include "document/itemList.h"
+#include "render/Units.h"
+#include "render/clip/ClipDrawing.h"
+#include "render/clip/ClipPicture.h"
+#include "render/picture/SvgPicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+using namespace quillmark;
+using quillmark::bench::childrenCpuMs;
+using quillmark::bench::median;
+
+namespace {
+
+struct Timed
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+// Processor time of the whole process: the drawing runs on a thread of its own.
+double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+template <typename Work>
+Timed timed(Work&& work)
+{
+    const double cpu = processCpuMs();
+    const double wall = bench::medianMs(1, work);
+    return {wall, processCpuMs() - cpu};
+}
+
+} // namespace
+
+QUILLMARK_BENCH_SECTION(svg, "svg")
+{
+    const QString path = QStringLiteral(QUILLMARK_TEST_DATA "/logo.svg");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("cannot read %s\n", qPrintable(path));
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    document::itemList_t design;
+    document::itemRec_t* data = design.append(document::kind::kPictureData);
+    data->setRecordClass(document::recordClass::kPictureData);
+    data->picture.pictureType = 7;
+    data->picture.pictureKey = 1;
+    data->pictureStream = bytes;
+    document::itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->item.clipShape = 0;
+    clip->item.pictureKey = 1;
+    clip->item.x2 = 240;
+    clip->item.y2 = 160;
+    clip->item.srcRight = 240;
+    clip->item.srcBottom = 160;
+    document::deriveFields(*clip);
+    const document::ScreenMetrics metrics{96, 96};
+
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("rsvg-convert"));
+    QTemporaryDir folder;   // rsvg-convert writes only to a regular file
+    const QString written = folder.filePath(QStringLiteral("logo.png"));
+    if (convert.isEmpty())
+        std::printf("rsvg-convert is not installed (Debian: librsvg2-bin); only our figures follow\n");
+    std::printf("logo.svg, %lld bytes; medians of 9 runs, wall / cpu in ms\n", static_cast<long long>(bytes.size()));
+    std::printf("%-8s %10s | %17s | %5s | %17s | %17s | %11s\n", "case", "pixels", "draw (parsed)", "again",
+                "read+draw+PNG", "rsvg-convert", "ratio w / c");
+
+    const struct {
+        const char* name;
+        render::CanvasMapping mapping;
+    } cases[] = {
+        {"100 %", render::CanvasMapping::screen(1.0, 0, 0)},
+        {"300 %", render::CanvasMapping::screen(3.0, 0, 0)},
+        {"600 dpi", render::CanvasMapping::output(600.0 / 96.0, 600.0 / 96.0, 0, 0)},
+    };
+    for (const auto& c : cases) {
+        const render::clip::ClipPlacement placement = render::clip::clipPlacement(*clip, c.mapping, metrics);
+        std::vector<double> drawWall, drawCpu, againWall, wholeWall, wholeCpu, theirsWall, theirsCpu;
+        const QStringList arguments = {QStringLiteral("-w"), QString::number(placement.width), QStringLiteral("-h"),
+                                       QString::number(placement.height), QStringLiteral("-o"), written, path};
+        QImage bitmap;
+        for (int run = 0; run < 9; ++run) {
+            // The whole way: the file read, scanned, parsed and measured afresh, drawn, written.
+            render::picture::clearSvgPictureCache();
+            render::clip::clearVectorRenders();
+            const Timed whole = timed([&] {
+                QFile in(path);
+                in.open(QIODevice::ReadOnly);
+                data->pictureStream = in.readAll();
+                render::clip::preparePicture(*clip, design, placement, bitmap);
+                QBuffer png;
+                png.open(QIODevice::WriteOnly);
+                bitmap.save(&png, "PNG");
+            });
+            wholeWall.push_back(whole.wallMs);
+            wholeCpu.push_back(whole.cpuMs);
+            render::clip::clearVectorRenders();
+            const Timed draw = timed([&] { render::clip::preparePicture(*clip, design, placement, bitmap); });
+            drawWall.push_back(draw.wallMs);
+            drawCpu.push_back(draw.cpuMs);
+            const Timed again = timed([&] { render::clip::preparePicture(*clip, design, placement, bitmap); });
+            againWall.push_back(again.wallMs);
+            if (!convert.isEmpty()) {
+                const double before = childrenCpuMs();
+                theirsWall.push_back(bench::medianMs(1, [&] { QProcess::execute(convert, arguments); }));
+                theirsCpu.push_back(childrenCpuMs() - before);
+            }
+        }
+        const QString pixels = QStringLiteral("%1x%2").arg(placement.width).arg(placement.height);
+        std::printf("%-8s %10s | %7.1f / %7.1f | %5.2f | %7.1f / %7.1f |", c.name, qPrintable(pixels), median(drawWall),
+                    median(drawCpu), median(againWall), median(wholeWall), median(wholeCpu));
+        if (!convert.isEmpty())
+            std::printf(" %7.1f / %7.1f | %4.2f / %4.2f\n", median(theirsWall), median(theirsCpu),
+                        median(wholeWall) / median(theirsWall), median(wholeCpu) / median(theirsCpu));
+        else
+            std::printf("\n");
+        std::fflush(stdout);
+    }
+
+    // What the first draw of a picture pays once: scan, parse and the two small measuring draws.
+    std::vector<double> firstWall;
+    for (int run = 0; run < 9; ++run) {
+        render::picture::clearSvgPictureCache();
+        firstWall.push_back(bench::medianMs(1, [&] {
+            QString error;
+            render::picture::sharedSvgPicture(bytes, {}, &error)->maxRenderPixels();
+        }));
+    }
+    std::printf("scan, parse and measure once per picture: %.1f ms\n", median(firstWall));
+    std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());
+}

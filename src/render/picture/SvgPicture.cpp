@@ -1,0 +1,383 @@
+#include "render/picture/SvgPicture.h"
+
+#include "render/picture/PictureMemory.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <list>
+
+// GLib has struct members named "signals", a word Qt defines away.
+#pragma push_macro("signals")
+#undef signals
+#include <cairo.h>
+#include <librsvg/rsvg.h>
+#pragma pop_macro("signals")
+
+namespace quillmark::render::picture {
+
+namespace {
+
+// Deep enough for far more nesting than the scan lets through (about 12 KB per level).
+constexpr uint kRendererStackBytes = 64u << 20;
+
+// The probes: a small render to warm the renderer up and measure the fixed part of its work,
+// and a larger one for the part that grows with the pixels.
+constexpr std::int64_t kSmallProbePixels = 32 * 32;
+constexpr std::int64_t kLargeProbePixels = 128 * 128;
+
+// librsvg's default font size, which it takes for em (and half of it for ex) at the root.
+constexpr double kFontSizePx = 12.0;
+
+std::optional<double> absolutePixels(gboolean given, const RsvgLength& length)
+{
+    if (!given)
+        return std::nullopt;
+    switch (length.unit) {
+    case RSVG_UNIT_PX: return length.length;
+    case RSVG_UNIT_IN: return length.length * 96.0;
+    case RSVG_UNIT_CM: return length.length * 96.0 / 2.54;
+    case RSVG_UNIT_MM: return length.length * 96.0 / 25.4;
+    case RSVG_UNIT_PT: return length.length * 96.0 / 72.0;
+    case RSVG_UNIT_PC: return length.length * 96.0 / 6.0;
+    case RSVG_UNIT_EM: return length.length * kFontSizePx;
+    case RSVG_UNIT_EX: return length.length * kFontSizePx / 2.0;
+    case RSVG_UNIT_PERCENT: break;
+    }
+    return std::nullopt;
+}
+
+// A side in whole pixels, rounded up past what float noise adds; beyond any limit stays beyond.
+std::int64_t wholePixels(double side)
+{
+    if (!(side > 0))
+        return 0;
+    if (side > 1e12)
+        return std::int64_t(1e12);
+    return std::int64_t(std::ceil(side - 1e-6));
+}
+
+double elapsedMs(std::chrono::steady_clock::time_point since)
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+// QImage's RGB32 wants 0xFF in the byte cairo leaves undefined in RGB24.
+void makeOpaque(QImage& image)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] |= 0xFF000000u;
+    }
+}
+
+} // namespace
+
+template <typename Work>
+void SvgPicture::onRendererThread(Work&& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(std::forward<Work>(work)));
+    thread->setStackSize(kRendererStackBytes);
+    thread->start();
+    thread->wait();
+}
+
+SvgPicture::~SvgPicture()
+{
+    if (m_handle)
+        g_object_unref(m_handle);
+}
+
+std::shared_ptr<const SvgPicture> SvgPicture::load(QByteArrayView bytes, const PictureLimits& limits, QString* error)
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return std::shared_ptr<const SvgPicture>();
+    };
+    SvgScan scan = scanSvg(bytes);
+    if (!scan.ok())
+        return fail(scan.error);
+
+    std::shared_ptr<SvgPicture> picture(new SvgPicture);
+    QString parseError;
+    onRendererThread([&] {
+        // From memory and without a base file: librsvg then loads no file and no URL the
+        // document names. No flags: the XML parser keeps its own limits.
+        GInputStream* stream = g_memory_input_stream_new_from_data(scan.xml.constData(), scan.xml.size(), nullptr);
+        GError* gerror = nullptr;
+        picture->m_handle = rsvg_handle_new_from_stream_sync(stream, nullptr, RSVG_HANDLE_FLAGS_NONE, nullptr, &gerror);
+        g_object_unref(stream);
+        if (!picture->m_handle) {
+            parseError = QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed();
+            if (gerror)
+                g_error_free(gerror);
+            return;
+        }
+        RsvgHandle* handle = picture->m_handle;
+        rsvg_handle_set_dpi(handle, 96.0);
+        double w = 0, h = 0;
+        if (!rsvg_handle_get_intrinsic_size_in_pixels(handle, &w, &h)) {
+            gboolean hasWidth = false, hasHeight = false, hasViewBox = false;
+            RsvgLength width{}, height{};
+            RsvgRectangle viewBox{};
+            rsvg_handle_get_intrinsic_dimensions(handle, &hasWidth, &width, &hasHeight, &height, &hasViewBox, &viewBox);
+            const std::optional<double> absoluteWidth = absolutePixels(hasWidth, width);
+            const std::optional<double> absoluteHeight = absolutePixels(hasHeight, height);
+            if (hasViewBox && viewBox.width > 0 && viewBox.height > 0) {
+                if (absoluteWidth) {
+                    w = *absoluteWidth;
+                    h = w * viewBox.height / viewBox.width;
+                } else if (absoluteHeight) {
+                    h = *absoluteHeight;
+                    w = h * viewBox.width / viewBox.height;
+                } else {
+                    w = viewBox.width;
+                    h = viewBox.height;
+                }
+            } else {
+                // No view box to scale by: the picture is what it draws, from its origin.
+                const RsvgRectangle viewport{0, 0, absoluteWidth.value_or(100), absoluteHeight.value_or(100)};
+                RsvgRectangle ink{}, logical{};
+                if (rsvg_handle_get_geometry_for_layer(handle, nullptr, &viewport, &ink, &logical, nullptr)) {
+                    w = absoluteWidth.value_or(ink.x + ink.width);
+                    h = absoluteHeight.value_or(ink.y + ink.height);
+                }
+            }
+        }
+        picture->m_exactSize = QSizeF(std::isfinite(w) ? w : 0, std::isfinite(h) ? h : 0);
+    });
+    if (!picture->m_handle)
+        return fail(QStringLiteral("the picture cannot be read: %1").arg(parseError));
+
+    const std::int64_t width = wholePixels(picture->m_exactSize.width());
+    const std::int64_t height = wholePixels(picture->m_exactSize.height());
+    if (width <= 0 || height <= 0)
+        return fail(QStringLiteral("the picture gives no size: no width and height, no view box, and nothing drawn"));
+    if (const QString tooLarge = checkPictureSize(width, height, limits); !tooLarge.isEmpty())
+        return fail(tooLarge);
+    picture->m_size = QSize(int(width), int(height));
+    scan.xml.clear();
+    picture->m_scan = std::move(scan);
+    return picture;
+}
+
+QString SvgPicture::render(QImage& image, const QTransform& transform, const QRectF& clip) const
+{
+    if (image.isNull())
+        return QStringLiteral("there is no bitmap to draw the picture into");
+    if (image.format() != QImage::Format_RGB32)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (!transform.isAffine() || !transform.isInvertible())
+        return QStringLiteral("the picture cannot be drawn with that transformation");
+    const std::lock_guard lock(m_mutex);
+    QString error;
+    onRendererThread([&] {
+        cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24, image.width(),
+                                                                       image.height(), int(image.bytesPerLine()));
+        cairo_t* cr = cairo_create(surface);
+        cairo_matrix_t matrix;
+        cairo_matrix_init(&matrix, transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
+                          transform.dy());
+        cairo_set_matrix(cr, &matrix);
+        cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
+        cairo_clip(cr);
+        const RsvgRectangle viewport{0, 0, m_exactSize.width(), m_exactSize.height()};
+        GError* gerror = nullptr;
+        if (!rsvg_handle_render_document(m_handle, cr, &viewport, &gerror))
+            error = QStringLiteral("the picture cannot be drawn: %1")
+                        .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
+        if (gerror)
+            g_error_free(gerror);
+        if (error.isEmpty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            error = QStringLiteral("the picture cannot be drawn: %1").arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr))));
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        cairo_surface_destroy(surface);
+    });
+    makeOpaque(image);
+    return error;
+}
+
+QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error) const
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return QImage();
+    };
+    if (size.isEmpty())
+        return fail(QStringLiteral("the picture is drawn at no size"));
+    const std::int64_t pixels = std::int64_t(size.width()) * size.height();
+    const std::int64_t allowed = maxRenderPixels();
+    if (allowed <= 0)
+        return fail(QStringLiteral("the picture takes too long to draw"));
+    double reduce = 1.0;
+    QSize drawn = size;
+    if (pixels > allowed) {
+        reduce = std::sqrt(double(allowed) / double(pixels));
+        drawn = QSize(std::max(1, int(size.width() * reduce)), std::max(1, int(size.height() * reduce)));
+    }
+    QImage image = newPicture(drawn.width(), drawn.height());
+    if (image.isNull())
+        return fail(QStringLiteral("there is not enough memory to draw the picture (%1 x %2 pixels)").arg(drawn.width()).arg(drawn.height()));
+    image.fill(Qt::white);
+    const QTransform reduced = transform * QTransform::fromScale(double(drawn.width()) / size.width(),
+                                                                 double(drawn.height()) / size.height());
+    if (QString why = render(image, reduced, clip); !why.isEmpty())
+        return fail(why);
+    if (drawn != size)
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+    return image;
+}
+
+std::int64_t SvgPicture::maxRenderPixels() const
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_maxRenderPixels)
+            return *m_maxRenderPixels;
+    }
+    // Each probe draws the whole picture into a box of about the given area.
+    const auto probe = [this](std::int64_t area) {
+        const double scale = std::sqrt(double(area) / (m_exactSize.width() * m_exactSize.height()));
+        const QSize box(std::max(1, int(std::lround(m_exactSize.width() * scale))),
+                        std::max(1, int(std::lround(m_exactSize.height() * scale))));
+        QImage image(box, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        const auto start = std::chrono::steady_clock::now();
+        const bool drawn = render(image, QTransform::fromScale(scale, scale), QRectF(QPointF(), m_exactSize)).isEmpty();
+        return std::pair{elapsedMs(start), drawn};
+    };
+    // The first render pays for fonts and the renderer's caches: a quick picture is measured
+    // again, a slow one is slow anyway.
+    auto [small, drawn] = probe(kSmallProbePixels);
+    if (small < 50) {
+        const auto [again, ok] = probe(kSmallProbePixels);
+        small = again;
+        drawn = ok;
+    }
+    // Taking all of the small render's time as cost per pixel overstates it, which is safe; the
+    // larger probe, which tells the fixed part from the part per pixel, is run only when that
+    // overstated cost lets it finish well within the budget.
+    double perPixel = std::max(2e-6, small / double(kSmallProbePixels));
+    double fixed = 0;
+    std::int64_t measuredAt = kSmallProbePixels;
+    if (perPixel * kLargeProbePixels <= kSvgRenderBudgetMs / 8) {
+        const auto [large, ok] = probe(kLargeProbePixels);
+        drawn = drawn && ok;
+        // A fast plain fill is the least a pixel is taken to cost, so that timing noise cannot
+        // promise more than a drawing can keep.
+        perPixel = std::max(2e-6, (large - small) / double(kLargeProbePixels - kSmallProbePixels));
+        fixed = std::max(0.0, small - perPixel * kSmallProbePixels);
+        measuredAt = kLargeProbePixels;
+    }
+    std::int64_t pixels = 0;
+    if (drawn && fixed < kSvgRenderBudgetMs) {
+        // With a cost per pixel that grows with the scale, P pixels cost about
+        // perPixel · P · sqrt(P / measuredAt).
+        const double spare = kSvgRenderBudgetMs - fixed;
+        const double byTime = m_scan.costGrowsWithScale
+                                  ? std::pow(spare * std::sqrt(double(measuredAt)) / perPixel, 2.0 / 3.0)
+                                  : spare / perPixel;
+        const double byMemory = m_scan.layers > 0 ? double(kSvgLayerBudgetBytes) / (4.0 * m_scan.layers)
+                                                  : std::numeric_limits<double>::max();
+        pixels = std::int64_t(std::min({byTime, byMemory, 9e15}));
+    }
+    const std::lock_guard lock(m_mutex);
+    m_maxRenderPixels = pixels;
+    return pixels;
+}
+
+// --- the cache --------------------------------------------------------------------------------
+
+namespace {
+
+struct CachedSvg
+{
+    QByteArray bytes;
+    PictureLimits limits;
+    std::shared_ptr<const SvgPicture> picture;
+    QString error;
+    std::int64_t weight = 0;      // what it holds, roughly: its bytes and the parsed elements
+};
+
+// A few pictures: a design rarely shows more SVG pictures than this at once, and a parsed one can
+// hold a hundred megabytes.
+constexpr std::size_t kCachedPictures = 16;
+constexpr std::int64_t kCachedWeight = std::int64_t(192) << 20;
+
+std::mutex& cacheMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::list<CachedSvg>& cache()
+{
+    static std::list<CachedSvg> entries;   // most recently used first
+    return entries;
+}
+
+} // namespace
+
+std::shared_ptr<const SvgPicture> sharedSvgPicture(QByteArrayView bytes, const PictureLimits& limits, QString* error)
+{
+    {
+        const std::lock_guard lock(cacheMutex());
+        std::list<CachedSvg>& entries = cache();
+        for (auto it = entries.begin(); it != entries.end(); ++it) {
+            if (it->limits.maxPixels != limits.maxPixels || it->limits.maxSide != limits.maxSide || it->bytes != bytes)
+                continue;
+            entries.splice(entries.begin(), entries, it);
+            if (error)
+                *error = it->error;
+            return it->picture;
+        }
+    }
+    QString why;
+    std::shared_ptr<const SvgPicture> picture = SvgPicture::load(bytes, limits, &why);
+    if (error)
+        *error = why;
+
+    const std::lock_guard lock(cacheMutex());
+    std::list<CachedSvg>& entries = cache();
+    const std::int64_t weight = bytes.size() + (picture ? std::int64_t(picture->scan().elements) * 2048 : 0);
+    entries.push_front({bytes.toByteArray(), limits, picture, why, weight});
+    std::int64_t total = 0;
+    std::size_t kept = 0;
+    for (auto it = entries.begin(); it != entries.end();) {
+        total += it->weight;
+        if (kept > 0 && (kept >= kCachedPictures || total > kCachedWeight)) {
+            it = entries.erase(it);
+            continue;
+        }
+        ++kept;
+        ++it;
+    }
+    return picture;
+}
+
+void clearSvgPictureCache()
+{
+    const std::lock_guard lock(cacheMutex());
+    cache().clear();
+}
+
+DecodedPicture decodeSvg(QByteArrayView bytes, const PictureLimits& limits)
+{
+    DecodedPicture result;
+    result.format = PictureFormat::Svg;
+    const std::shared_ptr<const SvgPicture> picture = sharedSvgPicture(bytes, limits, &result.error);
+    if (!picture)
+        return result;
+    const QSize size = picture->size();
+    result.image = picture->renderWithin(size, QTransform(), QRectF(QPointF(), picture->exactSize()), &result.error);
+    return result;
+}
+
+} // namespace quillmark::render::picture
