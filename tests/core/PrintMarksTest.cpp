@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <tuple>
 
 namespace quillmark::testing {
 namespace {
@@ -67,6 +68,11 @@ SheetLayout layoutOf(const itemList_t& design)
 QRect cardRect(const SheetLayout& l, int row, int column)
 {
     return QRect(l.originX, l.originY, l.cardPxW, l.cardPxH).translated(l.cardShift(row, column));
+}
+
+QRect first(const SheetLayout& l)
+{
+    return cardRect(l, 1, 1);
 }
 
 } // namespace
@@ -164,11 +170,14 @@ TEST(PrintMarks, ABackgroundReachingTheEdgeRunsOnIntoTheBleed)
         buildCards(design, PrintMarks{false, bleedMm});
         addBox(design, 0, 0, 279, 196, 1, kBlue);        // the whole card, 280 x 197 pixels
         const SheetLayout l = layoutOf(design);
-        const QImage sheet = output::SheetRenderer(design, l, QString(), nullptr, kScreen96).render();
-        ASSERT_FALSE(sheet.isNull());
+        const QImage picture = output::SheetRenderer(design, l, QString(), nullptr, kScreen96).render();
+        ASSERT_FALSE(picture.isNull());
         const QRgb inBleed = bleedMm > 0 ? rgbOf(kBlue) : kWhite;
-        for (const auto& [row, column] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{4, 1}, std::pair{4, 2}}) {
+        for (const auto& [row, column, vector] : {std::tuple{1, 1, false}, std::tuple{1, 2, false}, std::tuple{4, 1, false},
+                                                  std::tuple{4, 2, false}, std::tuple{1, 1, true}, std::tuple{4, 2, true}}) {
             SCOPED_TRACE(row * 10 + column);
+            SCOPED_TRACE(vector ? "vector" : "picture");
+            const QImage sheet = vector ? vectorSheet(design, l) : picture;
             const QRect card = cardRect(l, row, column);
             EXPECT_EQ(colorAt(sheet, card.center().x(), card.center().y()), rgbOf(kBlue));
             // 2 mm is 7.6 pixels: 5 pixels out lies in the bleed, 12 beyond it.
@@ -263,15 +272,18 @@ TEST(PrintMarks, TheSheetShowsTheMarksAndTheCardsUnchanged)
             const QRect card = cardRect(l, row, column);
             EXPECT_EQ(with.copy(card), without.copy(card));
         }
+    // The vector PDF draws the same marks.
+    const QImage vector = vectorSheet(marked, l);
     for (const QLineF& m : output::sheetMarks(l, QString()).cropMarks) {
         const QPoint middle = m.center().toPoint();
         EXPECT_EQ(colorAt(with, middle.x(), middle.y()), kBlack);
+        EXPECT_EQ(colorAt(vector, middle.x(), middle.y()), kBlack);
         EXPECT_EQ(colorAt(without, middle.x(), middle.y()), kWhite);
     }
+    EXPECT_EQ(colorAt(vectorSheet(plain, layoutOf(plain)), first(l).left() - 6, first(l).top()), kWhite);
     // The first card's top-left corner: a mark 1 mm left of it on its top edge, none nearer.
-    const QRect first = cardRect(l, 1, 1);
-    EXPECT_EQ(colorAt(with, first.left() - 6, first.top()), kBlack);
-    EXPECT_EQ(colorAt(with, first.left() - 2, first.top()), kWhite);
+    EXPECT_EQ(colorAt(with, first(l).left() - 6, first(l).top()), kBlack);
+    EXPECT_EQ(colorAt(with, first(l).left() - 2, first(l).top()), kWhite);
 
     // Bands put together are the whole picture, marks included.
     output::SheetRenderer banded(marked, l, QString(), nullptr, kScreen96);

@@ -352,14 +352,19 @@ TEST(StockSheet, FurtherGridsArePrintedAsCopiesOfTheFirstCard)
         ASSERT_EQ(l.extraCards.size(), 2u);
         EXPECT_EQ(l.cardCount(), 4);
         EXPECT_EQ(QPoint(l.originX, l.originY), first);
-        const QImage sheet = output::SheetRenderer(design, l, QString::fromLatin1(c.selection), nullptr, kScreen96).render();
-        ASSERT_FALSE(sheet.isNull());
-        for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(colorAt(sheet, cards[i].x() + 60, cards[i].y() + 50), c.printed[i] ? rgbOf(kRed) : kWhite);
-            EXPECT_EQ(colorAt(sheet, cards[i].x() + 145, cards[i].y() + 50), kWhite) << "the card's right margin";
+        const QImage picture = output::SheetRenderer(design, l, QString::fromLatin1(c.selection), nullptr, kScreen96).render();
+        ASSERT_FALSE(picture.isNull());
+        // The vector PDF lays out the same cards.
+        for (const bool vector : {false, true}) {
+            SCOPED_TRACE(vector ? "vector" : "picture");
+            const QImage sheet = vector ? vectorSheet(design, l, QString::fromLatin1(c.selection)) : picture;
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(colorAt(sheet, cards[i].x() + 60, cards[i].y() + 50), c.printed[i] ? rgbOf(kRed) : kWhite);
+                EXPECT_EQ(colorAt(sheet, cards[i].x() + 145, cards[i].y() + 50), kWhite) << "the card's right margin";
+            }
+            EXPECT_EQ(colorAt(sheet, mmToPx(35, 25).x() + 60, 80), kWhite) << "between the further grid's cards";
         }
-        EXPECT_EQ(colorAt(sheet, mmToPx(35, 25).x() + 60, 80), kWhite) << "between the further grid's cards";
     }
 
     // Bands put together are the whole picture here too.
