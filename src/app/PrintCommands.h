@@ -33,6 +33,9 @@ public:
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
                                const document::PrintMarks& marks);
     void printWindow(std::int32_t windowId);
+    // "Printer Calibration" with the test sheet of that window's design (scales alone for -1 or a
+    // window that has gone); OK keeps the offsets in the settings.
+    void calibrate(std::int32_t windowId);
 
 private:
     TForm1& m_form;

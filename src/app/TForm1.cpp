@@ -423,6 +423,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::GridSnapNew: showHost(HostId::X, code(HostPanel::GridSnapNew), 0, QString()); break;
     case MenuCommand::PrintPreview: m_printing->previewActive(false); break;
     case MenuCommand::Print: m_printing->printActive(); break;
+    case MenuCommand::PrinterCalibration: m_printing->calibrate(m_windows->active() ? m_windows->active()->windowId() : -1); break;
     case MenuCommand::ExportExact: m_printing->exportActive(); break;
     case MenuCommand::ExportSmooth: m_printing->previewActive(true); break;
     case MenuCommand::Exit: close(); break;

@@ -101,6 +101,7 @@ public:
         m_printing->confirmPrintSelection(windowId, selection, preview, marks);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
+    void calibratePrinters(std::int32_t windowId) override { m_printing->calibrate(windowId); }
     void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
     stock::StockCatalog& stockCatalog() override;
     std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) override;

@@ -109,6 +109,8 @@ public:
                                        const document::PrintMarks& marks) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
+    // "Printer Calibration", its test sheet of that window's design.
+    virtual void calibratePrinters(std::int32_t windowId) = 0;
     // The clip editor's Insert into the active design (nothing without one), in the editor's
     // mode. New clips are painted shortly after, with the hint about where they went; an edited
     // clip is shown selected on the clip page.

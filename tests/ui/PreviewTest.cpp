@@ -234,7 +234,7 @@ TEST_F(PreviewTest, TheFoldsOfACardFoldedTwiceShowOverItemsThatCoverTheCanvas)
     TSandbox* window = form->activeSandbox();
     // Cells of 40 x 30 mm: a card of 302 x 227 pixels, covered by a black box.
     window->applyPageSetup(foldedSetup({"210", "297", "40", "30", "0", "0", "0", "0", "4", "4", "0", "0"}, true, true),
-                           settings::designType::kGreetingCards, output::pageSetupContext(form->params()));
+                           settings::designType::kGreetingCards, std::nullopt, output::pageSetupContext(form->params()));
     addBox(window->design(), QRect(QPoint(0, 0), QPoint(320, 240)));
     window->repaintDesign();
     QApplication::processEvents();

@@ -85,6 +85,12 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     plain->addWidget(bleedBox);
     plain->addStretch(1);
     layout->addLayout(plain);
+    addLink("calibrationText", "Printer calibration...", &TPrsel::calibrate);
+}
+
+void TPrsel::calibrate()
+{
+    m_shell.calibratePrinters(m_windowId);
 }
 
 document::PrintMarks TPrsel::printMarks() const

@@ -31,6 +31,8 @@ public:
     bool toggleCardAt(QPoint point);
     void selectAll();
     void selectNone();
+    // "Printer calibration...": how far each printer's prints are moved.
+    void calibrate();
     const output::PrintSelection& selection() const { return m_selection; }
     // Crop marks and bleed as the controls show them: the design's own choice to begin with.
     document::PrintMarks printMarks() const;
