@@ -77,6 +77,7 @@ std::vector<MenuEntry> buildTable()
         separator("File1"),
         action("File1", "filePrintPreview", "Print Pre&view", C::PrintPreview, E::WithDesign),
         action("File1", "filePrint", "&Print...", C::Print, E::WithDesign, QKeySequence(Qt::CTRL | Qt::Key_P)),
+        action("File1", "filePrinterCalibration", "Printer &Calibration...", C::PrinterCalibration, E::Always),
         menu("File1", "fileExport", "&Export", E::WithDesign),
         action("fileExport", "exportExact", "Exact", C::ExportExact),
         action("fileExport", "exportSmooth", "Smooth", C::ExportSmooth),

@@ -33,7 +33,7 @@ void PrintCommands::printSandbox(TSandbox& window)
         && hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
         return;
     output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
-                            output::pdfChoice(m_form.params()));
+                            m_form.params().calibration, output::pdfChoice(m_form.params()));
 }
 
 void PrintCommands::previewActive(bool exportWhenShown)
@@ -61,12 +61,14 @@ QString PrintCommands::printSelection(std::int32_t windowId)
     return window ? window->printSelection() : QString();
 }
 
-void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview)
+void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                                          const document::PrintMarks& marks)
 {
     TSandbox* window = m_form.windows().active();
     if (!window || window->windowId() != windowId)
         return;
     window->setPrintSelection(selection);
+    window->setPrintMarks(marks);
     if (preview) {
         showPreview(*window, false);
         return;
@@ -75,7 +77,7 @@ void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& 
     // its timer with it.
     QTimer::singleShot(100, window, [this, window] {
         output::ui::printDesign(&m_form, window->design(), window->title(), window->printSelection(),
-                                output::pdfChoice(m_form.params()));
+                                m_form.params().calibration, output::pdfChoice(m_form.params()));
     });
 }
 
@@ -84,6 +86,12 @@ void PrintCommands::printWindow(std::int32_t windowId)
     // After the caller (a host button) has returned, so that its host can hide first.
     if (TSandbox* window = m_form.windows().byId(windowId))
         QTimer::singleShot(0, window, [this, window] { printSandbox(*window); });
+}
+
+void PrintCommands::calibrate(std::int32_t windowId)
+{
+    const TSandbox* window = m_form.windows().byId(windowId);
+    output::ui::calibratePrinters(&m_form, window ? &window->design() : nullptr, m_form.params());
 }
 
 void PrintCommands::exportActive()

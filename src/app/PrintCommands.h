@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PrintMarks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -28,8 +30,12 @@ public:
 
     // What the print-area selection and the preview windows ask.
     QString printSelection(std::int32_t windowId);
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview);
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks);
     void printWindow(std::int32_t windowId);
+    // "Printer Calibration" with the test sheet of that window's design (scales alone for -1 or a
+    // window that has gone); OK keeps the offsets in the settings.
+    void calibrate(std::int32_t windowId);
 
 private:
     TForm1& m_form;

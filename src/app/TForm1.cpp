@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/FileDialogs.h"
 #include "app/HostWindow.h"
 #include "app/KeyRouter.h"
 #include "app/NextActionPanel.h"
@@ -15,6 +16,7 @@
 #include "shell/DialogColors.h"
 #include "shell/ImageButton.h"
 #include "shell/Messages.h"
+#include "stock/StockCatalog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -121,6 +123,22 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     resize(936, 637 + menuBar()->sizeHint().height());
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+stock::StockCatalog& TForm1::stockCatalog()
+{
+    if (!m_stockCatalog)
+        m_stockCatalog = std::make_unique<stock::StockCatalog>(m_env.stockSources ? m_env.stockSources()
+                                                                                   : stock::CatalogSources::standard());
+    return *m_stockCatalog;
+}
+
+std::optional<QString> TForm1::chooseFileToOpen(const QString& title, const QStringList& filters)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = filters;
+    return runFileDialog(this, request);
 }
 
 TForm1::~TForm1()
@@ -406,6 +424,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::GridSnapNew: showHost(HostId::X, code(HostPanel::GridSnapNew), 0, QString()); break;
     case MenuCommand::PrintPreview: m_printing->previewActive(false); break;
     case MenuCommand::Print: m_printing->printActive(); break;
+    case MenuCommand::PrinterCalibration: m_printing->calibrate(m_windows->active() ? m_windows->active()->windowId() : -1); break;
     case MenuCommand::ExportExact: m_printing->exportActive(); break;
     case MenuCommand::ExportSmooth: m_printing->previewActive(true); break;
     case MenuCommand::Exit: close(); break;

@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -83,9 +84,10 @@ public:
     {
         m_windows->applySpeedOptions(windowId, options);
     }
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                        const std::optional<document::StockRecord>& stock) override
     {
-        m_windows->applyPageSetup(windowId, setup, designType);
+        m_windows->applyPageSetup(windowId, setup, designType, stock);
     }
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                          double stepY) override
@@ -93,15 +95,19 @@ public:
         m_gridMenus->applyDesignGrid(windowId, flags, stepX, stepY);
     }
     QString printSelection(std::int32_t windowId) override { return m_printing->printSelection(windowId); }
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks) override
     {
-        m_printing->confirmPrintSelection(windowId, selection, preview);
+        m_printing->confirmPrintSelection(windowId, selection, preview, marks);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
     editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor) override
     {
         return m_pictures->insertClips(clipEditor);
     }
+    void calibratePrinters(std::int32_t windowId) override { m_printing->calibrate(windowId); }
+    stock::StockCatalog& stockCatalog() override;
+    std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) override;
 
     // --- DocumentHost ----------------------------------------------------------------------
     bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }
@@ -230,6 +236,8 @@ private:
     GridMenus* m_gridMenus = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
     CanvasMenu* m_canvasMenu = nullptr;
+    // Made when first asked for, and read only when first searched.
+    std::unique_ptr<stock::StockCatalog> m_stockCatalog;
 
     // Menus.
     std::map<QString, QAction*> m_actions;      // by object name

@@ -243,17 +243,26 @@ void TSandbox::applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX,
 }
 
 void TSandbox::applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
+                              const std::optional<document::StockRecord>& stock,
                               const output::PageSetupContext& context)
 {
     if (!design().header() || m_closing)
         return;
-    if (!output::applyPageSetup(design(), setup, designType, false, context))
+    if (!output::applyPageSetup(design(), setup, designType, stock, false, context))
         return;
     // The unit and scales changed under everything the editor derived from the header.
     m_editor.designChanged();
     layOut();
     refreshRulers();
     editApplied();
+}
+
+void TSandbox::setPrintMarks(const document::PrintMarks& marks)
+{
+    if (!design().header() || m_closing || !document::setDesignPrintMarks(design(), marks))
+        return;
+    design().setModified(1);
+    m_host.commandsChanged(*this);
 }
 
 void TSandbox::undo()

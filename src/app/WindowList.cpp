@@ -281,10 +281,11 @@ void WindowList::applySpeedOptions(std::int32_t windowId, const render::SpeedOpt
         window->applySpeedOptions(options);
 }
 
-void WindowList::applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType)
+void WindowList::applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                                const std::optional<document::StockRecord>& stock)
 {
     if (TSandbox* window = byId(windowId))
-        window->applyPageSetup(setup, designType, output::pageSetupContext(m_form.params()));
+        window->applyPageSetup(setup, designType, stock, output::pageSetupContext(m_form.params()));
 }
 
 void WindowList::applyLightDirection()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "document/StockRecord.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -75,7 +78,8 @@ public:
     document::itemList_t* designById(std::int32_t windowId);
     render::SpeedOptions speedOptions(std::int32_t windowId);
     void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options);
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType);
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                        const std::optional<document::StockRecord>& stock);
     // Every open design takes the light direction of the settings.
     void applyLightDirection();
 

@@ -49,6 +49,8 @@ inline constexpr std::int32_t kPictureData = 5000000;
 // The stock a design was made for (see StockRecord.h). Readers that do not know it read its
 // block, find no payload, and carry it along untouched.
 inline constexpr std::int32_t kStock = 6000000;
+// How the cards of a sheet are printed for cutting (see PrintMarks.h); carried along the same way.
+inline constexpr std::int32_t kPrintMarks = 6100000;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
@@ -60,6 +62,7 @@ inline constexpr std::int32_t kItem = 0;
 inline constexpr std::int32_t kLinePattern = 3;
 inline constexpr std::int32_t kPictureData = 6;
 inline constexpr std::int32_t kStock = 7;
+inline constexpr std::int32_t kPrintMarks = 8;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -260,6 +263,20 @@ struct stockBlock_t
     std::uint8_t reserved438[10];
 };
 
+// A print-marks record's view (record class 8; see PrintMarks.h): a few bytes in the block, no
+// payload, so that older readers step over it.
+struct printMarksBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t marksVersion;       // 1; later versions only add fields in the reserved bytes
+    std::uint8_t cropMarks;          // 1: marks outside the cards' corners
+    std::int32_t bleedUm;            // 0..3000
+    std::uint8_t reserved125[104];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t reserved253[195];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -268,6 +285,9 @@ static_assert(sizeof(headerBlock_t) == kBlockSize);
 static_assert(sizeof(pictureDataBlock_t) == kBlockSize);
 static_assert(sizeof(linePatternBlock_t) == kBlockSize);
 static_assert(sizeof(stockBlock_t) == kBlockSize);
+static_assert(sizeof(printMarksBlock_t) == kBlockSize);
+static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
+static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, brand) == 156);
 static_assert(offsetof(stockBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, part) == 253);
@@ -320,7 +340,7 @@ rect_t horizontalMarker(const gridline_t& gridline);
 // One record of a design. What the screen derives from a record (handle save-unders, prepared
 // clip bitmaps) is kept by the editor and the paint pipeline by record id, not here. The
 // in-memory part is never written; the block is written exactly as
-// it lies in memory. The five views of the block share its bytes: read a record with the view
+// it lies in memory. The views of the block share its bytes: read a record with the view
 // of its kind.
 //
 // recordClass, recordId, editStep, stackOrder, groupId and historyState feed the list's cached
@@ -350,6 +370,7 @@ struct itemRec_t
         pictureDataBlock_t picture;
         linePatternBlock_t pattern;
         stockBlock_t stock;
+        printMarksBlock_t marks;
         std::uint8_t block[kBlockSize];
     };
 

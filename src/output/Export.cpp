@@ -285,6 +285,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
             file.cancelWriting();
             return error(ExportError::Kind::CannotWrite, path, QStringLiteral("cannot start the PDF document"));
         }
+        // Whole device pixels, as a printer's calibration moves its prints.
+        painter.translate(std::round(options.offsetMm.x() / 25.4 * dpi), std::round(options.offsetMm.y() / 25.4 * dpi));
         for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
             if (copy > 0)
                 writer.newPage();

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -131,6 +132,9 @@ struct PdfSheetOptions
     document::ScreenMetrics metrics = document::screenMetrics();
     SheetProgress progress;
     PdfChoice pdf;
+    // Moves everything on the page, right and down: a printer's calibration when the file stands
+    // for a print. Export leaves it at 0, 0.
+    QPointF offsetMm;
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the

@@ -1,6 +1,7 @@
 #include "output/SheetRenderer.h"
 
 #include "document/itemList.h"
+#include "output/SheetMarks.h"
 #include "render/OutputRender.h"
 
 #include <QPainter>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -24,6 +26,29 @@ void fillWhite(QImage& band, QRect rect, std::int32_t top)
     const QRect r = rect.translated(0, -top) & band.rect();
     for (int y = r.top(); y <= r.bottom(); ++y)
         std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)) + r.left(), r.width(), 0xFFFFFFFFu);
+}
+
+// Continues the card's edge into the band around it where the design left the band white: each
+// such pixel takes the colour of the nearest pixel of the card, so that a background reaching
+// the edge runs on past it. `card` is the card's rectangle in `source`.
+void extendEdges(QImage& source, QRect card)
+{
+    card &= source.rect();
+    if (card.isEmpty())
+        return;
+    for (int y = 0; y < source.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        const QRgb* nearestRow = reinterpret_cast<const QRgb*>(source.constScanLine(std::clamp(y, card.top(), card.bottom())));
+        const bool inside = y >= card.top() && y <= card.bottom();
+        for (int x = 0; x < source.width(); ++x) {
+            if (inside && x >= card.left() && x <= card.right()) {
+                x = card.right();
+                continue;
+            }
+            if ((row[x] & 0xFFFFFF) == 0xFFFFFF)
+                row[x] = nearestRow[std::clamp(x, card.left(), card.right())];
+        }
+    }
 }
 
 } // namespace
@@ -51,13 +76,16 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
     const QRect inBand = m_sourceRect.translated(0, -top);
     if (band.rect().contains(inBand)) {
         m_source = band.copy(inBand);
-        return;
+    } else {
+        // The first card lies outside this band: draw the design once more around it alone.
+        QImage source(m_sourceRect.size(), kSheetFormat);
+        source.fill(Qt::white);
+        drawDesign(source, m_sourceRect.topLeft());
+        m_source = std::move(source);
     }
-    // The first card lies outside this band: draw the design once more around it alone.
-    QImage source(m_sourceRect.size(), kSheetFormat);
-    source.fill(Qt::white);
-    drawDesign(source, m_sourceRect.topLeft());
-    m_source = std::move(source);
+    if (m_layout.extendsBleed)
+        extendEdges(*m_source, QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
+                                   .translated(-m_sourceRect.topLeft()));
 }
 
 // Copies the part `part` (picture coordinates) of the first card's snapshot to `part` moved by
@@ -99,9 +127,12 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
     }
     if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
         fillWhite(band, QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())), top);
-    // Nothing of the design stays left of or above the first card.
-    fillWhite(band, QRect(0, 0, l.originX, l.picture.height()), top);
-    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY), top);
+    else if (l.extendsBleed)
+        copyCard(band, top, m_sourceRect, QPoint(0, 0));   // its band continued as the copies' are
+    // Nothing of the design stays left of or above the first card, but a chosen bleed.
+    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    fillWhite(band, QRect(0, 0, l.originX - keepX, l.picture.height()), top);
+    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY - keepY), top);
 
     // The further grids may lie anywhere, left of and above the first card too, so they come
     // after the blanking. Their neighbours are not the grid's: no bleed goes with them.
@@ -113,6 +144,28 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
             copyCard(band, top, card, shift);
         else
             fillWhite(band, card.translated(shift), top);
+    }
+    if (l.cropMarks)
+        drawCropMarks(band, top);
+}
+
+// The marks are drawn last, over everything: a card's design never hides where to cut it.
+void SheetRenderer::drawCropMarks(QImage& band, std::int32_t top)
+{
+    if (!m_marks)
+        m_marks = sheetMarks(m_layout, m_selection);
+    const int width = std::max(1, document::roundToInt(m_marks->lineWidth));
+    const QRect bandRect(0, top, band.width(), band.height());
+    for (const QLineF& mark : m_marks->cropMarks) {
+        // Each mark is a bar of `width` pixels centred on its line, from end to end.
+        const QRectF span = QRectF(mark.p1(), mark.p2()).normalized();
+        const bool across = span.height() < span.width();
+        const int first = int(std::floor((across ? span.top() : span.left()) - width / 2.0 + 0.5));
+        const QRect bar = across ? QRect(QPoint(int(span.left()), first), QSize(int(span.width()) + 1, width))
+                                 : QRect(QPoint(first, int(span.top())), QSize(width, int(span.height()) + 1));
+        const QRect r = (bar & bandRect).translated(0, -top);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)) + r.left(), r.width(), 0xFF000000u);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/SheetLayout.h"
+#include "output/SheetMarks.h"
 
 #include <QImage>
 #include <QString>
@@ -23,8 +24,9 @@ namespace quillmark::output {
 
 // Draws the sheet picture of a design: every item in stacking order at the device's resolution,
 // then, for card designs, the first card copied to every card position (the cards of the
-// stock's further grids included), cards left out of the print selection blanked, and nothing
-// of the design left of or above the first card but those cards.
+// stock's further grids included), cards left out of the print selection blanked, nothing of the
+// design left of or above the first card but those cards (and a chosen bleed), and the crop
+// marks when the design asks for them (SheetMarks.h).
 //
 // The picture can be drawn whole or in bands of rows, so that a sheet for a high-resolution
 // printer never needs all of its pixels at once; the bands put together are the whole picture,
@@ -51,6 +53,7 @@ private:
     void takeCardSource(const QImage& band, std::int32_t top);
     void placeCards(QImage& band, std::int32_t top);
     void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift) const;
+    void drawCropMarks(QImage& band, std::int32_t top);
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;
@@ -59,6 +62,7 @@ private:
     document::ScreenMetrics m_metrics;
     QRect m_sourceRect;                 // the first card with its bleed, clipped to the picture
     std::optional<QImage> m_source;
+    std::optional<SheetMarks> m_marks;
 };
 
 // Renders a design's sheet for the preview or export picture (target 1 or 2): the device of that

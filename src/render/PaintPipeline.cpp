@@ -1,7 +1,9 @@
 #include "render/PaintPipeline.h"
 
 #include "document/NewDesign.h"
+#include "document/StockRecord.h"
 #include "document/itemList.h"
+#include "render/LabelGuides.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
 #include "render/effects/Shadow.h"
@@ -291,7 +293,12 @@ void PaintPipeline::eraseRegion(Session& s, QRect r)
     // top of items that are not repainted.
     s.painter.save();
     s.painter.setClipRect(area);
-    for (const GuideLine& line : layoutGuideLines(header->header, s.target.context.mapping, canvas().size()))
+    std::vector<GuideLine> guides = layoutGuideLines(header->header, s.target.context.mapping, canvas().size());
+    if (const std::optional<document::StockRecord> stock = document::designStock(m_design)) {
+        std::vector<GuideLine> label = labelGuideLines(header->header, *stock, s.target.context.mapping, m_metrics);
+        guides.insert(guides.end(), std::make_move_iterator(label.begin()), std::make_move_iterator(label.end()));
+    }
+    for (const GuideLine& line : guides)
         s.rasteriser.draw(Primitive{Primitive::Form::Polyline, line.points, Pen{1, m_settings.guideColor, line.dotted, std::nullopt}, std::nullopt});
     s.painter.restore();
     s.rasteriser.forget();

@@ -263,6 +263,20 @@ const std::vector<Value>& valueTable()
         t.push_back(text("docdir", &TParams::docdir));
         t.push_back(text("expdir", &TParams::expdir));
         t.push_back(text("picidr", &TParams::picidr));
+        // One printer a value, "x y name": a value that does not read, or lies outside the range,
+        // costs that printer alone.
+        for (int i = 0; i < kMaxCalibratedPrinters; ++i) {
+            t.push_back(text(
+                QStringLiteral("prncal") + QString::number(i + 1),
+                [](TParams& p, const QString& v) {
+                    if (const std::optional<PrinterOffset> o = PrinterCalibration::parseEntry(v))
+                        p.calibration.append(*o);
+                },
+                [i](const TParams& p) {
+                    const std::vector<PrinterOffset>& all = p.calibration.offsets();
+                    return std::size_t(i) < all.size() ? PrinterCalibration::entryText(all[std::size_t(i)]) : QString();
+                }));
+        }
         t.push_back(integer("setupdone", &TParams::setupdone, 0, 1));
         t.push_back(integer("ddeins", &TParams::ddeins));
         return t;

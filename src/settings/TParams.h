@@ -4,6 +4,7 @@
 #include "settings/Codes.h"
 #include "settings/CustomLists.h"
 #include "settings/PageSetupRecord.h"
+#include "settings/PrinterCalibration.h"
 
 #include <QString>
 
@@ -156,6 +157,9 @@ struct TParams
     // Page setups.
     std::int32_t pspage = kDefaultRememberedDesignType;
     pagesetArr_t pageSetups;
+
+    // How far each printer's prints are moved (prncal1 .. prncal16, the most recent first).
+    PrinterCalibration calibration;
 
     // Start-up: whether the first-time setup was completed, and the number of the last failed
     // step of the file-type registration (0 when it succeeded).

@@ -6,14 +6,20 @@
 #include "document/itemList.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
+#include "output/ui/CalibrationDialog.h"
 #include "output/ui/OutputCommands.h"
 #include "output/ui/SheetPrinter.h"
+#include "settings/PrinterCalibration.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -293,11 +299,82 @@ TEST(OutputCommands, PdfIsWrittenAsThePdfOptionsSay)
         // done() takes the printer as it is; accept() would read the dialog's own boxes first.
         dialog->done(QDialog::Accepted);
     });
-    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), output::PdfChoice{}));
+    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), settings::PrinterCalibration{},
+                                        output::PdfChoice{}));
     const QByteArray pdf = readAll(printed);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_FALSE(pdf.contains("/Subtype /Image"));
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2) << "one page a copy";
+}
+
+// The calibration dialog edits a copy of every printer's offset, which OK hands back; printing to
+// a PDF file from the print dialog is moved by the offset kept for it, as either kind of PDF.
+TEST(OutputCommands, CalibrationMovesPrintsByThePrintersOwnOffset)
+{
+    Watchdog watchdog;
+    settings::TParams params(kScreen);
+    params.calibration.set(QStringLiteral("Office"), 1, 1);
+    const auto boxes = [](QDialog* dialog) {
+        return std::pair{dialog->findChild<QDoubleSpinBox*>(QStringLiteral("offsetXBox")),
+                         dialog->findChild<QDoubleSpinBox*>(QStringLiteral("offsetYBox"))};
+    };
+    for (const bool ok : {false, true}) {
+        answerNextDialog<QDialog>([&](QDialog* dialog) {
+            ASSERT_EQ(dialog->objectName(), QStringLiteral("PrinterCalibration"));
+            auto* printer = dialog->findChild<QComboBox*>(QStringLiteral("printerBox"));
+            ASSERT_NE(printer, nullptr);
+            printer->setCurrentIndex(printer->findText(QStringLiteral("Office")));
+            const auto [x, y] = boxes(dialog);
+            EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(1.0, 1.0));
+            printer->setCurrentIndex(printer->findText(output::ui::kPrintToFile));
+            EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(0.0, 0.0));
+            x->setValue(2);
+            y->setValue(-1);
+            dialog->done(ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+        EXPECT_EQ(output::ui::calibratePrinters(nullptr, nullptr, params), ok);
+        EXPECT_EQ(params.calibration.offsetFor(output::ui::kPrintToFile).xMm, ok ? 2 : 0);
+        EXPECT_EQ(params.calibration.offsetFor(QStringLiteral("Office")).xMm, 1);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftoppm) are not installed";
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    document::itemRec_t* line = design.append(document::kind::kLine);
+    line->item.x1 = line->item.x2 = 200;
+    line->item.y1 = 100;
+    line->item.y2 = 400;
+    line->item.lineWeight = 0.5;
+    line->item.lineWidthPx = 2;
+    line->setStackOrder(1);
+    document::deriveFields(*line);
+    // The first column with ink on the page as poppler draws it at 150 dpi.
+    const auto printedAt = [&](const QString& name, output::PdfKind kind, const settings::PrinterCalibration& calibration) {
+        const QString path = dir.filePath(name);
+        answerNextDialog<QPrintDialog>([&](QPrintDialog* dialog) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(path);
+            dialog->printer()->setResolution(150);
+            dialog->done(QDialog::Accepted);
+        });
+        EXPECT_TRUE(output::ui::printDesign(nullptr, design, name, QString(), calibration, output::PdfChoice{kind}));
+        QProcess::execute(QStringLiteral("pdftoppm"), {"-r", "150", "-singlefile", path, path});
+        const QImage page = QImage(path + ".ppm").convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < page.width(); ++x)
+            for (int y = 0; y < page.height(); y += 4)
+                if (qGray(page.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    for (const output::PdfKind kind : {output::PdfKind::Vector, output::PdfKind::Picture}) {
+        SCOPED_TRACE(kind == output::PdfKind::Vector ? "vector" : "picture");
+        const int plain = printedAt(QStringLiteral("plain.pdf"), kind, {});
+        ASSERT_GT(plain, 0);
+        // 2 mm is 11.8 pixels at 150 dpi: whole device pixels, 12 at 150 dpi, 24 at 300.
+        EXPECT_NEAR(printedAt(QStringLiteral("moved.pdf"), kind, params.calibration) - plain, 12, 1);
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include "document/itemList.h"
 #include "output/Export.h"
+#include "output/ui/CalibrationDialog.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
+#include "settings/PrinterCalibration.h"
 #include "settings/TParams.h"
 
 #include <QApplication>
@@ -76,9 +78,10 @@ private:
 // Printing to a PDF file from the print dialog writes the file that --print NAME.pdf writes:
 // every item as what it is, a page of the design's paper per copy, replaced only when complete.
 bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                  const QPrinter& printer, const PdfChoice& pdf)
+                  const QPrinter& printer, const PdfChoice& pdf, QPointF offsetMm)
 {
     PdfSheetOptions options(outputEffects());
+    options.offsetMm = offsetMm;
     options.copies = printer.copyCount();
     options.selection = selection;
     options.title = title;
@@ -97,7 +100,7 @@ bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QSt
 } // namespace
 
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf)
+                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf)
 {
     if (!design.header())
         return false;
@@ -108,14 +111,16 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     if (dialog.exec() != QDialog::Accepted || printer.copyCount() < 1)
         return false;
     printer.setDocName(title);
+    const settings::PrinterOffset offset = calibration.offsetFor(printerKey(printer));
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
         && pdf.kind == PdfKind::Vector)
-        return printPdfFile(parent, design, title, selection, printer, pdf);
+        return printPdfFile(parent, design, title, selection, printer, pdf, QPointF(offset.xMm, offset.yMm));
 
     std::optional<PrintError> error;
     {
         Progress progress(parent, QObject::tr("Printing %1...").arg(title));
-        error = printSheet(printer, design, selection, outputEffects(), progress.callback());
+        error = printSheet(printer, design, selection, outputEffects(), progress.callback(), document::screenMetrics(),
+                           QPointF(offset.xMm, offset.yMm));
     }
     if (error && !error->cancelled)
         QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
@@ -211,6 +216,15 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
                               QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
         return false;
     }
+    return true;
+}
+
+bool calibratePrinters(QWidget* parent, const document::itemList_t* design, settings::TParams& params)
+{
+    CalibrationDialog dialog(params.calibration, design, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    params.calibration = dialog.calibration();
     return true;
 }
 

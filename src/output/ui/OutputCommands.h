@@ -13,6 +13,7 @@ namespace quillmark::document {
 class itemList_t;
 }
 namespace quillmark::settings {
+class PrinterCalibration;
 struct TParams;
 }
 
@@ -21,12 +22,18 @@ namespace quillmark::output::ui {
 // The Print command of a document window, once the print selection is known (a multi-card
 // design asks for it first: see output::isMultiCardLayout). Shows the print dialog, of which
 // the copy count is used, asks the printer for the design's paper, then prints with a progress
-// dialog that can be cancelled between tiles; the window stays responsive meanwhile. Errors are
-// shown in a message box. True when the sheet went to the printer. A PDF file chosen in the
-// print dialog is written as `pdf` says: every item as what it is (as PDF export writes it, on a
-// page of the design's paper at 300 dpi), or the sheet as one picture at the printer's resolution.
+// dialog that can be cancelled between tiles; the window stays responsive meanwhile. The chosen
+// printer's offset in `calibration` moves the print (printing to a PDF file from the dialog
+// included: it stands for the printer the file is for). Errors are shown in a message box. True
+// when the sheet went to the printer. A PDF file chosen in the print dialog is written as `pdf`
+// says: every item as what it is (as PDF export writes it, on a page of the design's paper at
+// 300 dpi), or the sheet as one picture at the printer's resolution.
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf = {});
+                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf = {});
+
+// "Printer Calibration": the offset of each printer, typed after printing a test sheet (of the
+// design's layout when there is a design). OK keeps the offsets in `params`.
+bool calibratePrinters(QWidget* parent, const document::itemList_t* design, settings::TParams& params);
 
 // Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the type of
 // `expndx`, both remembered in `params`), "Replace the existing file?" for an existing file, then

@@ -3,6 +3,7 @@
 #include "document/itemList.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
+#include "output/TestSheet.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -19,6 +20,28 @@ PrintError failure(const QString& message)
     return PrintError{message, false};
 }
 
+// The printer's page as a sheet device: the painter's origin is the printable area's corner, one
+// unit one device pixel.
+SheetDevice printerDevice(const QPrinter& printer)
+{
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    SheetDevice device;
+    device.dpiX = device.dpiY = printer.resolution();
+    device.offsetX = static_cast<std::int32_t>(std::lround(printable.left() - paper.left()));
+    device.offsetY = static_cast<std::int32_t>(std::lround(printable.top() - paper.top()));
+    device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
+    device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
+    device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
+    return device;
+}
+
+// The calibration moves whole device pixels: the tiles stay on the device's own grid.
+void moveBy(QPainter& painter, const SheetDevice& device, QPointF offsetMm)
+{
+    painter.translate(std::round(offsetMm.x() / 25.4 * device.dpiX), std::round(offsetMm.y() / 25.4 * device.dpiY));
+}
+
 } // namespace
 
 void choosePaper(QPrinter& printer, const document::itemList_t& design, const document::ScreenMetrics& metrics)
@@ -32,9 +55,14 @@ void choosePaper(QPrinter& printer, const document::itemList_t& design, const do
     }
 }
 
+QString printerKey(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat ? kPrintToFile : printer.printerName();
+}
+
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress,
-                                     const document::ScreenMetrics& metrics)
+                                     const document::ScreenMetrics& metrics, QPointF offsetMm)
 {
     // The bands are drawn on a thread of their own while this one sends the tiles (a printer
     // takes its painting here only) and lets the window's events run: that thread draws from a
@@ -44,16 +72,7 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     if (!header)
         return failure(QStringLiteral("the design has no header record"));
 
-    // The painter's origin is the printable area's corner, one unit one device pixel.
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
-    SheetDevice device;
-    device.dpiX = device.dpiY = printer.resolution();
-    device.offsetX = static_cast<std::int32_t>(std::lround(printable.left() - paper.left()));
-    device.offsetY = static_cast<std::int32_t>(std::lround(printable.top() - paper.top()));
-    device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
-    device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
-    device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
+    const SheetDevice device = printerDevice(printer);
     SheetRenderer renderer(copy, layoutSheet(*header, device, metrics), selection, effects, metrics);
     if (!renderer.layout().problem.isEmpty())
         return failure(renderer.layout().problem);
@@ -61,6 +80,7 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     QPainter painter;
     if (!painter.begin(&printer))
         return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
+    moveBy(painter, device, offsetMm);
     const PaintOutcome outcome = paintSheetDrawingAhead(painter, renderer, progress);
     if (outcome != PaintOutcome::Done)
         printer.abort();
@@ -71,6 +91,22 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     case PaintOutcome::OutOfMemory: return failure(QStringLiteral("not enough memory for a band of the sheet"));
     case PaintOutcome::CannotDraw: return failure(renderer.layout().problem);
     }
+    return std::nullopt;
+}
+
+std::optional<PrintError> printTestSheet(QPrinter& printer, const document::itemList_t* design, QPointF offsetMm,
+                                         const document::ScreenMetrics& metrics)
+{
+    const SheetDevice device = printerDevice(printer);
+    const TestSheet sheet = testSheet(device, design ? design->header() : nullptr, metrics);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
+    moveBy(painter, device, offsetMm);
+    paintTestSheet(painter, sheet);
+    painter.end();
+    if (printer.printerState() == QPrinter::Error)
+        return failure(QStringLiteral("the printer \"%1\" reported an error").arg(printer.printerName()));
     return std::nullopt;
 }
 

@@ -124,8 +124,8 @@ void TPreview::render()
     }
     m_picture = result.picture;
     m_state = State::Shown;
-    Image3->setPicture(m_picture);
-    // Over the picture only: export saves m_picture, which has none of them.
+    // Over the picture only: export saves m_picture, which has none of the guides.
+    Image3->setPicture(output::previewWithGuides(m_picture, *design->header()));
     Image3->setFoldGuides(result.folds);
     Label1->hide();
     notes->show();
