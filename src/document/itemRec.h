@@ -286,7 +286,8 @@ struct barcodeBlock_t
     std::uint8_t errorCorrection;    // 0: the library's choice
     std::uint8_t quarterTurns;       // counter-clockwise on the screen, 0..3
     std::uint8_t barcodeVersion;     // 1; later versions only add fields in the reserved bytes
-    std::uint8_t reserved146[2];
+    std::uint8_t quarterTurnsStart;  // the turns as the current change began, as startX1.. the box
+    std::uint8_t reserved147;
     // In the file: the UTF-8 bytes of the data that its data records hold, their key and CRC-32
     // (the writer sets them). In memory the data is the record's text, and a negative dataBytes
     // says it could not be read.
