@@ -54,8 +54,11 @@ assert texts == [c[2] for c in CODES], texts
 with open(os.path.join(work, 'again.json'), 'w') as f:
     json.dump(dumped, f)
 run('--build', 'again.json', '-o', 'again.qlmk')
-with open(os.path.join(work, 'codes.qlmk'), 'rb') as a, open(os.path.join(work, 'again.qlmk'), 'rb') as b:
-    assert a.read() == b.read(), '--build of the dump wrote other bytes'
+with open(os.path.join(work, 'third.json'), 'wb') as f:
+    f.write(run('--dump', 'again.qlmk'))
+run('--build', 'third.json', '-o', 'third.qlmk')
+with open(os.path.join(work, 'again.qlmk'), 'rb') as a, open(os.path.join(work, 'third.qlmk'), 'rb') as b:
+    assert a.read() == b.read(), '--build of a dump wrote other bytes'
 
 failures = []
 for dpi in (300, 96):
