@@ -195,6 +195,8 @@ public:
     // The selected barcodes take these options and data (one step); data longer than a barcode
     // holds changes nothing.
     EditOutcome setBarcode(const document::BarcodeOptions& options, const QString& data);
+    // What the barcode tool gives the next barcode it makes (the panel sets it on the tool's page).
+    void setNextBarcode(const document::BarcodeOptions& options, const QString& data);
     EditOutcome setTextOption(int option, std::uint8_t value);        // 0 italic .. 3 justification
     EditOutcome setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness);
     // The general form: `accepts` picks the records, `change` edits their new versions.
@@ -333,6 +335,8 @@ private:
     std::optional<Drag> m_drag;
 
     std::function<ToolSettings()> m_settingsSource;
+    document::BarcodeOptions m_nextBarcodeOptions;
+    QString m_nextBarcodeData;
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction

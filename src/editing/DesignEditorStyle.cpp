@@ -84,6 +84,12 @@ EditOutcome DesignEditor::setBarcode(const document::BarcodeOptions& options, co
     });
 }
 
+void DesignEditor::setNextBarcode(const document::BarcodeOptions& options, const QString& data)
+{
+    m_nextBarcodeOptions = options;
+    m_nextBarcodeData = data;
+}
+
 EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)
 {
     return changeSelectedItems(any, [=](itemRec_t& r) {

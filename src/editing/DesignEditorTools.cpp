@@ -144,6 +144,10 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, newShapeWidening(settings));
         forgetPurged(made.purged);
         if (made.record) {
+            if (made.record->item.kind == kind::kBarcode) {
+                document::setBarcodeOptions(*made.record, m_nextBarcodeOptions);
+                document::setBarcodeData(*made.record, m_nextBarcodeData);
+            }
             m_pipeline.paintItem(*made.record, 0);
             m_design.setModified(1);
             // A new barcode is selected at once: its panel takes the data it is to encode.

@@ -102,6 +102,11 @@ TBarcodebox::TBarcodebox(ShellServices& shell, QWidget* parent) : FineTunePanel(
         apply();
     });
     connect(Data, &QLineEdit::returnPressed, this, [this] { apply(); });
+    // On the tool's page the data typed is the next barcode's, Enter or not.
+    connect(Data, &QLineEdit::textEdited, this, [this] {
+        if (!selectedBarcode())
+            showNextBarcode();
+    });
     connect(ErrorCorrection, &QComboBox::activated, this, [this](int index) {
         if (filling())
             return;
@@ -169,8 +174,10 @@ void TBarcodebox::showSelection()
     showSwatch(Foreground, m_options.foreground);
     showSwatch(Background, m_options.background < 0 ? 0xFFFFFF : m_options.background);
     Background->setEnabled(m_options.background >= 0);
-    setInstructions({barcode ? QStringLiteral("Type the data and press <b>Enter</b>. Drag the corners to size the code.")
-                             : QStringLiteral("Drag a <b>box</b> on the canvas for the barcode.")});
+    setInstructions({barcode ? QStringLiteral("Type the data and press Enter. Drag the corners to size the code.")
+                             : QStringLiteral("Drag a box on the canvas for the barcode.")});
+    if (!barcode)
+        showNextBarcode();
     showResult();
 }
 
@@ -211,6 +218,12 @@ void TBarcodebox::apply()
     if (selectedBarcode())
         changeSelection([this](editing::DesignEditor& e) { return e.setBarcode(m_options, Data->text()); });
     showSelection();
+}
+
+void TBarcodebox::showNextBarcode()
+{
+    if (editing::DesignEditor* e = editor())
+        e->setNextBarcode(m_options, Data->text());
 }
 
 void TBarcodebox::pickColour(bool foreground)

@@ -31,6 +31,8 @@ private:
     void fillErrorCorrection();
     // The controls' values onto the selected barcodes, one undo step.
     void apply();
+    // Without a barcode selected, the controls are what the tool gives the next one it makes.
+    void showNextBarcode();
     void pickColour(bool foreground);
     void compose();
 
