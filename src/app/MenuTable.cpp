@@ -88,6 +88,7 @@ std::vector<MenuEntry> buildTable()
 
         menu(nullptr, "Insert1", "&Insert"),
         coded("Insert1", "insertPicture", "&Picture", C::Page, code(PageCode::InsertPicture)),
+        coded("Insert1", "insertBarcode", "&Barcode", C::Page, code(PageCode::BarcodeTool)),
         coded("Insert1", "insertText", "&Text", C::Page, code(PageCode::TextTool)),
         coded("Insert1", "insertLine", "&Line", C::Page, code(PageCode::LineTool)),
         coded("Insert1", "insertArc", "&Arc", C::Page, code(PageCode::ArcTool)),

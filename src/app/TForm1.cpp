@@ -55,7 +55,7 @@ const std::map<int, PageCode> kPageOfButton = {
     {22, PageCode::SquareTool}, {23, PageCode::RectangleTool}, {24, PageCode::CircleTool},
     {25, PageCode::EllipseTool}, {26, PageCode::PolygonTool}, {28, PageCode::ArcTool}, {29, PageCode::SplineTool},
     {30, PageCode::CurveTool}, {31, PageCode::PieTool}, {32, PageCode::StarTool}, {33, PageCode::SolidTool},
-    {34, PageCode::OblongTool},
+    {34, PageCode::OblongTool}, {37, PageCode::BarcodeTool},
 };
 
 } // namespace

@@ -36,7 +36,7 @@ const ButtonInfo kStrip[] = {
     {22, "Insert square"}, {23, "Insert rectangle"}, {24, "Insert circle"}, {25, "Insert ellipse"},
     {26, "Insert polygon"}, {32, "Insert star"}, {31, "Insert pie"}, {28, "Insert arc"},
     {29, "Insert spline"}, {33, "Insert solid"}, {30, "Insert curve"}, {34, "Insert oblong"},
-    {27, "Insert picture"}, {0, nullptr},
+    {27, "Insert picture"}, {37, "Insert barcode"}, {0, nullptr},
     {19, "Gridlines"}, {20, "Snap"}, {0, nullptr},
     {12, "Place the selected item behind other objects"},
     {13, "Place the selected item on top of other objects"}, {14, "Erase the selected item"},
@@ -50,7 +50,7 @@ const std::map<int, int> kToolOfButton = {
     {24, code(PageCode::CircleTool)}, {25, code(PageCode::EllipseTool)}, {26, code(PageCode::PolygonTool)},
     {28, code(PageCode::ArcTool)}, {29, code(PageCode::SplineTool)}, {30, code(PageCode::CurveTool)},
     {31, code(PageCode::PieTool)}, {32, code(PageCode::StarTool)}, {33, code(PageCode::SolidTool)},
-    {34, code(PageCode::OblongTool)},
+    {34, code(PageCode::OblongTool)}, {37, code(PageCode::BarcodeTool)},
 };
 
 constexpr int kFlatAfterMs = 5000;

@@ -21,7 +21,7 @@ class TProcs : public QWidget
     Q_OBJECT
 
 public:
-    // The strip's buttons by number: 1..36, where 10 and 11 are the zoom buttons.
+    // The strip's buttons by number: 1..37, where 10 and 11 are the zoom buttons.
     static constexpr int kZoomOut = 10;
     static constexpr int kZoomIn = 11;
     static constexpr int kGridlines = 19;

@@ -1,6 +1,7 @@
 // Reading design files: a block per record, then the payloads its kind has.
 #include "document/DesignFile.h"
 
+#include "document/BarcodeRecord.h"
 #include "document/BlockSource.h"
 #include "document/NewDesign.h"
 
@@ -235,7 +236,7 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             r->header.scaleX = scaleX;
             r->header.scaleY = scaleY;
             recomputeCardRect(*r);
-        } else if (k != kind::kPictureData) {
+        } else if (k != kind::kPictureData && r->item.recordClass != recordClass::kBarcodeData) {
             deriveFromPageUnits(r, options.metrics.dpiX, options.metrics.dpiY);
             // Files this program writes number their records afresh on every load.
             if (!keepHistory) {
@@ -252,6 +253,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         result.error = FileError{FileError::Kind::CannotRead, {}, source.errorText()};
         return result;
     }
+    // The data records go into their barcodes, cut short or not: what is missing is lost.
+    attachBarcodeData(design);
     design.invalidateCaches();
     // Records without their header are not a design: a window could not show them, and the
     // file is empty, cut short in its first block or something else altogether.

@@ -1,5 +1,6 @@
 #include "document/itemRec.h"
 
+#include "document/BarcodeRecord.h"
 #include "document/Geometry.h"
 #include "document/itemList.h"
 
@@ -122,6 +123,8 @@ void setRecordDefaults(itemRec_t& r, std::int32_t kindCode)
     b.clipParamScale = 1.0;
     b.clipParamA = 1;
     b.clipParamB = 1;
+    if (kindCode == kind::kBarcode)
+        setBarcodeDefaults(r);
 }
 
 std::string fontName(const itemRec_t& r)

@@ -51,10 +51,18 @@ inline constexpr std::int32_t kPictureData = 5000000;
 inline constexpr std::int32_t kStock = 6000000;
 // How the cards of a sheet are printed for cutting (see PrintMarks.h); carried along the same way.
 inline constexpr std::int32_t kPrintMarks = 6100000;
+// A barcode or 2-D code placed by its box (see BarcodeRecord.h). Its data follows it in the file
+// as records of kind kBarcodeData, which hold it in their blocks: no record of either kind has a
+// payload, so readers that know neither step over both and carry them along.
+inline constexpr std::int32_t kBarcode = 1006000;
+inline constexpr std::int32_t kBarcodeData = 1006100;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
-constexpr bool isItem(std::int32_t k) { return (k >= kText && k <= kPointKindLast) || k == kPictureClip; }
+constexpr bool isItem(std::int32_t k)
+{
+    return (k >= kText && k <= kPointKindLast) || k == kPictureClip || k == kBarcode;
+}
 } // namespace kind
 
 namespace recordClass {
@@ -63,6 +71,7 @@ inline constexpr std::int32_t kLinePattern = 3;
 inline constexpr std::int32_t kPictureData = 6;
 inline constexpr std::int32_t kStock = 7;
 inline constexpr std::int32_t kPrintMarks = 8;
+inline constexpr std::int32_t kBarcodeData = 9;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -277,6 +286,48 @@ struct printMarksBlock_t
     std::uint8_t reserved253[195];
 };
 
+// A barcode's view (kind 1006000, class 0; see BarcodeRecord.h). Its own fields lie where a
+// text keeps its font (128..180), which copying a record carries over; the rest is an item's.
+struct barcodeBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t reserved116;
+    std::int32_t lineColor;
+    std::int32_t lineWidthPx;
+    std::int32_t symbology;          // the barcode library's number
+    std::int32_t foreground;         // COLORREF
+    std::int32_t background;         // COLORREF; -1 none
+    std::uint8_t variant;            // a length of a symbology drawn in several (EAN-13, EAN-8)
+    std::uint8_t showText;           // the human-readable text under linear codes
+    std::uint8_t quietZones;         // the margins scanners need kept inside the box
+    std::uint8_t errorCorrection;    // 0: the library's choice
+    std::uint8_t quarterTurns;       // counter-clockwise on the screen, 0..3
+    std::uint8_t barcodeVersion;     // 1; later versions only add fields in the reserved bytes
+    std::uint8_t quarterTurnsStart;  // the turns as the current change began, as startX1.. the box
+    std::uint8_t reserved147;
+    // In the file: the UTF-8 bytes of the data that its data records hold, their key and CRC-32
+    // (the writer sets them). In memory the data is the record's text, and a negative dataBytes
+    // says it could not be read.
+    std::int32_t dataBytes;
+    std::int32_t dataKey;
+    std::uint32_t dataCrc;
+    std::uint8_t reserved160[21];
+    std::uint8_t itemFields181[267];
+};
+
+// A record of a barcode's data (kind 1006100, class 9). Bytes 16..111 and 229..252 are left
+// alone: readers derive the first from the doubles and renumber the second in every record.
+struct barcodeDataBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t dataKey;            // the barcode's
+    std::int32_t chunkIndex;         // from 0, in the order of the data
+    std::int32_t chunkBytes;
+    std::uint8_t bytesA[101];
+    std::uint8_t historyFields[24];
+    std::uint8_t bytesB[195];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -288,6 +339,14 @@ static_assert(sizeof(stockBlock_t) == kBlockSize);
 static_assert(sizeof(printMarksBlock_t) == kBlockSize);
 static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
 static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
+static_assert(sizeof(barcodeBlock_t) == kBlockSize);
+static_assert(sizeof(barcodeDataBlock_t) == kBlockSize);
+static_assert(offsetof(barcodeBlock_t, symbology) == 128);
+static_assert(offsetof(barcodeBlock_t, dataBytes) == 148);
+static_assert(offsetof(barcodeBlock_t, itemFields181) == 181);
+static_assert(offsetof(barcodeDataBlock_t, bytesA) == 128);
+static_assert(offsetof(barcodeDataBlock_t, historyFields) == 229);
+static_assert(offsetof(barcodeDataBlock_t, bytesB) == 253);
 static_assert(offsetof(stockBlock_t, brand) == 156);
 static_assert(offsetof(stockBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, part) == 253);
@@ -371,6 +430,8 @@ struct itemRec_t
         linePatternBlock_t pattern;
         stockBlock_t stock;
         printMarksBlock_t marks;
+        barcodeBlock_t barcode;
+        barcodeDataBlock_t barcodeData;
         std::uint8_t block[kBlockSize];
     };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/BarcodeRecord.h"
+
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
@@ -190,6 +192,11 @@ public:
     // Stars and polygons are rebuilt with the number of spikes or sides, about the same centre
     // and radii.
     EditOutcome setSides(std::int32_t sides);
+    // The selected barcodes take these options and data (one step); data longer than a barcode
+    // holds changes nothing.
+    EditOutcome setBarcode(const document::BarcodeOptions& options, const QString& data);
+    // What the barcode tool gives the next barcode it makes (the panel sets it on the tool's page).
+    void setNextBarcode(const document::BarcodeOptions& options, const QString& data);
     EditOutcome setTextOption(int option, std::uint8_t value);        // 0 italic .. 3 justification
     EditOutcome setClipAdjustments(std::int32_t saturation, std::int32_t contrast, std::int32_t lightness);
     // The general form: `accepts` picks the records, `change` edits their new versions.
@@ -328,6 +335,8 @@ private:
     std::optional<Drag> m_drag;
 
     std::function<ToolSettings()> m_settingsSource;
+    document::BarcodeOptions m_nextBarcodeOptions;
+    QString m_nextBarcodeData;
     ToolSequence m_sequence;
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction

@@ -26,7 +26,7 @@ constexpr std::int32_t kYellow = 0x00FFFF;
 bool isToolState(EditState s)
 {
     const auto c = static_cast<std::int32_t>(s);
-    return s == EditState::LineTool || s == EditState::TextTool || (c >= 100 && c <= 199)
+    return s == EditState::LineTool || s == EditState::TextTool || (c >= 100 && c <= 199) || s == EditState::BarcodeTool
         || s == EditState::AddingSplinePoints || s == EditState::AddingCurvePoints;
 }
 
@@ -144,8 +144,15 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, newShapeWidening(settings));
         forgetPurged(made.purged);
         if (made.record) {
+            if (made.record->item.kind == kind::kBarcode) {
+                document::setBarcodeOptions(*made.record, m_nextBarcodeOptions);
+                document::setBarcodeData(*made.record, m_nextBarcodeData);
+            }
             m_pipeline.paintItem(*made.record, 0);
             m_design.setModified(1);
+            // A new barcode is selected at once: its panel takes the data it is to encode.
+            if (made.record->item.kind == kind::kBarcode)
+                m_design.selectOnly(made.record);
         }
         out.canvasChanged = true;
         out.commandsChanged = true;

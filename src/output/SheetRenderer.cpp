@@ -64,7 +64,7 @@ void SheetRenderer::drawDesign(QImage& image, QPoint shift) const
 {
     const auto mapping = render::CanvasMapping::output(m_layout.deviceScaleX, m_layout.deviceScaleY,
                                                        m_layout.originX - shift.x(), m_layout.originY - shift.y());
-    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics);
+    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics, {&m_barcodes, {}});
 }
 
 void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)

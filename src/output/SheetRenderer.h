@@ -3,6 +3,7 @@
 #include "document/Geometry.h"
 #include "output/SheetLayout.h"
 #include "output/SheetMarks.h"
+#include "render/barcode/BarcodeCaches.h"
 
 #include <QImage>
 #include <QString>
@@ -63,6 +64,8 @@ private:
     QRect m_sourceRect;                 // the first card with its bleed, clipped to the picture
     std::optional<QImage> m_source;
     std::optional<SheetMarks> m_marks;
+    // Barcodes are encoded once for the sheet, not once per band.
+    mutable render::barcode::BarcodeCaches m_barcodes;
 };
 
 // Renders a design's sheet for the preview or export picture (target 1 or 2): the device of that

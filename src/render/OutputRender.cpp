@@ -9,7 +9,7 @@ namespace quillmark::render {
 namespace {
 
 void render(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping, ItemEffects* effects,
-            const document::ScreenMetrics& metrics, const document::itemRec_t* only)
+            const document::ScreenMetrics& metrics, const document::itemRec_t* only, const OutputBarcodes& barcodes)
 {
     if (output.isNull())
         return;
@@ -20,6 +20,8 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
     PaintTarget target{output, painter, rasteriser,
                        DrawContext{mapping, metrics, &design, QRect(QPoint(0, 0), output.size())},
                        true, true, light};
+    target.barcodeCaches = barcodes.caches;
+    target.barcodeData = barcodes.data ? &barcodes.data : nullptr;
     const PaintSettings settings;
     const auto draw = [&](const document::itemRec_t& item) {
         ItemPaintOptions options;
@@ -40,15 +42,16 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
 } // namespace
 
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
-                     const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics)
+                     const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics,
+                     const OutputBarcodes& barcodes)
 {
-    render(output, design, mapping, effects, metrics, &item);
+    render(output, design, mapping, effects, metrics, &item, barcodes);
 }
 
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
-                           ItemEffects* effects, const document::ScreenMetrics& metrics)
+                           ItemEffects* effects, const document::ScreenMetrics& metrics, const OutputBarcodes& barcodes)
 {
-    render(output, design, mapping, effects, metrics, nullptr);
+    render(output, design, mapping, effects, metrics, nullptr, barcodes);
 }
 
 } // namespace quillmark::render

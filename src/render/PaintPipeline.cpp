@@ -6,6 +6,7 @@
 #include "render/LabelGuides.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
+#include "render/barcode/BarcodeDrawing.h"
 #include "render/effects/Shadow.h"
 
 #include <QPainter>
@@ -166,6 +167,13 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
             target.rasteriser.draw(flatDrawing(item, target.context));
         return;
     }
+    if (k == kind::kBarcode) {
+        // Drawn whole in every mode: the encoding and the picture are kept, and a sketch of a
+        // code is no lighter than the code.
+        forget.used = true;
+        barcode::drawBarcode(target, item);
+        return;
+    }
     if (k == kind::kPictureClip) {
         switch (options.clips) {
         case ClipMode::PlainOutline:
@@ -206,7 +214,7 @@ struct PaintPipeline::Session
           rasteriser(painter),
           target{bitmap, painter, rasteriser,
                  DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), bitmap.size())},
-                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches}
+                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches, &p.m_barcodeCaches}
     {
     }
 };

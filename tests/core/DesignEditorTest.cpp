@@ -430,6 +430,32 @@ TEST_F(EditorToolsTest, AHeldPressGivesTheFirstPointSoOneStrokeMakesACircle)
     EXPECT_EQ(vertices(*items[0]).at(1), QPoint(260, 200));
 }
 
+TEST_F(EditorToolsTest, TheBarcodeToolMakesTheDraggedBoxACodeWithWhatItsPageSetSelected)
+{
+    document::BarcodeOptions options;
+    options.symbology = 20;   // Code 128
+    options.showText = 0;
+    editor.setNextBarcode(options, QStringLiteral("SHELF-42"));
+    editor.selectTool(code(PageCode::BarcodeTool));
+    editor.press({{100, 100}, Qt::LeftButton, {}});
+    editor.holdElapsed();
+    editor.move({{180, 140}, Qt::LeftButton, {}});
+    editor.move({{260, 180}, Qt::LeftButton, {}});
+    const EditOutcome out = editor.release({{260, 180}, Qt::LeftButton, {}});
+    const std::vector<itemRec_t*> items = liveItems();
+    ASSERT_EQ(items.size(), 1u);
+    const itemRec_t& made = *items[0];
+    EXPECT_EQ(made.item.kind, kind::kBarcode);
+    EXPECT_EQ(QRect(QPoint(made.item.x1, made.item.y1), QPoint(made.item.x2, made.item.y2)),
+              QRect(QPoint(100, 100), QPoint(260, 180)));
+    EXPECT_EQ(document::barcodeOptions(made), options);
+    EXPECT_EQ(document::barcodeData(made), QStringLiteral("SHELF-42"));
+    EXPECT_TRUE(editor.hasSelection());
+    EXPECT_EQ(out.page, PageCode::SelectedBarcode);
+    ASSERT_TRUE(editor.undo());
+    EXPECT_TRUE(liveItems().empty());
+}
+
 TEST_F(EditorToolsTest, EnterEndsASplineAtTheLastClickShiftClickAtThisOne)
 {
     editor.selectTool(code(PageCode::SplineTool));

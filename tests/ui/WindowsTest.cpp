@@ -5,6 +5,7 @@
 #include "app/CanvasImage.h"
 #include "shell/ImageButton.h"
 #include "app/NextActionPanel.h"
+#include "panels/FineTunePanel.h"
 #include "shell/PageCodes.h"
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
@@ -251,6 +252,24 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
         EXPECT_GE(arrow->width(), 24) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);
     }
+}
+
+TEST_F(ShellTest, TheBarcodeButtonChoosesTheBarcodeToolAndItsPanel)
+{
+    start();
+    shell::ImageButton* barcode = form->toolStrip()->button(37);
+    ASSERT_NE(barcode, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(barcode);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Insert barcode"));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("bmenu37"));
+    EXPECT_FALSE(app::toolPicture(37).toImage().isNull());
+
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::BarcodeTool));
+    EXPECT_TRUE(a->state().checked);
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    EXPECT_NE(form->hostedPanel()->findChild<QWidget*>(QStringLiteral("Symbology")), nullptr);
 }
 
 // The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,
