@@ -338,6 +338,8 @@ void TForm1::buildMenus()
     m_actions["anchors"] = menus.at(QStringLiteral("anchors"))->menuAction();
     connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
+    connect(menus.at(QStringLiteral("Arrange1")), &QMenu::aboutToShow, this,
+            [this] { m_actions["smartGuides"]->setChecked(m_params.smartguides != 0); });
 }
 
 void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
@@ -455,6 +457,14 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         m_params.hints.fill(false);
         showHintChecks();
         break;
+    case MenuCommand::Arrange:
+        if (active)
+            active->applyEdit(active->editor().arrangeSelection(static_cast<editing::ArrangeCommand>(entry.code)));
+        break;
+    case MenuCommand::SmartGuides:
+        m_params.smartguides = m_params.smartguides ? 0 : 1;
+        m_actions["smartGuides"]->setChecked(m_params.smartguides != 0);
+        break;
     }
 }
 
@@ -473,6 +483,7 @@ void TForm1::refreshCommands(const editing::CommandState& s)
     state.anySelected = s.anySelected;
     state.canPaste = m_clipboard->canPaste();
     state.twoOrMoreUnits = s.twoOrMoreUnits;
+    state.threeOrMoreUnits = s.threeOrMoreUnits;
     state.groupedSelected = s.groupedSelected;
     for (const auto& [entry, action] : m_menuEntries)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
