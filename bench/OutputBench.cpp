@@ -1,5 +1,6 @@
-// Export and print output: a busy Letter sheet as JPEG at screen resolution, as PNG and PDF at
-// 300 dpi, and as PDF at 600 dpi, with the peak memory of each.
+// Export and print output: a busy Letter sheet as JPEG at screen resolution, as PNG at 300 dpi,
+// and as PDF at 300 and 600 dpi both as one picture and with every item as it is (shadows as
+// pictures at that resolution), with the peak memory and the size of each.
 #include "Bench.h"
 
 #include "document/NewDesign.h"
@@ -77,11 +78,12 @@ void makeDesign(document::itemList_t& design)
 }
 
 void measure(const char* what, const document::itemList_t& design, const QString& path, std::optional<double> dpi,
-             int runs)
+             int runs, output::PdfKind pdf = output::PdfKind::Picture)
 {
     output::ExportOptions options(&render::standardEffects());
     options.sheetDpi = dpi;
     options.metrics = kScreen;
+    options.pdf.kind = pdf;
     malloc_trim(0);
     bench::resetPeakMemory();
     bool ok = true;
@@ -101,6 +103,8 @@ QUILLMARK_BENCH_SECTION(output, "output")
     std::printf("  2,000 items (200 with shadows) on a Letter sheet; median of the runs, peak resident memory\n");
     measure("JPEG at screen resolution (96 dpi)", design, dir.filePath("sheet.jpg"), std::nullopt, 5);
     measure("PNG at 300 dpi", design, dir.filePath("sheet.png"), 300.0, 3);
-    measure("PDF at 300 dpi", design, dir.filePath("sheet.pdf"), 300.0, 3);
-    measure("PDF at 600 dpi (printer path)", design, dir.filePath("sheet600.pdf"), 600.0, 1);
+    measure("PDF at 300 dpi, one picture", design, dir.filePath("sheet.pdf"), 300.0, 3);
+    measure("PDF at 300 dpi, every item as it is", design, dir.filePath("vector.pdf"), 300.0, 3, output::PdfKind::Vector);
+    measure("PDF at 600 dpi, one picture", design, dir.filePath("sheet600.pdf"), 600.0, 1);
+    measure("PDF at 600 dpi, every item as it is", design, dir.filePath("vector600.pdf"), 600.0, 1, output::PdfKind::Vector);
 }

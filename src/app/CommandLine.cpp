@@ -216,10 +216,12 @@ const std::vector<Mode>& modes()
         {"--build", true, {"-o"}, {}, 0, "--build DESIGN.json -o OUT.qlmk", buildMode},
         {"--new", false, {"-o"}, {}, 0, "--new -o OUT.qlmk", newMode},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
-        {"--export", true, {"--dpi-sheet"}, {}, 1, "--export OUT FILE.qlmk [--dpi-sheet N]",
+        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit"}, {}, 1,
+         "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values); }},
-        {"--print", true, {"--printer", "--copies", "--cards", "--dpi-sheet"}, {}, 0,
-         "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]",
+        {"--print", true, {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit"}, {}, 0,
+         "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N] [--pdf vector|picture] "
+         "[--pdf-picture-limit MP]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values); }},
     };
     return all;

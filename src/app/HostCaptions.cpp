@@ -32,6 +32,7 @@ std::optional<HostCode> hostCode(int code, const QString& text)
     case 64: return HostCode{HostId::Y, titled("Speed"), QStringLiteral("Apply"), {}, QStringLiteral("Tspeed")};
     case 66: return HostCode{HostId::Y, QStringLiteral("Options"), QStringLiteral("Print"), {}, QStringLiteral("TPrsel")};
     case 67: return HostCode{HostId::Y, QStringLiteral("Options"), QStringLiteral("Preview"), {}, QStringLiteral("TPrsel")};
+    case 68: return HostCode{HostId::Y, QStringLiteral("PDF Options"), save, {}, QStringLiteral("TPdfOptions")};
     default: return std::nullopt;
     }
 }

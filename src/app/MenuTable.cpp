@@ -89,6 +89,8 @@ std::vector<MenuEntry> buildTable()
         menu("File1", "fileExport", "&Export", E::WithDesign),
         action("fileExport", "exportExact", "Exact", C::ExportExact),
         action("fileExport", "exportSmooth", "Smooth", C::ExportSmooth),
+        separator("fileExport", "exportSeparator"),
+        coded("fileExport", "exportPdfOptions", "PDF Options...", C::HostY, code(HostPanel::PdfOptions)),
         separator("File1"),
         action("File1", "fileExit", "E&xit", C::Exit),
 

@@ -48,6 +48,33 @@ bool sheetDpi(const std::map<QString, QString>& values, std::optional<double>& d
     return true;
 }
 
+// --pdf and --pdf-picture-limit: how a PDF holds the sheet, the factory choice unless given.
+bool pdfChoice(const std::map<QString, QString>& values, output::PdfChoice& choice, QString& error)
+{
+    const QString kind = value(values, "--pdf");
+    if (kind == QLatin1String("picture")) {
+        choice.kind = output::PdfKind::Picture;
+    } else if (kind.isNull() || kind == QLatin1String("vector")) {
+        choice.kind = output::PdfKind::Vector;
+    } else {
+        error = QStringLiteral("--pdf is \"vector\" or \"picture\", not \"%1\"").arg(kind);
+        return false;
+    }
+    const QString limit = value(values, "--pdf-picture-limit");
+    if (limit.isNull())
+        return true;
+    bool ok = false;
+    const int megapixels = limit.toInt(&ok);
+    if (!ok || megapixels < 1 || megapixels > output::kMaxPdfPictureMegapixels) {
+        error = QStringLiteral("--pdf-picture-limit needs a number of megapixels from 1 to %1, not \"%2\"")
+                    .arg(output::kMaxPdfPictureMegapixels)
+                    .arg(limit);
+        return false;
+    }
+    choice.pictureLimit = std::int64_t(megapixels) * 1'000'000;
+    return true;
+}
+
 // The sheet is drawn at whole dots per inch; a resolution its pixels cannot reach is refused
 // before anything is drawn, with the highest one that works for this sheet.
 bool sheetDpiFits(const document::itemList_t& design, double dpi, output::ExportFormat format, QString& error)
@@ -94,14 +121,20 @@ render::ItemEffects* outputEffects()
 QString outputModesUsage()
 {
     return QStringLiteral(
-               "  quillmark --export OUT FILE.qlmk [--dpi-sheet N]\n"
+               "  quillmark --export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP]\n"
                "      write the design as a picture: .jpg (also any other name but a design's), .bmp, .ico,\n"
                "      .png or .pdf; drawn at the screen's resolution, or at N dots per inch (PDF: 300 unless\n"
                "      given). OUT is never a design: a name ending in .qlmk or a design file is refused\n"
                "  quillmark --print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N]\n"
+               "      [--pdf vector|picture] [--pdf-picture-limit MP]\n"
                "      print on the default printer or on NAME; NAME ending in .pdf prints to that file\n"
                "      (at 300 dots per inch unless --dpi-sheet says otherwise); SELECTION has one character\n"
                "      per card, row by row, and \"x\" leaves that card out\n"
+               "  --pdf vector (the default) writes every item of a PDF as what it is: text in its fonts,\n"
+               "      lines and shapes as paths, pictures at their own resolution, shadows and 3-D surfaces\n"
+               "      as pictures at the sheet's resolution; --pdf picture writes the sheet as one picture,\n"
+               "      for printers that need it. --pdf-picture-limit MP (1 to %4, default %5) is the most\n"
+               "      megapixels a picture keeps in a vector PDF; larger ones are scaled down to it\n"
                "  --dpi-sheet N goes from 1 up to what the sheet's pixels allow, never above %1:\n"
                "      a picture has at most %2 pixels a side and %3 in all, a printed or PDF\n"
                "      page %2 a side, so an A4 or Letter sheet goes to about 1180 dpi as a picture\n"
@@ -109,7 +142,9 @@ QString outputModesUsage()
                "      is drawn, with the highest that fits\n")
         .arg(output::kMaxSheetDpi)
         .arg(output::kMaxSheetSide)
-        .arg(output::kMaxPicturePixels);
+        .arg(output::kMaxPicturePixels)
+        .arg(output::kMaxPdfPictureMegapixels)
+        .arg(output::kDefaultPdfPictureLimit / 1'000'000);
 }
 
 int exportMode(const QString& outPath, const QStringList& positional, const std::map<QString, QString>& values)
@@ -121,7 +156,7 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         return fail(refused->message, 2);
     output::ExportOptions options(outputEffects());
     QString error;
-    if (!sheetDpi(values, options.sheetDpi, error))
+    if (!sheetDpi(values, options.sheetDpi, error) || !pdfChoice(values, options.pdf, error))
         return fail(error, 2);
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))
@@ -144,7 +179,7 @@ int printMode(const QString& designPath, const QStringList& positional, const st
             return fail(refused->message, 2);
     request.selection = value(values, "--cards");
     QString error;
-    if (!sheetDpi(values, request.sheetDpi, error))
+    if (!sheetDpi(values, request.sheetDpi, error) || !pdfChoice(values, request.pdf, error))
         return fail(error, 2);
     if (const QString copies = value(values, "--copies"); !copies.isNull()) {
         bool ok = false;

@@ -32,7 +32,8 @@ void PrintCommands::printSandbox(TSandbox& window)
     if (output::isMultiCardLayout(window.design().header()) && hostY
         && hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
         return;
-    output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection());
+    output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
+                            output::pdfChoice(m_form.params()));
 }
 
 void PrintCommands::previewActive(bool exportWhenShown)
@@ -73,7 +74,8 @@ void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& 
     // The print starts once the selection window has closed; a window closed meanwhile takes
     // its timer with it.
     QTimer::singleShot(100, window, [this, window] {
-        output::ui::printDesign(&m_form, window->design(), window->title(), window->printSelection());
+        output::ui::printDesign(&m_form, window->design(), window->title(), window->printSelection(),
+                                output::pdfChoice(m_form.params()));
     });
 }
 

@@ -4,8 +4,10 @@
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "output/PictureFiles.h"
+#include "output/VectorPdf.h"
 #include "render/Resample.h"
 #include "settings/Codes.h"
+#include "settings/TParams.h"
 
 #include <QFileInfo>
 #include <QPainter>
@@ -62,6 +64,14 @@ bool sheetFits(const document::itemRec_t& header, ExportFormat format, std::int3
 }
 
 } // namespace
+
+PdfChoice pdfChoice(const settings::TParams& params)
+{
+    PdfChoice choice;
+    choice.kind = params.pdfkind == 2 ? PdfKind::Picture : PdfKind::Vector;
+    choice.pictureLimit = std::int64_t(std::clamp(params.pdfpix, 1, kMaxPdfPictureMegapixels)) * 1'000'000;
+    return choice;
+}
 
 std::int32_t maxSheetDpi(const document::itemRec_t& header, ExportFormat format, const document::ScreenMetrics& metrics)
 {
@@ -183,6 +193,7 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         pdf.title = QFileInfo(path).completeBaseName();
         pdf.metrics = options.metrics;
         pdf.progress = options.progress;
+        pdf.pdf = options.pdf;
         return printToPdf(design, path, pdf);
     }
 
@@ -245,10 +256,16 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
 
     const std::int32_t dpi = roundToInt(options.dpi);
     const SheetDevice device = SheetDevice::page(*page, dpi);
-    SheetRenderer renderer(design, layoutSheet(*header, device, options.metrics), options.selection, options.effects,
-                           options.metrics);
-    if (!renderer.layout().problem.isEmpty())
-        return error(ExportError::Kind::CannotDraw, path, renderer.layout().problem);
+    const SheetLayout layout = layoutSheet(*header, device, options.metrics);
+    if (!layout.problem.isEmpty())
+        return error(ExportError::Kind::CannotDraw, path, layout.problem);
+    // One of the two is used: the sheet as one picture, or every item as what it is.
+    std::optional<SheetRenderer> renderer;
+    std::optional<VectorPdf> vector;
+    if (options.pdf.kind == PdfKind::Picture)
+        renderer.emplace(design, layout, options.selection, options.effects, options.metrics);
+    else
+        vector.emplace(design, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -273,7 +290,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                 progress = [&, copy](std::int32_t done, std::int32_t total) {
                     return options.progress(copy * total + done, options.copies * total);
                 };
-            outcome = paintSheet(painter, renderer, progress);
+            outcome = renderer ? paintSheet(painter, *renderer, progress)
+                               : vector->paint(painter, progress, copy + 1 < options.copies);
         }
         painter.end();
     }
@@ -287,7 +305,7 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
         return error(ExportError::Kind::CannotDraw, path, QStringLiteral("not enough memory for a band of the sheet"));
     case PaintOutcome::CannotDraw:
         file.cancelWriting();
-        return error(ExportError::Kind::CannotDraw, path, renderer.layout().problem);
+        return error(ExportError::Kind::CannotDraw, path, layout.problem);
     }
     if (!file.commit())
         return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));

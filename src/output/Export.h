@@ -17,6 +17,9 @@ struct itemRec_t;
 namespace quillmark::render {
 class ItemEffects;
 }
+namespace quillmark::settings {
+struct TParams;
+}
 
 namespace quillmark::output {
 
@@ -62,6 +65,26 @@ inline constexpr double kMaxSheetDpi = 4800.0;
 std::int32_t maxSheetDpi(const document::itemRec_t& header, ExportFormat format,
                          const document::ScreenMetrics& metrics = document::screenMetrics());
 
+// How a PDF holds the sheet.
+enum class PdfKind {
+    Vector,    // every item as what it is: text in its fonts, paths, pictures at their resolution
+    Picture,   // the sheet as one picture at the print resolution, for printers that need it
+};
+
+// Pictures in a vector PDF keep their own pixels up to this many (a 24-megapixel photograph
+// stays whole); a larger one is resampled down to it. The user may choose from 1 to 64
+// megapixels (the most a clip is ever prepared at).
+inline constexpr std::int64_t kDefaultPdfPictureLimit = 40'000'000;
+inline constexpr std::int32_t kMaxPdfPictureMegapixels = 64;
+
+struct PdfChoice
+{
+    PdfKind kind = PdfKind::Vector;
+    std::int64_t pictureLimit = kDefaultPdfPictureLimit;   // pixels
+};
+// The choice the settings hold (`pdfkind`, `pdfpix`).
+PdfChoice pdfChoice(const settings::TParams& params);
+
 // The effects (text, pictures, shadows, 3-D) are named by every caller: null draws the flat
 // drawing only.
 struct ExportOptions
@@ -72,7 +95,8 @@ struct ExportOptions
     std::optional<double> sheetDpi;
     render::ItemEffects* effects;
     document::ScreenMetrics metrics = document::screenMetrics();
-    SheetProgress progress;                 // PDF only: between bands and tiles
+    SheetProgress progress;                 // PDF only: between bands and tiles, or items
+    PdfChoice pdf;
 };
 
 // The exported picture's size: the sheet's physical size at the resolution (a Digital Images
@@ -106,11 +130,13 @@ struct PdfSheetOptions
     render::ItemEffects* effects;           // as for ExportOptions
     document::ScreenMetrics metrics = document::screenMetrics();
     SheetProgress progress;
+    PdfChoice pdf;
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
-// design's paper size, the sheet drawn at `dpi` and sent in tiles. Replaces `path` only when the
-// whole file was written.
+// design's paper size per copy. A vector PDF (VectorPdf) holds every item as what it is, laid
+// out at `dpi`, with shadows and 3-D surfaces as pictures at that resolution; a picture PDF holds
+// the sheet drawn at `dpi` in tiles. Replaces `path` only when the whole file was written.
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
                                       const PdfSheetOptions& options);
 

@@ -12,6 +12,7 @@
 #include "panels/TUnibox.h"
 #include "panels/custom/TDirections.h"
 #include "panels/custom/TOptions.h"
+#include "panels/custom/TPdfOptions.h"
 #include "panels/custom/TPatterns.h"
 #include "panels/custom/TShadow.h"
 #include "panels/custom/TThickness.h"
@@ -66,6 +67,7 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::GridSnapCurrent)] = hostedPanel<TOptions>(TOptions::Mode::ActiveDesign);
     hosted[code(HostPanel::GridSnapNew)] = hostedPanel<TOptions>(TOptions::Mode::NewDesigns);
     hosted[code(HostPanel::Speed)] = hostedPanel<Tspeed>();
+    hosted[code(HostPanel::PdfOptions)] = hostedPanel<TPdfOptions>();
     const HostedFactory withRequest = [](ShellServices& shell, const HostedPanelRequest& request, QWidget* parent) {
         return request.code == code(HostPanel::Preview) ? static_cast<HostedPanel*>(new TPreview(shell, request, parent))
                                                         : new TPrsel(shell, request, parent);

@@ -166,9 +166,8 @@ struct PointList
     }
 };
 
-// The ellipse inscribed in left, top .. right, bottom as four quarter Béziers. Right and bottom
-// are one past it, as the platform draws ellipses: a circle of diameter d covers d pixels each
-// way, the column and row at right and bottom are left out.
+} // namespace
+
 std::array<QPointF, 13> ellipseBeziers(QPoint corner, QPoint opposite)
 {
     constexpr double k = 0.5522847498307936;   // handle length of a quarter circle
@@ -183,6 +182,8 @@ std::array<QPointF, 13> ellipseBeziers(QPoint corner, QPoint opposite)
         {cx + k * rx, cy + ry}, {cx + rx, cy + k * ry}, {cx + rx, cy},
     }};
 }
+
+namespace {
 
 // The outline of a primitive as the integer points it is stroked through, and whether it closes
 // back to its start. Curves become the polylines the platform flattens them to; with `cull`, runs
@@ -222,13 +223,6 @@ struct Outline
         }
     }
 };
-
-// Outlines that reach further than this beyond the bitmap are cut down to it before they are
-// filled or handed to Qt: a curve from a hostile file, with vertices at the ends of int32, was
-// flattened into thousands of points per vertex, and Qt's fill of those cost gigabytes. Nothing a
-// design holds at any zoom reaches this far off a tile or a band, so ordinary drawings are left
-// exactly as they were.
-constexpr double kFarMargin = 1 << 15;
 
 // Sutherland and Hodgman's clipping to a rectangle, one point at a time, so that only what lies
 // inside is ever kept. Each side in turn replaces the parts of the outline beyond it by a run
@@ -330,6 +324,15 @@ std::vector<QPointF> clippedToBox(const Outline& outline, const QRectF& box)
     clip.finish(outline.closed);
     return out;
 }
+
+} // namespace
+
+std::vector<QPointF> cutOutline(const Primitive& p, const QRectF& box)
+{
+    return clippedToBox(Outline(p, &box), box);
+}
+
+namespace {
 
 // Pens wider than a pixel straight into the bitmap: every pixel whose centre lies within half the
 // width of a segment, so each segment is a capsule and the stroke has the round ends and round

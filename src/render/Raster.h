@@ -2,15 +2,35 @@
 
 #include "render/Primitive.h"
 
+#include <QPointF>
 #include <QRectF>
 #include <QSize>
 
+#include <array>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class QPainter;
 
 namespace quillmark::render {
+
+// Outlines that reach further than this beyond their target are cut down to it before they are
+// filled or handed to Qt: a curve from a hostile file, with vertices at the ends of int32, was
+// flattened into thousands of points per vertex, and Qt's fill of those cost gigabytes. Nothing a
+// design holds at any zoom reaches this far off a tile, a band or a page, so ordinary drawings are
+// left exactly as they were.
+inline constexpr double kFarMargin = 1 << 15;
+
+// The ellipse inscribed in the box from `corner` to `opposite` as four quarter Béziers (13
+// points, the first repeated at the end). Right and bottom are one past it, as the platform draws
+// ellipses: a circle of diameter d covers d pixels each way, the column and row at right and
+// bottom are left out.
+std::array<QPointF, 13> ellipseBeziers(QPoint corner, QPoint opposite);
+
+// A primitive's outline, curves flattened as the rasteriser flattens them, cut to `box`: inside
+// it, the fill and the outline stay as they were; beyond it they run along its sides.
+std::vector<QPointF> cutOutline(const Primitive& p, const QRectF& box);
 
 // Turns primitives into pixels. The geometry never depends on which one is used.
 class Rasteriser

@@ -152,6 +152,8 @@ struct TParams
     std::int32_t picndx = 1;
     QString expdir;
     std::int32_t expndx = 1;
+    std::int32_t pdfkind = 1;                 // PDF: 1 every item as what it is, 2 one picture
+    std::int32_t pdfpix = 40;                 // vector PDF: megapixels a picture keeps at most
     std::array<bool, kHintCount> hints;
 
     // Page setups.

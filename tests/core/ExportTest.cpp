@@ -138,7 +138,9 @@ TEST_F(ExportFiles, PdfIsThePaperAtThePrintResolution)
     itemList_t letter;
     buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
     addBox(letter, 0, 0, 96, 96, 1, kRed);
-    ASSERT_EQ(output::exportDesign(letter, path("letter.pdf"), at96()), std::nullopt);
+    output::ExportOptions picture = at96();
+    picture.pdf.kind = output::PdfKind::Picture;
+    ASSERT_EQ(output::exportDesign(letter, path("letter.pdf"), picture), std::nullopt);
     const QByteArray pdf = readAll(path("letter.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 612.000000 792.000000]"));

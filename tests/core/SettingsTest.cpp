@@ -48,7 +48,7 @@ std::map<QString, bool> expectedNames()
                           "lineWidthTab", "lineOutlineTab", "lineDirectionTab", "grid", "tcolor",
                           "tcharset", "tsize", "tsizetab", "tbold", "toptions", "tangle", "tangletab",
                           "tdir", "polycolor", "polyfill", "polytab", "polysides", "polyshape",
-                          "polystate", "bpolyshape", "bpolystate", "picndx", "expndx", "clframe",
+                          "polystate", "bpolyshape", "bpolystate", "picndx", "expndx", "pdfkind", "pdfpix", "clframe",
                           "clshadw", "frcolor", "shpict", "shtext", "shpoly", "lgtdir", "frplas",
                           "liplas", "txplas", "poplas", "pspage", "setupdone", "ddeins"})
         names[QString::fromLatin1(n)] = true;
@@ -154,7 +154,7 @@ TEST(Settings, ValuesOutOfRangeOrOfTheWrongKindKeepTheirDefaults)
     MemorySettingsStore store;
     const struct { const char* name; QVariant value; } ignored[] = {
         {"picndx", 10}, {"lgtdir", 4}, {"expndx", 3}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
-        {"pgsetb1", 3}, {"2pgsetd3", 2}, {"liplas", 256}, {"clframe", -1},
+        {"pgsetb1", 3}, {"2pgsetd3", 2}, {"liplas", 256}, {"clframe", -1}, {"pdfkind", 0}, {"pdfpix", 65},
         {"tsize", QStringLiteral("abc")}, {"polysides", QStringLiteral("0x10")},
         {"tbold", QStringLiteral(" 700")}, {"tfont", 17}, {"gridx1", 5},
         {"docdir", QString(kMaxSettingText + 1, u'x')}, {"lineColor", QStringLiteral("4294967296")},

@@ -24,11 +24,17 @@ pdftoppm -r 150 -f 1 -l 1 cards.pdf page
 # At 150 dpi a card is 525 x 300 pixels from (112, 75).
 python3 "$here/compare.py" page-1.ppm sheet.bmp 112,75,525,300 637,375,525,300
 
-# The default resolution of a PDF is 300 dpi; copies are pages.
-"$quillmark" --print cards.qlmk --printer copies.PDF --copies 2
+# A vector PDF holds the boxes as paths: no picture at all. The picture PDF, for printers that
+# need one, is drawn at 300 dpi unless told otherwise; copies are pages.
+[ "$(pdfimages -list cards.pdf | awk 'NR > 2' | wc -l)" = 0 ] || fail "the vector PDF holds pictures"
+"$quillmark" --print cards.qlmk --printer copies.PDF --copies 2 --pdf picture
 [ "$(pdfinfo copies.PDF | sed -n 's/^Pages: *//p')" = 2 ] || fail "two copies did not give two pages"
+[ "$(pdfimages -list copies.PDF | awk 'NR > 2' | wc -l)" -gt 0 ] || fail "the picture PDF holds no picture"
 pdfimages -list copies.PDF | awk 'NR > 2 && ($13 != 300 || $14 != 300) { bad = 1 } END { exit bad }' \
   || fail "the tiles are not at 300 dpi"
+"$quillmark" --export picture.pdf cards.qlmk --pdf picture --dpi-sheet 150
+pdftoppm -r 150 -f 1 -l 1 picture.pdf picture
+python3 "$here/compare.py" picture-1.ppm sheet.bmp
 
 # Every format by its extension.
 for name in sheet.jpg sheet.png sheet.ico sheet.pdf noextension; do
@@ -51,6 +57,8 @@ expect_error "not a design" --export keep.jpg junk.qlmk
 expect_error "unwritable output" --export no/such/folder/out.jpg cards.qlmk
 expect_error "resolution out of range" --export keep.jpg cards.qlmk --dpi-sheet 0
 expect_error "copies out of range" --print cards.qlmk --printer out.pdf --copies 0
+expect_error "unknown kind of PDF" --export keep.jpg cards.qlmk --pdf pixels
+expect_error "picture limit out of range" --print cards.qlmk --printer out.pdf --pdf-picture-limit 65
 expect_error "unknown printer" --print cards.qlmk --printer no-such-printer-here
 [ "$(cat keep.jpg)" = "old picture" ] || fail "a failed export changed the existing file"
 echo "print_pdf: all checks passed"

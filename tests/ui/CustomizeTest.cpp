@@ -5,6 +5,7 @@
 
 #include "app/HostCaptions.h"
 #include "document/History.h"
+#include "output/Export.h"
 #include "panels/custom/CustomListPanel.h"
 #include "shell/DialogColors.h"
 #include "render/PaintPipeline.h"
@@ -17,8 +18,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 
 #include <cmath>
 #include <numbers>
@@ -410,6 +413,37 @@ TEST_F(CustomizeTest, GridOfTheCurrentDesignLaysItsGridlinesOutAgainAsOneUndoSte
     ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
     save();
     EXPECT_FALSE(host->isVisible());
+}
+
+TEST_F(CustomizeTest, PdfOptionsChangeTheSettingsOnSaveOnly)
+{
+    start();
+    open("exportPdfOptions", 68);
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("PDF Options"));
+    auto* vector = control<QRadioButton>(QStringLiteral("pdfVector"));
+    auto* picture = control<QRadioButton>(QStringLiteral("pdfPicture"));
+    auto* limit = control<QSpinBox>(QStringLiteral("pdfPictureLimit"));
+    EXPECT_TRUE(vector->isChecked());
+    EXPECT_EQ(limit->value(), 40);
+    EXPECT_EQ(limit->accessibleName(), QStringLiteral("Largest picture (megapixels)"));
+    picture->setChecked(true);
+    EXPECT_FALSE(limit->isEnabled()) << "the limit is the vector PDF's";
+    cancel();
+    EXPECT_EQ(params().pdfkind, 1);
+
+    open("exportPdfOptions", 68);
+    control<QSpinBox>(QStringLiteral("pdfPictureLimit"))->setValue(12);
+    control<QRadioButton>(QStringLiteral("pdfPicture"))->setChecked(true);
+    save();
+    EXPECT_EQ(params().pdfkind, 2);
+    EXPECT_EQ(params().pdfpix, 12);
+    EXPECT_EQ(output::pdfChoice(params()).kind, output::PdfKind::Picture);
+    EXPECT_EQ(output::pdfChoice(params()).pictureLimit, 12'000'000);
+    // Shown again as saved.
+    open("exportPdfOptions", 68);
+    EXPECT_TRUE(control<QRadioButton>(QStringLiteral("pdfPicture"))->isChecked());
+    EXPECT_EQ(control<QSpinBox>(QStringLiteral("pdfPictureLimit"))->value(), 12);
+    cancel();
 }
 
 TEST_F(CustomizeTest, SpeedRepaintsOnlyWhenASwitchChanged)

@@ -17,6 +17,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -178,6 +180,39 @@ TEST(OutputCommands, ExportToPdfRunsWithItsProgress)
     const QString target = dir.filePath(QStringLiteral("sheet.pdf"));
     EXPECT_TRUE(output::ui::exportDesignTo(nullptr, design, target));
     EXPECT_TRUE(readAll(target).startsWith("%PDF-"));
+}
+
+TEST(OutputCommands, PdfIsWrittenAsThePdfOptionsSay)
+{
+    // Export and a PDF file chosen in the print dialog: every item as it is (no picture at all
+    // for an empty sheet), or the sheet as one picture in tiles.
+    Watchdog watchdog;
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    settings::TParams params(kScreen);
+    for (const int kind : {1, 2}) {
+        SCOPED_TRACE(kind);
+        params.pdfkind = kind;
+        const QString target = dir.filePath(QStringLiteral("export%1.pdf").arg(kind));
+        answerNextDialog<QFileDialog>([&](QFileDialog* dialog) { chooseFile(dialog, target); });
+        EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+        EXPECT_EQ(readAll(target).contains("/Subtype /Image"), kind == 2);
+    }
+
+    const QString printed = dir.filePath(QStringLiteral("printed.pdf"));
+    answerNextDialog<QPrintDialog>([&](QPrintDialog* dialog) {
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(printed);
+        dialog->printer()->setCopyCount(2);
+        // done() takes the printer as it is; accept() would read the dialog's own boxes first.
+        dialog->done(QDialog::Accepted);
+    });
+    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), output::PdfChoice{}));
+    const QByteArray pdf = readAll(printed);
+    EXPECT_TRUE(pdf.startsWith("%PDF-"));
+    EXPECT_FALSE(pdf.contains("/Subtype /Image"));
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2) << "one page a copy";
 }
 
 } // namespace

@@ -64,9 +64,31 @@ private:
     std::unique_ptr<QProgressDialog> m_dialog;
 };
 
+// Printing to a PDF file from the print dialog writes the file that --print NAME.pdf writes:
+// every item as what it is, a page of the design's paper per copy, replaced only when complete.
+bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
+                  const QPrinter& printer, const PdfChoice& pdf)
+{
+    PdfSheetOptions options(outputEffects());
+    options.copies = printer.copyCount();
+    options.selection = selection;
+    options.title = title;
+    options.pdf = pdf;
+    std::optional<ExportError> error;
+    {
+        Progress progress(parent, QObject::tr("Printing %1...").arg(title));
+        options.progress = progress.callback();
+        error = printToPdf(design, printer.outputFileName(), options);
+    }
+    if (error && error->kind != ExportError::Kind::Cancelled)
+        QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
+    return !error;
+}
+
 } // namespace
 
-bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection)
+bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
+                 const PdfChoice& pdf)
 {
     if (!design.header())
         return false;
@@ -77,6 +99,9 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     if (dialog.exec() != QDialog::Accepted || printer.copyCount() < 1)
         return false;
     printer.setDocName(title);
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
+        && pdf.kind == PdfKind::Vector)
+        return printPdfFile(parent, design, title, selection, printer, pdf);
 
     std::optional<PrintError> error;
     {
@@ -88,9 +113,10 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     return !error;
 }
 
-bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path)
+bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path, const PdfChoice& pdf)
 {
     ExportOptions options(outputEffects());
+    options.pdf = pdf;
     std::optional<ExportError> error;
     {
         Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));
@@ -141,7 +167,7 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
     if (!design.header())
         return false;
     const std::optional<QString> path = askExportPath(parent, params);
-    return path && exportDesignTo(parent, design, *path);
+    return path && exportDesignTo(parent, design, *path, pdfChoice(params));
 }
 
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params)

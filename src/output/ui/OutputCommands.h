@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/Export.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,12 +22,16 @@ namespace quillmark::output::ui {
 // design asks for it first: see output::isMultiCardLayout). Shows the print dialog, of which
 // the copy count is used, asks the printer for the design's paper, then prints with a progress
 // dialog that can be cancelled between tiles; the window stays responsive meanwhile. Errors are
-// shown in a message box. True when the sheet went to the printer.
-bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection);
+// shown in a message box. True when the sheet went to the printer. A PDF file chosen in the
+// print dialog is written as `pdf` says: every item as what it is (as PDF export writes it, on a
+// page of the design's paper at 300 dpi), or the sheet as one picture at the printer's resolution.
+bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
+                 const PdfChoice& pdf = {});
 
 // Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the `expndx`
 // filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
-// the picture or PDF of every card with progress for the slow formats. True when written.
+// the picture or PDF of every card with progress for the slow formats; a PDF as the settings'
+// PDF options say. True when written.
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
@@ -38,6 +44,7 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
 
 // Export to a known path with progress and error messages, for callers with a name already.
-bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path);
+bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,
+                    const PdfChoice& pdf = {});
 
 } // namespace quillmark::output::ui

@@ -89,6 +89,7 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
         pdf.selection = request.selection;
         pdf.title = request.title;
         pdf.metrics = request.metrics;
+        pdf.pdf = request.pdf;
         if (const std::optional<ExportError> e = printToPdf(design, request.printer, pdf))
             return failure(QStringLiteral("%1: %2").arg(e->path, e->message));
         return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Geometry.h"
+#include "output/Export.h"
 #include "output/SheetRenderer.h"
 
 #include <QString>
@@ -51,6 +52,7 @@ struct PrintRequest
     QString title;
     render::ItemEffects* effects;           // text, pictures, shadows, 3-D; null: flat only
     document::ScreenMetrics metrics = document::screenMetrics();
+    PdfChoice pdf;                          // for a PDF file
 };
 std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);
 

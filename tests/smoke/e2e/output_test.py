@@ -6,11 +6,14 @@ Sets the design up as Business Cards, 10 per page, in millimetres (File > Page S
 rectangle on the card; opens File > Print Preview, leaves two cards out of the print-area
 selection, previews and exports the preview as a BMP picture; the picture holds eight
 rectangles where the layout's rows and columns put them, none where the two left-out cards are.
-Exits 77 (skipped) when a tool it needs is missing.
+Then exports the design as a PDF (File > Export > Exact): the rectangle is a path on every card,
+the file holds no picture. Exits 77 (skipped) when a tool it needs is missing.
 """
 
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import time
 
@@ -40,6 +43,28 @@ def read_bmp(path):
         at = offset + row * stride + 3 * x
         b, g, r = data[at:at + 3]
         return r, g, b
+    return width, height, pixel
+
+
+def read_ppm(path):
+    """(width, height, pixel(x, y) -> (r, g, b)) of a binary PPM file, as pdftoppm writes it."""
+    data = open(path, 'rb').read()
+    fields, at = [], 0
+    while len(fields) < 4:
+        while data[at:at + 1].isspace():
+            at += 1
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[at:end])
+        at = end
+    assert fields[0] == b'P6', fields[0]
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[at + 1:]
+
+    def pixel(x, y):
+        i = 3 * (y * width + x)
+        return tuple(pixels[i:i + 3])
     return width, height, pixel
 
 
@@ -86,6 +111,9 @@ class Test(EditingTest):
         self.check('the design becomes Business Cards, 10 per page, in millimetres', self.page_setup)
         self.check('two cards left out, previewed and exported: eight rectangles where the layout puts them',
                    self.preview_and_export)
+        if shutil.which('pdftoppm') and shutil.which('pdfimages'):
+            self.check('exported as a PDF: the rectangle as a path on every card, no picture in the file',
+                       self.export_pdf)
         self.still_running()
 
     def page_setup(self):
@@ -144,6 +172,31 @@ class Test(EditingTest):
               for bx, by in blobs}
         missing = {(r, c) for r in range(5) for c in range(2)} - at
         assert missing == LEFT_OUT, f'cards without a rectangle: {sorted(missing)}, want {sorted(LEFT_OUT)}'
+
+
+    def export_pdf(self):
+        # The preview's window lies over the main window's menus.
+        self.app.click_widget(self.app.find(name='Cancel', role='push button'))
+        wait_until(lambda: not self.app.find_all('exportButton'), 10, 'the preview closed')
+        entries = self.app.open_menu('File')
+        item = entries['Export']
+        self.app.click_widget(item)
+        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
+        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
+        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
+        name = self.app.find(name='File name:', role='text', timeout=10)
+        self.app.click_widget(name)
+        path = os.path.join(self.folder, 'cards.pdf')
+        self.desk.xdotool('type', '--delay', 30, path)
+        self.desk.xdotool('key', 'Return')
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
+        time.sleep(0.5)
+        images = subprocess.run(['pdfimages', '-list', path], capture_output=True, text=True, check=True).stdout
+        assert len(images.splitlines()) == 2, f'the PDF holds pictures:\n{images}'
+        subprocess.run(['pdftoppm', '-r', '30', '-singlefile', path, os.path.join(self.folder, 'cards')], check=True)
+        width, height, pixel = read_ppm(os.path.join(self.folder, 'cards.ppm'))
+        blobs = dark_blobs(width, height, pixel, block=2)
+        assert len(blobs) == 10, f'{len(blobs)} rectangles at {[(round(x), round(y)) for x, y in blobs]} on the page'
 
 
 def main():
