@@ -91,6 +91,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_pictures = new PictureInsertion(*this);
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
+    m_arrange = new ArrangeCommands(*this);
     buildMenus();
     m_canvasMenu = new CanvasMenu(*this);
     buildTimers();
@@ -339,7 +340,7 @@ void TForm1::buildMenus()
     connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("Arrange1")), &QMenu::aboutToShow, this,
-            [this] { m_actions["smartGuides"]->setChecked(m_params.smartguides != 0); });
+            [this] { m_arrange->showSmartGuides(m_actions["smartGuides"]); });
 }
 
 void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
@@ -457,14 +458,8 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         m_params.hints.fill(false);
         showHintChecks();
         break;
-    case MenuCommand::Arrange:
-        if (active)
-            active->applyEdit(active->editor().arrangeSelection(static_cast<editing::ArrangeCommand>(entry.code)));
-        break;
-    case MenuCommand::SmartGuides:
-        m_params.smartguides = m_params.smartguides ? 0 : 1;
-        m_actions["smartGuides"]->setChecked(m_params.smartguides != 0);
-        break;
+    case MenuCommand::Arrange: m_arrange->run(static_cast<editing::ArrangeCommand>(entry.code)); break;
+    case MenuCommand::SmartGuides: m_arrange->toggleSmartGuides(m_actions["smartGuides"]); break;
     }
 }
 

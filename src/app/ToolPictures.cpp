@@ -49,45 +49,6 @@ void magnifier(QPainter& p, bool plus)
         p.drawLine(QPointF(8, 5), QPointF(8, 11));
 }
 
-// The arrange buttons: bars lined up against an ink line (align), spaced evenly (distribute),
-// or a piece in the middle of the card. `vertical` turns the picture a quarter, so that top,
-// middle and bottom are left, centre and right turned.
-void aligned(QPainter& p, int where, bool vertical)
-{
-    p.save();
-    if (vertical) {
-        p.translate(20, 0);
-        p.rotate(90);
-    }
-    const double line = where == 0 ? 3.5 : where == 1 ? 10 : 16.5;
-    const auto bar = [&](double length, double y) {
-        const double left = where == 0 ? 4.5 : where == 1 ? 10 - length / 2 : 16 - length;
-        p.drawRect(QRectF(left, y, length, 4));
-    };
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(114, 159, 207));
-    bar(11, 4.5);
-    bar(6, 11.5);
-    p.setPen(QPen(kInk, 1.4));
-    p.drawLine(QPointF(line, 2), QPointF(line, 18));
-    p.restore();
-}
-
-void distributed(QPainter& p, bool vertical)
-{
-    p.save();
-    if (vertical) {
-        p.translate(20, 0);
-        p.rotate(90);
-    }
-    p.setPen(QPen(kInk, 1));
-    p.setBrush(QColor(114, 159, 207));
-    p.drawRect(QRectF(2.5, 6.5, 3, 8));
-    p.drawRect(QRectF(8.5, 3.5, 3, 13));
-    p.drawRect(QRectF(14.5, 5.5, 3, 10));
-    p.restore();
-}
-
 void curvedArrow(QPainter& p, bool redo)
 {
     p.save();
@@ -317,23 +278,6 @@ void draw(QPainter& p, int button)
         }
         break;
     }
-    case 37: aligned(p, 0, false); break;   // align left
-    case 38: aligned(p, 1, false); break;   // align centre
-    case 39: aligned(p, 2, false); break;   // align right
-    case 40: aligned(p, 0, true); break;    // align top
-    case 41: aligned(p, 1, true); break;    // align middle
-    case 42: aligned(p, 2, true); break;    // align bottom
-    case 43: distributed(p, false); break;
-    case 44: distributed(p, true); break;
-    case 45:   // centre on the card
-        page(p, QRectF(2.5, 3.5, 15, 13));
-        p.setPen(QPen(kInk, 1, Qt::DotLine));
-        p.drawLine(QPointF(10, 4), QPointF(10, 16));
-        p.drawLine(QPointF(3, 10), QPointF(17, 10));
-        p.setPen(QPen(kInk, 1));
-        p.setBrush(QColor(114, 159, 207));
-        p.drawRect(QRectF(6.5, 7.5, 7, 5));
-        break;
     default: break;
     }
 }
