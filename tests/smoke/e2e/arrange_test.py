@@ -11,11 +11,11 @@ the other's right edge. Exits 77 (skipped) when a tool it needs is missing.
 
 import os
 import struct
+import subprocess
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from editing_test import Test as EditingTest, run_test  # noqa: E402
-from repaint_test import box  # noqa: E402
 from tools_test import fields  # noqa: E402
 
 TIME_LIMIT_S = 200
@@ -58,17 +58,28 @@ class Test(EditingTest):
         self.app.click_widget(self.app.find('bmenu9'))      # the pointer ends the typing
         texts = self.live(self.save_and_read(), TEXT_KIND)
         assert len(texts) == 1, f'{len(texts)} texts saved'
-        typed = fields(texts[0]['block'])
+        typed = fields(texts[0]["block"])
         self.app.click(*self.on_screen(((typed['x1'] + typed['x2']) // 2, typed['y1'] - 5)))
         self.choose('Arrange', 'Centre on Card')
         records = self.save_and_read()
         texts = self.live(records, TEXT_KIND)
         assert len(texts) == 1, f'{len(texts)} texts saved'
-        min_x, min_y, max_x, max_y = box(texts[0]['block'])
+        min_x, min_y, max_x, max_y = self.text_box()
         width, height = self.card(records)
         off = ((min_x + max_x) / 2 - width / 2, (min_y + max_y) / 2 - height / 2)
         assert max(abs(off[0]), abs(off[1])) <= 1, \
             f'the text box {(min_x, min_y, max_x, max_y)} is off the centre of the {width} x {height} card by {off}'
+
+    def text_box(self):
+        """The saved text's box as the program lays it out on opening the file (the file keeps only
+        its baseline)."""
+        writer = os.path.abspath(sys.argv[2])
+        out = subprocess.run([writer, '--text-boxes', self.design], capture_output=True, text=True, timeout=30,
+                             env=dict(os.environ, QUILLMARK_DPI='96'))
+        assert out.returncode == 0, out.stderr
+        boxes = [tuple(int(v) for v in line.split()) for line in out.stdout.splitlines()]
+        assert len(boxes) == 1, f'{len(boxes)} text boxes: {out.stdout}'
+        return boxes[0]
 
     def magenta_down(self, screen, at, x):
         return sum(screen.pixel(*at((x, y))) == MAGENTA for y in range(20, 320))
