@@ -247,18 +247,38 @@ TEST_F(ArrangeTest, EachCommandLinesUpWhatIsSeenInOneStepThatUndoes)
         EXPECT_FALSE(editor.commands().canUndo);
     }
 
-    // Centring on the card moves the selection as one piece.
-    select({1, 4});
-    const auto before = livePlacements(design);
-    const Extent rectWas = unitExtent(1), textWas = unitExtent(4);
-    editor.arrangeSelection(C::CentreOnCard);
-    const Extent both = unitExtent(1).united(unitExtent(4));
-    EXPECT_NEAR(both.centreX(), 300, 0.5);
-    EXPECT_NEAR(both.centreY(), 250, 0.5);
-    EXPECT_EQ(unitExtent(4).left - unitExtent(1).left, textWas.left - rectWas.left);
-    EXPECT_EQ(unitExtent(4).top - unitExtent(1).top, textWas.top - rectWas.top);
-    ASSERT_TRUE(editor.undo());
-    EXPECT_EQ(livePlacements(design), before);
+    // Centring on the card moves the selection (a rectangle, a text and a group) as one piece,
+    // on one axis or both.
+    const struct
+    {
+        C command;
+        bool x, y;
+    } centrings[] = {
+        {C::CentreOnCard, true, true},
+        {C::CentreOnCardHorizontally, true, false},
+        {C::CentreOnCardVertically, false, true},
+    };
+    for (const auto& c : centrings) {
+        SCOPED_TRACE(int(c.command));
+        select({1, 4, 5});
+        const auto before = livePlacements(design);
+        std::vector<Extent> was;
+        for (const std::int32_t u : {1, 4, 5})
+            was.push_back(unitExtent(u));
+        const Extent allWas = was[0].united(was[1]).united(was[2]);
+        editor.arrangeSelection(c.command);
+        const Extent all = unitExtent(1).united(unitExtent(4)).united(unitExtent(5));
+        EXPECT_NEAR(all.centreX(), c.x ? 300 : allWas.centreX(), c.x ? 0.5 : 0);
+        EXPECT_NEAR(all.centreY(), c.y ? 250 : allWas.centreY(), c.y ? 0.5 : 0);
+        const double byX = unitExtent(1).left - was[0].left, byY = unitExtent(1).top - was[0].top;
+        for (const std::int32_t u : {4, 5}) {
+            EXPECT_EQ(unitExtent(u).left - was[std::size_t(u == 4 ? 1 : 2)].left, byX) << u;
+            EXPECT_EQ(unitExtent(u).top - was[std::size_t(u == 4 ? 1 : 2)].top, byY) << u;
+        }
+        ASSERT_TRUE(editor.undo());
+        EXPECT_EQ(livePlacements(design), before);
+        EXPECT_FALSE(editor.commands().canUndo);
+    }
 }
 
 TEST_F(ArrangeTest, ACommandThatCannotApplyDoesNothingAndMakesNoStep)
