@@ -118,6 +118,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_firstTimeSetup->start();
     Timer5->start();
 
+    m_windows->showProgramTitle();
     resize(936, 637 + menuBar()->sizeHint().height());
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -691,6 +692,8 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::hostHidden(int code, bool completed)
 {
+    // Page Setup may have given the design, or new designs, another type.
+    m_windows->showProgramTitle();
     if (panels::FineTunePanel* panel = m_pages->panel())
         panel->reloadLists();
     const bool clipEditor = code == kInsertPictureCode || code == app::code(HostPanel::EditClip)

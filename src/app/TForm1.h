@@ -99,7 +99,10 @@ public:
         m_printing->confirmPrintSelection(windowId, selection, preview);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
-    void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
+    editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor) override
+    {
+        return m_pictures->insertClips(clipEditor);
+    }
 
     // --- DocumentHost ----------------------------------------------------------------------
     bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }

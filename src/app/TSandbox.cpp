@@ -181,7 +181,13 @@ QString TSandbox::title() const
     return name.isEmpty() ? QStringLiteral("Untitled ") + m_untitledNumber : name;
 }
 
-void TSandbox::refreshTitle() { setWindowTitle(title()); }
+void TSandbox::refreshTitle()
+{
+    setWindowTitle(title() + QStringLiteral("[*]"));
+    showModified();
+}
+
+void TSandbox::showModified() { setWindowModified(design().header() && design().modified() != 0); }
 
 void TSandbox::applyZoom(double zoom)
 {
@@ -415,6 +421,7 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         m_host.commandsChanged(*this);
     if (outcome.clipEditorAsked)
         m_host.clipEditorAsked(*this);
+    showModified();
     // A tool's click, or an edit of a text begun or ended, moves the instructions on.
     const Gesture now{m_editor.editState(), m_editor.sequence().clickCount()};
     if (now != m_gesture) {
@@ -539,6 +546,11 @@ void TSandbox::scrolledY(int position)
     canvasChanged();
 }
 
-void TSandbox::canvasChanged() { Image1->update(); }
+void TSandbox::canvasChanged()
+{
+    Image1->update();
+    // Every edit repaints what it changed.
+    showModified();
+}
 
 } // namespace quillmark::app

@@ -67,6 +67,8 @@ public:
     void setPrintSelection(const QString& selection) { m_printSelection = selection; }
     // The file name without folder and extension, or "Untitled" and the untitled number.
     QString title() const;
+    // The window's title: the title with the unsaved-changes mark ("[*]", shown while the design
+    // is modified), which follows every edit and save.
     void refreshTitle();
 
     int tool() const { return m_editor.tool(); }
@@ -128,6 +130,7 @@ private:
     void scrolledX(int position);
     void scrolledY(int position);
     void canvasChanged();
+    void showModified();
     void pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input);
     void rulerEvent(RulerStrip& ruler, RulerStrip::PointerEvent kind, const editing::RulerInput& input);
     void applyOutcome(const editing::EditOutcome& outcome);

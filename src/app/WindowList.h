@@ -44,6 +44,9 @@ public:
     QList<TSandbox*> sandboxes() const;          // in window order, without the closing ones
     QStringList windowTitles() const;
     TSandbox* byId(std::int32_t windowId) const;
+    // The window whose design was read from or saved to the file at `path` (the same file on
+    // the disk, however the path is written), or null.
+    TSandbox* showingFile(const QString& path) const;
 
     // A new document window, placed as the next of a cascade, not yet shown.
     TSandbox* create();
@@ -56,6 +59,9 @@ public:
     void removeEntry(std::int32_t windowId);
     // Checks the active window's entry and shows its title in the Current File entries.
     void checkEntry();
+    // The main window's title names the design type of the active design (of new designs while
+    // none is open or the active one has no type).
+    void showProgramTitle();
     // A window is being destroyed: another one takes over, and the program is reset when it
     // was the last.
     void windowDestroyed(TSandbox* window, std::int32_t windowId);

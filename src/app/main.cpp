@@ -54,6 +54,17 @@ int main(int argc, char** argv)
     }
 
     if (!displayAvailable()) {
+        // A mistyped option is named even where no window could open; Qt's own options, one dash
+        // long, mean nothing without a display and are left to the message below.
+        QStringList ours;
+        for (const QString& arg : arguments)
+            if (!arg.startsWith(QLatin1Char('-')) || arg.startsWith(QLatin1String("--")))
+                ours << arg;
+        QStringList paths;
+        if (const auto problem = quillmark::app::windowArguments(ours, paths)) {
+            std::fprintf(stderr, "quillmark: %s (quillmark --help lists the options)\n", qPrintable(*problem));
+            return 2;
+        }
         std::fputs("quillmark: no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set),\n"
                    "so the program's window cannot open. Run it from a desktop session, or under\n"
                    "xvfb-run, or use a command-line mode:\n\n",

@@ -273,16 +273,24 @@ ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& 
     return readFrom(source, target, options);
 }
 
+std::optional<FileError> missingFile(const QString& rawPath)
+{
+    const QString path = rawPath.trimmed();
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile())
+        return std::nullopt;
+    const QString why = path.isEmpty() ? QStringLiteral("No file name was given.")
+                        : info.isDir() ? QStringLiteral("This is a folder, not a design file.")
+                                       : QStringLiteral("The file does not exist.");
+    return FileError{FileError::Kind::NotFound, path, why};
+}
+
 ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOptions& options)
 {
     ReadResult result;
     const QString path = rawPath.trimmed();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
-        const QString why = path.isEmpty() ? QStringLiteral("No file name was given.")
-                            : info.isDir() ? QStringLiteral("This is a folder, not a design file.")
-                                           : QStringLiteral("The file does not exist.");
-        result.error = FileError{FileError::Kind::NotFound, path, why};
+    if (auto missing = missingFile(path)) {
+        result.error = std::move(missing);
         return result;
     }
     QFile file(path);

@@ -259,13 +259,16 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     const SheetLayout layout = layoutSheet(*header, device, options.metrics);
     if (!layout.problem.isEmpty())
         return error(ExportError::Kind::CannotDraw, path, layout.problem);
+    // Drawn from a copy: the progress callback may let a window's events (and its edits) run,
+    // and the picture's bands are drawn on a thread of their own.
+    const document::itemList_t drawn = document::liveCopy(design);
     // One of the two is used: the sheet as one picture, or every item as what it is.
     std::optional<SheetRenderer> renderer;
     std::optional<VectorPdf> vector;
     if (options.pdf.kind == PdfKind::Picture)
-        renderer.emplace(design, layout, options.selection, options.effects, options.metrics);
+        renderer.emplace(drawn, layout, options.selection, options.effects, options.metrics);
     else
-        vector.emplace(design, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
+        vector.emplace(drawn, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -290,7 +293,7 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                 progress = [&, copy](std::int32_t done, std::int32_t total) {
                     return options.progress(copy * total + done, options.copies * total);
                 };
-            outcome = renderer ? paintSheet(painter, *renderer, progress)
+            outcome = renderer ? paintSheetDrawingAhead(painter, *renderer, progress)
                                : vector->paint(painter, progress, copy + 1 < options.copies);
         }
         painter.end();

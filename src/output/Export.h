@@ -134,9 +134,10 @@ struct PdfSheetOptions
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
-// design's paper size per copy. A vector PDF (VectorPdf) holds every item as what it is, laid
-// out at `dpi`, with shadows and 3-D surfaces as pictures at that resolution; a picture PDF holds
-// the sheet drawn at `dpi` in tiles. Replaces `path` only when the whole file was written.
+// design's paper size per copy, drawn from a copy of the design. A vector PDF (VectorPdf) holds
+// every item as what it is, laid out at `dpi`, with shadows and 3-D surfaces as pictures at that
+// resolution; a picture PDF holds the sheet drawn at `dpi` (in bands, on a thread of their own)
+// and sent in tiles. Replaces `path` only when the whole file was written.
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
                                       const PdfSheetOptions& options);
 

@@ -6,7 +6,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace quillmark::output {
 
@@ -162,22 +166,163 @@ std::int32_t bandRows(std::int32_t width, std::int64_t bandBytes, std::int32_t t
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(tileRows, 1, 1 << 16) * tileSize);
 }
 
+namespace {
+
+constexpr std::int32_t kTile = 512;
+
+// How the tiles of a sheet are counted, and sent band by band.
+class TileSender
+{
+public:
+    TileSender(QPainter& painter, QSize picture, const SheetProgress& progress)
+        : m_painter(painter), m_progress(progress),
+          m_total(((picture.width() + kTile - 1) / kTile) * ((picture.height() + kTile - 1) / kTile))
+    {
+        // PDF output (files and the spool files of printers) would store the tiles as JPEG
+        // otherwise.
+        m_painter.setRenderHint(QPainter::LosslessImageRendering);
+    }
+
+    // The progress callback with the tiles sent so far; false: cancelled.
+    bool goOn() const { return !m_progress || m_progress(m_done, m_total); }
+
+    // False when cancelled between two tiles.
+    bool send(const QImage& band, std::int32_t top)
+    {
+        for (const QRect& tile : sheetTiles(band.size(), kTile)) {
+            // Each tile is a picture of its own, drawn at its device position and size.
+            m_painter.drawImage(QPoint(tile.x(), tile.y() + top), band.copy(tile));
+            ++m_done;
+            if (!goOn())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QPainter& m_painter;
+    const SheetProgress& m_progress;
+    std::int32_t m_total;
+    std::int32_t m_done = 0;
+};
+
+// Draws the bands of a sheet in order on a thread of its own. It starts a band only once the one
+// before has been taken, so that it never holds more than one band beside the caller's.
+class BandsAhead
+{
+public:
+    enum class Taken { Band, NotYet, Failed };
+
+    BandsAhead(SheetRenderer& renderer, std::int32_t rows)
+        : m_renderer(renderer), m_rows(rows), m_thread([this] { run(); })
+    {
+    }
+
+    ~BandsAhead()
+    {
+        stop();
+        m_thread.join();
+    }
+
+    // The next band into `band` with its first row, waiting at most `wait` (forever when unset).
+    Taken take(QImage& band, std::int32_t& top, std::optional<std::chrono::milliseconds> wait)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto arrived = [this] { return m_ready || m_failed; };
+        if (wait)
+            m_changed.wait_for(lock, *wait, arrived);
+        else
+            m_changed.wait(lock, arrived);
+        if (m_ready) {
+            band = QImage();          // the old band goes before the new one is taken
+            band = std::move(m_ready->image);
+            top = m_ready->top;
+            m_ready.reset();
+            m_changed.notify_all();
+            return Taken::Band;
+        }
+        return m_failed ? Taken::Failed : Taken::NotYet;
+    }
+
+    // The thread stops after the band it is drawing.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+
+    // Waits at most `wait` for the thread to have stopped.
+    bool stopped(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, wait, [this] { return m_finished; });
+    }
+
+private:
+    struct Band
+    {
+        QImage image;
+        std::int32_t top = 0;
+    };
+
+    void run()
+    {
+        const QSize picture = m_renderer.layout().picture;
+        for (std::int32_t top = 0; top < picture.height(); top += m_rows) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || !m_ready; });
+                if (m_stop)
+                    break;
+            }
+            QImage band;
+            try {
+                band = QImage(picture.width(), std::min(m_rows, picture.height() - top), kSheetFormat);
+                if (!band.isNull())
+                    m_renderer.renderBand(band, top);
+            } catch (...) {
+                // Nothing may leave a thread: a failed allocation inside the drawing ends the sheet.
+                band = QImage();
+            }
+            std::lock_guard lock(m_mutex);
+            if (band.isNull()) {
+                m_failed = true;
+                m_changed.notify_all();
+                break;
+            }
+            m_ready = Band{std::move(band), top};
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    SheetRenderer& m_renderer;
+    const std::int32_t m_rows;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Band> m_ready;
+    bool m_stop = false;
+    bool m_failed = false;
+    bool m_finished = false;
+    std::thread m_thread;             // last: it starts once everything above is set up
+};
+
+} // namespace
+
 PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress, std::int64_t bandBytes)
 {
     const SheetLayout& l = renderer.layout();
     if (!l.problem.isEmpty())
         return PaintOutcome::CannotDraw;
-    constexpr std::int32_t kTile = 512;
     const QSize picture = l.picture;
     const std::int32_t rows = bandRows(picture.width(), bandBytes, kTile);
-    const std::int32_t total =
-        ((picture.width() + kTile - 1) / kTile) * ((picture.height() + kTile - 1) / kTile);
-    std::int32_t done = 0;
-    // PDF output (files and the spool files of printers) would store the tiles as JPEG otherwise.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
+    TileSender tiles(painter, picture, progress);
     QImage band;
     for (std::int32_t top = 0; top < picture.height(); top += rows) {
-        if (progress && !progress(done, total))
+        if (!tiles.goOn())
             return PaintOutcome::Cancelled;
         const std::int32_t height = std::min(rows, picture.height() - top);
         if (band.height() != height) {
@@ -187,13 +332,48 @@ PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetP
                 return PaintOutcome::OutOfMemory;
         }
         renderer.renderBand(band, top);
-        for (const QRect& tile : sheetTiles(band.size(), kTile)) {
-            // Each tile is a picture of its own, drawn at its device position and size.
-            painter.drawImage(QPoint(tile.x(), tile.y() + top), band.copy(tile));
-            ++done;
-            if (progress && !progress(done, total))
-                return PaintOutcome::Cancelled;
+        if (!tiles.send(band, top))
+            return PaintOutcome::Cancelled;
+    }
+    return PaintOutcome::Done;
+}
+
+PaintOutcome paintSheetDrawingAhead(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress,
+                                    std::int64_t bandBytes)
+{
+    const SheetLayout& l = renderer.layout();
+    if (!l.problem.isEmpty())
+        return PaintOutcome::CannotDraw;
+    const QSize picture = l.picture;
+    const std::int32_t rows = bandRows(picture.width(), bandBytes, kTile);
+    TileSender tiles(painter, picture, progress);
+    BandsAhead ahead(renderer, rows);
+    // Without a progress callback nobody waits for events: the bands are awaited in one go.
+    const std::optional<std::chrono::milliseconds> slice =
+        progress ? std::optional(std::chrono::milliseconds(kAwaitMs)) : std::nullopt;
+    const auto end = [&](PaintOutcome outcome) {
+        // The band being drawn is finished first; the caller's events go on meanwhile.
+        ahead.stop();
+        while (!ahead.stopped(std::chrono::milliseconds(kAwaitMs)))
+            tiles.goOn();
+        return outcome;
+    };
+    QImage band;
+    for (std::int32_t sent = 0; sent < picture.height(); sent += rows) {
+        if (!tiles.goOn())
+            return end(PaintOutcome::Cancelled);
+        std::int32_t top = 0;
+        for (;;) {
+            const BandsAhead::Taken taken = ahead.take(band, top, slice);
+            if (taken == BandsAhead::Taken::Band)
+                break;
+            if (taken == BandsAhead::Taken::Failed)
+                return end(PaintOutcome::OutOfMemory);
+            if (!tiles.goOn())
+                return end(PaintOutcome::Cancelled);
         }
+        if (!tiles.send(band, top))
+            return end(PaintOutcome::Cancelled);
     }
     return PaintOutcome::Done;
 }

@@ -79,6 +79,16 @@ enum class PaintOutcome { Done, Cancelled, OutOfMemory, CannotDraw };
 PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress = {},
                 std::int64_t bandBytes = 48ll << 20);
 
+// The same, with the bands drawn on a thread of their own, one band ahead of the tiles sent here:
+// the calling thread (a window's, which alone may paint on a printer) only sends tiles, and
+// `progress` is also called while a band is awaited, about every kAwaitMs, which is where a
+// window keeps its events going and hears Cancel. At most two bands are held at once. The
+// renderer, with the design and effects it borrows, is used from that thread until this returns:
+// nothing may change them meanwhile, so a window hands it a copy of its design (liveCopy).
+inline constexpr int kAwaitMs = 10;
+PaintOutcome paintSheetDrawingAhead(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress = {},
+                                    std::int64_t bandBytes = 48ll << 20);
+
 // Band height, in rows, for a picture of `width` pixels within `bandBytes`: whole tile rows, at
 // least one.
 std::int32_t bandRows(std::int32_t width, std::int64_t bandBytes, std::int32_t tileSize = 512);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editing/ClipInsert.h"
 #include "shell/HostCodes.h"
 
 #include <QString>
@@ -100,10 +101,11 @@ public:
     virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
-    // The clip editor's Insert into the active design (nothing without one), in the editor's
-    // mode. New clips are painted shortly after, with the hint about where they went; an edited
-    // clip is shown selected on the clip page.
-    virtual void insertClips(const editing::ClipEditor& clipEditor) = 0;
+    // The clip editor's Insert into the active design, in the editor's mode (a new picture goes
+    // into a new design when none is open). New clips are painted shortly after, with the hint
+    // about where they went; an edited clip is shown selected on the clip page. What refused the
+    // insert comes back, the design untouched: None when it went in.
+    virtual editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor) = 0;
     // The design takes a page setup for a design type: its card area, unit and scales change, its
     // window lays out its rulers and scroll range again and is repainted.
     virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;

@@ -197,7 +197,7 @@ const std::vector<Value>& valueTable()
         t.push_back(integer("bpolyshape", &TParams::bpolyshape));
         t.push_back(integer("bpolystate", &TParams::bpolystate));
         t.push_back(integer("picndx", &TParams::picndx, 1, 9));
-        t.push_back(integer("expndx", &TParams::expndx, 1, 2));
+        t.push_back(integer("expndx", &TParams::expndx, 1, 4));
         t.push_back(integer("pdfkind", &TParams::pdfkind, 1, 2));
         t.push_back(integer("pdfpix", &TParams::pdfpix, 1, 64));
         t.push_back(integer("clframe", &TParams::clframe, 0, 1));

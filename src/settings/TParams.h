@@ -151,7 +151,7 @@ struct TParams
     QString picidr;
     std::int32_t picndx = 1;
     QString expdir;
-    std::int32_t expndx = 1;
+    std::int32_t expndx = 1;                  // export type: 1 JPEG, 2 bitmap, 3 PNG, 4 PDF
     std::int32_t pdfkind = 1;                 // PDF: 1 every item as what it is, 2 one picture
     std::int32_t pdfpix = 40;                 // vector PDF: megapixels a picture keeps at most
     std::array<bool, kHintCount> hints;

@@ -30,6 +30,9 @@ cp card.qlmk labels        # a design under a name that is not a design's
 expect 2 'unknown option "--no-such-option"' -- --no-such-option
 expect 2 'unknown option "--no-such-option"' -- card.qlmk --no-such-option
 expect 2 'unknown option "--stock"' -- --new --stock X -o f.qlmk
+# Also where no window could open at all.
+(unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; expect 2 'unknown option "--no-such-option"' -- --no-such-option) || exit 1
+(unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; expect 2 'no display is available' -- card.qlmk) || exit 1
 [ ! -e f.qlmk ] && [ ! -e X ] || fail "--new with an unknown option wrote a file"
 expect 2 'unknown option "-x"' -- --dump card.qlmk -x
 expect 2 '--copies does not go with --dump' -- --dump card.qlmk --copies 2

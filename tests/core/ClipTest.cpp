@@ -384,6 +384,13 @@ TEST_F(ClipDrawTest, DegenerateOrFailingClipsDrawNothingAndSayWhy)
         EXPECT_EQ(canvas, untouched);
     }
 
+    // A frame weight from a damaged file would grow a small clip into gigabytes on every side.
+    itemRec_t* framed = addClip(QRect(10, 10, 1000, 1000), QRect(0, 0, 40, 30));
+    framed->item.frameOn = 1;
+    framed->item.lineWeight = 1e6;
+    EXPECT_EQ(draw(*framed).status, ClipStatus::TooLarge);
+    EXPECT_EQ(canvas, untouched);
+
     // The picture is missing, not decodable, or of a type that does not exist.
     const ClipResult missing = draw(*addClip(QRect(10, 10, 40, 30), QRect(0, 0, 40, 30), 99));
     EXPECT_EQ(missing.status, ClipStatus::PictureFailed);

@@ -153,7 +153,7 @@ TEST(Settings, ValuesOutOfRangeOrOfTheWrongKindKeepTheirDefaults)
 {
     MemorySettingsStore store;
     const struct { const char* name; QVariant value; } ignored[] = {
-        {"picndx", 10}, {"lgtdir", 4}, {"expndx", 3}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
+        {"picndx", 10}, {"lgtdir", 4}, {"expndx", 5}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
         {"pgsetb1", 3}, {"2pgsetd3", 2}, {"liplas", 256}, {"clframe", -1}, {"pdfkind", 0}, {"pdfpix", 65},
         {"tsize", QStringLiteral("abc")}, {"polysides", QStringLiteral("0x10")},
         {"tbold", QStringLiteral(" 700")}, {"tfont", 17}, {"gridx1", 5},

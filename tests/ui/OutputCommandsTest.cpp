@@ -7,11 +7,13 @@
 #include "output/PageSetup.h"
 #include "output/Presets.h"
 #include "output/ui/OutputCommands.h"
+#include "output/ui/SheetPrinter.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace quillmark {
 namespace {
@@ -135,6 +138,65 @@ TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
     EXPECT_EQ(readAll(target), QByteArray("kept"));
 }
 
+// Picks a type in the dialog's list as a user does.
+void chooseType(QFileDialog* dialog, const QString& filter)
+{
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    const int index = types->findText(filter);
+    ASSERT_GE(index, 0) << filter.toStdString();
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(filter);
+}
+
+// A name typed without an extension is written as the type chosen in the list, and the type is
+// the one the next export starts with. The preview's picture offers only what a picture can be.
+TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
+{
+    Watchdog watchdog;
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    settings::TParams params(kScreen);
+    params.expdir = dir.path();
+    const struct { const char* filter; const char* name; const char* written; const char* starts; int remembered; } cases[] = {
+        {"PNG Images (*.png)", "card", "card.png", "\x89PNG", 3},
+        {"Bitmaps (*.bmp)", "card", "card.bmp", "BM", 2},
+        {"PDF Documents (*.pdf)", "sheet", "sheet.pdf", "%PDF-", 4},
+        {"JPEG Image Files (*.jpg *.jpeg)", "photo", "photo.jpg", "\xFF\xD8", 1},
+        {"PNG Images (*.png)", "named.bmp", "named.bmp", "BM", 3},   // a typed extension decides
+    };
+    QString previous = QStringLiteral("JPEG Image Files (*.jpg *.jpeg)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString startFilter;
+        answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            startFilter = dialog->selectedNameFilter();
+            chooseType(dialog, QString::fromLatin1(c.filter));
+            chooseFile(dialog, dir.filePath(QString::fromLatin1(c.name)));
+        });
+        EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+        EXPECT_EQ(startFilter, previous);
+        EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(c.written))).startsWith(c.starts));
+        EXPECT_EQ(params.expndx, c.remembered);
+        previous = QString::fromLatin1(c.filter);
+    }
+
+    const QImage preview(40, 30, QImage::Format_RGB32);
+    params.expndx = 4;
+    QStringList offered;
+    answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        offered = dialog->nameFilters();
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
+        chooseType(dialog, QStringLiteral("PNG Images (*.png)"));
+        chooseFile(dialog, dir.filePath(QStringLiteral("preview")));
+    });
+    EXPECT_TRUE(output::ui::exportPicture(nullptr, preview, params));
+    EXPECT_FALSE(offered.join(u' ').contains(QStringLiteral("pdf"), Qt::CaseInsensitive)) << offered.join(u',').toStdString();
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("preview.png"))).startsWith("\x89PNG"));
+}
+
 TEST(OutputCommands, ExportNeverWritesOverADesign)
 {
     Watchdog watchdog;
@@ -170,6 +232,29 @@ TEST(OutputCommands, ExportNeverWritesOverADesign)
     }
     EXPECT_EQ(readAll(disguised), designBytes);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.qlmk"))));
+}
+
+// While a sheet prints the window's events run, and with them anything that may change or close
+// the design: the bands are drawn from a copy, so the print goes on to the end unharmed.
+TEST(OutputCommands, APrintOutlivesTheDesignItWasStartedFrom)
+{
+    QTemporaryDir dir;
+    auto design = std::make_unique<document::itemList_t>();
+    buildLetterDesign(*design);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("sheet.pdf")));
+    printer.setResolution(150);
+    output::ui::choosePaper(printer, *design, kScreen);
+    int calls = 0;
+    const auto closeTheWindow = [&](std::int32_t, std::int32_t) {
+        ++calls;
+        design.reset();
+        return true;
+    };
+    EXPECT_EQ(output::ui::printSheet(printer, *design, QString(), nullptr, closeTheWindow, kScreen), std::nullopt);
+    EXPECT_GT(calls, 1);
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("sheet.pdf"))).startsWith("%PDF-"));
 }
 
 TEST(OutputCommands, ExportToPdfRunsWithItsProgress)

@@ -7,12 +7,15 @@
 #include "render/CanvasView.h"
 #include "settings/TParams.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 
 namespace quillmark::test {
 
@@ -85,6 +88,48 @@ TEST_F(PageSetupWindowTest, EachUnitKeepsItsOwnValuesAndLandscapeTwiceTurnsOnce)
     EXPECT_EQ(box(0)->text(), QStringLiteral("210"));
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
     EXPECT_EQ(presetShown(), 0);
+}
+
+// The sample fills its area from the first look, for a design and for new files alike: it was
+// drawn for the scroll area's size before layout, about 20 pixels tall, until a field changed.
+TEST_F(PageSetupWindowTest, TheSampleIsScaledToItsAreaFromTheStart)
+{
+    start();
+    for (const char* entry : {"pageSetupCurrent", "pageSetupNew", "pageSetupCurrent"}) {
+        SCOPED_TRACE(entry);
+        open(entry);
+        ASSERT_TRUE(waitUntil([&] { return host->isVisible() && !sample().isNull(); }));
+        spin(50);
+        const QSize area = control<QScrollArea>(QStringLiteral("sampleArea"))->viewport()->size();
+        // Portrait paper: its height is 0.9 of the area's shorter side.
+        EXPECT_NEAR(sample().height(), 0.9 * std::min(area.width(), area.height()), 3)
+            << area.width() << "x" << area.height();
+        host->hideHost();
+    }
+}
+
+// Apply hides the window it was pressed in: the design's window is the active one again, and the
+// program's title names the type the design has now.
+TEST_F(PageSetupWindowTest, AfterApplyTheDesignsWindowIsActiveAndTheTitleNamesItsType)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    open("pageSetupCurrent");
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == host; }));
+    chooseType(designType::kBusinessCards);
+    apply();
+    EXPECT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), window->parentWidget());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
+
+    // The title follows the active design, not the first one.
+    form->newDesign();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->windows().bringToFront(*window);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
 }
 
 TEST_F(PageSetupWindowTest, APresetEditedAwayIsMatchedAgain)

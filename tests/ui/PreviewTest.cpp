@@ -17,6 +17,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -317,6 +318,15 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
             const QPoint inBox(at(26 + (column - 1) * 84 + 20), at(25 + (row - 1) * 62 + 20));
             EXPECT_EQ(picture.pixelColor(inBox), excluded ? QColor(Qt::white) : QColor(Qt::black));
         }
+
+    // Shown at its size on the screen, the sheet is not said to be scaled to fit; the window
+    // prints from its own Print button, the only one.
+    const QString notes = previewPanel()->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+    EXPECT_FALSE(notes.contains(QStringLiteral("scaled to fit"))) << notes.toStdString();
+    int printButtons = 0;
+    for (const QPushButton* button : host("TFormX")->findChildren<QPushButton*>())
+        printButtons += button->isVisible() && button->text() == QStringLiteral("Print");
+    EXPECT_EQ(printButtons, 1);
 }
 
 TEST_F(PreviewTest, TheScrollBarsOfALandscapeSheetShowTheirHandleWhereTheViewIs)

@@ -57,6 +57,36 @@ TEST_F(ShellTest, NewDesignWindowsCascadeInsideTheWorkspace)
         EXPECT_NE(corners[i], corners[i - 1]);
 }
 
+// The buttons that come with a selection, the clipboard or a group used to raise the window's
+// minimum width: the window grew at the first selection, never shrank, and the canvas jumped.
+TEST_F(ShellTest, ButtonsAppearingInTheToolStripLeaveTheWindowAsItIs)
+{
+    start();
+    spin(50);
+    const QSize size = form->size();
+    const QPoint workspace = form->mdiArea()->mapTo(form.get(), QPoint(0, 0));
+    app::TProcs* strip = form->toolStrip();
+    for (const bool shown : {true, false, true}) {
+        SCOPED_TRACE(shown);
+        strip->showSelectionButtons({shown, shown, shown, shown});
+        spin(50);
+        EXPECT_EQ(form->size(), size);
+        EXPECT_LE(form->minimumSizeHint().width(), size.width());
+        EXPECT_LE(form->minimumWidth(), size.width());
+        EXPECT_EQ(form->mdiArea()->mapTo(form.get(), QPoint(0, 0)), workspace);
+        EXPECT_EQ(strip->button(36)->isVisible(), shown);
+    }
+    // Narrow, the strip keeps its order and is cut at the window's edge; wide, the zoom sits at
+    // the right end again.
+    form->resize(600, size.height());
+    spin(50);
+    EXPECT_EQ(form->width(), 600);
+    EXPECT_LT(strip->button(9)->mapTo(strip, QPoint()).x(), strip->button(36)->mapTo(strip, QPoint()).x());
+    form->resize(1400, size.height());
+    spin(50);
+    EXPECT_GT(strip->zoomLabel()->mapTo(strip, QPoint(strip->zoomLabel()->width(), 0)).x(), strip->width() - 10);
+}
+
 TEST_F(ShellTest, AnOpenThatReusesTheUntouchedWindowChecksItsWindowEntry)
 {
     writeDesignFile(path("card.qlmk"), 1);

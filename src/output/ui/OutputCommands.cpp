@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -22,12 +23,20 @@ namespace quillmark::output::ui {
 
 namespace {
 
-const QStringList kExportFilters = {
-    QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"),
-    QStringLiteral("Bitmaps (*.bmp)"),
-    QStringLiteral("PNG Images (*.png)"),
-    QStringLiteral("PDF Documents (*.pdf)"),
+// The types of the Export dialog in the order of `expndx` (1..4), each with the extension a
+// name typed without one gets.
+struct ExportType
+{
+    const char* filter;
+    const char* extension;
 };
+constexpr ExportType kExportTypes[] = {
+    {"JPEG Image Files (*.jpg *.jpeg)", "jpg"},
+    {"Bitmaps (*.bmp)", "bmp"},
+    {"PNG Images (*.png)", "png"},
+    {"PDF Documents (*.pdf)", "pdf"},
+};
+constexpr int kPdfType = 4;
 
 // Print and export draw with the program's own text, pictures, shadows and 3-D surface.
 render::ItemEffects* outputEffects()
@@ -131,25 +140,44 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
     return !error;
 }
 
-std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered)
 {
     QFileDialog dialog(parent, QObject::tr("Export"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.setNameFilters(kExportFilters);
+    QStringList filters;
+    for (int type = 1; type <= int(std::size(kExportTypes)); ++type)
+        if (type != kPdfType || pdfOffered)
+            filters << QString::fromLatin1(kExportTypes[type - 1].filter);
+    const auto typeOf = [&filters](const QString& filter) {
+        for (int type = 1; type <= int(std::size(kExportTypes)); ++type)
+            if (filter == QLatin1String(kExportTypes[type - 1].filter))
+                return type;
+        return 1;
+    };
+    // A name typed without an extension gets the chosen type's, so that it is written as that type.
+    const auto followType = [&dialog, &typeOf](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(kExportTypes[typeOf(filter) - 1].extension));
+    };
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const int filterIndex = params.expndx == 1 || params.expndx == 2 ? params.expndx : 1;
-    dialog.selectNameFilter(kExportFilters.at(filterIndex - 1));
+    const bool remembered = params.expndx >= 1 && params.expndx <= int(std::size(kExportTypes))
+                            && (params.expndx != kPdfType || pdfOffered);
+    const QString startFilter = QString::fromLatin1(kExportTypes[(remembered ? params.expndx : 1) - 1].filter);
+    dialog.selectNameFilter(startFilter);
+    followType(startFilter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followType);
     if (!params.expdir.isEmpty() && QFileInfo(params.expdir).isDir())
         dialog.setDirectory(params.expdir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
+    const int chosen = typeOf(dialog.selectedNameFilter());
+    QString path = dialog.selectedFiles().constFirst();
+    // A dialog of the desktop may hand the name over as typed.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QString::fromLatin1(kExportTypes[chosen - 1].extension);
     params.expdir = QFileInfo(path).absolutePath();
-    const int chosen = static_cast<int>(kExportFilters.indexOf(dialog.selectedNameFilter())) + 1;
-    if (chosen == 1 || chosen == 2)
-        params.expndx = chosen;
+    params.expndx = chosen;
     // Refused before the question whether to replace it, since Yes could not save it either.
     if (const std::optional<ExportError> refused = refuseDesignTarget(path)) {
         QMessageBox::warning(parent, QObject::tr("Export"), refused->message + QLatin1Char('.'));
@@ -166,7 +194,7 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
 {
     if (!design.header())
         return false;
-    const std::optional<QString> path = askExportPath(parent, params);
+    const std::optional<QString> path = askExportPath(parent, params, true);
     return path && exportDesignTo(parent, design, *path, pdfChoice(params));
 }
 
@@ -174,7 +202,8 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
 {
     if (picture.isNull())
         return false;
-    const std::optional<QString> path = askExportPath(parent, params);
+    // A PDF is drawn from the design, not from a picture: it is not offered here.
+    const std::optional<QString> path = askExportPath(parent, params, false);
     if (!path)
         return false;
     if (const std::optional<ExportError> error = savePicture(picture, *path)) {

@@ -28,19 +28,21 @@ namespace quillmark::output::ui {
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
                  const PdfChoice& pdf = {});
 
-// Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the `expndx`
-// filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
+// Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the type of
+// `expndx`, both remembered in `params`), "Replace the existing file?" for an existing file, then
 // the picture or PDF of every card with progress for the slow formats; a PDF as the settings'
 // PDF options say. True when written.
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params);
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
-// to write, or nothing when the user cancelled or declined. A design's name, or a file that holds
-// a design, is refused with a message (output::refuseDesignTarget).
-std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params);
+// to write, or nothing when the user cancelled or declined. The types offered are JPEG, bitmap,
+// PNG and, with `pdfOffered`, PDF; a name typed without an extension gets the chosen type's. A
+// design's name, or a file that holds a design, is refused with a message
+// (output::refuseDesignTarget).
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered);
 
-// Saves a picture already drawn (the print preview's) through the same dialog; errors are shown
-// in a message box. True when written.
+// Saves a picture already drawn (the print preview's) through the same dialog, which offers the
+// picture types only; errors are shown in a message box. True when written.
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
 
 // Export to a known path with progress and error messages, for callers with a name already.

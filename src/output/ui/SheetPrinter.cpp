@@ -36,7 +36,11 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
                                      render::ItemEffects* effects, const SheetProgress& progress,
                                      const document::ScreenMetrics& metrics)
 {
-    const document::itemRec_t* header = design.header();
+    // The bands are drawn on a thread of their own while this one sends the tiles (a printer
+    // takes its painting here only) and lets the window's events run: that thread draws from a
+    // copy, which nothing the window does meanwhile can change or free.
+    const document::itemList_t copy = document::liveCopy(design);
+    const document::itemRec_t* header = copy.header();
     if (!header)
         return failure(QStringLiteral("the design has no header record"));
 
@@ -50,14 +54,14 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
     device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
     device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
-    SheetRenderer renderer(design, layoutSheet(*header, device, metrics), selection, effects, metrics);
+    SheetRenderer renderer(copy, layoutSheet(*header, device, metrics), selection, effects, metrics);
     if (!renderer.layout().problem.isEmpty())
         return failure(renderer.layout().problem);
 
     QPainter painter;
     if (!painter.begin(&printer))
         return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
-    const PaintOutcome outcome = paintSheet(painter, renderer, progress);
+    const PaintOutcome outcome = paintSheetDrawingAhead(painter, renderer, progress);
     if (outcome != PaintOutcome::Done)
         printer.abort();
     painter.end();

@@ -29,7 +29,9 @@ struct PrintError
 
 // Prints the design's sheet on a printer that is set up (name, copies, resolution, page): the
 // device numbers come from the printer (resolution, printable area, physical page), the sheet
-// is drawn in bands and sent in tiles. A cancelled job is aborted at the printer.
+// is drawn in bands from a copy of the design on a thread of its own and sent in tiles from
+// here, with `progress` called between tiles and while a band is awaited (where a window lets
+// its events run). A cancelled job is aborted at the printer.
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress = {},
                                      const document::ScreenMetrics& metrics = document::screenMetrics());

@@ -128,6 +128,9 @@ TPage::TPage(ShellServices& shell, bool forActiveDesign, QWidget* parent)
     sampleArea->setWidgetResizable(true);
     sampleArea->setAlignment(Qt::AlignCenter);
     sampleArea->setMinimumSize(260, 260);
+    // The sample is scaled to the room it has, which is known only once the scroll area has laid
+    // out its viewport: before that it is a default size about 20 pixels tall.
+    sampleArea->viewport()->installEventFilter(this);
     layout->addWidget(sampleArea, 2);
 
     showPage();
@@ -335,18 +338,14 @@ void TPage::showTypePicture(std::int32_t type)
 
 bool TPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (sampleArea && watched == sampleArea->viewport() && event->type() == QEvent::Resize)
+        redrawSample();
     if (event->type() == QEvent::Enter && m_form.showsList()) {
         const QVariant type = watched->property(kTypeProperty);
         if (type.isValid())
             showTypePicture(type.toInt());
     }
     return HostedPanel::eventFilter(watched, event);
-}
-
-void TPage::resizeEvent(QResizeEvent* event)
-{
-    HostedPanel::resizeEvent(event);
-    redrawSample();
 }
 
 bool TPage::performAction()

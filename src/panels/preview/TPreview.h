@@ -52,8 +52,7 @@ private:
     QLabel* Label1 = nullptr;           // what is happening
     QScrollArea* ScrollBox1 = nullptr;
     CardPicture* Image3 = nullptr;
-    QWidget* notes = nullptr;           // the texts and buttons shown with the picture
-    QPushButton* printButton = nullptr;
+    QWidget* notes = nullptr;           // the texts and the export button shown with the picture
     QPushButton* exportButton = nullptr;
 };
 

@@ -289,6 +289,12 @@ ClipResult drawClip(PaintTarget& target, const itemRec_t& clip)
         return prepared;
 
     const std::int32_t f = p.frameWidth;
+    // The frame grows the picture on every side; a frame weight from a damaged file must not
+    // turn a small clip into gigabytes.
+    if (f > 0 && !withinLimit(std::int64_t(bitmap.width()) + 2 * std::int64_t(f),
+                              std::int64_t(bitmap.height()) + 2 * std::int64_t(f)))
+        return tooLarge(std::int64_t(bitmap.width()) + 2 * std::int64_t(f),
+                        std::int64_t(bitmap.height()) + 2 * std::int64_t(f));
     CachedClip cache;
     if (p.shape == ClipShape::Rectangle) {
         if (p.rotation == 0) {

@@ -6,26 +6,39 @@ Inserts tests/data/logo.svg (240 x 160: a blue badge on the left) through Insert
 entire image, zooms to 300 % with the Zoom menu and reads the screen: the badge's left side goes
 from the white card to blue within a pixel, where the picture scaled up from its 100 % bitmap
 would pass through paler blues over several. Saves and reads the file back with
-`quillmark --dump`: the picture data record is of type 7 and holds the file byte for byte. Exits 77
-(skipped) when a tool is missing.
+`quillmark --dump`: the picture data record is of type 7 and holds the file byte for byte. Then
+types a text beside it and exports the design as a PDF with File > Export > Exact: the text's font
+is embedded, `pdftotext` finds the text, and the page rasterised by `pdftoppm` at 300 dpi differs
+from the same design exported as a picture at 300 dpi by antialiasing only. Exits 77 (skipped)
+when a tool is missing.
 """
 
 import base64
 import os
+import shutil
 import struct
+import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import desktop  # noqa: E402
 from desktop import DriverError, wait_until  # noqa: E402
 from editing_test import Test as EditingTest, run_test  # noqa: E402
+from output_test import read_bmp, read_ppm  # noqa: E402
 from pictures_test import Test as PicturesTest  # noqa: E402
 
-TIME_LIMIT_S = 150
+TIME_LIMIT_S = 240
 LOGO = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..', 'data', 'logo.svg')
 PICTURE_DATA = 5000000
 SVG = 7
 ZOOM = 3
+TEXT = 'Badge Works'
+TEXT_AT = (60, 250)         # below the logo, in canvas pixels at 100 %
+PDF_DPI = 300
+# Mean difference per channel (of 255) between the PDF rasterised and the exported picture: the
+# two differ in antialiasing along edges and glyphs only.
+MEAN_LIMIT = 2.0
 
 def close(p, q, tolerance):
     return max(abs(a - b) for a, b in zip(p, q)) <= tolerance
@@ -59,6 +72,9 @@ class Test(PicturesTest):
         self.check('the SVG logo goes in as the entire image', self.insert_logo)
         self.check('at 300 % the logo is drawn from its vectors: sharp edges', self.sharp_at_300)
         self.check('the saved file holds the SVG byte for byte', self.saved_svg)
+        if all(shutil.which(t) for t in ('pdftoppm', 'pdffonts', 'pdftotext')):
+            self.check('exported as a PDF: the font embedded, the text found, the page as the exported picture',
+                       self.export_pdf)
         self.still_running()
 
     def insert_logo(self):
@@ -103,6 +119,51 @@ class Test(PicturesTest):
             logo = f.read()
         stored = base64.b64decode(pictures[0]['pictureBase64'])
         assert stored == logo, f'the record holds {len(stored)} bytes, the logo has {len(logo)}'
+
+
+    def export_pdf(self):
+        self.choose('Zoom', '100%')
+        self.choose('Insert', 'Text')
+        self.app.click(*self.on_screen(TEXT_AT))
+        self.app.type_text(TEXT)
+        self.app.click_widget(self.app.find('bmenu9'))      # the pointer ends the typing
+        self.save_and_read()
+        entries = self.app.open_menu('File')
+        item = entries['Export']
+        self.app.click_widget(item)
+        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
+        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
+        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
+        name = self.app.find(name='File name:', role='text', timeout=10)
+        self.app.click_widget(name)
+        path = os.path.join(self.folder, 'logo.pdf')
+        self.desk.xdotool('type', '--delay', 30, path)
+        self.desk.xdotool('key', 'Return')
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
+        time.sleep(0.5)
+
+        def run(*argv):
+            return subprocess.run(argv, capture_output=True, text=True, check=True, timeout=60,
+                                  env=dict(os.environ, QT_QPA_PLATFORM='offscreen')).stdout
+        fonts = run('pdffonts', path).splitlines()[2:]
+        assert fonts and all(line.split()[-5] == 'yes' for line in fonts), 'fonts:\n' + '\n'.join(fonts)
+        words = ' '.join(run('pdftotext', path, '-').split())
+        assert TEXT in words, f'pdftotext finds {words!r}'
+        picture = os.path.join(self.folder, 'logo.bmp')
+        run(self.program_path, '--export', picture, '--dpi-sheet', str(PDF_DPI), self.design)
+        run('pdftoppm', '-r', str(PDF_DPI), '-singlefile', path, os.path.join(self.folder, 'logo'))
+        pw, ph, from_picture = read_bmp(picture)
+        qw, qh, from_pdf = read_ppm(os.path.join(self.folder, 'logo.ppm'))
+        assert abs(pw - qw) <= 1 and abs(ph - qh) <= 1, f'the picture is {pw}x{ph}, the PDF page {qw}x{qh}'
+        total = count = 0
+        for y in range(0, min(ph, qh), 2):
+            for x in range(0, min(pw, qw), 2):
+                a, b = from_picture(x, y), from_pdf(x, y)
+                total += abs(a[0] - b[0]) + abs(a[1] - b[1]) + abs(a[2] - b[2])
+                count += 3
+        mean = total / count
+        print(f'  the PDF at {PDF_DPI} dpi against the exported picture: mean difference {mean:.2f} of 255')
+        assert mean <= MEAN_LIMIT, f'mean difference {mean:.2f}'
 
 
 def main():
