@@ -6,6 +6,9 @@
 namespace quillmark::settings {
 class SettingsStore;
 }
+namespace quillmark::stock {
+struct CatalogSources;
+}
 
 namespace quillmark::app {
 
@@ -18,6 +21,8 @@ struct AppEnvironment
     // The number of the last failed registration step, 0 when all succeeded.
     std::function<std::int32_t()> registerFileType;
     std::function<void()> quit;
+    // Where the stock catalogue reads from; the standard places when unset.
+    std::function<stock::CatalogSources()> stockSources;
 };
 
 } // namespace quillmark::app

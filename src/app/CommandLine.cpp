@@ -2,6 +2,7 @@
 
 #include "app/ReadWarnings.h"
 #include "app/OutputModes.h"
+#include "app/StockModes.h"
 
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
@@ -153,6 +154,8 @@ int newMode(const Arguments& a)
     const QString outPath = a.value("-o");
     if (outPath.isEmpty())
         return fail(QStringLiteral("--new needs -o OUT.qlmk"), 2);
+    if (a.has("--stock"))
+        return newStockDesignMode(a.value("--stock"), outPath);
     // The design a first run of the program makes: factory settings, whose remembered design
     // type brings its page setup. The user's own settings are for the windows, not for scripts.
     itemList_t design;
@@ -196,8 +199,8 @@ int identifyMode(const Arguments& a)
     return 0;
 }
 
-// A mode of the command line: its word (followed by its file unless it is --new), the options it
-// takes besides, and how many words that are not options it needs.
+// A mode of the command line: its word (followed by its file unless it takes none), the options
+// it takes besides, and how many words that are not options it needs (or any number of them).
 struct Mode
 {
     QString word;
@@ -207,6 +210,7 @@ struct Mode
     int positional = 0;
     QString synopsis;
     std::function<int(const Arguments&)> run;
+    bool anyWords = false;
 };
 
 const std::vector<Mode>& modes()
@@ -214,7 +218,9 @@ const std::vector<Mode>& modes()
     static const std::vector<Mode> all = {
         {"--dump", true, {}, {"--accept-invalid"}, 0, "--dump FILE.qlmk [--accept-invalid]", dumpMode},
         {"--build", true, {"-o"}, {}, 0, "--build DESIGN.json -o OUT.qlmk", buildMode},
-        {"--new", false, {"-o"}, {}, 0, "--new -o OUT.qlmk", newMode},
+        {"--new", false, {"-o", "--stock"}, {}, 0, "--new [--stock \"BRAND PART\"] -o OUT.qlmk", newMode},
+        {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
+         [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
         {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options"}, {}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
@@ -295,6 +301,8 @@ std::optional<QString> parse(const QStringList& args, Arguments& a)
     for (const QString& option : given)
         if (option != mode->word && !mode->valueOptions.contains(option) && !mode->switches.contains(option))
             return QStringLiteral("%1 does not go with %2").arg(option, mode->word);
+    if (mode->anyWords)
+        return std::nullopt;
     if (a.positional.size() > mode->positional)
         return QStringLiteral("unexpected \"%1\": quillmark %2").arg(a.positional.at(mode->positional), mode->synopsis);
     if (a.positional.size() < mode->positional)
@@ -336,7 +344,7 @@ QString commandLineUsage()
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
         "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
-        + outputModesUsage()
+        + stockModesUsage() + outputModesUsage()
         + QStringLiteral("Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
 }
 

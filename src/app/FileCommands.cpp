@@ -76,6 +76,13 @@ TSandbox* FileCommands::openPath(const QString& path)
 {
     WindowList& windows = m_form.windows();
     settings::TParams& params = m_form.params();
+    // A design that is open already comes forward: a second window on the same file would save
+    // over the changes made in the first.
+    if (!path.isEmpty() && !isPictureFile(path))
+        if (TSandbox* showing = windows.showingFile(path)) {
+            windows.bringToFront(*showing);
+            return showing;
+        }
     const QList<TSandbox*> open = windows.sandboxes();
     const std::int32_t id = drawIdentifier(0, [&open](std::int32_t v) {
         return std::any_of(open.begin(), open.end(), [v](const TSandbox* w) { return w->windowId() == v; });
@@ -218,9 +225,15 @@ void FileCommands::openRequest(const QString& path)
         m_pendingRequests << path;
         return;
     }
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
+    // A name given on the command line that names no file says so, as File > Open does for a
+    // file it cannot read; the program goes on without it.
+    if (const auto missing = missingFile(path)) {
+        if (!path.isEmpty())
+            showMessage(&m_form, MessageKind::Error,
+                        QStringLiteral("Cannot read the file %1.\n%2").arg(path, missing->message), QMessageBox::Ok);
         return;
+    }
+    const QFileInfo info(path);
     const QString full = QDir::cleanPath(info.absoluteFilePath());
     params.docdir = info.absolutePath();
     addRecent(full);

@@ -30,15 +30,16 @@ public:
     QMenu* reopenMenu() const { return m_reopenMenu; }
 
     // Opens a design file, a picture (as a new design with the picture insertion) or, for an
-    // empty path, a new design. Returns the window it is in.
+    // empty path, a new design. A design that is open already is brought to the front instead.
+    // Returns the window it is in.
     TSandbox* openPath(const QString& path);
     void newDesign();
     void openWithDialog();
     void reopen(int entry);          // 1..16
     void clearRecentFilesAsked();
-    // A path handed over by the desktop (another start of the program): opened as by File ▸
-    // Open when it names an existing file, otherwise ignored. Kept until the first-time setup
-    // is done.
+    // A path handed over by the command line or the desktop (another start of the program):
+    // opened as by File ▸ Open when it names an existing file; a missing file or a folder is
+    // named in a message. Kept until the first-time setup is done.
     void openRequest(const QString& path);
     // Whether a drag carries a design or a picture file.
     bool acceptsDrop(const QMimeData& data) const;

@@ -62,8 +62,14 @@ bool HostWindow::showCode(const panels::HostedPanelRequest& request)
     if (!entry)
         return false;
     panels::HostedPanel* panel = panels::createHostedPanel(request, m_shell, Panel0);
-    if (!panel)
+    if (!panel) {
+        // Asked for something else, the host no longer shows what it held before.
+        hideHost();
+        discardPanel();
+        m_code = 0;
+        m_panelClass.clear();
         return false;
+    }
     if (isVisible())
         rememberPlacement();
     delete m_panel;
@@ -75,6 +81,7 @@ bool HostWindow::showCode(const panels::HostedPanelRequest& request)
 
     setWindowTitle(entry->caption);
     Image1->setText(entry->actionButton);
+    Image1->setEnabled(true);
     Image2->setText(entry->cancelButton.isEmpty() ? QStringLiteral("Cancel") : entry->cancelButton);
     // The first-time setup offers only the system menu: no minimize or maximize box.
     Qt::WindowFlags flags = Qt::Window | Qt::WindowStaysOnTopHint;
@@ -111,7 +118,12 @@ void HostWindow::hideHost()
         return;
     m_hiding = true;
     rememberPlacement();
+    const bool wasActive = isActiveWindow();
     hide();
+    // The window it was opened from takes over, with its active design, as when a dialog closes;
+    // left to itself the desktop may leave no window active.
+    if (QWidget* owner = parentWidget(); owner && wasActive)
+        owner->activateWindow();
     m_hiding = false;
     emit hostHidden(m_code, m_completed);
 }
@@ -124,6 +136,8 @@ void HostWindow::discardPanel()
     m_panel->deleteLater();
     m_panel = nullptr;
 }
+
+void HostWindow::setActionEnabled(bool enabled) { Image1->setEnabled(enabled); }
 
 void HostWindow::actionClicked()
 {

@@ -30,8 +30,9 @@ public:
     ~HostWindow() override;
 
     // Frees the panel it held, creates the panel of the code and shows it where that panel kind
-    // was last shown. False (and nothing shown) when the code has no panel yet, or while the
-    // first-time setup is showing and another code is asked for.
+    // was last shown. False while the first-time setup is showing and another code is asked for
+    // (the setup stays), and when the code has no panel or its panel refuses the request (the
+    // clip editor without a usable clip): then the host hides and the panel it held goes.
     bool showCode(const panels::HostedPanelRequest& request);
     // Saves the placement and hides; the panel stays until the next code replaces it.
     void hideHost();
@@ -39,6 +40,7 @@ public:
     void discardPanel();
     // The first button, as if clicked: for a panel whose own link does the same.
     void runAction() override { actionClicked(); }
+    void setActionEnabled(bool enabled) override;
 
     int code() const { return m_code; }
     panels::HostedPanel* panel() const { return m_panel; }

@@ -1,5 +1,6 @@
 #include "app/MenuTable.h"
 
+#include "editing/Arrange.h"
 #include "shell/HostCodes.h"
 #include "shell/PageCodes.h"
 
@@ -20,6 +21,7 @@ bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
     case MenuEnabling::CanPaste: return state.designOpen && state.canPaste;
     case MenuEnabling::CanJoin: return state.designOpen && state.twoOrMoreUnits;
     case MenuEnabling::CanSplit: return state.designOpen && state.groupedSelected;
+    case MenuEnabling::CanDistribute: return state.designOpen && state.threeOrMoreUnits;
     }
     return false;
 }
@@ -45,6 +47,13 @@ MenuEntry coded(const char* parent, const char* name, const char* caption, C com
 {
     MenuEntry e = action(parent, name, caption, command);
     e.code = code;
+    return e;
+}
+
+MenuEntry arrange(const char* name, const char* caption, editing::ArrangeCommand command, E enabling)
+{
+    MenuEntry e = action("Arrange1", name, caption, C::Arrange, enabling);
+    e.code = static_cast<int>(command);
     return e;
 }
 
@@ -77,6 +86,7 @@ std::vector<MenuEntry> buildTable()
         separator("File1"),
         action("File1", "filePrintPreview", "Print Pre&view", C::PrintPreview, E::WithDesign),
         action("File1", "filePrint", "&Print...", C::Print, E::WithDesign, QKeySequence(Qt::CTRL | Qt::Key_P)),
+        action("File1", "filePrinterCalibration", "Printer &Calibration...", C::PrinterCalibration, E::Always),
         menu("File1", "fileExport", "&Export", E::WithDesign),
         action("fileExport", "exportExact", "Exact", C::ExportExact),
         action("fileExport", "exportSmooth", "Smooth", C::ExportSmooth),
@@ -87,6 +97,7 @@ std::vector<MenuEntry> buildTable()
 
         menu(nullptr, "Insert1", "&Insert"),
         coded("Insert1", "insertPicture", "&Picture", C::Page, code(PageCode::InsertPicture)),
+        coded("Insert1", "insertBarcode", "&Barcode", C::Page, code(PageCode::BarcodeTool)),
         coded("Insert1", "insertText", "&Text", C::Page, code(PageCode::TextTool)),
         coded("Insert1", "insertLine", "&Line", C::Page, code(PageCode::LineTool)),
         coded("Insert1", "insertArc", "&Arc", C::Page, code(PageCode::ArcTool)),
@@ -127,6 +138,29 @@ std::vector<MenuEntry> buildTable()
         separator("Edit1"),
         action("Edit1", "editJoin", "&Join Items", C::Join, E::CanJoin),
         action("Edit1", "editSplit", "&Split Group", C::Split, E::CanSplit),
+
+        // One item lines up with the card, several with each other.
+        menu(nullptr, "Arrange1", "&Arrange"),
+        arrange("alignLeft", "Align &Left", editing::ArrangeCommand::AlignLeft, E::WithSelection),
+        arrange("alignCentre", "Align &Centre", editing::ArrangeCommand::AlignCentre, E::WithSelection),
+        arrange("alignRight", "Align &Right", editing::ArrangeCommand::AlignRight, E::WithSelection),
+        separator("Arrange1"),
+        arrange("alignTop", "Align &Top", editing::ArrangeCommand::AlignTop, E::WithSelection),
+        arrange("alignMiddle", "Align &Middle", editing::ArrangeCommand::AlignMiddle, E::WithSelection),
+        arrange("alignBottom", "Align &Bottom", editing::ArrangeCommand::AlignBottom, E::WithSelection),
+        separator("Arrange1"),
+        arrange("distributeHorizontally", "Distribute &Horizontally", editing::ArrangeCommand::DistributeHorizontally,
+                E::CanDistribute),
+        arrange("distributeVertically", "Distribute &Vertically", editing::ArrangeCommand::DistributeVertically,
+                E::CanDistribute),
+        separator("Arrange1"),
+        arrange("centreOnCard", "Centre on C&ard", editing::ArrangeCommand::CentreOnCard, E::WithSelection),
+        separator("Arrange1"),
+        [] {
+            MenuEntry e = action("Arrange1", "smartGuides", "&Smart Guides", C::SmartGuides);
+            e.checkable = true;
+            return e;
+        }(),
 
         menu(nullptr, "Merge1", "&Merge"),
         action("Merge1", "mergeChooseData", "Choose &Data File...", C::MergeChooseData, E::WithDesign),

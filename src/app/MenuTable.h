@@ -12,7 +12,7 @@ enum class MenuCommand {
     None,                 // a submenu, a separator, or an entry that waits for its panel
     FileNew, FileOpen, FileSave, FileSaveAs, FileClose,
     PageSetupCurrent, PageSetupNew, GridSnapCurrent, GridSnapNew,
-    PrintPreview, Print, ExportExact, ExportSmooth, Exit,
+    PrintPreview, Print, PrinterCalibration, ExportExact, ExportSmooth, Exit,
     Undo, Redo, ClearUndo,
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
     Copy, Paste, SelectAll, Join, Split,
@@ -25,6 +25,8 @@ enum class MenuCommand {
     InsertField,          // a menu of the data file's fields at the caret
     MergeChooseData, MergeOptions, MergeRemove,
     MergeFirst, MergePrevious, MergeNext, MergeLast, MergeShowTokens,
+    Arrange,              // the Arrange menu: `code` is an editing::ArrangeCommand
+    SmartGuides,          // switches the smart guides of drags on or off
 };
 
 // When an entry can be chosen.
@@ -37,6 +39,7 @@ enum class MenuEnabling {
     CanPaste,             // the clipboard holds an item
     CanJoin,              // two or more units selected, a group counting once
     CanSplit,             // a grouped item selected
+    CanDistribute,        // three or more units selected
 };
 
 // What the main window's commands depend on.
@@ -48,6 +51,7 @@ struct MenuState
     bool anySelected = false;
     bool canPaste = false;
     bool twoOrMoreUnits = false;
+    bool threeOrMoreUnits = false;
     bool groupedSelected = false;
 };
 bool menuEntryEnabled(MenuEnabling rule, const MenuState& state);

@@ -384,6 +384,7 @@ bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::uni
     merge::MergeRun::Setup setup;
     setup.design = &design;
     setup.source = state.source.get();
+    setup.keptSource = state.source;
     setup.settings = settings.value_or(document::MergeSettings{});
     const output::SheetLayout layout =
         output::layoutSheet(*design.header(), output::exportDevice(*design.header(), output::kDefaultPdfDpi));

@@ -49,7 +49,8 @@ public:
 private:
     struct State
     {
-        std::unique_ptr<merge::MergeSource> source;
+        // Shared with a print under way, which may outlive the window or its choice of file.
+        std::shared_ptr<merge::MergeSource> source;
         QString loadedFrom;                     // the absolute path the source was read from
         merge::FieldTable fields;
         merge::CanvasStandIns standIns;

@@ -11,6 +11,7 @@
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
 #include "document/DesignFile.h"
+#include "editing/ClipEditor.h"
 #include "editing/ClipInsert.h"
 #include "panels/HostedPanel.h"
 #include "shell/Messages.h"
@@ -104,11 +105,20 @@ void PictureInsertion::clipEditorAsked(TSandbox& window)
         m_form.pages().deferCommand(code(HostPanel::EditClip));
 }
 
-void PictureInsertion::insertClips(const editing::ClipEditor& clipEditor)
+editing::ClipInsertResult::Failure PictureInsertion::insertClips(const editing::ClipEditor& clipEditor)
 {
-    TSandbox* window = m_form.windows().active();
-    if (!window || window->isClosing())
-        return;
+    using Failure = editing::ClipInsertResult::Failure;
+    // The design the picture was opened for may have been closed meanwhile: as when the picture
+    // was chosen, a new one takes it, so that the work done in the editor is not lost.
+    const auto open = [this] {
+        TSandbox* active = m_form.windows().active();
+        return active && !active->isClosing() ? active : nullptr;
+    };
+    if (!open() && clipEditor.mode() == editing::ClipEditorMode::NewPicture)
+        m_form.files().newDesign();
+    TSandbox* window = open();
+    if (!window)
+        return Failure::NoClip;
     const settings::TParams& params = m_form.params();
     editing::ClipInsertSettings settings;
     settings.style.clframe = params.clframe;
@@ -125,7 +135,7 @@ void PictureInsertion::insertClips(const editing::ClipEditor& clipEditor)
     if (!result.ok()) {
         // The handles went before the records were looked at: they come back.
         window->repaintDesign();
-        return;
+        return result.failure;
     }
     m_form.showSelectionState();
     const int page = code(result.page);
@@ -135,7 +145,7 @@ void PictureInsertion::insertClips(const editing::ClipEditor& clipEditor)
         window->repaintDesign();
         window->restartSelectionTimer();
         m_form.pages().switchPage(page, false, true);
-        return;
+        return Failure::None;
     }
     // Once the clip editor has gone; a window closed meanwhile takes its timer with it.
     QTimer::singleShot(kInsertedClipsMs, window, [this, window, page] {
@@ -143,6 +153,7 @@ void PictureInsertion::insertClips(const editing::ClipEditor& clipEditor)
         if (window == m_form.windows().active())
             m_form.pages().switchPage(page, false, true);
     });
+    return Failure::None;
 }
 
 void PictureInsertion::pictureEditorToOptions(bool lastOutline)

@@ -1,11 +1,9 @@
 #pragma once
 
+#include "editing/ClipInsert.h"
+
 #include <QObject>
 #include <QString>
-
-namespace quillmark::editing {
-class ClipEditor;
-}
 
 namespace quillmark::app {
 
@@ -30,8 +28,9 @@ public:
     void editSelectedClip(int command);
     // A double click on a clip of the active design.
     void clipEditorAsked(TSandbox& window);
-    // The clip editor's Insert, into the active design.
-    void insertClips(const editing::ClipEditor& clipEditor);
+    // The clip editor's Insert, into the active design (a new picture into a new design when
+    // none is open). What refused it, or None.
+    editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor);
     // A hint page sends the open clip editor back to its options page.
     void pictureEditorToOptions(bool lastOutline);
 

@@ -41,8 +41,9 @@ void PrintCommands::printNow(TSandbox& window)
     std::unique_ptr<merge::MergeRun> run;
     if (!m_form.merging().planRun(window, window.printSelection(), run))
         return;
-    const bool printed = output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
-                                                 output::pdfChoice(m_form.params()), run.get());
+    const bool printed =
+        output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
+                                m_form.params().calibration, output::pdfChoice(m_form.params()), run.get());
     if (printed && run)
         m_form.merging().reportRun(*run);
 }
@@ -72,12 +73,14 @@ QString PrintCommands::printSelection(std::int32_t windowId)
     return window ? window->printSelection() : QString();
 }
 
-void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview)
+void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                                          const document::PrintMarks& marks)
 {
     TSandbox* window = m_form.windows().active();
     if (!window || window->windowId() != windowId)
         return;
     window->setPrintSelection(selection);
+    window->setPrintMarks(marks);
     if (preview) {
         showPreview(*window, false);
         return;
@@ -105,6 +108,12 @@ bool PrintCommands::printRun(std::int32_t windowId, std::unique_ptr<output::Shee
         return false;
     run = std::move(merged);
     return true;
+}
+
+void PrintCommands::calibrate(std::int32_t windowId)
+{
+    const TSandbox* window = m_form.windows().byId(windowId);
+    output::ui::calibratePrinters(&m_form, window ? &window->design() : nullptr, m_form.params());
 }
 
 void PrintCommands::exportActive()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "document/PrintMarks.h"
+
 #include <QObject>
 #include <QString>
 
@@ -33,11 +35,15 @@ public:
 
     // What the print-area selection and the preview windows ask.
     QString printSelection(std::int32_t windowId);
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview);
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks);
     void printWindow(std::int32_t windowId);
     // The sheets a print of that window walks (the labels of its merge), or null for its one
     // sheet; false, after telling the user, when it cannot print.
     bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run);
+    // "Printer Calibration" with the test sheet of that window's design (scales alone for -1 or a
+    // window that has gone); OK keeps the offsets in the settings.
+    void calibrate(std::int32_t windowId);
 
 private:
     // Prints with the selection the window keeps, the records of its merge included.

@@ -1,5 +1,6 @@
 #include "app/TForm1.h"
 
+#include "app/FileDialogs.h"
 #include "app/HostWindow.h"
 #include "app/KeyRouter.h"
 #include "app/NextActionPanel.h"
@@ -15,6 +16,7 @@
 #include "shell/DialogColors.h"
 #include "shell/ImageButton.h"
 #include "shell/Messages.h"
+#include "stock/StockCatalog.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -53,7 +55,7 @@ const std::map<int, PageCode> kPageOfButton = {
     {22, PageCode::SquareTool}, {23, PageCode::RectangleTool}, {24, PageCode::CircleTool},
     {25, PageCode::EllipseTool}, {26, PageCode::PolygonTool}, {28, PageCode::ArcTool}, {29, PageCode::SplineTool},
     {30, PageCode::CurveTool}, {31, PageCode::PieTool}, {32, PageCode::StarTool}, {33, PageCode::SolidTool},
-    {34, PageCode::OblongTool},
+    {34, PageCode::OblongTool}, {37, PageCode::BarcodeTool},
 };
 
 } // namespace
@@ -92,6 +94,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_pictures = new PictureInsertion(*this);
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
+    m_arrange = new ArrangeCommands(*this);
     buildMenus();
     m_canvasMenu = new CanvasMenu(*this);
     buildTimers();
@@ -118,9 +121,26 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_firstTimeSetup->start();
     Timer5->start();
 
+    m_windows->showProgramTitle();
     resize(936, 637 + menuBar()->sizeHint().height());
     if (QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+stock::StockCatalog& TForm1::stockCatalog()
+{
+    if (!m_stockCatalog)
+        m_stockCatalog = std::make_unique<stock::StockCatalog>(m_env.stockSources ? m_env.stockSources()
+                                                                                   : stock::CatalogSources::standard());
+    return *m_stockCatalog;
+}
+
+std::optional<QString> TForm1::chooseFileToOpen(const QString& title, const QStringList& filters)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = filters;
+    return runFileDialog(this, request);
 }
 
 TForm1::~TForm1()
@@ -339,6 +359,8 @@ void TForm1::buildMenus()
     m_actions["anchors"] = menus.at(QStringLiteral("anchors"))->menuAction();
     connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
+    connect(menus.at(QStringLiteral("Arrange1")), &QMenu::aboutToShow, this,
+            [this] { m_arrange->showSmartGuides(m_actions["smartGuides"]); });
 }
 
 void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
@@ -406,6 +428,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::GridSnapNew: showHost(HostId::X, code(HostPanel::GridSnapNew), 0, QString()); break;
     case MenuCommand::PrintPreview: m_printing->previewActive(false); break;
     case MenuCommand::Print: m_printing->printActive(); break;
+    case MenuCommand::PrinterCalibration: m_printing->calibrate(m_windows->active() ? m_windows->active()->windowId() : -1); break;
     case MenuCommand::ExportExact: m_printing->exportActive(); break;
     case MenuCommand::ExportSmooth: m_printing->previewActive(true); break;
     case MenuCommand::Exit: close(); break;
@@ -465,6 +488,8 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         m_params.hints.fill(false);
         showHintChecks();
         break;
+    case MenuCommand::Arrange: m_arrange->run(static_cast<editing::ArrangeCommand>(entry.code)); break;
+    case MenuCommand::SmartGuides: m_arrange->toggleSmartGuides(m_actions["smartGuides"]); break;
     }
 }
 
@@ -483,6 +508,7 @@ void TForm1::refreshCommands(const editing::CommandState& s)
     state.anySelected = s.anySelected;
     state.canPaste = m_clipboard->canPaste();
     state.twoOrMoreUnits = s.twoOrMoreUnits;
+    state.threeOrMoreUnits = s.threeOrMoreUnits;
     state.groupedSelected = s.groupedSelected;
     for (const auto& [entry, action] : m_menuEntries)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
@@ -697,6 +723,8 @@ void TForm1::dropEvent(QDropEvent* event)
 
 void TForm1::hostHidden(int code, bool completed)
 {
+    // Page Setup may have given the design, or new designs, another type.
+    m_windows->showProgramTitle();
     if (panels::FineTunePanel* panel = m_pages->panel())
         panel->reloadLists();
     const bool clipEditor = code == kInsertPictureCode || code == app::code(HostPanel::EditClip)

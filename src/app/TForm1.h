@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
+#include "app/ArrangeCommands.h"
 #include "app/CanvasMenu.h"
 #include "app/ClipboardCommands.h"
 #include "app/DocumentHost.h"
@@ -21,6 +22,7 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <vector>
 
 class QAction;
@@ -47,8 +49,8 @@ class TProcs;
 // The main window: a multiple-document frame whose children are the document windows. It builds
 // the frame, the menus from the menu table, the tool strip and the left column, owns the
 // settings and the two host windows, and wires every command to the part that does it: files,
-// the window list, pages, printing, pictures, the clipboard, the grid menus and the first-time
-// setup.
+// the window list, pages, printing, pictures, the clipboard, the grid menus, arranging and the
+// first-time setup.
 class TForm1 : public QMainWindow, public panels::ShellServices, public DocumentHost
 {
     Q_OBJECT
@@ -84,9 +86,10 @@ public:
     {
         m_windows->applySpeedOptions(windowId, options);
     }
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) override
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                        const std::optional<document::StockRecord>& stock) override
     {
-        m_windows->applyPageSetup(windowId, setup, designType);
+        m_windows->applyPageSetup(windowId, setup, designType, stock);
     }
     void applyDesignGrid(std::int32_t windowId, const std::array<std::uint8_t, 6>& flags, double stepX,
                          double stepY) override
@@ -94,16 +97,23 @@ public:
         m_gridMenus->applyDesignGrid(windowId, flags, stepX, stepY);
     }
     QString printSelection(std::int32_t windowId) override { return m_printing->printSelection(windowId); }
-    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) override
+    void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                               const document::PrintMarks& marks) override
     {
-        m_printing->confirmPrintSelection(windowId, selection, preview);
+        m_printing->confirmPrintSelection(windowId, selection, preview, marks);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
     bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run) override
     {
         return m_printing->printRun(windowId, run);
     }
-    void insertClips(const editing::ClipEditor& clipEditor) override { m_pictures->insertClips(clipEditor); }
+    editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor) override
+    {
+        return m_pictures->insertClips(clipEditor);
+    }
+    void calibratePrinters(std::int32_t windowId) override { m_printing->calibrate(windowId); }
+    stock::StockCatalog& stockCatalog() override;
+    std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) override;
 
     // --- DocumentHost ----------------------------------------------------------------------
     bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }
@@ -126,6 +136,7 @@ public:
     PictureInsertion& pictures() { return *m_pictures; }
     ClipboardCommands& clipboard() { return *m_clipboard; }
     GridMenus& gridMenus() { return *m_gridMenus; }
+    ArrangeCommands& arrange() { return *m_arrange; }
     FirstTimeSetup& firstTimeSetup() { return *m_firstTimeSetup; }
     CanvasMenu& canvasMenu() { return *m_canvasMenu; }
 
@@ -232,8 +243,11 @@ private:
     PictureInsertion* m_pictures = nullptr;
     ClipboardCommands* m_clipboard = nullptr;
     GridMenus* m_gridMenus = nullptr;
+    ArrangeCommands* m_arrange = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
     CanvasMenu* m_canvasMenu = nullptr;
+    // Made when first asked for, and read only when first searched.
+    std::unique_ptr<stock::StockCatalog> m_stockCatalog;
 
     // Menus.
     std::map<QString, QAction*> m_actions;      // by object name

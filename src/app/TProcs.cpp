@@ -13,6 +13,8 @@
 #include <QSlider>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace quillmark::app {
 
 using namespace quillmark::shell;
@@ -34,7 +36,7 @@ const ButtonInfo kStrip[] = {
     {22, "Insert square"}, {23, "Insert rectangle"}, {24, "Insert circle"}, {25, "Insert ellipse"},
     {26, "Insert polygon"}, {32, "Insert star"}, {31, "Insert pie"}, {28, "Insert arc"},
     {29, "Insert spline"}, {33, "Insert solid"}, {30, "Insert curve"}, {34, "Insert oblong"},
-    {27, "Insert picture"}, {0, nullptr},
+    {27, "Insert picture"}, {37, "Insert barcode"}, {0, nullptr},
     {19, "Gridlines"}, {20, "Snap"}, {0, nullptr},
     {12, "Place the selected item behind other objects"},
     {13, "Place the selected item on top of other objects"}, {14, "Erase the selected item"},
@@ -48,7 +50,7 @@ const std::map<int, int> kToolOfButton = {
     {24, code(PageCode::CircleTool)}, {25, code(PageCode::EllipseTool)}, {26, code(PageCode::PolygonTool)},
     {28, code(PageCode::ArcTool)}, {29, code(PageCode::SplineTool)}, {30, code(PageCode::CurveTool)},
     {31, code(PageCode::PieTool)}, {32, code(PageCode::StarTool)}, {33, code(PageCode::SolidTool)},
-    {34, code(PageCode::OblongTool)},
+    {34, code(PageCode::OblongTool)}, {37, code(PageCode::BarcodeTool)},
 };
 
 constexpr int kFlatAfterMs = 5000;
@@ -66,7 +68,10 @@ QFrame* separator(QWidget* parent)
 TProcs::TProcs(QWidget* parent) : QWidget(parent)
 {
     nameControl(this, QStringLiteral("TProcs"));
-    auto* layout = new QHBoxLayout(this);
+    // The row is laid out on its own and placed by hand, so that its minimum width stays its own
+    // and never becomes the main window's.
+    m_row = new QWidget(this);
+    auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(1);
 
@@ -77,7 +82,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     connect(m_flatTimer, &QTimer::timeout, this, &TProcs::flattenButtons);
 
     const auto addButton = [&](int number, const QString& name, const QString& hint) {
-        auto* b = new ImageButton(name, hint, toolPicture(number, devicePixelRatioF()), this);
+        auto* b = new ImageButton(name, hint, toolPicture(number, devicePixelRatioF()), m_row);
         b->setFixedSize(24, 24);
         m_buttons[number] = b;
         layout->addWidget(b);
@@ -86,7 +91,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     };
     for (const ButtonInfo& info : kStrip) {
         if (info.number == 0)
-            layout->addWidget(separator(this));
+            layout->addWidget(separator(m_row));
         else
             addButton(info.number, QStringLiteral("bmenu%1").arg(info.number), QString::fromLatin1(info.hint));
     }
@@ -99,7 +104,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
             b->setCheckable(true);
 
     addButton(kZoomOut, QStringLiteral("bzoom1"), QStringLiteral("Zoom out"));
-    TrackBar1 = new QSlider(Qt::Horizontal, this);
+    TrackBar1 = new QSlider(Qt::Horizontal, m_row);
     nameControl(TrackBar1, QStringLiteral("TrackBar1"), QStringLiteral("Zoom"));
     TrackBar1->setRange(0, 300);
     TrackBar1->setTickInterval(25);
@@ -111,7 +116,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     TrackBar1->installEventFilter(this);
     layout->addWidget(TrackBar1);
     addButton(kZoomIn, QStringLiteral("bzoom2"), QStringLiteral("Zoom in"));
-    Label3 = new QLabel(render::zoomLabel(1.0), this);
+    Label3 = new QLabel(render::zoomLabel(1.0), m_row);
     nameControl(Label3, QStringLiteral("Label3"));
     Label3->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("3000%")));
     layout->addWidget(Label3);
@@ -121,6 +126,29 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
         if (!m_showingZoom && p > 0)
             Label3->setText(QStringLiteral("%1%").arg(p));
     });
+}
+
+QSize TProcs::sizeHint() const { return m_row->sizeHint(); }
+
+QSize TProcs::minimumSizeHint() const { return {0, m_row->minimumSizeHint().height()}; }
+
+void TProcs::placeRow()
+{
+    m_row->setGeometry(0, 0, std::max(width(), m_row->minimumSizeHint().width()), height());
+}
+
+bool TProcs::event(QEvent* event)
+{
+    // The row asks for a new layout when buttons appear or go.
+    if (event->type() == QEvent::LayoutRequest)
+        placeRow();
+    return QWidget::event(event);
+}
+
+void TProcs::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeRow();
 }
 
 ImageButton* TProcs::button(int number) const
@@ -156,6 +184,7 @@ void TProcs::showSelectionButtons(const SelectionState& s)
     m_buttons[15]->setVisible(s.clipboardHasItem);
     m_buttons[35]->setVisible(s.twoOrMoreUnits);
     m_buttons[36]->setVisible(s.groupedSelected);
+    placeRow();
 }
 
 void TProcs::setToggled(int number, bool on)

@@ -21,7 +21,7 @@ class TProcs : public QWidget
     Q_OBJECT
 
 public:
-    // The strip's buttons by number: 1..36, where 10 and 11 are the zoom buttons.
+    // The strip's buttons by number: 1..37, where 10 and 11 are the zoom buttons.
     static constexpr int kZoomOut = 10;
     static constexpr int kZoomIn = 11;
     static constexpr int kGridlines = 19;
@@ -52,6 +52,11 @@ public:
     QSlider* slider() const { return TrackBar1; }
     QLabel* zoomLabel() const { return Label3; }
 
+    // As wide as all its buttons like to be, but no minimum width of its own: buttons that
+    // appear never widen the main window. A window narrower than the strip cuts it at the right.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
 signals:
     void buttonClicked(int number);
     // The slider was released at a position that asks for this zoom.
@@ -59,8 +64,13 @@ signals:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void placeRow();
+
+    QWidget* m_row = nullptr;           // the buttons, laid out at their own width
     std::map<int, shell::ImageButton*> m_buttons;
     QSlider* TrackBar1 = nullptr;
     QLabel* Label3 = nullptr;

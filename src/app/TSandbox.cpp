@@ -181,7 +181,13 @@ QString TSandbox::title() const
     return name.isEmpty() ? QStringLiteral("Untitled ") + m_untitledNumber : name;
 }
 
-void TSandbox::refreshTitle() { setWindowTitle(title()); }
+void TSandbox::refreshTitle()
+{
+    setWindowTitle(title() + QStringLiteral("[*]"));
+    showModified();
+}
+
+void TSandbox::showModified() { setWindowModified(design().header() && design().modified() != 0); }
 
 void TSandbox::applyZoom(double zoom)
 {
@@ -237,17 +243,26 @@ void TSandbox::applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX,
 }
 
 void TSandbox::applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
+                              const std::optional<document::StockRecord>& stock,
                               const output::PageSetupContext& context)
 {
     if (!design().header() || m_closing)
         return;
-    if (!output::applyPageSetup(design(), setup, designType, false, context))
+    if (!output::applyPageSetup(design(), setup, designType, stock, false, context))
         return;
     // The unit and scales changed under everything the editor derived from the header.
     m_editor.designChanged();
     layOut();
     refreshRulers();
     editApplied();
+}
+
+void TSandbox::setPrintMarks(const document::PrintMarks& marks)
+{
+    if (!design().header() || m_closing || !document::setDesignPrintMarks(design(), marks))
+        return;
+    design().setModified(1);
+    m_host.commandsChanged(*this);
 }
 
 void TSandbox::undo()
@@ -415,6 +430,7 @@ void TSandbox::applyOutcome(const editing::EditOutcome& outcome)
         m_host.commandsChanged(*this);
     if (outcome.clipEditorAsked)
         m_host.clipEditorAsked(*this);
+    showModified();
     // A tool's click, or an edit of a text begun or ended, moves the instructions on.
     const Gesture now{m_editor.editState(), m_editor.sequence().clickCount()};
     if (now != m_gesture) {
@@ -539,6 +555,11 @@ void TSandbox::scrolledY(int position)
     canvasChanged();
 }
 
-void TSandbox::canvasChanged() { Image1->update(); }
+void TSandbox::canvasChanged()
+{
+    Image1->update();
+    // Every edit repaints what it changed.
+    showModified();
+}
 
 } // namespace quillmark::app

@@ -2,6 +2,8 @@
 
 #include "app/CanvasImage.h"
 #include "document/NewDesign.h"
+#include "document/PrintMarks.h"
+#include "document/StockRecord.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
 #include "render/CanvasView.h"
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QKeyEvent;
 class QLabel;
@@ -65,8 +68,12 @@ public:
     // One character per card, "x" leaves a card out; kept for the next print, never saved.
     const QString& printSelection() const { return m_printSelection; }
     void setPrintSelection(const QString& selection) { m_printSelection = selection; }
+    // The crop marks and bleed the design keeps for printing; a change marks it modified.
+    void setPrintMarks(const document::PrintMarks& marks);
     // The file name without folder and extension, or "Untitled" and the untitled number.
     QString title() const;
+    // The window's title: the title with the unsaved-changes mark ("[*]", shown while the design
+    // is modified), which follows every edit and save.
     void refreshTitle();
 
     int tool() const { return m_editor.tool(); }
@@ -92,10 +99,11 @@ public:
     // (in the design's unit, positive), the gridlines are laid out again at equal distances as
     // one undo step, and the design is repainted.
     void applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX, double stepY);
-    // Page Setup's Apply: the header takes the page setup, and the card rectangle, rulers and
-    // scroll range follow it before the design is repainted. Not an undo step.
+    // Page Setup's Apply: the header takes the page setup and the design the stock it is made for
+    // (or none), and the card rectangle, rulers and scroll range follow it before the design is
+    // repainted. Not an undo step.
     void applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
-                        const output::PageSetupContext& context);
+                        const std::optional<document::StockRecord>& stock, const output::PageSetupContext& context);
     // Edit > Undo, Redo and Clear Undo and Redo.
     void undo();
     void redo();
@@ -128,6 +136,7 @@ private:
     void scrolledX(int position);
     void scrolledY(int position);
     void canvasChanged();
+    void showModified();
     void pointerEvent(CanvasImage::PointerEvent kind, const editing::PointerInput& input);
     void rulerEvent(RulerStrip& ruler, RulerStrip::PointerEvent kind, const editing::RulerInput& input);
     void applyOutcome(const editing::EditOutcome& outcome);

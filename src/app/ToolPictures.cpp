@@ -278,6 +278,16 @@ void draw(QPainter& p, int button)
         }
         break;
     }
+    case 37: { // barcode: bars of a few widths on a white label
+        page(p, QRectF(1.5, 3.5, 17, 13));
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(Qt::NoPen);
+        p.setBrush(kInk);
+        const double bars[][2] = {{3, 1}, {5, 2}, {8, 1}, {10, 1}, {12, 2}, {15, 1}};
+        for (const auto& bar : bars)
+            p.drawRect(QRectF(bar[0], 5, bar[1], 10));
+        break;
+    }
     default: break;
     }
 }

@@ -9,14 +9,22 @@
 #include "app/TSandbox.h"
 #include "output/PageSetup.h"
 #include "render/PaintPipeline.h"
+#include "shell/Messages.h"
 
 #include <QAction>
 #include <QActionGroup>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QStyle>
 #include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
 
 namespace quillmark::app {
 
@@ -85,6 +93,25 @@ TSandbox* WindowList::byId(std::int32_t windowId) const
     for (TSandbox* window : sandboxes())
         if (window->windowId() == windowId)
             return window;
+    return nullptr;
+}
+
+TSandbox* WindowList::showingFile(const QString& path) const
+{
+    const auto onDisk = [](const QString& p) { return std::filesystem::path(QFile::encodeName(p).toStdString()); };
+    const QString wanted = QDir::cleanPath(QFileInfo(path.trimmed()).absoluteFilePath());
+    for (TSandbox* window : sandboxes()) {
+        const QString name = window->fileName().trimmed();
+        if (name.isEmpty())
+            continue;
+        // The same file by its identity on the disk (links, another spelling of the folder);
+        // by name when one of them is not there to be asked.
+        std::error_code error;
+        if (std::filesystem::equivalent(onDisk(name), onDisk(wanted), error) && !error)
+            return window;
+        if (error && QDir::cleanPath(QFileInfo(name).absoluteFilePath()) == wanted)
+            return window;
+    }
     return nullptr;
 }
 
@@ -207,6 +234,22 @@ void WindowList::checkEntry()
         if (separator->objectName() == QLatin1String("pageSetupSeparator")
             || separator->objectName() == QLatin1String("gridSnapSeparator"))
             separator->setVisible(any);
+    showProgramTitle();
+}
+
+void WindowList::showProgramTitle()
+{
+    const TSandbox* active = m_active && !m_active->isClosing() ? m_active.data() : nullptr;
+    const itemRec_t* header = active ? active->design().header() : nullptr;
+    std::int32_t type = header ? std::abs(header->header.pageSetupType) : 0;
+    if (output::designTypeName(type).isEmpty())
+        type = m_form.params().pspage;
+    const QString title = programTitle(type);
+    // Qt ends the title of every window on the desktop with the application's display name,
+    // unless the title already ends with it: the same text names the type on the host windows
+    // too, and adds nothing to the main window's.
+    QGuiApplication::setApplicationDisplayName(title);
+    m_form.setWindowTitle(title);
 }
 
 void WindowList::lastClosed()
@@ -238,10 +281,11 @@ void WindowList::applySpeedOptions(std::int32_t windowId, const render::SpeedOpt
         window->applySpeedOptions(options);
 }
 
-void WindowList::applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType)
+void WindowList::applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                                const std::optional<document::StockRecord>& stock)
 {
     if (TSandbox* window = byId(windowId))
-        window->applyPageSetup(setup, designType, output::pageSetupContext(m_form.params()));
+        window->applyPageSetup(setup, designType, stock, output::pageSetupContext(m_form.params()));
 }
 
 void WindowList::applyLightDirection()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "document/StockRecord.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class QAction;
 class QActionGroup;
@@ -44,6 +47,9 @@ public:
     QList<TSandbox*> sandboxes() const;          // in window order, without the closing ones
     QStringList windowTitles() const;
     TSandbox* byId(std::int32_t windowId) const;
+    // The window whose design was read from or saved to the file at `path` (the same file on
+    // the disk, however the path is written), or null.
+    TSandbox* showingFile(const QString& path) const;
 
     // A new document window, placed as the next of a cascade, not yet shown.
     TSandbox* create();
@@ -56,6 +62,9 @@ public:
     void removeEntry(std::int32_t windowId);
     // Checks the active window's entry and shows its title in the Current File entries.
     void checkEntry();
+    // The main window's title names the design type of the active design (of new designs while
+    // none is open or the active one has no type).
+    void showProgramTitle();
     // A window is being destroyed: another one takes over, and the program is reset when it
     // was the last.
     void windowDestroyed(TSandbox* window, std::int32_t windowId);
@@ -69,7 +78,8 @@ public:
     document::itemList_t* designById(std::int32_t windowId);
     render::SpeedOptions speedOptions(std::int32_t windowId);
     void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options);
-    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType);
+    void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                        const std::optional<document::StockRecord>& stock);
     // Every open design takes the light direction of the settings.
     void applyLightDirection();
 

@@ -50,6 +50,9 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
         qInstallMessageHandler(quietMessages);
         QGuiApplication application(argc, argv);
+        // The same names as the windows', so that both find the user's own stock templates.
+        QGuiApplication::setOrganizationName(QStringLiteral("Quillmark Toolbox"));
+        QGuiApplication::setApplicationName(QStringLiteral("Quillmark"));
         return quillmark::app::runCommandLine(arguments);
     }
 

@@ -62,6 +62,10 @@ inline const char* kNewerVersionWarning =
 ReadResult readDesign(const QString& path, itemList_t& target, const ReadOptions& options = {});
 ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& options = {});
 
+// Why `path` names no file to read (NotFound: no name, no such file, or a folder), or nothing
+// when it names a file. readDesign() asks this first; callers that only pass a path on ask it too.
+std::optional<FileError> missingFile(const QString& path);
+
 // True when the file at `path` begins with a design's first block (its signature is where every
 // block carries it), whatever the file is called. Writers of other files use it so that a mistyped
 // name never turns a design into a picture.

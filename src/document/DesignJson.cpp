@@ -1,5 +1,7 @@
 #include "document/DesignJson.h"
 
+#include "document/BarcodeRecord.h"
+
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -116,6 +118,8 @@ std::optional<QString> buildRecord(const QJsonObject& o, int index, itemList_t& 
     } else if (!text.isNull() && !text.isUndefined()) {
         return where + QStringLiteral("\"text\" must be a string or null");
     }
+    if (r->item.kind == kind::kBarcode && barcodeData(*r).toUtf8().size() > kMaxBarcodeDataBytes)
+        return where + QStringLiteral("a barcode's data may hold at most %1 bytes of UTF-8").arg(kMaxBarcodeDataBytes);
 
     if (o.contains("points")) {
         const QJsonArray points = o.value("points").toArray();

@@ -1,6 +1,7 @@
 // Reading design files: a block per record, then the payloads its kind has.
 #include "document/DesignFile.h"
 
+#include "document/BarcodeRecord.h"
 #include "document/BlockSource.h"
 #include "document/NewDesign.h"
 
@@ -235,7 +236,7 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             r->header.scaleX = scaleX;
             r->header.scaleY = scaleY;
             recomputeCardRect(*r);
-        } else if (k != kind::kPictureData) {
+        } else if (k != kind::kPictureData && r->item.recordClass != recordClass::kBarcodeData) {
             deriveFromPageUnits(r, options.metrics.dpiX, options.metrics.dpiY);
             // Files this program writes number their records afresh on every load.
             if (!keepHistory) {
@@ -252,6 +253,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
         result.error = FileError{FileError::Kind::CannotRead, {}, source.errorText()};
         return result;
     }
+    // The data records go into their barcodes, cut short or not: what is missing is lost.
+    attachBarcodeData(design);
     design.invalidateCaches();
     // Records without their header are not a design: a window could not show them, and the
     // file is empty, cut short in its first block or something else altogether.
@@ -273,16 +276,24 @@ ReadResult readDesign(QIODevice& device, itemList_t& target, const ReadOptions& 
     return readFrom(source, target, options);
 }
 
+std::optional<FileError> missingFile(const QString& rawPath)
+{
+    const QString path = rawPath.trimmed();
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isFile())
+        return std::nullopt;
+    const QString why = path.isEmpty() ? QStringLiteral("No file name was given.")
+                        : info.isDir() ? QStringLiteral("This is a folder, not a design file.")
+                                       : QStringLiteral("The file does not exist.");
+    return FileError{FileError::Kind::NotFound, path, why};
+}
+
 ReadResult readDesign(const QString& rawPath, itemList_t& target, const ReadOptions& options)
 {
     ReadResult result;
     const QString path = rawPath.trimmed();
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile()) {
-        const QString why = path.isEmpty() ? QStringLiteral("No file name was given.")
-                            : info.isDir() ? QStringLiteral("This is a folder, not a design file.")
-                                           : QStringLiteral("The file does not exist.");
-        result.error = FileError{FileError::Kind::NotFound, path, why};
+    if (auto missing = missingFile(path)) {
+        result.error = std::move(missing);
         return result;
     }
     QFile file(path);

@@ -1,6 +1,8 @@
 // Writing design files: the live records, each as its block followed by the payloads of its kind.
 #include "document/DesignFile.h"
 
+#include "document/BarcodeRecord.h"
+
 #include <QSaveFile>
 
 #include <cstring>
@@ -21,6 +23,9 @@ bool isWritten(const itemList_t& design, const itemRec_t& r)
     }
     if (b.recordClass == recordClass::kPictureData)
         return design.pictureInUse(r.picture.pictureKey);
+    // A barcode's data records are made afresh from its data whenever it is written.
+    if (b.recordClass == recordClass::kBarcodeData)
+        return false;
     return true;
 }
 
@@ -113,6 +118,8 @@ std::optional<QByteArray> firstPayload(const itemRec_t& r)
         return gridPayload(r);
     if (k == kind::kPictureData)
         return r.pictureStream;
+    if (k == kind::kBarcode)
+        return QByteArray();   // its data goes into records of its own, which readers step over
     return std::nullopt;
 }
 
@@ -125,6 +132,7 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
         return false;
     header->header.keepHistory = 0;
     BlockSink sink(device, errorText);
+    std::int32_t barcodeKey = 0;
     for (itemRec_t& r : design) {
         r.item.signature = kSignature;
         if (&r == header)
@@ -141,9 +149,17 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
             name = rawBytes(text.data(), text.size());
             r.item.length = static_cast<std::int32_t>(name.size());
         }
+        // A barcode's data records are numbered by the barcode's place in the file, and follow
+        // its block.
+        std::vector<BarcodeDataBlock> data;
+        if (r.item.kind == kind::kBarcode)
+            data = barcodeDataRecords(r, ++barcodeKey);
         if (!sink.put(r.block, kBlockSize) || (first && !sink.put(first->constData(), std::size_t(first->size())))
             || !sink.put(name.constData(), std::size_t(name.size())))
             return false;
+        for (const BarcodeDataBlock& block : data)
+            if (!sink.put(block.data(), kBlockSize))
+                return false;
     }
     return sink.flush();
 }

@@ -64,6 +64,8 @@ void takeStartPoints(itemRec_t& copy, const itemRec_t& old)
     b.startX2 = old.item.x2;
     b.startY2 = old.item.y2;
     b.clipRotationStart = old.item.clipRotation;
+    if (b.kind == kind::kBarcode)
+        copy.barcode.quarterTurnsStart = old.barcode.quarterTurns;
     takeReferencePoints(copy);
 }
 

@@ -14,7 +14,7 @@ class itemList_t;
 // A design merged with a data file: which file (relative to the design's folder, so that the
 // two can move together), how to read it, which of its records are printed, how often each, on
 // which label of the first sheet printing starts and the number the first label gets. Kept in a
-// record of its own (kind 7000000, class 8) whose data lies in its block alone, as the stock
+// record of its own (kind 7000000, class 10) whose data lies in its block alone, as the stock
 // record's does: a reader that does not know the kind carries it along, and a design without a
 // merge is written as before.
 struct MergeSettings

@@ -616,4 +616,22 @@ bool itemList_t::untouched() const
     return h && h->header.modified == 0 && m_size <= 3;
 }
 
+itemList_t liveCopy(const itemList_t& design)
+{
+    itemList_t copy;
+    for (const itemRec_t& r : design) {
+        if (r.isClass0() && !r.isLive())
+            continue;
+        itemRec_t* c = copy.appendBlank();
+        c->assignBlock(r.block);
+        c->wideText = r.wideText;
+        c->gridlinesX = r.gridlinesX;
+        c->gridlinesY = r.gridlinesY;
+        c->points = r.points;
+        // Bytes of its own: nothing the design does to its picture may reach the copy's reader.
+        c->pictureStream = QByteArray(r.pictureStream.constData(), r.pictureStream.size());
+    }
+    return copy;
+}
+
 } // namespace quillmark::document

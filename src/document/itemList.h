@@ -166,4 +166,9 @@ private:
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
 };
 
+// A design as it stands, on its own: every record but the items that are hidden (kept for undo),
+// block and payloads copied as they are, in list order. It shares nothing with the design, so a
+// print can draw from it on another thread while the design goes on being edited or is closed.
+itemList_t liveCopy(const itemList_t& design);
+
 } // namespace quillmark::document

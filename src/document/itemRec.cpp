@@ -1,5 +1,6 @@
 #include "document/itemRec.h"
 
+#include "document/BarcodeRecord.h"
 #include "document/Geometry.h"
 #include "document/itemList.h"
 
@@ -122,6 +123,8 @@ void setRecordDefaults(itemRec_t& r, std::int32_t kindCode)
     b.clipParamScale = 1.0;
     b.clipParamA = 1;
     b.clipParamB = 1;
+    if (kindCode == kind::kBarcode)
+        setBarcodeDefaults(r);
 }
 
 std::string fontName(const itemRec_t& r)
@@ -292,6 +295,28 @@ void deriveFromCanvasUnits(itemRec_t* r, double dpiX, double dpiY)
     b.fy1 = b.y1 * (dpiY / 25.4);
     b.fx2 = b.x2 * (dpiX / 25.4);
     b.fy2 = b.y2 * (dpiY / 25.4);
+}
+
+void moveRecord(itemRec_t& r, std::int32_t dx, std::int32_t dy, double dpiX, double dpiY)
+{
+    itemBlock_t& b = r.item;
+    for (std::int32_t* x : {&b.x1, &b.x2, &b.minX, &b.maxX})
+        *x = saturatingAdd(*x, dx);
+    for (std::int32_t* y : {&b.y1, &b.y2, &b.minY, &b.maxY})
+        *y = saturatingAdd(*y, dy);
+    for (pointRec_t& p : r.points) {
+        for (std::int32_t* x : {&p.x, &p.inX, &p.outX})
+            *x = saturatingAdd(*x, dx);
+        for (std::int32_t* y : {&p.y, &p.inY, &p.outY})
+            *y = saturatingAdd(*y, dy);
+    }
+    b.startX1 = b.x1;
+    b.startY1 = b.y1;
+    b.startX2 = b.x2;
+    b.startY2 = b.y2;
+    b.clipRotationStart = b.clipRotation;
+    takeReferencePoints(r);
+    deriveFromCanvasUnits(&r, dpiX, dpiY);
 }
 
 namespace {

@@ -49,13 +49,23 @@ inline constexpr std::int32_t kPictureData = 5000000;
 // The stock a design was made for (see StockRecord.h). Readers that do not know it read its
 // block, find no payload, and carry it along untouched.
 inline constexpr std::int32_t kStock = 6000000;
+// How the cards of a sheet are printed for cutting (see PrintMarks.h); carried along the same way.
+inline constexpr std::int32_t kPrintMarks = 6100000;
+// A barcode or 2-D code placed by its box (see BarcodeRecord.h). Its data follows it in the file
+// as records of kind kBarcodeData, which hold it in their blocks: no record of either kind has a
+// payload, so readers that know neither step over both and carry them along.
+inline constexpr std::int32_t kBarcode = 1006000;
+inline constexpr std::int32_t kBarcodeData = 1006100;
 // The merge of a design with a data file (see MergeRecord.h), carried along by older readers
 // as the stock record is.
 inline constexpr std::int32_t kMerge = 7000000;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
-constexpr bool isItem(std::int32_t k) { return (k >= kText && k <= kPointKindLast) || k == kPictureClip; }
+constexpr bool isItem(std::int32_t k)
+{
+    return (k >= kText && k <= kPointKindLast) || k == kPictureClip || k == kBarcode;
+}
 } // namespace kind
 
 namespace recordClass {
@@ -63,7 +73,9 @@ inline constexpr std::int32_t kItem = 0;
 inline constexpr std::int32_t kLinePattern = 3;
 inline constexpr std::int32_t kPictureData = 6;
 inline constexpr std::int32_t kStock = 7;
-inline constexpr std::int32_t kMerge = 8;
+inline constexpr std::int32_t kPrintMarks = 8;
+inline constexpr std::int32_t kBarcodeData = 9;
+inline constexpr std::int32_t kMerge = 10;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -264,7 +276,7 @@ struct stockBlock_t
     std::uint8_t reserved438[10];
 };
 
-// A merge record's view (record class 8; see MergeRecord.h). As with the stock record everything
+// A merge record's view (record class 10; see MergeRecord.h). As with the stock record everything
 // lives in the block and the payload size stays 0. The data file's path (UTF-8) is split around
 // the history fields, which readers renumber.
 struct mergeBlock_t
@@ -287,6 +299,62 @@ struct mergeBlock_t
     std::uint8_t reserved424[24];
 };
 
+// A print-marks record's view (record class 8; see PrintMarks.h): a few bytes in the block, no
+// payload, so that older readers step over it.
+struct printMarksBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t marksVersion;       // 1; later versions only add fields in the reserved bytes
+    std::uint8_t cropMarks;          // 1: marks outside the cards' corners
+    std::int32_t bleedUm;            // 0..3000
+    std::uint8_t reserved125[104];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t reserved253[195];
+};
+
+// A barcode's view (kind 1006000, class 0; see BarcodeRecord.h). Its own fields lie where a
+// text keeps its font (128..180), which copying a record carries over; the rest is an item's.
+struct barcodeBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t reserved116;
+    std::int32_t lineColor;
+    std::int32_t lineWidthPx;
+    std::int32_t symbology;          // the barcode library's number
+    std::int32_t foreground;         // COLORREF
+    std::int32_t background;         // COLORREF; -1 none
+    std::uint8_t variant;            // a length of a symbology drawn in several (EAN-13, EAN-8)
+    std::uint8_t showText;           // the human-readable text under linear codes
+    std::uint8_t quietZones;         // the margins scanners need kept inside the box
+    std::uint8_t errorCorrection;    // 0: the library's choice
+    std::uint8_t quarterTurns;       // counter-clockwise on the screen, 0..3
+    std::uint8_t barcodeVersion;     // 1; later versions only add fields in the reserved bytes
+    std::uint8_t quarterTurnsStart;  // the turns as the current change began, as startX1.. the box
+    std::uint8_t reserved147;
+    // In the file: the UTF-8 bytes of the data that its data records hold, their key and CRC-32
+    // (the writer sets them). In memory the data is the record's text, and a negative dataBytes
+    // says it could not be read.
+    std::int32_t dataBytes;
+    std::int32_t dataKey;
+    std::uint32_t dataCrc;
+    std::uint8_t reserved160[21];
+    std::uint8_t itemFields181[267];
+};
+
+// A record of a barcode's data (kind 1006100, class 9). Bytes 16..111 and 229..252 are left
+// alone: readers derive the first from the doubles and renumber the second in every record.
+struct barcodeDataBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t dataKey;            // the barcode's
+    std::int32_t chunkIndex;         // from 0, in the order of the data
+    std::int32_t chunkBytes;
+    std::uint8_t bytesA[101];
+    std::uint8_t historyFields[24];
+    std::uint8_t bytesB[195];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -300,6 +368,17 @@ static_assert(offsetof(mergeBlock_t, mergeVersion) == 116);
 static_assert(offsetof(mergeBlock_t, pathLength) == 144);
 static_assert(offsetof(mergeBlock_t, historyFields) == 229);
 static_assert(offsetof(mergeBlock_t, pathTail) == 253);
+static_assert(sizeof(printMarksBlock_t) == kBlockSize);
+static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
+static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
+static_assert(sizeof(barcodeBlock_t) == kBlockSize);
+static_assert(sizeof(barcodeDataBlock_t) == kBlockSize);
+static_assert(offsetof(barcodeBlock_t, symbology) == 128);
+static_assert(offsetof(barcodeBlock_t, dataBytes) == 148);
+static_assert(offsetof(barcodeBlock_t, itemFields181) == 181);
+static_assert(offsetof(barcodeDataBlock_t, bytesA) == 128);
+static_assert(offsetof(barcodeDataBlock_t, historyFields) == 229);
+static_assert(offsetof(barcodeDataBlock_t, bytesB) == 253);
 static_assert(offsetof(stockBlock_t, brand) == 156);
 static_assert(offsetof(stockBlock_t, historyFields) == 229);
 static_assert(offsetof(stockBlock_t, part) == 253);
@@ -352,7 +431,7 @@ rect_t horizontalMarker(const gridline_t& gridline);
 // One record of a design. What the screen derives from a record (handle save-unders, prepared
 // clip bitmaps) is kept by the editor and the paint pipeline by record id, not here. The
 // in-memory part is never written; the block is written exactly as
-// it lies in memory. The six views of the block share its bytes: read a record with the view
+// it lies in memory. The views of the block share its bytes: read a record with the view
 // of its kind.
 //
 // recordClass, recordId, editStep, stackOrder, groupId and historyState feed the list's cached
@@ -383,6 +462,9 @@ struct itemRec_t
         linePatternBlock_t pattern;
         stockBlock_t stock;
         mergeBlock_t merge;
+        printMarksBlock_t marks;
+        barcodeBlock_t barcode;
+        barcodeDataBlock_t barcodeData;
         std::uint8_t block[kBlockSize];
     };
 
@@ -427,6 +509,11 @@ void restoreReferencePoints(itemRec_t& record);
 void deriveFields(itemRec_t& record);
 void deriveFromPageUnits(itemRec_t* record, double dpiX, double dpiY);
 void deriveFromCanvasUnits(itemRec_t* record, double dpiX, double dpiY);
+// Moves an item by whole canvas units: its defining points, box and every vertex with its
+// control points. A move changes no size, so the box goes along rather than being measured
+// again. The start points and reference positions are then taken where it lies, as a change
+// begins, so that a drag or another move within the same step starts from there.
+void moveRecord(itemRec_t& record, std::int32_t dx, std::int32_t dy, double dpiX, double dpiY);
 
 int textCharacterCount(const itemRec_t* record);
 int textLineCount(const itemRec_t* record);

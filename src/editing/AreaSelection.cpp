@@ -111,6 +111,11 @@ bool outlineCrosses(const itemRec_t& item, const UnitRect& r, const document::Sc
         const std::array<QPoint, 4> corners = clipCorners(item);
         return polylineCrosses(corners.data(), corners.size(), true, r);
     }
+    case kind::kBarcode: {
+        const document::itemBlock_t& b = item.item;
+        const std::array<QPoint, 4> corners{QPoint(b.x1, b.y1), QPoint(b.x2, b.y1), QPoint(b.x2, b.y2), QPoint(b.x1, b.y2)};
+        return polylineCrosses(corners.data(), corners.size(), true, r);
+    }
     default:
         return false;
     }

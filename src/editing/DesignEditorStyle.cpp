@@ -73,6 +73,23 @@ EditOutcome DesignEditor::changeSelectedItems(const std::function<bool(const ite
     return selectionRestyled(edit);
 }
 
+EditOutcome DesignEditor::setBarcode(const document::BarcodeOptions& options, const QString& data)
+{
+    if (data.toUtf8().size() > document::kMaxBarcodeDataBytes)
+        return {};
+    const auto isBarcode = [](const itemRec_t& r) { return r.item.kind == kind::kBarcode; };
+    return changeSelectedItems(isBarcode, [&](itemRec_t& r) {
+        document::setBarcodeOptions(r, options);
+        document::setBarcodeData(r, data);
+    });
+}
+
+void DesignEditor::setNextBarcode(const document::BarcodeOptions& options, const QString& data)
+{
+    m_nextBarcodeOptions = options;
+    m_nextBarcodeData = data;
+}
+
 EditOutcome DesignEditor::setLineColor(std::int32_t color, bool textsToo)
 {
     return changeSelectedItems(any, [=](itemRec_t& r) {

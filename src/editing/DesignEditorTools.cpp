@@ -26,7 +26,7 @@ constexpr std::int32_t kYellow = 0x00FFFF;
 bool isToolState(EditState s)
 {
     const auto c = static_cast<std::int32_t>(s);
-    return s == EditState::LineTool || s == EditState::TextTool || (c >= 100 && c <= 199)
+    return s == EditState::LineTool || s == EditState::TextTool || (c >= 100 && c <= 199) || s == EditState::BarcodeTool
         || s == EditState::AddingSplinePoints || s == EditState::AddingCurvePoints;
 }
 
@@ -144,8 +144,15 @@ EditOutcome DesignEditor::applyToolStep(const ToolStep& step)
         const CreatedItem made = createItem(m_design, *step.create, settings, m_metrics, newShapeWidening(settings));
         forgetPurged(made.purged);
         if (made.record) {
+            if (made.record->item.kind == kind::kBarcode) {
+                document::setBarcodeOptions(*made.record, m_nextBarcodeOptions);
+                document::setBarcodeData(*made.record, m_nextBarcodeData);
+            }
             m_pipeline.paintItem(*made.record, 0);
             m_design.setModified(1);
+            // A new barcode is selected at once: its panel takes the data it is to encode.
+            if (made.record->item.kind == kind::kBarcode)
+                m_design.selectOnly(made.record);
         }
         out.canvasChanged = true;
         out.commandsChanged = true;
@@ -243,6 +250,8 @@ void DesignEditor::showPreview(const ToolStep& step)
 
 void DesignEditor::takeOffGestureMarks(QImage& canvas)
 {
+    m_marksOff.guideLines = m_guideLinePatches[0].valid || m_guideLinePatches[1].valid;
+    removeGuideLines();
     m_marksOff.caret = m_caretShown;
     drawCaret(false);
     m_marksOff.band = m_band.shown();
@@ -259,6 +268,8 @@ void DesignEditor::putBackGestureMarks(QImage& canvas)
         m_band.showAgain(canvas);
     if (std::exchange(m_marksOff.caret, false))
         drawCaret(true);
+    if (std::exchange(m_marksOff.guideLines, false))
+        showGuideLines();
 }
 
 EditOutcome DesignEditor::eraseSelection()

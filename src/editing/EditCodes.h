@@ -34,6 +34,7 @@ enum class EditState : std::int32_t {
     CurveTool = 111,
     OblongTool = 112,
     PolygonTool = 199,
+    BarcodeTool = 402,
     AddingSplinePoints = 297,
     AddingCurvePoints = 298,
     DraggingLine = 1001,

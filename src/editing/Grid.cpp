@@ -145,6 +145,8 @@ bool anyDefiningCoordinate(const itemRec_t& r, SnapAxis axis, Near near)
             return near(at) || near(at - c.radius) || near(at + c.radius);
         }
         return near(h ? b.x1 : b.y1) || near(h ? b.x2 : b.y2);
+    case kind::kBarcode:
+        return near(h ? b.x1 : b.y1) || near(h ? b.x2 : b.y2);
     default:
         break;
     }

@@ -231,6 +231,25 @@ void layOutClip(Layout& out, const itemRec_t& clip)
     out.addCentreAndRotation(centre, centre, theta);
 }
 
+// A barcode is held by its box, which stays along the axes: its corners and sides stretch it,
+// its centre moves it and its dot turns it by quarter turns.
+void layOutBarcode(Layout& out, const itemRec_t& barcode)
+{
+    const document::itemBlock_t& b = barcode.item;
+    const QPoint topLeft(std::min(b.x1, b.x2), std::min(b.y1, b.y2)), bottomRight(std::max(b.x1, b.x2), std::max(b.y1, b.y2));
+    const QPoint topRight(bottomRight.x(), topLeft.y()), bottomLeft(topLeft.x(), bottomRight.y());
+    out.add(HandleRole::ClipTopLeft, topLeft);
+    out.add(HandleRole::ClipTopRight, topRight);
+    out.add(HandleRole::ClipBottomRight, bottomRight);
+    out.add(HandleRole::ClipBottomLeft, bottomLeft);
+    out.add(HandleRole::ClipTop, midpoint(topLeft, topRight));
+    out.add(HandleRole::ClipRight, midpoint(topRight, bottomRight));
+    out.add(HandleRole::ClipBottom, midpoint(bottomRight, bottomLeft));
+    out.add(HandleRole::ClipLeft, midpoint(bottomLeft, topLeft));
+    const QPoint centre = midpoint(topLeft, bottomRight);
+    out.addCentreAndRotation(centre, centre, -kPi / 2);
+}
+
 void layOutGroup(Layout& out, const itemRec_t& group)
 {
     const QPoint pivot(group.item.x1, group.item.y1);
@@ -275,6 +294,7 @@ std::vector<HandleMark> handleLayout(const itemRec_t& item, const render::Canvas
     case kind::kPie:
     case kind::kArc: layOutArc(out, item); break;
     case kind::kPictureClip: layOutClip(out, item); break;
+    case kind::kBarcode: layOutBarcode(out, item); break;
     case kind::kGroup: layOutGroup(out, item); break;
     default: break;
     }

@@ -186,6 +186,17 @@ std::optional<std::int64_t> clipDistance(const itemRec_t& clip, QPointF p)
     return wholeUnits(*best);
 }
 
+// A barcode is hit anywhere in its box, where the whole of it is ink or background; outside,
+// by the distance to the box.
+std::optional<std::int64_t> barcodeDistance(const itemRec_t& barcode, QPointF p)
+{
+    const document::itemBlock_t& b = barcode.item;
+    const double left = std::min(b.x1, b.x2), right = std::max(b.x1, b.x2);
+    const double top = std::min(b.y1, b.y2), bottom = std::max(b.y1, b.y2);
+    const double dx = std::max({left - p.x(), 0.0, p.x() - right}), dy = std::max({top - p.y(), 0.0, p.y() - bottom});
+    return wholeUnits(std::hypot(dx, dy));
+}
+
 } // namespace
 
 std::optional<std::int64_t> pickDistance(const itemRec_t& item, QPoint canvasPoint, QPoint imagePoint,
@@ -204,6 +215,7 @@ std::optional<std::int64_t> pickDistance(const itemRec_t& item, QPoint canvasPoi
     case kind::kPie:
     case kind::kArc: return arcDistance(item, p, context, reach);
     case kind::kPictureClip: return clipDistance(item, p);
+    case kind::kBarcode: return barcodeDistance(item, p);
     default: return std::nullopt;   // group records and anything without an outline
     }
 }

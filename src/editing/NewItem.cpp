@@ -113,6 +113,20 @@ CreatedItem createItem(document::itemList_t& design, const ShapeDefinition& shap
                        const document::ScreenMetrics& metrics, std::int32_t widen)
 {
     const bool line = shape.kind == kind::kLine;
+    if (shape.kind == kind::kBarcode) {
+        if (shape.points.size() < 2)
+            return {};
+        CreatedItem created = appendOnTop(design, kind::kBarcode, document::beginNewItems(design));
+        itemRec_t& r = *created.record;
+        const QPoint a = shape.points[0], b = shape.points[1];
+        r.item.x1 = std::min(a.x(), b.x());
+        r.item.y1 = std::min(a.y(), b.y());
+        r.item.x2 = std::max(a.x(), b.x());
+        r.item.y2 = std::max(a.y(), b.y());
+        document::deriveFields(r);
+        document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
+        return created;
+    }
     if (!line && !kind::isPointDefined(shape.kind))
         return {};
 

@@ -24,6 +24,7 @@ PageCode pageOfItem(const document::itemRec_t& item, bool byFill)
     case kind::kSpline: return filled ? PageCode::SelectedSolid : PageCode::SelectedSpline;
     case kind::kCurve: return filled ? PageCode::SelectedOblong : PageCode::SelectedCurve;
     case kind::kPictureClip: return PageCode::SelectedClip;
+    case kind::kBarcode: return PageCode::SelectedBarcode;
     default: return PageCode::Mixed;
     }
 }

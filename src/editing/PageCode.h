@@ -45,6 +45,8 @@ enum class PageCode : std::int32_t {
     SelectedText = 301,
     InsertPicture = 400,
     SelectedClip = 401,
+    BarcodeTool = 402,
+    SelectedBarcode = 403,
     FirstHint = 1024,          // the hint pages run from here...
     LastHint = 1080,           // ...to here
 };

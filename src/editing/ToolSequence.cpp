@@ -20,6 +20,7 @@ enum class Family {
     Centred,       // circle, polygon: centre, size point
     ThreeClicks,   // star, pie, arc: centre, second point, third point
     Outline,       // spline and curve families, and appending to them: until Shift, Enter or 'C'
+    Box,           // barcode: two opposite corners of a box along the axes
 };
 
 struct ToolInfo
@@ -47,6 +48,7 @@ constexpr ToolInfo kTools[] = {
     {EditState::CurveTool, kind::kCurve, Family::Outline, 1068, 1070},
     {EditState::OblongTool, kind::kCurve, Family::Outline, 1071, 1073},
     {EditState::PolygonTool, kind::kPolygon, Family::Centred, 1053, 0},
+    {EditState::BarcodeTool, kind::kBarcode, Family::Box, 0, 0},
     {EditState::AddingSplinePoints, kind::kSpline, Family::Outline, 0, 0},
     {EditState::AddingCurvePoints, kind::kCurve, Family::Outline, 0, 0},
 };
@@ -199,7 +201,8 @@ ToolStep ToolSequence::move(QPoint at, Qt::KeyboardModifiers)
             m_points.back() = at;
         break;
     case Family::Square: m_points = squareCorners(m_points[0], at); break;
-    case Family::Outline: m_points.back() = at; break;
+    case Family::Outline:
+    case Family::Box: m_points.back() = at; break;
     default: break;
     }
     ToolStep step;
@@ -274,6 +277,14 @@ ToolStep ToolSequence::releaseAt(QPoint at, bool shift)
             return step;
         return created(shape({m_anchor, m_secondAnchor, at}));
     case Family::Outline: return releaseOutline(at, shift);
+    case Family::Box: {
+        // A box with no width or height would hold no code.
+        if (at.x() == m_points[0].x() || at.y() == m_points[0].y())
+            return step;
+        ToolStep made = created({kind::kBarcode, {m_points[0], at}, 0, 0});
+        made.page = PageCode::SelectedBarcode;
+        return made;
+    }
     case Family::None: break;
     }
     return {};
@@ -449,6 +460,12 @@ void ToolSequence::showPreview(ToolStep& step) const
     case Family::Square:
     case Family::Outline: step.preview = shape(m_points); break;
     case Family::Centred: step.preview = shape({m_anchor, pointer}); break;
+    case Family::Box: {
+        const QPoint a = m_points[0];
+        ShapeDefinition box{kind::kRectangle, {a, {pointer.x(), a.y()}, pointer, {a.x(), pointer.y()}}, 1, 0};
+        step.preview = box;
+        break;
+    }
     case Family::ThreeClicks:
         step.preview = shape({m_anchor, m_clickCount == 1 ? pointer : m_secondAnchor, pointer});
         break;
@@ -525,6 +542,14 @@ ToolChoice toolChoice(std::int32_t page)
         c.restart = true;
         c.removePreview = true;
         c.eraseHandles = true;
+    } else if (page == code(PageCode::BarcodeTool)) {
+        c.state = EditState::BarcodeTool;
+        c.restart = true;
+        c.removePreview = true;
+        c.eraseHandles = true;
+    } else if (page == code(PageCode::SelectedBarcode)) {
+        c.state = EditState::Pointer;
+        c.drawSelectionHandles = true;
     } else if (page == code(PageCode::TextTool)) {
         c.state = EditState::TextTool;
         c.removePreview = true;

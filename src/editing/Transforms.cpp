@@ -1,5 +1,6 @@
 #include "editing/Transforms.h"
 
+#include "document/BarcodeRecord.h"
 #include "editing/ClipOrientation.h"
 #include "editing/Handles.h"
 #include "editing/ItemOutline.h"
@@ -338,9 +339,37 @@ bool rotatePoints(itemRec_t& r, const DragInput& in)
     return true;
 }
 
+// The box at the turns as the change began, turned about its middle by `quarters`: an odd
+// number exchanges its width and height, with an odd difference split the same way back.
+void turnBarcodeBox(itemBlock_t& b, std::int32_t quarters)
+{
+    restoreSnapshot(b);
+    if (quarters % 2 == 0)
+        return;
+    const std::int64_t w = std::int64_t(b.x2) - b.x1, h = std::int64_t(b.y2) - b.y1;
+    b.x1 = clamped(b.x1 + (w - h) / 2);
+    b.y1 = clamped(b.y1 + (h - w) / 2);
+    b.x2 = clamped(std::int64_t(b.x1) + h);
+    b.y2 = clamped(std::int64_t(b.y1) + w);
+}
+
+// A barcode turns by whole quarters only: its bars stay along the axes, where they print sharp.
+bool rotateBarcode(itemRec_t& barcode, const DragInput& in)
+{
+    itemBlock_t& b = barcode.item;
+    const QPointF c = midpointOf(startOf(b), startEndOf(b));
+    const auto quarters = std::int32_t(std::lround(turnSincePress(c, in) / (kPi / 2)));
+    const std::int32_t q = ((quarters % 4) + 4) % 4;
+    turnBarcodeBox(b, q);
+    document::setBarcodeTurns(barcode, barcode.barcode.quarterTurnsStart + q);
+    return true;
+}
+
 bool rotateItem(itemRec_t& r, const DragInput& in)
 {
     const std::int32_t k = r.item.kind;
+    if (k == kind::kBarcode)
+        return rotateBarcode(r, in);
     if (isLineOrText(k))
         return rotateLineOrText(r, in);
     if (k == kind::kPictureClip)
@@ -578,6 +607,44 @@ bool dragClip(itemRec_t& clip, HandleRole role, const DragInput& in)
         return true;
     }
     return false;
+}
+
+// A barcode's corner or side follows the pointer, the opposite one holds: the symbol fills the
+// box, so no proportions need keeping here.
+bool dragBarcode(itemRec_t& barcode, HandleRole role, const DragInput& in)
+{
+    itemBlock_t& b = barcode.item;
+    restoreSnapshot(b);
+    // The snapshot is kept with its corners in order (finishBarcodeResize), so the roles name
+    // the sides of x1, y1 and x2, y2.
+    const QPoint d = displacement(in.anchor, in.pointer);
+    switch (role) {
+    case HandleRole::ClipTopLeft: b.x1 = saturatingAdd(b.startX1, d.x()); b.y1 = saturatingAdd(b.startY1, d.y()); break;
+    case HandleRole::ClipTopRight: b.x2 = saturatingAdd(b.startX2, d.x()); b.y1 = saturatingAdd(b.startY1, d.y()); break;
+    case HandleRole::ClipBottomRight: b.x2 = saturatingAdd(b.startX2, d.x()); b.y2 = saturatingAdd(b.startY2, d.y()); break;
+    case HandleRole::ClipBottomLeft: b.x1 = saturatingAdd(b.startX1, d.x()); b.y2 = saturatingAdd(b.startY2, d.y()); break;
+    case HandleRole::ClipTop: b.y1 = saturatingAdd(b.startY1, d.y()); break;
+    case HandleRole::ClipRight: b.x2 = saturatingAdd(b.startX2, d.x()); break;
+    case HandleRole::ClipBottom: b.y2 = saturatingAdd(b.startY2, d.y()); break;
+    case HandleRole::ClipLeft: b.x1 = saturatingAdd(b.startX1, d.x()); break;
+    default: return false;
+    }
+    return true;
+}
+
+// A box of no width or height would hold no code: the drag is undone. Otherwise its corners
+// are put in order.
+void finishBarcodeResize(itemRec_t& barcode)
+{
+    itemBlock_t& b = barcode.item;
+    if (b.x1 == b.x2 || b.y1 == b.y2) {
+        restoreSnapshot(b);
+        return;
+    }
+    if (b.x1 > b.x2)
+        std::swap(b.x1, b.x2);
+    if (b.y1 > b.y2)
+        std::swap(b.y1, b.y2);
 }
 
 // After a resize: the scales follow the size, and the rectangle is stored with its corners in
@@ -868,6 +935,23 @@ void moveClipRigidly(itemRec_t& clip, const Motion& m)
     }
 }
 
+// A barcode of a group: its middle goes with the group and a quarter turn turns it. Mirrored it
+// only moves: a mirrored code would not scan.
+void moveBarcodeRigidly(itemRec_t& barcode, const Motion& m)
+{
+    itemBlock_t& b = barcode.item;
+    std::int32_t quarters = 0;
+    if (m.kind == Motion::Kind::Turn)
+        quarters = m.quarter != 0 ? m.quarter : std::int32_t(std::lround(m.delta / (kPi / 2)));
+    quarters = ((quarters % 4) + 4) % 4;
+    turnBarcodeBox(b, quarters);
+    const QPointF middle = midpointOf(QPoint(b.x1, b.y1), QPoint(b.x2, b.y2));
+    const QPoint by = rounded(m.map(midpointOf(startOf(b), startEndOf(b))) - middle);
+    setFirst(b, shifted({b.x1, b.y1}, by));
+    setSecond(b, shifted({b.x2, b.y2}, by));
+    document::setBarcodeTurns(barcode, barcode.barcode.quarterTurnsStart + quarters);
+}
+
 // Every vertex and control point from its reference position. A mirrored pie or arc exchanges
 // its rim points, so that it still sweeps counter-clockwise from the first to the second.
 void movePointsRigidly(itemRec_t& r, const Motion& m)
@@ -897,6 +981,8 @@ void moveRigidly(itemRec_t& r, const Motion& m, double textAngleFrom, std::int32
         moveLineOrTextRigidly(r, m, textAngleFrom);
     else if (k == kind::kPictureClip)
         moveClipRigidly(r, m);
+    else if (k == kind::kBarcode)
+        moveBarcodeRigidly(r, m);
     else if (kind::isPointDefined(k))
         movePointsRigidly(r, m);
     else
@@ -977,6 +1063,8 @@ bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
         changed = dragPieOrArc(r, role, in);
     else if (k == kind::kPictureClip)
         changed = dragClip(r, role, in);
+    else if (k == kind::kBarcode)
+        changed = dragBarcode(r, role, in);
     else if (vertexNumber(role) > 0)
         changed = dragVertex(r, vertexNumber(role), in);
     else if (code(role) >= code(HandleRole::SideOpposite) && code(role) <= code(HandleRole::SideFourth))
@@ -991,6 +1079,8 @@ void finishHandleDrag(itemRec_t& r, HandleRole role, std::int32_t widen, const d
     const std::int32_t c = code(role);
     if (r.item.kind == kind::kPictureClip && c >= code(HandleRole::ClipTopLeft) && c <= code(HandleRole::ClipLeft))
         finishClipResize(r);
+    if (r.item.kind == kind::kBarcode && c >= code(HandleRole::ClipTopLeft) && c <= code(HandleRole::ClipLeft))
+        finishBarcodeResize(r);
     if (kind::isPointDefined(r.item.kind)) {
         rebuildShape(r, widen);
         document::deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
@@ -1131,7 +1221,7 @@ bool transformChanges(const itemRec_t& r, const ClipPictureSize& pictureSize)
         return false;
     if (k == kind::kPictureClip)
         return pictureSize && !pictureSize(r).isEmpty();
-    return kind::isPointDefined(k);
+    return kind::isPointDefined(k) || k == kind::kBarcode;
 }
 
 std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, SelectionTransform t,
@@ -1149,6 +1239,17 @@ std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, 
             continue;
         if (kind::isPointDefined(k)) {
             moveRigidly(*r, Motion::of(t, transformCentre(*r)), 0, boxWidening(*r, zoom, metrics), metrics);
+            commit(*r);
+        } else if (k == kind::kBarcode) {
+            const itemBlock_t& b = r->item;
+            const QPointF middle = midpointOf(startOf(b), startEndOf(b));
+            moveRigidly(*r, Motion::of(t, middle), 0, 0, metrics);
+            itemBlock_t& moved = r->item;
+            moved.startX1 = moved.x1;
+            moved.startY1 = moved.y1;
+            moved.startX2 = moved.x2;
+            moved.startY2 = moved.y2;
+            r->barcode.quarterTurnsStart = r->barcode.quarterTurns;
             commit(*r);
         } else if (k == kind::kPictureClip && pictureSize && transformClip(*r, t, pictureSize(*r), metrics)) {
             commit(*r);

@@ -17,14 +17,19 @@ namespace {
 // Kept stand-ins of texts that went away are forgotten past this many.
 constexpr std::size_t kMaxKeptStandIns = 4096;
 
+// Texts fill in their tokens, and so does a barcode's data: each label encodes its own.
+bool takesTokens(const itemRec_t& r)
+{
+    return r.item.kind == document::kind::kText || r.item.kind == document::kind::kBarcode;
+}
+
 } // namespace
 
 std::vector<const itemRec_t*> tokenTexts(const document::itemList_t& design)
 {
     std::vector<const itemRec_t*> texts;
     for (const itemRec_t& r : design)
-        if (r.isClass0() && r.item.hidden == 0 && r.item.kind == document::kind::kText
-            && holdsTokens(document::textView(&r)))
+        if (r.isClass0() && r.item.hidden == 0 && takesTokens(r) && holdsTokens(document::textView(&r)))
             texts.push_back(&r);
     return texts;
 }
@@ -48,8 +53,9 @@ std::unique_ptr<itemRec_t> makeStandIn(const itemRec_t& text, std::u16string fil
     auto standIn = std::make_unique<itemRec_t>();
     standIn->assignBlock(text.block);
     standIn->wideText = std::move(filled);
-    if (standIn->wideText.empty())
-        return standIn;   // draws nothing; the box stays the text's own
+    // A barcode keeps its box, whatever it encodes; an empty text draws nothing, in its own box.
+    if (text.item.kind == document::kind::kBarcode || standIn->wideText.empty())
+        return standIn;
     editing::fitTextToItsLines(*standIn, metrics);
     return standIn;
 }
@@ -85,7 +91,7 @@ void CanvasStandIns::setLabel(const ExpansionContext& context, std::optional<Rec
 
 const itemRec_t* CanvasStandIns::standInFor(const itemRec_t& item)
 {
-    if (item.item.kind != document::kind::kText)
+    if (!takesTokens(item))
         return nullptr;
     const std::u16string_view text = document::textView(&item);
     if (const auto known = m_made.find(&item); known != m_made.end()) {

@@ -20,13 +20,14 @@ class itemList_t;
 
 namespace quillmark::merge {
 
-// The live texts of a design that fill in differently from how they stand (holdsTokens), in list
-// order: what a label replaces.
+// The live texts and barcodes of a design that fill in differently from how they stand
+// (holdsTokens), in list order: what a label replaces.
 std::vector<const document::itemRec_t*> tokenTexts(const document::itemList_t& design);
 // The fields those texts name that are not among `names`.
 std::set<QString> missingFields(const document::itemList_t& design, const QStringList& names);
 
-// A text with `filled` in place of its text, laid out as typing lays a text out: the baseline as
+// A barcode with `filled` as its data, in its own box. A text with `filled` in place of its
+// text, laid out as typing lays a text out: the baseline as
 // long as the widest line, held where the justification holds it (start, middle or end), and
 // the box around it. A name centred on a badge stays centred however long it is.
 std::unique_ptr<document::itemRec_t> makeStandIn(const document::itemRec_t& text, std::u16string filled,

@@ -81,6 +81,12 @@ bool MergeRun::readRecord(std::int64_t index, QString& problem)
     return true;
 }
 
+void MergeRun::drawFrom(const document::itemList_t& design)
+{
+    m_setup.design = &design;
+    m_texts = tokenTexts(design);
+}
+
 bool MergeRun::sheetCards(std::int64_t index, output::SheetCards& cards, QString& problem)
 {
     cards.cards.clear();

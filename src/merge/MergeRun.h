@@ -37,7 +37,8 @@ bool fillsInTokens(const document::itemList_t& design, bool mergeAsked = false);
 // are read from the data file as the sheets are asked for, front to back, so a run of a million
 // records holds one sheet's labels at a time.
 //
-// The design and the source are borrowed and must outlive the run.
+// The design and the source are borrowed and must outlive the run, unless the run keeps the
+// source (keptSource) and draws from its own copy of the design (drawFrom).
 class MergeRun : public output::SheetSeries
 {
 public:
@@ -45,6 +46,7 @@ public:
     {
         const document::itemList_t* design = nullptr;
         const MergeSource* source = nullptr;              // null: no data file
+        std::shared_ptr<const MergeSource> keptSource;    // when the run must keep `source` itself
         document::MergeSettings settings;                 // records, copies, start label, first number
         std::int32_t sheetsWithoutData = 1;               // without a data file
         QDate date = QDate::currentDate();                // what ${date} writes
@@ -60,6 +62,7 @@ public:
 
     std::int64_t sheetCount() const override { return m_plan.sheetCount(); }
     bool sheetCards(std::int64_t index, output::SheetCards& cards, QString& problem) override;
+    void drawFrom(const document::itemList_t& design) override;
 
     std::int64_t labelCount() const { return m_plan.labelCount(); }
     // The fields that texts named and the data file does not have, as far as sheets were made,

@@ -230,7 +230,10 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
 static std::optional<ExportError> exportSheets(const document::itemList_t& design, const QString& path,
                                                const ExportOptions& options)
 {
+    // Drawn from a copy, as a PDF is: the progress callback may let a window's edits run.
+    const document::itemList_t drawn = document::liveCopy(design);
     SheetSeries& series = *options.series;
+    series.drawFrom(drawn);
     const std::int64_t count = series.sheetCount();
     for (std::int64_t sheet = 0; sheet < count; ++sheet) {
         const QString name = sheetFileName(path, sheet, count);
@@ -241,7 +244,7 @@ static std::optional<ExportError> exportSheets(const document::itemList_t& desig
         QString problem;
         if (!series.sheetCards(sheet, cards, problem))
             return error(ExportError::Kind::CannotDraw, name, problem);
-        const QImage picture = exportPicture(design, options, &problem, &cards);
+        const QImage picture = exportPicture(drawn, options, &problem, &cards);
         if (picture.isNull())
             return error(ExportError::Kind::CannotDraw, name, problem);
         if (auto e = savePicture(picture, name))
@@ -308,13 +311,18 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     const SheetLayout layout = layoutSheet(*header, device, options.metrics);
     if (!layout.problem.isEmpty())
         return error(ExportError::Kind::CannotDraw, path, layout.problem);
+    // Drawn from a copy: the progress callback may let a window's events (and its edits) run,
+    // and the picture's bands are drawn on a thread of their own.
+    const document::itemList_t drawn = document::liveCopy(design);
+    if (options.series)
+        options.series->drawFrom(drawn);
     // One of the two is used: the sheet as one picture, or every item as what it is.
     std::optional<SheetRenderer> renderer;
     std::optional<VectorPdf> vector;
     if (options.pdf.kind == PdfKind::Picture)
-        renderer.emplace(design, layout, options.selection, options.effects, options.metrics);
+        renderer.emplace(drawn, layout, options.selection, options.effects, options.metrics);
     else
-        vector.emplace(design, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
+        vector.emplace(drawn, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -331,6 +339,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
             file.cancelWriting();
             return error(ExportError::Kind::CannotWrite, path, QStringLiteral("cannot start the PDF document"));
         }
+        // Whole device pixels, as a printer's calibration moves its prints.
+        painter.translate(std::round(options.offsetMm.x() / 25.4 * dpi), std::round(options.offsetMm.y() / 25.4 * dpi));
         const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
         for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
             if (options.series) {
@@ -352,7 +362,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                 const SheetProgress progress =
                     sheetShare(options.progress, sheet * options.copies + copy, sheets * options.copies);
                 const bool again = copy + 1 < options.copies || sheet + 1 < sheets;
-                outcome = renderer ? paintSheet(painter, *renderer, progress) : vector->paint(painter, progress, again);
+                outcome = renderer ? paintSheetDrawingAhead(painter, *renderer, progress)
+                                   : vector->paint(painter, progress, again);
             }
         }
         painter.end();

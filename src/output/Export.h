@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QPointF>
 #include <QString>
 
 #include <cstdint>
@@ -141,12 +142,17 @@ struct PdfSheetOptions
     SheetProgress progress;
     PdfChoice pdf;
     SheetSeries* series = nullptr;          // sheets that differ: a page per sheet and copy
+    // Moves everything on the page, right and down: a printer's calibration when the file stands
+    // for a print. Export leaves it at 0, 0.
+    QPointF offsetMm;
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
-// design's paper size per copy (per sheet of a series, each `copies` times). A vector PDF (VectorPdf) holds every item as what it is, laid
-// out at `dpi`, with shadows and 3-D surfaces as pictures at that resolution; a picture PDF holds
-// the sheet drawn at `dpi` in tiles. Replaces `path` only when the whole file was written.
+// design's paper size per copy (per sheet of a series, each `copies` times), drawn from a copy of
+// the design (which the series' cards are then made for). A vector PDF (VectorPdf) holds every
+// item as what it is, laid out at `dpi`, with shadows and 3-D surfaces as pictures at that
+// resolution; a picture PDF holds the sheet drawn at `dpi` (in bands, on a thread of their own)
+// and sent in tiles. Replaces `path` only when the whole file was written.
 std::optional<ExportError> printToPdf(const document::itemList_t& design, const QString& path,
                                       const PdfSheetOptions& options);
 

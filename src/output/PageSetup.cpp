@@ -189,6 +189,21 @@ bool applyPageSetup(document::itemList_t& design, const pageset_t& setup, std::i
     return header && applyPageSetup(*header, setup, t, quiet, context);
 }
 
+bool applyPageSetup(document::itemList_t& design, const pageset_t& setup, std::int32_t t,
+                    const std::optional<document::StockRecord>& stock, bool quiet, const PageSetupContext& context)
+{
+    const bool keepsStock = stock && designFamily(t) == DesignFamily::Card;
+    if (keepsStock && !document::stockRecordProblem(*stock).isEmpty())
+        return false;
+    if (!applyPageSetup(design, setup, t, quiet, context))
+        return false;
+    if (keepsStock)
+        document::setDesignStock(design, *stock);
+    else
+        document::removeDesignStock(design);
+    return true;
+}
+
 bool applyPageSetup(itemRec_t& record, const pageset_t& setup, std::int32_t t, bool quiet,
                     const PageSetupContext& context)
 {

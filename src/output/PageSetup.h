@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Geometry.h"
+#include "document/StockRecord.h"
 #include "settings/PageSetupRecord.h"
 
 #include <QString>
@@ -67,6 +68,13 @@ bool applyPageSetup(document::itemList_t& design, const settings::pageset_t& set
                     std::int32_t designType, bool quiet, const PageSetupContext& context);
 bool applyPageSetup(document::itemRec_t& header, const settings::pageset_t& setup,
                     std::int32_t designType, bool quiet, const PageSetupContext& context);
+
+// Apply as the page-setup window does it: the page setup, then the stock the design is made
+// for. A card design keeps `stock`; without one, or for a design that prints the whole sheet,
+// the design is made for no stock any more. False, with nothing changed, as applyPageSetup, or
+// when the stock cannot be stored.
+bool applyPageSetup(document::itemList_t& design, const settings::pageset_t& setup, std::int32_t designType,
+                    const std::optional<document::StockRecord>& stock, bool quiet, const PageSetupContext& context);
 
 // A value of the page-setup form that cannot be applied: the box (settings::pageValue), its label,
 // and a message that names the box and says what it takes.

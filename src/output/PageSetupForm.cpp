@@ -3,8 +3,10 @@
 #include "document/itemRec.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
+#include "settings/NumberText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark::output {
 
@@ -23,6 +25,8 @@ PageSetupForm::PageSetupForm(const settings::pagesetArr_t& applicationSetups, co
         m_type = stored;
         m_chosen = stored;
     }
+    if (const document::itemRec_t* record = document::stockRecordBeside(*header))
+        m_stock = document::readStockRecord(*record);
 }
 
 bool PageSetupForm::chooseType(std::int32_t type)
@@ -91,7 +95,41 @@ bool PageSetupForm::choosePreset(int index)
 {
     pageset_t* setup = editable();
     // A chosen entry is selected as chosen, even where a later entry has the same values.
-    return setup && applyPreset(*setup, m_type, setup->units, index);
+    if (!setup || !applyPreset(*setup, m_type, setup->units, index))
+        return false;
+    m_stock.reset();
+    return true;
+}
+
+bool PageSetupForm::chooseStock(std::int32_t type, const pageset_t& setup, const document::StockRecord& stock)
+{
+    if (!chooseType(type))
+        return false;
+    m_working.entry(type) = setup;
+    m_stock = stock;
+    return true;
+}
+
+QString PageSetupForm::stockText() const
+{
+    if (!m_stock)
+        return {};
+    const QString name = (m_stock->brand + QLatin1Char(' ') + m_stock->part).trimmed();
+    // The card as the form now has it, in millimetres; pixels say nothing about a sheet.
+    const pageset_t& setup = entry();
+    const settings::miry_t& values = setup.current();
+    const double perMm = setup.units == settings::units::kInches ? 25.4 : 1.0;
+    const auto mm = [&](int index) -> std::optional<double> {
+        const std::optional<double> v = settings::parseDimension(values.values[index], setup.units);
+        return v ? std::optional<double>(*v * perMm) : std::nullopt;
+    };
+    const std::optional<double> width = mm(settings::pageValue::kCellWidth);
+    const std::optional<double> height = mm(settings::pageValue::kCellHeight);
+    constexpr double kToleranceMm = 0.01;
+    const bool sameCard = setup.units != settings::units::kPixels && width && height && !values.rowFold
+                          && !values.columnFold && std::abs(*width - m_stock->widthMm) <= kToleranceMm
+                          && std::abs(*height - m_stock->heightMm) <= kToleranceMm;
+    return sameCard ? name : QStringLiteral("%1 (the card has been changed since)").arg(name);
 }
 
 std::vector<PageSetupForm::Box> PageSetupForm::boxes() const

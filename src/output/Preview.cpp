@@ -3,6 +3,7 @@
 #include "document/itemList.h"
 #include "document/itemRec.h"
 #include "output/Export.h"
+#include "output/SheetGuides.h"
 #include "output/SheetLayout.h"
 #include "render/Resample.h"
 
@@ -121,6 +122,19 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     if (!render::resample(sheet, picture, render::ResampleFilter::Triangle))
         picture = sheet.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     return PreviewPicture{PreviewPicture::Outcome::Done, picture, QString(), folds};
+}
+
+QImage previewWithGuides(const QImage& picture, const document::itemRec_t& header,
+                         const document::ScreenMetrics& metrics)
+{
+    const SheetDevice device = previewDevice(header, metrics);
+    const SheetGuides guides = sheetGuides(header, layoutSheet(header, device, metrics), metrics);
+    if (guides.isEmpty() || picture.isNull() || device.printable.isEmpty())
+        return picture;
+    QImage shown = picture.copy();
+    drawSheetGuides(shown, guides, double(picture.width()) / device.printable.width(),
+                    double(picture.height()) / device.printable.height());
+    return shown;
 }
 
 } // namespace quillmark::output

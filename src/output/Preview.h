@@ -49,4 +49,10 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
                              const document::ScreenMetrics& metrics = document::screenMetrics(),
                              const SheetCards* cards = nullptr);
 
+// The preview picture as the window shows it: the stock's label outlines and safe areas drawn
+// over a copy, where the design has a stock. The picture itself, which export saves, stays
+// without them.
+QImage previewWithGuides(const QImage& picture, const document::itemRec_t& header,
+                         const document::ScreenMetrics& metrics = document::screenMetrics());
+
 } // namespace quillmark::output

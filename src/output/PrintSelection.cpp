@@ -1,8 +1,11 @@
 #include "output/PrintSelection.h"
 
 #include "document/Geometry.h"
+#include "document/StockRecord.h"
 #include "document/itemRec.h"
+#include "output/SheetGuides.h"
 #include "output/SheetLayout.h"
+#include "render/LabelGuides.h"
 #include "settings/PageSetupRecord.h"
 
 #include <QPainter>
@@ -60,6 +63,14 @@ SelectionSheet selectionSheet(const document::itemRec_t* header, QSize backgroun
     const bool card = headerFamily(h) == DesignFamily::Card;
     s.rowFold = card && h.rowFold != 0;
     s.columnFold = card && h.columnFold != 0;
+    const document::itemRec_t* record = document::stockRecordBeside(*header);
+    if (const std::optional<document::StockRecord> stock = record ? document::readStockRecord(*record) : std::nullopt;
+        stock && stock->widthMm > 0 && stock->heightMm > 0 && render::cardIsLabel(h, *stock, screen)) {
+        const render::LabelGuides label = render::labelGuides(*stock);
+        s.labelOutline = label.outline;
+        s.labelSafeArea = label.safeArea;
+        s.labelSizeMm = QSizeF(stock->widthMm, stock->heightMm);
+    }
     return s;
 }
 
@@ -183,6 +194,24 @@ QImage PrintSelection::picture() const
     image.fill(Qt::white);
     QPainter painter(&image);
     const std::vector<QRect> cards = cardRects();
+    // The label guides first: where a rectangular label's outline is the card's edge, the card's
+    // colour says whether it is printed.
+    if (!m_sheet.labelSizeMm.isEmpty()) {
+        QPen guide(kSheetGuideColor, 0);
+        for (const QRect& r : cards) {
+            // The outline spans the card's drawn edges: left .. left + width − 1.
+            painter.setTransform(QTransform(std::max(r.width() - 1, 1) / m_sheet.labelSizeMm.width(), 0, 0,
+                                            std::max(r.height() - 1, 1) / m_sheet.labelSizeMm.height(), r.left(),
+                                            r.top()));
+            guide.setStyle(Qt::SolidLine);
+            painter.setPen(guide);
+            painter.drawPath(m_sheet.labelOutline);
+            guide.setStyle(Qt::DotLine);
+            painter.setPen(guide);
+            painter.drawPath(m_sheet.labelSafeArea);
+        }
+        painter.resetTransform();
+    }
     for (std::size_t i = 0; i < cards.size(); ++i) {
         const QRect& r = cards[i];
         // The int overload outlines left..left + width, which is the card with both edges.

@@ -3,6 +3,7 @@
 #include "render/FoldGuides.h"
 
 #include <QImage>
+#include <QPainterPath>
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -35,6 +36,11 @@ struct SelectionSheet
 
     // The top-left corners of the cards of the stock's further grids, after the grid's cards.
     std::vector<QPoint> extraCardsPx;
+    // The stock's label in millimetres of the card, while the card is still that label: its
+    // outline and safe area are drawn in every card as guides.
+    QPainterPath labelOutline;
+    QPainterPath labelSafeArea;
+    QSizeF labelSizeMm;
 
     std::int64_t cardCount() const { return std::int64_t(cardsDown) * cardsAcross + std::int64_t(extraCardsPx.size()); }
 };
@@ -74,7 +80,7 @@ public:
     // The folds of the cards that are printed, and what each of their panels becomes.
     render::FoldGuides foldGuides() const;
     // White, selected cards outlined in red with their folds, excluded ones in grey and crossed
-    // out.
+    // out; the stock's label outline and safe area inside each card in the guide colour.
     QImage picture() const;
 
 private:

@@ -1,5 +1,6 @@
 #include "output/SheetLayout.h"
 
+#include "document/PrintMarks.h"
 #include "document/StockRecord.h"
 #include "document/itemRec.h"
 #include "settings/Codes.h"
@@ -253,6 +254,8 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
     l.picture = device.printable;
     l.deviceScaleX = device.dpiX / metrics.dpiX;
     l.deviceScaleY = device.dpiY / metrics.dpiY;
+    l.dpiX = device.dpiX;
+    l.dpiY = device.dpiY;
 
     const auto inX = [&](double v) { return inches(v, h.unitsMode, metrics.dpiX); };
     const auto inY = [&](double v) { return inches(v, h.unitsMode, metrics.dpiY); };
@@ -270,6 +273,28 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
         l.originY = px(device.dpiY * inY(pageValue(h, kMarginTop))) - device.offsetY;
         l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
         l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
+        if (const std::optional<document::PrintMarks> marks = document::printMarksBeside(header)) {
+            l.cropMarks = marks->cropMarks;
+            if (marks->bleedMm > 0) {
+                // As far as the bleed reaches, and no further than half a gap (the next card's
+                // bleed has the other half) or the room the sheet leaves before the first card
+                // and after the last.
+                const auto room = [](std::int32_t bleed, std::int32_t count, std::int32_t gap, std::int32_t before,
+                                     std::int32_t after) {
+                    std::int32_t r = std::min({bleed, before, after});
+                    if (count > 1)
+                        r = std::min(r, gap / 2);
+                    return std::max(r, 0);
+                };
+                const std::int32_t lastRight = l.originX + l.cardShift(1, grid.cardsAcross).x() + l.cardPxW;
+                const std::int32_t lastBottom = l.originY + l.cardShift(grid.cardsDown, 1).y() + l.cardPxH;
+                l.bleedX = room(px(device.dpiX * marks->bleedMm / kMmPerInch), l.cardsAcross, l.gapPxX, l.originX,
+                                device.printable.width() - lastRight);
+                l.bleedY = room(px(device.dpiY * marks->bleedMm / kMmPerInch), l.cardsDown, l.gapPxY, l.originY,
+                                device.printable.height() - lastBottom);
+                l.extendsBleed = true;
+            }
+        }
         for (const QPointF& mm : stockCardCornersMm(header, metrics)) {
             const std::int32_t x = px(device.dpiX * mm.x() / kMmPerInch) - device.offsetX;
             const std::int32_t y = px(device.dpiY * mm.y() / kMmPerInch) - device.offsetY;

@@ -95,6 +95,13 @@ struct SheetLayout
     std::int32_t gapPxY = 0;
     std::int32_t bleedX = 0;            // band around the first card copied with it
     std::int32_t bleedY = 0;
+    double dpiX = 96.0;                 // the device's resolution
+    double dpiY = 96.0;
+    // The design's print marks (document/PrintMarks.h), for cards only. With a bleed chosen, the
+    // band is that bleed as far as gaps and margins allow, and where the design draws nothing in
+    // it the card's edge is continued: whatever reaches the edge runs on past it.
+    bool cropMarks = false;
+    bool extendsBleed = false;
     std::int32_t cardsAcross = 1;
     std::int32_t cardsDown = 1;
     QString problem;                    // why this sheet cannot be drawn; empty when it can

@@ -1,13 +1,19 @@
 #include "output/SheetRenderer.h"
 
 #include "document/itemList.h"
+#include "output/SheetMarks.h"
 #include "render/OutputRender.h"
 #include "render/StandIns.h"
 
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cmath>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace quillmark::output {
 
@@ -21,6 +27,29 @@ void fillWhite(QImage& band, QRect rect, std::int32_t top)
     const QRect r = rect.translated(0, -top) & band.rect();
     for (int y = r.top(); y <= r.bottom(); ++y)
         std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)) + r.left(), r.width(), 0xFFFFFFFFu);
+}
+
+// Continues the card's edge into the band around it where the design left the band white: each
+// such pixel takes the colour of the nearest pixel of the card, so that a background reaching
+// the edge runs on past it. `card` is the card's rectangle in `source`.
+void extendEdges(QImage& source, QRect card)
+{
+    card &= source.rect();
+    if (card.isEmpty())
+        return;
+    for (int y = 0; y < source.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        const QRgb* nearestRow = reinterpret_cast<const QRgb*>(source.constScanLine(std::clamp(y, card.top(), card.bottom())));
+        const bool inside = y >= card.top() && y <= card.bottom();
+        for (int x = 0; x < source.width(); ++x) {
+            if (inside && x >= card.left() && x <= card.right()) {
+                x = card.right();
+                continue;
+            }
+            if ((row[x] & 0xFFFFFF) == 0xFFFFFF)
+                row[x] = nearestRow[std::clamp(x, card.left(), card.right())];
+        }
+    }
 }
 
 } // namespace
@@ -48,7 +77,7 @@ void SheetRenderer::drawDesign(QImage& image, QPoint shift, const render::Output
 {
     const auto mapping = render::CanvasMapping::output(m_layout.deviceScaleX, m_layout.deviceScaleY,
                                                        m_layout.originX - shift.x(), m_layout.originY - shift.y());
-    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics, pass);
+    render::renderDesignForOutput(image, m_design, mapping, m_effects, m_metrics, pass, {&m_barcodes, {}});
 }
 
 void SheetRenderer::setCards(SheetCards cards)
@@ -106,6 +135,9 @@ const QImage& SheetRenderer::cardPicture(render::StandIns* standIns)
     }
     QImage card = m_base.copy();
     drawDesign(card, m_sourceRect.topLeft(), render::OutputPass{standIns, m_varyingFrom});
+    if (m_layout.extendsBleed)
+        extendEdges(card, QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
+                              .translated(-m_sourceRect.topLeft()));
     return m_cardPictures.emplace(standIns, std::move(card)).first->second;
 }
 
@@ -118,13 +150,16 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
     const QRect inBand = m_sourceRect.translated(0, -top);
     if (band.rect().contains(inBand)) {
         m_source = band.copy(inBand);
-        return;
+    } else {
+        // The first card lies outside this band: draw the design once more around it alone.
+        QImage source(m_sourceRect.size(), kSheetFormat);
+        source.fill(Qt::white);
+        drawDesign(source, m_sourceRect.topLeft());
+        m_source = std::move(source);
     }
-    // The first card lies outside this band: draw the design once more around it alone.
-    QImage source(m_sourceRect.size(), kSheetFormat);
-    source.fill(Qt::white);
-    drawDesign(source, m_sourceRect.topLeft());
-    m_source = std::move(source);
+    if (m_layout.extendsBleed)
+        extendEdges(*m_source, QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
+                                   .translated(-m_sourceRect.topLeft()));
 }
 
 void SheetRenderer::copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const
@@ -164,9 +199,12 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
     }
     if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
         fillWhite(band, QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())), top);
-    // Nothing of the design stays left of or above the first card.
-    fillWhite(band, QRect(0, 0, l.originX, l.picture.height()), top);
-    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY), top);
+    else if (l.extendsBleed && m_source)
+        copyCard(band, top, m_sourceRect, QPoint(0, 0), *m_source);   // its band continued as the copies' are
+    // Nothing of the design stays left of or above the first card, but a chosen bleed.
+    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    fillWhite(band, QRect(0, 0, l.originX - keepX, l.picture.height()), top);
+    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY - keepY), top);
 
     // The further grids may lie anywhere, left of and above the first card too, so they come
     // after the blanking. Their neighbours are not the grid's: no bleed goes with them.
@@ -180,6 +218,28 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
         } else {
             fillWhite(band, card.translated(shift), top);
         }
+    }
+    if (l.cropMarks)
+        drawCropMarks(band, top);
+}
+
+// The marks are drawn last, over everything: a card's design never hides where to cut it.
+void SheetRenderer::drawCropMarks(QImage& band, std::int32_t top)
+{
+    if (!m_marks)
+        m_marks = sheetMarks(m_layout, m_selection);
+    const int width = std::max(1, document::roundToInt(m_marks->lineWidth));
+    const QRect bandRect(0, top, band.width(), band.height());
+    for (const QLineF& mark : m_marks->cropMarks) {
+        // Each mark is a bar of `width` pixels centred on its line, from end to end.
+        const QRectF span = QRectF(mark.p1(), mark.p2()).normalized();
+        const bool across = span.height() < span.width();
+        const int first = int(std::floor((across ? span.top() : span.left()) - width / 2.0 + 0.5));
+        const QRect bar = across ? QRect(QPoint(int(span.left()), first), QSize(int(span.width()) + 1, width))
+                                 : QRect(QPoint(first, int(span.top())), QSize(width, int(span.height()) + 1));
+        const QRect r = (bar & bandRect).translated(0, -top);
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)) + r.left(), r.width(), 0xFF000000u);
     }
 }
 
@@ -205,12 +265,15 @@ void SheetRenderer::placeOwnCards(QImage& band, std::int32_t top)
             place(i + std::int64_t(l.cardsAcross) * (j - 1), m_sourceRect, source, shift);
         }
     }
-    fillWhite(band, QRect(0, 0, l.originX, l.picture.height()), top);
-    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY), top);
+    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    fillWhite(band, QRect(0, 0, l.originX - keepX, l.picture.height()), top);
+    fillWhite(band, QRect(0, 0, l.picture.width(), l.originY - keepY), top);
     const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
     const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
     for (std::size_t k = 0; k < l.extraCards.size(); ++k)
         place(gridCards + std::int64_t(k) + 1, card, card, l.extraCards[k]);
+    if (l.cropMarks)
+        drawCropMarks(band, top);
 
     // A card's picture goes once the bands have passed the last place it is copied to.
     const std::int32_t bandBottom = top + band.height() - 1;
@@ -278,22 +341,163 @@ std::int32_t bandRows(std::int32_t width, std::int64_t bandBytes, std::int32_t t
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(tileRows, 1, 1 << 16) * tileSize);
 }
 
+namespace {
+
+constexpr std::int32_t kTile = 512;
+
+// How the tiles of a sheet are counted, and sent band by band.
+class TileSender
+{
+public:
+    TileSender(QPainter& painter, QSize picture, const SheetProgress& progress)
+        : m_painter(painter), m_progress(progress),
+          m_total(((picture.width() + kTile - 1) / kTile) * ((picture.height() + kTile - 1) / kTile))
+    {
+        // PDF output (files and the spool files of printers) would store the tiles as JPEG
+        // otherwise.
+        m_painter.setRenderHint(QPainter::LosslessImageRendering);
+    }
+
+    // The progress callback with the tiles sent so far; false: cancelled.
+    bool goOn() const { return !m_progress || m_progress(m_done, m_total); }
+
+    // False when cancelled between two tiles.
+    bool send(const QImage& band, std::int32_t top)
+    {
+        for (const QRect& tile : sheetTiles(band.size(), kTile)) {
+            // Each tile is a picture of its own, drawn at its device position and size.
+            m_painter.drawImage(QPoint(tile.x(), tile.y() + top), band.copy(tile));
+            ++m_done;
+            if (!goOn())
+                return false;
+        }
+        return true;
+    }
+
+private:
+    QPainter& m_painter;
+    const SheetProgress& m_progress;
+    std::int32_t m_total;
+    std::int32_t m_done = 0;
+};
+
+// Draws the bands of a sheet in order on a thread of its own. It starts a band only once the one
+// before has been taken, so that it never holds more than one band beside the caller's.
+class BandsAhead
+{
+public:
+    enum class Taken { Band, NotYet, Failed };
+
+    BandsAhead(SheetRenderer& renderer, std::int32_t rows)
+        : m_renderer(renderer), m_rows(rows), m_thread([this] { run(); })
+    {
+    }
+
+    ~BandsAhead()
+    {
+        stop();
+        m_thread.join();
+    }
+
+    // The next band into `band` with its first row, waiting at most `wait` (forever when unset).
+    Taken take(QImage& band, std::int32_t& top, std::optional<std::chrono::milliseconds> wait)
+    {
+        std::unique_lock lock(m_mutex);
+        const auto arrived = [this] { return m_ready || m_failed; };
+        if (wait)
+            m_changed.wait_for(lock, *wait, arrived);
+        else
+            m_changed.wait(lock, arrived);
+        if (m_ready) {
+            band = QImage();          // the old band goes before the new one is taken
+            band = std::move(m_ready->image);
+            top = m_ready->top;
+            m_ready.reset();
+            m_changed.notify_all();
+            return Taken::Band;
+        }
+        return m_failed ? Taken::Failed : Taken::NotYet;
+    }
+
+    // The thread stops after the band it is drawing.
+    void stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+        m_changed.notify_all();
+    }
+
+    // Waits at most `wait` for the thread to have stopped.
+    bool stopped(std::chrono::milliseconds wait)
+    {
+        std::unique_lock lock(m_mutex);
+        return m_changed.wait_for(lock, wait, [this] { return m_finished; });
+    }
+
+private:
+    struct Band
+    {
+        QImage image;
+        std::int32_t top = 0;
+    };
+
+    void run()
+    {
+        const QSize picture = m_renderer.layout().picture;
+        for (std::int32_t top = 0; top < picture.height(); top += m_rows) {
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || !m_ready; });
+                if (m_stop)
+                    break;
+            }
+            QImage band;
+            try {
+                band = QImage(picture.width(), std::min(m_rows, picture.height() - top), kSheetFormat);
+                if (!band.isNull())
+                    m_renderer.renderBand(band, top);
+            } catch (...) {
+                // Nothing may leave a thread: a failed allocation inside the drawing ends the sheet.
+                band = QImage();
+            }
+            std::lock_guard lock(m_mutex);
+            if (band.isNull()) {
+                m_failed = true;
+                m_changed.notify_all();
+                break;
+            }
+            m_ready = Band{std::move(band), top};
+            m_changed.notify_all();
+        }
+        std::lock_guard lock(m_mutex);
+        m_finished = true;
+        m_changed.notify_all();
+    }
+
+    SheetRenderer& m_renderer;
+    const std::int32_t m_rows;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<Band> m_ready;
+    bool m_stop = false;
+    bool m_failed = false;
+    bool m_finished = false;
+    std::thread m_thread;             // last: it starts once everything above is set up
+};
+
+} // namespace
+
 PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress, std::int64_t bandBytes)
 {
     const SheetLayout& l = renderer.layout();
     if (!l.problem.isEmpty())
         return PaintOutcome::CannotDraw;
-    constexpr std::int32_t kTile = 512;
     const QSize picture = l.picture;
     const std::int32_t rows = bandRows(picture.width(), bandBytes, kTile);
-    const std::int32_t total =
-        ((picture.width() + kTile - 1) / kTile) * ((picture.height() + kTile - 1) / kTile);
-    std::int32_t done = 0;
-    // PDF output (files and the spool files of printers) would store the tiles as JPEG otherwise.
-    painter.setRenderHint(QPainter::LosslessImageRendering);
+    TileSender tiles(painter, picture, progress);
     QImage band;
     for (std::int32_t top = 0; top < picture.height(); top += rows) {
-        if (progress && !progress(done, total))
+        if (!tiles.goOn())
             return PaintOutcome::Cancelled;
         const std::int32_t height = std::min(rows, picture.height() - top);
         if (band.height() != height) {
@@ -303,13 +507,48 @@ PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetP
                 return PaintOutcome::OutOfMemory;
         }
         renderer.renderBand(band, top);
-        for (const QRect& tile : sheetTiles(band.size(), kTile)) {
-            // Each tile is a picture of its own, drawn at its device position and size.
-            painter.drawImage(QPoint(tile.x(), tile.y() + top), band.copy(tile));
-            ++done;
-            if (progress && !progress(done, total))
-                return PaintOutcome::Cancelled;
+        if (!tiles.send(band, top))
+            return PaintOutcome::Cancelled;
+    }
+    return PaintOutcome::Done;
+}
+
+PaintOutcome paintSheetDrawingAhead(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress,
+                                    std::int64_t bandBytes)
+{
+    const SheetLayout& l = renderer.layout();
+    if (!l.problem.isEmpty())
+        return PaintOutcome::CannotDraw;
+    const QSize picture = l.picture;
+    const std::int32_t rows = bandRows(picture.width(), bandBytes, kTile);
+    TileSender tiles(painter, picture, progress);
+    BandsAhead ahead(renderer, rows);
+    // Without a progress callback nobody waits for events: the bands are awaited in one go.
+    const std::optional<std::chrono::milliseconds> slice =
+        progress ? std::optional(std::chrono::milliseconds(kAwaitMs)) : std::nullopt;
+    const auto end = [&](PaintOutcome outcome) {
+        // The band being drawn is finished first; the caller's events go on meanwhile.
+        ahead.stop();
+        while (!ahead.stopped(std::chrono::milliseconds(kAwaitMs)))
+            tiles.goOn();
+        return outcome;
+    };
+    QImage band;
+    for (std::int32_t sent = 0; sent < picture.height(); sent += rows) {
+        if (!tiles.goOn())
+            return end(PaintOutcome::Cancelled);
+        std::int32_t top = 0;
+        for (;;) {
+            const BandsAhead::Taken taken = ahead.take(band, top, slice);
+            if (taken == BandsAhead::Taken::Band)
+                break;
+            if (taken == BandsAhead::Taken::Failed)
+                return end(PaintOutcome::OutOfMemory);
+            if (!tiles.goOn())
+                return end(PaintOutcome::Cancelled);
         }
+        if (!tiles.send(band, top))
+            return end(PaintOutcome::Cancelled);
     }
     return PaintOutcome::Done;
 }

@@ -2,6 +2,8 @@
 
 #include "document/Geometry.h"
 #include "output/SheetLayout.h"
+#include "output/SheetMarks.h"
+#include "render/barcode/BarcodeCaches.h"
 
 #include <QImage>
 #include <QString>
@@ -42,8 +44,9 @@ struct SheetCards
 
 // Draws the sheet picture of a design: every item in stacking order at the device's resolution,
 // then, for card designs, the first card copied to every card position (the cards of the
-// stock's further grids included), cards left out of the print selection blanked, and nothing
-// of the design left of or above the first card but those cards.
+// stock's further grids included), cards left out of the print selection blanked, nothing of the
+// design left of or above the first card but those cards (and a chosen bleed), and the crop
+// marks when the design asks for them (SheetMarks.h).
 //
 // The picture can be drawn whole or in bands of rows, so that a sheet for a high-resolution
 // printer never needs all of its pixels at once; the bands put together are the whole picture,
@@ -82,6 +85,7 @@ private:
     // picture of the first card to `part` moved by `shift`, where that lies in the band.
     void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const;
     const QImage& cardPicture(render::StandIns* standIns);
+    void drawCropMarks(QImage& band, std::int32_t top);
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;
@@ -97,6 +101,9 @@ private:
     std::map<render::StandIns*, QImage> m_cardPictures;
     // The last picture row each card's picture is copied to: after it the picture goes.
     std::map<render::StandIns*, std::int32_t> m_lastRow;
+    std::optional<SheetMarks> m_marks;
+    // Barcodes are encoded once for the sheet, not once per band.
+    mutable render::barcode::BarcodeCaches m_barcodes;
 };
 
 // Renders a design's sheet for the preview or export picture (target 1 or 2): the device of that
@@ -116,6 +123,16 @@ using SheetProgress = std::function<bool(std::int32_t done, std::int32_t total)>
 enum class PaintOutcome { Done, Cancelled, OutOfMemory, CannotDraw };
 PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress = {},
                 std::int64_t bandBytes = 48ll << 20);
+
+// The same, with the bands drawn on a thread of their own, one band ahead of the tiles sent here:
+// the calling thread (a window's, which alone may paint on a printer) only sends tiles, and
+// `progress` is also called while a band is awaited, about every kAwaitMs, which is where a
+// window keeps its events going and hears Cancel. At most two bands are held at once. The
+// renderer, with the design and effects it borrows, is used from that thread until this returns:
+// nothing may change them meanwhile, so a window hands it a copy of its design (liveCopy).
+inline constexpr int kAwaitMs = 10;
+PaintOutcome paintSheetDrawingAhead(QPainter& painter, SheetRenderer& renderer, const SheetProgress& progress = {},
+                                    std::int64_t bandBytes = 48ll << 20);
 
 // Band height, in rows, for a picture of `width` pixels within `bandBytes`: whole tile rows, at
 // least one.

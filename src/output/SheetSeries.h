@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+namespace quillmark::document {
+class itemList_t;
+}
+
 namespace quillmark::output {
 
 // The sheets of a print whose cards differ from sheet to sheet (the labels of a merge): how many
@@ -20,6 +24,10 @@ public:
     // The cards of sheet `index` (from 0); false with `problem` set when they cannot be had (a
     // data file that can no longer be read).
     virtual bool sheetCards(std::int64_t index, SheetCards& cards, QString& problem) = 0;
+    // From now on the cards stand in for the items of `design`, an unchanged copy of the design
+    // the series was made for (document::liveCopy): a print that draws from its own copy on
+    // another thread hands it here first, so that nothing the window does meanwhile reaches it.
+    virtual void drawFrom(const document::itemList_t& design) = 0;
 };
 
 // The name of the picture of sheet `index` (from 0) of `count` written for `path`:

@@ -1,11 +1,16 @@
 #include "output/VectorPdf.h"
 
 #include "document/itemList.h"
+#include "output/SheetMarks.h"
+#include "render/OutputRender.h"
 #include "render/PaintPipeline.h"
 #include "render/VectorOutput.h"
 
 #include <QPainter>
+#include <QPen>
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -35,6 +40,59 @@ void forEachOtherCard(const SheetLayout& l, const QString& selection, Visit&& vi
                 return;
         }
     }
+}
+
+// A chosen bleed continues the card's edge where the design leaves the band around it white, as
+// the sheet picture does: the band as a picture, clear but where it continues the edge, to be laid
+// over the vector drawing. Null when nothing needs continuing.
+QImage continuedEdges(const document::itemList_t& design, const SheetLayout& l, render::ItemEffects* effects,
+                      const document::ScreenMetrics& metrics)
+{
+    const QRect source = l.cardSource();
+    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+    if (!l.extendsBleed || source == card || card.isEmpty())
+        return {};
+    QImage drawn(source.size(), QImage::Format_RGB32);
+    if (drawn.isNull())
+        return {};
+    drawn.fill(Qt::white);
+    render::renderDesignForOutput(drawn, design,
+                                  render::CanvasMapping::output(l.deviceScaleX, l.deviceScaleY, l.originX - source.left(),
+                                                                l.originY - source.top()),
+                                  effects, metrics);
+    QImage band(source.size(), QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull())
+        return {};
+    band.fill(Qt::transparent);
+    const QRect inside = card.translated(-source.topLeft());
+    bool any = false;
+    for (int y = 0; y < drawn.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
+        const QRgb* nearest = reinterpret_cast<const QRgb*>(drawn.constScanLine(std::clamp(y, inside.top(), inside.bottom())));
+        QRgb* out = reinterpret_cast<QRgb*>(band.scanLine(y));
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (inside.contains(x, y) || (row[x] & 0xFFFFFF) != 0xFFFFFF)
+                continue;
+            const QRgb edge = nearest[std::clamp(x, inside.left(), inside.right())];
+            if ((edge & 0xFFFFFF) == 0xFFFFFF)
+                continue;
+            out[x] = edge | 0xFF000000u;
+            any = true;
+        }
+    }
+    return any ? band : QImage();
+}
+
+// The crop marks, drawn last as the sheet picture draws them: bars of whole pixels over
+// everything, so that no card's design hides where to cut it.
+void drawCropMarks(QPainter& painter, const SheetMarks& marks)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(QPen(Qt::black, std::max(1.0, std::round(marks.lineWidth)), Qt::SolidLine, Qt::FlatCap));
+    for (const QLineF& mark : marks.cropMarks)
+        painter.drawLine(mark);
+    painter.restore();
 }
 
 } // namespace
@@ -76,6 +134,20 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
         return true;
     });
 
+    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+    const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+    std::int64_t extraCopies = 0;
+    if (l.copiesCards())
+        for (std::size_t k = 0; k < l.extraCards.size(); ++k)
+            extraCopies += isCardSelected(gridCards + std::int64_t(k) + 1, m_selection);
+    copies += extraCopies;
+    if (m_edges.isNull() && l.extendsBleed)
+        m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
+    const auto layEdges = [&](QPoint shift) {
+        if (!m_edges.isNull())
+            painter.drawImage(source.topLeft() + shift, m_edges);
+    };
+
     const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
     const std::int64_t total = std::max<std::int64_t>(1, items * (1 + copies));
     std::int64_t done = 0;
@@ -113,14 +185,33 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
             painter.translate(shift);
             finished = m_output->drawDesign(keepGoing);
             painter.restore();
+            layEdges(shift);
             return finished;
         });
     if (finished && l.copiesCards()) {
         if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
             painter.fillRect(QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())) & picture, white);
-        // Nothing of the design shows left of or above the first card.
-        painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
-        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
+        else
+            layEdges(QPoint(0, 0));
+        // Nothing of the design shows left of or above the first card, but a chosen bleed.
+        const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+        painter.fillRect(QRect(0, 0, l.originX - keepX, l.picture.height()) & picture, white);
+        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY - keepY) & picture, white);
+        // The stock's further grids lie anywhere, so they come after the blanking; their
+        // neighbours are not the grid's, so no bleed goes with them.
+        for (std::size_t k = 0; k < l.extraCards.size() && finished; ++k) {
+            const QRect place = card.translated(l.extraCards[k]) & picture;
+            painter.fillRect(place, white);
+            if (!isCardSelected(gridCards + std::int64_t(k) + 1, m_selection) || place.isEmpty())
+                continue;
+            painter.save();
+            painter.setClipRect(place, Qt::IntersectClip);
+            painter.translate(l.extraCards[k]);
+            finished = m_output->drawDesign(keepGoing);
+            painter.restore();
+        }
+        if (finished && l.cropMarks)
+            drawCropMarks(painter, sheetMarks(l, m_selection));
     }
     painter.restore();
     m_output->keepPictures(paintedAgain);
@@ -183,6 +274,16 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
         return report();
     };
 
+    // The edges a bleed continues are the design's: what reaches a card's edge is its background,
+    // which no label fills in differently.
+    if (m_edges.isNull() && l.extendsBleed && l.copiesCards())
+        m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
+    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    const auto blankBeforeFirst = [&] {
+        painter.fillRect(QRect(0, 0, l.originX - keepX, l.picture.height()) & picture, Qt::white);
+        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY - keepY) & picture, Qt::white);
+    };
+
     m_output->keepPictures(true);
     const QColor white(Qt::white);
     painter.save();
@@ -192,10 +293,9 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
     for (std::size_t k = 0; k < places.size() && finished; ++k) {
         const Place& p = places[k];
         if (k == gridPlaces) {
-            // Nothing of the grid's cards shows left of or above the first card; the further
-            // grids may lie there.
-            painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
-            painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
+            // Nothing of the grid's cards shows left of or above the first card but a chosen
+            // bleed; the further grids may lie there.
+            blankBeforeFirst();
         }
         if (p.area.isEmpty())
             continue;
@@ -209,11 +309,13 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
         finished = m_output->drawDesign(keepGoing);
         m_output->setStandIns(nullptr);
         painter.restore();
+        if (k < gridPlaces && !m_edges.isNull())
+            painter.drawImage(source.topLeft() + p.shift, m_edges);
     }
-    if (finished && l.copiesCards() && gridPlaces == places.size()) {
-        painter.fillRect(QRect(0, 0, l.originX, l.picture.height()) & picture, white);
-        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY) & picture, white);
-    }
+    if (finished && l.copiesCards() && gridPlaces == places.size())
+        blankBeforeFirst();
+    if (finished && l.copiesCards() && l.cropMarks)
+        drawCropMarks(painter, sheetMarks(l, m_selection));
     painter.restore();
     m_output->keepPictures(paintedAgain);
     if (!finished)

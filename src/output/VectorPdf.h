@@ -4,6 +4,7 @@
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
 
+#include <QImage>
 #include <QString>
 
 #include <cstdint>
@@ -27,7 +28,9 @@ namespace quillmark::output {
 // it out. The design is drawn once where the first card goes; for card designs it is drawn again
 // at every selected card's place, clipped to that card with its bleed, over white: what the
 // sheet picture gets by copying the first card's pixels. Cards left out are white, and nothing of
-// the design shows left of or above the first card. Every card lays the same pictures, so a page
+// the design shows left of or above the first card but a chosen bleed, whose continued card edges
+// are laid as a picture. The cards of a stock's further grids are drawn after, and crop marks
+// (SheetMarks.h) over everything, as the sheet picture has them. Every card lays the same pictures, so a page
 // stores each picture (and each font) once however many cards it holds.
 //
 // The design and the effects are borrowed and must outlive the writer.
@@ -64,6 +67,7 @@ private:
     QPainter* m_painter = nullptr;
     std::unique_ptr<render::VectorOutput> m_output;
     std::optional<SheetCards> m_cards;
+    QImage m_edges;                     // a chosen bleed's continued card edges, made once
 };
 
 } // namespace quillmark::output

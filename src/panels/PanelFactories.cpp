@@ -3,6 +3,7 @@
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
 #include "panels/ShellServices.h"
+#include "panels/TBarcodebox.h"
 #include "panels/TColorbox.h"
 #include "panels/TLinebox.h"
 #include "panels/TLinehelp.h"
@@ -57,6 +58,7 @@ void addBuiltInPanels(PanelFactories& factories)
     fineTune[PanelKind::Textbox] = fineTunePanel<TTextbox>();
     fineTune[PanelKind::Colorbox] = fineTunePanel<TColorbox>();
     fineTune[PanelKind::Linehelp] = fineTunePanel<TLinehelp>();
+    fineTune[PanelKind::Barcodebox] = fineTunePanel<TBarcodebox>();
     auto& hosted = factories.hosted;
     hosted[code(HostPanel::LineWeights)] = hostedPanel<TThickness>();
     hosted[code(HostPanel::LinePatterns)] = hostedPanel<TPatterns>();
@@ -121,6 +123,8 @@ PanelKind panelOfPage(int page)
         return PanelKind::Textbox;
     if (page == code(PageCode::SelectedClip))
         return PanelKind::Colorbox;
+    if (page == code(PageCode::BarcodeTool) || page == code(PageCode::SelectedBarcode))
+        return PanelKind::Barcodebox;
     if (shell::isHintPage(page))
         return PanelKind::Linehelp;
     return PanelKind::None;

@@ -14,7 +14,7 @@ class HostedPanel;
 class ShellServices;
 
 // The panel classes of the left column, chosen by page code.
-enum class PanelKind { None, Toolbox, Unibox, Linebox, Polybox, Textbox, Colorbox, Linehelp };
+enum class PanelKind { None, Toolbox, Unibox, Linebox, Polybox, Textbox, Colorbox, Linehelp, Barcodebox };
 PanelKind panelOfPage(int page);
 
 // What a host window is asked to show: its code, a value and a text (a path, a design title).

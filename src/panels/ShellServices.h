@@ -1,12 +1,17 @@
 #pragma once
 
+#include "editing/ClipInsert.h"
+#include "document/PrintMarks.h"
+#include "document/StockRecord.h"
 #include "shell/HostCodes.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace quillmark::document {
 class itemList_t;
@@ -25,6 +30,9 @@ struct SpeedOptions;
 namespace quillmark::settings {
 struct TParams;
 struct pageset_t;
+}
+namespace quillmark::stock {
+class StockCatalog;
 }
 
 namespace quillmark::panels {
@@ -99,9 +107,11 @@ public:
     // The print selection a document window keeps until it closes (empty when it has none).
     virtual QString printSelection(std::int32_t windowId) = 0;
     // The print-area selection was confirmed for that window: when it is still the active one it
-    // keeps the selection, then prints shortly after (so that the selection window has closed
-    // first) or, with `preview`, opens the print preview.
-    virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview) = 0;
+    // keeps the selection, its design the print marks (a change marks it modified), then it
+    // prints shortly after (so that the selection window has closed first) or, with `preview`,
+    // opens the print preview.
+    virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
+                                       const document::PrintMarks& marks) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
     // The sheets a print of that window's design walks when they differ (the labels of its
@@ -109,13 +119,24 @@ public:
     // the design cannot be printed (its data file cannot be read, no records are chosen). The run
     // borrows the design: ask again after anything may have changed it.
     virtual bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run) = 0;
-    // The clip editor's Insert into the active design (nothing without one), in the editor's
-    // mode. New clips are painted shortly after, with the hint about where they went; an edited
-    // clip is shown selected on the clip page.
-    virtual void insertClips(const editing::ClipEditor& clipEditor) = 0;
+    // "Printer Calibration", its test sheet of that window's design.
+    virtual void calibratePrinters(std::int32_t windowId) = 0;
+    // The clip editor's Insert into the active design, in the editor's mode (a new picture goes
+    // into a new design when none is open). New clips are painted shortly after, with the hint
+    // about where they went; an edited clip is shown selected on the clip page. What refused the
+    // insert comes back, the design untouched: None when it went in.
+    virtual editing::ClipInsertResult::Failure insertClips(const editing::ClipEditor& clipEditor) = 0;
     // The design takes a page setup for a design type: its card area, unit and scales change, its
     // window lays out its rulers and scroll range again and is repainted.
-    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType) = 0;
+    // A card design keeps the stock it is made for (the label guides, the further grids); without
+    // one it is made for no stock any more.
+    virtual void applyPageSetup(std::int32_t windowId, const settings::pageset_t& setup, std::int32_t designType,
+                                const std::optional<document::StockRecord>& stock) = 0;
+    // The catalogue of label and card stock the program shares; nothing is read until it is
+    // first searched.
+    virtual stock::StockCatalog& stockCatalog() = 0;
+    // An Open dialog of the program's (which tests answer): the chosen path, or nothing.
+    virtual std::optional<QString> chooseFileToOpen(const QString& title, const QStringList& filters) = 0;
 };
 
 } // namespace quillmark::panels

@@ -10,7 +10,8 @@ namespace quillmark::render {
 namespace {
 
 void render(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping, ItemEffects* effects,
-            const document::ScreenMetrics& metrics, const document::itemRec_t* only, const OutputPass& pass)
+            const document::ScreenMetrics& metrics, const document::itemRec_t* only, const OutputPass& pass,
+            const OutputBarcodes& barcodes)
 {
     if (output.isNull())
         return;
@@ -21,6 +22,8 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
     PaintTarget target{output, painter, rasteriser,
                        DrawContext{mapping, metrics, &design, QRect(QPoint(0, 0), output.size())},
                        true, true, light};
+    target.barcodeCaches = barcodes.caches;
+    target.barcodeData = barcodes.data ? &barcodes.data : nullptr;
     const PaintSettings settings;
     const auto draw = [&](const document::itemRec_t& item) {
         ItemPaintOptions options;
@@ -42,15 +45,17 @@ void render(QImage& output, const document::itemList_t& design, const CanvasMapp
 } // namespace
 
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
-                     const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics)
+                     const CanvasMapping& mapping, ItemEffects* effects, const document::ScreenMetrics& metrics,
+                     const OutputBarcodes& barcodes)
 {
-    render(output, design, mapping, effects, metrics, &item, {});
+    render(output, design, mapping, effects, metrics, &item, {}, barcodes);
 }
 
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
-                           ItemEffects* effects, const document::ScreenMetrics& metrics, const OutputPass& pass)
+                           ItemEffects* effects, const document::ScreenMetrics& metrics, const OutputPass& pass,
+                           const OutputBarcodes& barcodes)
 {
-    render(output, design, mapping, effects, metrics, nullptr, pass);
+    render(output, design, mapping, effects, metrics, nullptr, pass, barcodes);
 }
 
 } // namespace quillmark::render

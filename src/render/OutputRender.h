@@ -5,6 +5,7 @@
 #include "render/ItemEffects.h"
 #include "render/PaintPipeline.h"
 #include "render/Units.h"
+#include "render/barcode/BarcodeCaches.h"
 
 #include <QImage>
 
@@ -23,9 +24,19 @@ namespace quillmark::render {
 // options, quick paint and sketch mode belong to the screen. Items being extended are drawn too.
 // Text, pictures, shadows and 3-D come from `effects`; without them (null) only the flat
 // drawing is made, so every caller says which it wants.
+//
+// Barcodes are encoded afresh unless `barcodes` keeps their encodings (across the bands of one
+// sheet), and take their data from its resolver when it has one: a merge gives each label its
+// own, while the renderer stays the same.
+struct OutputBarcodes
+{
+    barcode::BarcodeCaches* caches = nullptr;
+    barcode::BarcodeDataResolver data;
+};
 void renderForOutput(QImage& output, const document::itemRec_t& item, const document::itemList_t& design,
                      const CanvasMapping& mapping, ItemEffects* effects,
-                     const document::ScreenMetrics& metrics = document::screenMetrics());
+                     const document::ScreenMetrics& metrics = document::screenMetrics(),
+                     const OutputBarcodes& barcodes = {});
 
 class StandIns;
 
@@ -43,6 +54,6 @@ struct OutputPass
 void renderDesignForOutput(QImage& output, const document::itemList_t& design, const CanvasMapping& mapping,
                            ItemEffects* effects,
                            const document::ScreenMetrics& metrics = document::screenMetrics(),
-                           const OutputPass& pass = {});
+                           const OutputPass& pass = {}, const OutputBarcodes& barcodes = {});
 
 } // namespace quillmark::render

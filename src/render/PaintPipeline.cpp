@@ -1,10 +1,13 @@
 #include "render/PaintPipeline.h"
 
 #include "document/NewDesign.h"
+#include "document/StockRecord.h"
 #include "document/itemList.h"
+#include "render/LabelGuides.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
 #include "render/StandIns.h"
+#include "render/barcode/BarcodeDrawing.h"
 #include "render/effects/Shadow.h"
 
 #include <QPainter>
@@ -165,6 +168,13 @@ void paintItem(PaintTarget& target, const itemRec_t& item, const ItemPaintOption
             target.rasteriser.draw(flatDrawing(item, target.context));
         return;
     }
+    if (k == kind::kBarcode) {
+        // Drawn whole in every mode: the encoding and the picture are kept, and a sketch of a
+        // code is no lighter than the code.
+        forget.used = true;
+        barcode::drawBarcode(target, item);
+        return;
+    }
     if (k == kind::kPictureClip) {
         switch (options.clips) {
         case ClipMode::PlainOutline:
@@ -205,7 +215,7 @@ struct PaintPipeline::Session
           rasteriser(painter),
           target{bitmap, painter, rasteriser,
                  DrawContext{p.mapping(), p.m_metrics, &p.m_design, QRect(QPoint(0, 0), bitmap.size())},
-                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches}
+                 false, p.m_speed.show3DEffects, lightDirectionOf(p.m_design), &p.m_clipCaches, &p.m_barcodeCaches}
     {
     }
 };
@@ -222,7 +232,7 @@ CanvasMapping PaintPipeline::mapping() const
 
 const itemRec_t* PaintPipeline::standInOf(const itemRec_t& item) const
 {
-    if (!m_standIns || &item == m_shownAsTyped || item.item.kind != kind::kText)
+    if (!m_standIns || &item == m_shownAsTyped || (item.item.kind != kind::kText && item.item.kind != kind::kBarcode))
         return nullptr;
     return m_standIns->standInFor(item);
 }
@@ -314,7 +324,12 @@ void PaintPipeline::eraseRegion(Session& s, QRect r)
     // top of items that are not repainted.
     s.painter.save();
     s.painter.setClipRect(area);
-    for (const GuideLine& line : layoutGuideLines(header->header, s.target.context.mapping, canvas().size()))
+    std::vector<GuideLine> guides = layoutGuideLines(header->header, s.target.context.mapping, canvas().size());
+    if (const std::optional<document::StockRecord> stock = document::designStock(m_design)) {
+        std::vector<GuideLine> label = labelGuideLines(header->header, *stock, s.target.context.mapping, m_metrics);
+        guides.insert(guides.end(), std::make_move_iterator(label.begin()), std::make_move_iterator(label.end()));
+    }
+    for (const GuideLine& line : guides)
         s.rasteriser.draw(Primitive{Primitive::Form::Polyline, line.points, Pen{1, m_settings.guideColor, line.dotted, std::nullopt}, std::nullopt});
     s.painter.restore();
     s.rasteriser.forget();

@@ -6,6 +6,7 @@
 #include "render/ItemEffects.h"
 #include "render/EditingOverlays.h"
 #include "render/WindowChores.h"
+#include "render/barcode/BarcodeCaches.h"
 #include "render/clip/ClipCaches.h"
 #include "render/PaintTarget.h"
 
@@ -85,7 +86,8 @@ void paintItem(PaintTarget& target, const document::itemRec_t& item, const ItemP
 // lifting the selection off the canvas for an edit.
 //
 // The design, the canvas view, the window's chores, the editing overlays and the effects are
-// borrowed and must outlive it. The prepared clip bitmaps of the screen are its own.
+// borrowed and must outlive it. The prepared clip bitmaps and encoded barcodes of the screen are
+// its own.
 class PaintPipeline
 {
 public:
@@ -166,10 +168,20 @@ public:
     void scrollX(std::int32_t position);
     void scrollY(std::int32_t position);
 
-    // Forgets the prepared bitmaps of every clip, or of one (after its record changed).
-    void discardClipCaches() { m_clipCaches.clear(); }
-    void discardClipCache(std::int32_t recordId) { m_clipCaches.discard(recordId); }
+    // Forgets the prepared bitmaps of every clip and the encoded barcodes, or those of one record
+    // (after it changed).
+    void discardClipCaches()
+    {
+        m_clipCaches.clear();
+        m_barcodeCaches.clear();
+    }
+    void discardClipCache(std::int32_t recordId)
+    {
+        m_clipCaches.discard(recordId);
+        m_barcodeCaches.discard(recordId);
+    }
     clip::ClipCaches& clipCaches() { return m_clipCaches; }
+    barcode::BarcodeCaches& barcodeCaches() { return m_barcodeCaches; }
 
     // Helpers the editing layer shares.
     CanvasMapping mapping() const;
@@ -204,6 +216,7 @@ private:
     WindowChores* m_chores = nullptr;
     EditingOverlays* m_overlays = nullptr;
     clip::ClipCaches m_clipCaches;
+    barcode::BarcodeCaches m_barcodeCaches;
     ItemEffects* m_effects = nullptr;
     StandIns* m_standIns = nullptr;
     const document::itemRec_t* m_shownAsTyped = nullptr;

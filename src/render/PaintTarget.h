@@ -2,6 +2,7 @@
 
 #include "render/FlatDrawing.h"
 #include "render/Raster.h"
+#include "render/barcode/BarcodeCaches.h"
 
 #include <QImage>
 #include <QPainter>
@@ -28,6 +29,10 @@ struct PaintTarget
     bool show3DEffects = true;       // the speed option (clip frames follow it); always on in output
     std::uint8_t lightDirection = 0; // 0..3 from the header; anything else reads as 0
     clip::ClipCaches* clipCaches = nullptr;   // the screen's prepared clips; none: prepare afresh
+    // Encoded barcodes (and on the screen their pictures); none: encode afresh.
+    barcode::BarcodeCaches* barcodeCaches = nullptr;
+    // Where barcodes take their data; none: each its own.
+    const barcode::BarcodeDataResolver* barcodeData = nullptr;
 };
 
 } // namespace quillmark::render

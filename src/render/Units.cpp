@@ -97,7 +97,8 @@ double shadowSpread(const document::itemRec_t& item)
 
 bool hasShadow(const document::itemRec_t& item)
 {
-    if (item.item.shadowElevation == 0)
+    // A barcode casts none, whatever a file says: a shadow beside the bars is a bar to a scanner.
+    if (item.item.shadowElevation == 0 || item.item.kind == document::kind::kBarcode)
         return false;
     return item.item.kind != document::kind::kPictureClip || item.item.shadowLightness != 0;
 }

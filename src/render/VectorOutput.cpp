@@ -1,10 +1,12 @@
 #include "render/VectorOutput.h"
 
 #include "document/itemList.h"
+#include "document/BarcodeRecord.h"
 #include "render/ItemEffects.h"
 #include "render/PaintPipeline.h"
 #include "render/PaintTarget.h"
 #include "render/StandIns.h"
+#include "render/barcode/BarcodeDrawing.h"
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
 #include "render/clip/ClipSource.h"
@@ -205,6 +207,20 @@ void VectorOutput::drawItem(const itemRec_t& item)
                       [&](PaintTarget& t, QPoint) { m_effects->drawShadow(t, item); });
         }
         drawClip(item);
+    }
+    if (k == kind::kBarcode) {
+        // Its bars, squares, hexagons and rings as shapes of the page, so that they stay sharp
+        // at any resolution; refused data prints nothing, as on a bitmap.
+        const document::BarcodeOptions options = document::barcodeOptions(item);
+        const std::int32_t turns = document::barcodeTurns(item);
+        const barcode::BarcodeEncoding& encoding =
+            m_barcodes.encoding(item.item.recordId, options, barcode::resolvedData(item, m_barcodeData));
+        if (encoding.refused() || turns > 3)
+            return;
+        const barcode::BarcodeVector placed = barcode::placeSymbol(*encoding.symbol, barcode::barcodeBox(item), turns,
+                                                                   options.foreground, options.background);
+        barcode::rasteriseVector(m_page, placed, m_context.mapping, m_pageRect);
+        return;
     }
     // Groups and every other kind draw nothing themselves.
 }

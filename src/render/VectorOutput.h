@@ -6,6 +6,7 @@
 #include "render/FlatDrawing.h"
 #include "render/Units.h"
 #include "render/VectorRaster.h"
+#include "render/barcode/BarcodeCaches.h"
 
 #include <QRect>
 
@@ -60,6 +61,10 @@ public:
     // the pictures of all its items at the same time. Turning it off lets go of those kept.
     void keepPictures(bool keep);
 
+    // Where barcodes take their data (borrowed; none: each its own), so that a merged sheet can
+    // give each label its own code.
+    void setBarcodeData(const barcode::BarcodeDataResolver* resolver) { m_barcodeData = resolver; }
+
     // What the kept pictures may hold in all: beyond it a picture is made again where it is laid
     // again (and stored again), so that a design of many large pictures costs file size, not
     // memory.
@@ -89,6 +94,9 @@ private:
     QRect m_pageRect;
     std::uint8_t m_light = 0;
     VectorRasteriser m_rasteriser;
+    // Encoded once for the sheet, whatever the number of cards it lays.
+    barcode::BarcodeCaches m_barcodes;
+    const barcode::BarcodeDataResolver* m_barcodeData = nullptr;
 
     struct Kept
     {

@@ -197,7 +197,7 @@ const std::vector<Value>& valueTable()
         t.push_back(integer("bpolyshape", &TParams::bpolyshape));
         t.push_back(integer("bpolystate", &TParams::bpolystate));
         t.push_back(integer("picndx", &TParams::picndx, 1, 9));
-        t.push_back(integer("expndx", &TParams::expndx, 1, 2));
+        t.push_back(integer("expndx", &TParams::expndx, 1, 4));
         t.push_back(integer("pdfkind", &TParams::pdfkind, 1, 2));
         t.push_back(integer("pdfpix", &TParams::pdfpix, 1, 64));
         t.push_back(integer("clframe", &TParams::clframe, 0, 1));
@@ -211,6 +211,7 @@ const std::vector<Value>& valueTable()
         t.push_back(integer("liplas", &TParams::liplas, 0, 255));
         t.push_back(integer("txplas", &TParams::txplas, 0, 255));
         t.push_back(integer("poplas", &TParams::poplas, 0, 255));
+        t.push_back(integer("smartguides", &TParams::smartguides, 0, 1));
 
         for (const char* axis : {"gridx", "gridy"}) {
             for (std::int32_t u = 1; u <= 3; ++u) {
@@ -263,6 +264,20 @@ const std::vector<Value>& valueTable()
         t.push_back(text("docdir", &TParams::docdir));
         t.push_back(text("expdir", &TParams::expdir));
         t.push_back(text("picidr", &TParams::picidr));
+        // One printer a value, "x y name": a value that does not read, or lies outside the range,
+        // costs that printer alone.
+        for (int i = 0; i < kMaxCalibratedPrinters; ++i) {
+            t.push_back(text(
+                QStringLiteral("prncal") + QString::number(i + 1),
+                [](TParams& p, const QString& v) {
+                    if (const std::optional<PrinterOffset> o = PrinterCalibration::parseEntry(v))
+                        p.calibration.append(*o);
+                },
+                [i](const TParams& p) {
+                    const std::vector<PrinterOffset>& all = p.calibration.offsets();
+                    return std::size_t(i) < all.size() ? PrinterCalibration::entryText(all[std::size_t(i)]) : QString();
+                }));
+        }
         t.push_back(integer("setupdone", &TParams::setupdone, 0, 1));
         t.push_back(integer("ddeins", &TParams::ddeins));
         return t;

@@ -4,6 +4,7 @@
 #include "settings/Codes.h"
 #include "settings/CustomLists.h"
 #include "settings/PageSetupRecord.h"
+#include "settings/PrinterCalibration.h"
 
 #include <QString>
 
@@ -142,13 +143,16 @@ struct TParams
     shadowSetting_t shpoly;
     std::int32_t lgtdir = 0;                  // light from 0 top left .. 3 bottom right
 
+    // Smart guides while items are moved or stretched: 1 on, 0 off.
+    std::int32_t smartguides = 1;
+
     // Files, folders and hints.
     std::array<QString, kReopenCount> reopen;
     QString docdir;
     QString picidr;
     std::int32_t picndx = 1;
     QString expdir;
-    std::int32_t expndx = 1;
+    std::int32_t expndx = 1;                  // export type: 1 JPEG, 2 bitmap, 3 PNG, 4 PDF
     std::int32_t pdfkind = 1;                 // PDF: 1 every item as what it is, 2 one picture
     std::int32_t pdfpix = 40;                 // vector PDF: megapixels a picture keeps at most
     std::array<bool, kHintCount> hints;
@@ -156,6 +160,9 @@ struct TParams
     // Page setups.
     std::int32_t pspage = kDefaultRememberedDesignType;
     pagesetArr_t pageSetups;
+
+    // How far each printer's prints are moved (prncal1 .. prncal16, the most recent first).
+    PrinterCalibration calibration;
 
     // Start-up: whether the first-time setup was completed, and the number of the last failed
     // step of the file-type registration (0 when it succeeded).

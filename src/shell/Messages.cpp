@@ -1,8 +1,16 @@
 #include "shell/Messages.h"
 
+#include "output/PageSetup.h"
+
 #include <QAbstractButton>
 
 namespace quillmark::shell {
+
+QString programTitle(std::int32_t designType)
+{
+    const QString name = output::designTypeName(designType);
+    return name.isEmpty() ? kProgramTitle : QStringLiteral("Quillmark ") + name;
+}
 
 namespace {
 

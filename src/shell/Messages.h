@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 
 class QWidget;
@@ -11,6 +12,10 @@ namespace quillmark::shell {
 
 // The program's title, which every message box carries.
 inline const QString kProgramTitle = QStringLiteral("Quillmark Greeting Cards");
+
+// The main window's title while it works on a design type: "Quillmark Business Cards"; the
+// program's title for a value outside 1..11.
+QString programTitle(std::int32_t designType);
 
 enum class MessageKind { Warning, Confirmation, Error, Information };
 

@@ -64,19 +64,22 @@ int hintSwitchOfPage(int page)
 
 bool isToolPage(int page)
 {
-    return page == code(PageCode::LineTool) || in(page, 100, 199) || page == code(PageCode::TextTool);
+    return page == code(PageCode::LineTool) || in(page, 100, 199) || page == code(PageCode::TextTool)
+        || page == code(PageCode::BarcodeTool);
 }
 
 bool isItemPage(int page)
 {
     return page == code(PageCode::Mixed) || page == code(PageCode::SelectedLine) || in(page, 200, 299)
-        || page == code(PageCode::SelectedText) || page == code(PageCode::SelectedClip);
+        || page == code(PageCode::SelectedText) || page == code(PageCode::SelectedClip)
+        || page == code(PageCode::SelectedBarcode);
 }
 
 bool isRecordedPage(int page)
 {
     return page == code(PageCode::Pointer) || page == code(PageCode::Mixed) || in(page, 98, 301)
-        || page == code(PageCode::InsertPicture) || page == code(PageCode::SelectedClip) || isHintPage(page);
+        || page == code(PageCode::InsertPicture) || page == code(PageCode::SelectedClip)
+        || page == code(PageCode::BarcodeTool) || page == code(PageCode::SelectedBarcode) || isHintPage(page);
 }
 
 bool startsNewDesignTimer(int page)

@@ -33,10 +33,16 @@ std::optional<StockPaper> PaperTable::find(const QString& id) const
         const auto sizeId = QPageSize::PageSizeId(i);
         if (sizeId == QPageSize::Custom || QPageSize::key(sizeId).compare(key, Qt::CaseInsensitive) != 0)
             continue;
-        const QSizeF pt = QPageSize(sizeId).size(QPageSize::Point);
-        const std::int32_t units = QPageSize::definitionUnits(sizeId) == QPageSize::Inch ? settings::units::kInches
-                                                                                        : settings::units::kMillimeters;
-        return StockPaper{id, QPageSize::name(sizeId), pt.width(), pt.height(), units};
+        // The size as the standard defines it: Qt's sizes in points are whole points, and A4
+        // would come out a tenth of a millimetre short.
+        const QPageSize::Unit unit = QPageSize::definitionUnits(sizeId);
+        const double perUnit = unit == QPageSize::Inch ? kPointsPerInch
+                               : unit == QPageSize::Millimeter ? kPointsPerMm
+                               : unit == QPageSize::Point      ? 1.0
+                                                               : 0.0;
+        const QSizeF pt = perUnit > 0 ? QPageSize::definitionSize(sizeId) * perUnit : QPageSize(sizeId).size(QPageSize::Point);
+        return StockPaper{id, QPageSize::name(sizeId), pt.width(), pt.height(),
+                          unit == QPageSize::Inch ? settings::units::kInches : settings::units::kMillimeters};
     }
     return std::nullopt;
 }

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QHash>
 #include <QSet>
 #include <QStandardPaths>
@@ -196,7 +197,8 @@ void StockCatalog::load()
 
     // What templates refer to comes first, from every folder: a user's template may use a paper
     // size that only the system's list defines.
-    PaperTable papers;
+    m_papers = PaperTable();
+    PaperTable& papers = m_papers;
     QHash<QString, QString> categoryNames;
     QHash<QString, QString> vendorUrls;
     for (const Source& s : sources) {
@@ -363,17 +365,36 @@ std::vector<const StockTemplate*> StockCatalog::search(const QString& words, std
     std::sort(matches.begin(), matches.end(), [this](const Match& a, const Match& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
-        const StockTemplate& x = m_templates[a.index];
-        const StockTemplate& y = m_templates[b.index];
-        if (const int c = x.brand.compare(y.brand, Qt::CaseInsensitive); c != 0)
-            return c < 0;
-        if (const int c = compareNatural(m_foldedPart[a.index], m_foldedPart[b.index]); c != 0)
-            return c < 0;
-        return a.index < b.index;
+        return before(a.index, b.index);
     });
     std::vector<const StockTemplate*> result;
     for (std::size_t i = 0; i < matches.size() && i < limit; ++i)
         result.push_back(&m_templates[matches[i].index]);
+    return result;
+}
+
+bool StockCatalog::before(std::size_t a, std::size_t b) const
+{
+    const StockTemplate& x = m_templates[a];
+    const StockTemplate& y = m_templates[b];
+    if (const int c = x.brand.compare(y.brand, Qt::CaseInsensitive); c != 0)
+        return c < 0;
+    if (const int c = compareNatural(m_foldedPart[a], m_foldedPart[b]); c != 0)
+        return c < 0;
+    return a < b;
+}
+
+std::vector<const StockTemplate*> StockCatalog::sorted()
+{
+    ensureLoaded();
+    std::vector<std::size_t> order(m_templates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) { return before(a, b); });
+    std::vector<const StockTemplate*> result;
+    result.reserve(order.size());
+    for (const std::size_t i : order)
+        result.push_back(&m_templates[i]);
     return result;
 }
 
@@ -395,6 +416,65 @@ const StockTemplate* StockCatalog::find(const QString& brandAndPart)
         if (const StockTemplate* t = find(words.mid(0, n).join(u' '), words.mid(n).join(u' ')))
             return t;
     return nullptr;
+}
+
+ImportResult StockCatalog::importFile(const QString& path)
+{
+    ensureLoaded();
+    ImportResult result;
+    if (m_sources.userFolder.isEmpty()) {
+        result.error = QStringLiteral("there is no folder for your own templates");
+        return result;
+    }
+    const std::optional<QByteArray> bytes = readTemplateBytes(path, result.problems);
+    if (!bytes) {
+        result.error = QStringLiteral("%1 cannot be read").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+    // Read as the catalogue reads it, with the paper sizes of every folder, before anything is
+    // copied: a file that brings nothing must not be left in the folder to fail every load.
+    const TemplateFile file = readTemplateFile(*bytes, path, m_papers);
+    result.problems = file.problems;
+    if (file.skipped || (file.templates.empty() && file.equivalents.empty())) {
+        result.error = file.skipped ? QStringLiteral("%1 is not a file of label templates").arg(QDir::toNativeSeparators(path))
+                                    : QStringLiteral("%1 holds no sheet that can be used").arg(QDir::toNativeSeparators(path));
+        return result;
+    }
+
+    QDir folder(m_sources.userFolder);
+    if (!folder.mkpath(QStringLiteral("."))) {
+        result.error = QStringLiteral("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder.path()));
+        return result;
+    }
+    const QFileInfo source(path);
+    QString base = source.completeBaseName().isEmpty() ? QStringLiteral("templates") : source.completeBaseName();
+    // The names the folder keeps for paper sizes, categories and vendors would not be read as
+    // templates.
+    if (isReferenceFile(base + QStringLiteral(".xml")))
+        base.prepend(QStringLiteral("imported-"));
+    QString target = folder.filePath(base + QStringLiteral(".xml"));
+    if (QFileInfo(target).canonicalFilePath() == source.canonicalFilePath()) {
+        load();
+    } else {
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = folder.filePath(QStringLiteral("%1 (%2).xml").arg(base).arg(n));
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly) || out.write(*bytes) != bytes->size() || !out.commit()) {
+            result.error = QStringLiteral("%1 cannot be written (%2)").arg(QDir::toNativeSeparators(target), out.errorString());
+            return result;
+        }
+        load();
+    }
+    result.copiedTo = target;
+    // What the catalogue now says of the copy: equivalents resolved across every folder.
+    result.problems.clear();
+    for (const StockProblem& p : m_problems)
+        if (p.place.file == target)
+            result.problems.push_back(p);
+    for (const StockTemplate& t : m_templates)
+        if (t.place.file == target)
+            ++result.sheets;
+    return result;
 }
 
 } // namespace quillmark::stock

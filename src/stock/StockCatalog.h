@@ -1,5 +1,6 @@
 #pragma once
 
+#include "stock/PaperTable.h"
 #include "stock/StockTemplate.h"
 
 #include <QString>
@@ -27,6 +28,18 @@ struct CatalogSources
 inline constexpr int kMaxFilesPerFolder = 2000;
 // The catalogue stops taking templates beyond this many, whatever the files hold.
 inline constexpr std::size_t kMaxCatalogTemplates = 200000;
+
+// What importing a template file came to: where it was copied, the sheets it brought, and what
+// was wrong in it (each problem naming the file and the line). `error` says why nothing was
+// imported.
+struct ImportResult
+{
+    QString copiedTo;
+    std::size_t sheets = 0;
+    std::vector<StockProblem> problems;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
 
 // Every sheet of labels and cards the sources define, for searching by what is printed on the
 // pack: part number, brand, words of the description. Nothing is read until the catalogue is
@@ -56,16 +69,30 @@ public:
     // part. Empty words match nothing. At most `limit` results.
     std::vector<const StockTemplate*> search(const QString& words, std::size_t limit = 500);
 
+    // Every template, by brand and then part as people count ("L7160" before "L71600").
+    std::vector<const StockTemplate*> sorted();
+
     // The template of `brand` and `part`, case not mattering, or null.
     const StockTemplate* find(const QString& brand, const QString& part);
     // The same from "BRAND PART" as a person types it (brands may have blanks: "Online Labels
     // OL100").
     const StockTemplate* find(const QString& brandAndPart);
 
+    const CatalogSources& sources() const { return m_sources; }
+
+    // Copies a template file into the user's folder, then reads the catalogue again. A file that
+    // cannot be read as the format, or holds no sheet the catalogue can take, is not copied. The
+    // copy never replaces a file already there: a name in use gets a number. Problems of sheets
+    // the file holds beside good ones are reported, and those sheets are skipped as on loading.
+    ImportResult importFile(const QString& path);
+
 private:
     void ensureLoaded();
+    // Brand, then part as people count, then the order of the sources.
+    bool before(std::size_t a, std::size_t b) const;
 
     CatalogSources m_sources;
+    PaperTable m_papers;
     bool m_loaded = false;
     std::vector<StockTemplate> m_templates;
     std::vector<StockProblem> m_problems;

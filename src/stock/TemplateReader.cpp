@@ -345,7 +345,9 @@ private:
     TemplateFile& m_out;
 };
 
-std::optional<QByteArray> fileBytes(const QString& path, std::vector<StockProblem>& problems)
+} // namespace
+
+std::optional<QByteArray> readTemplateBytes(const QString& path, std::vector<StockProblem>& problems)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -364,8 +366,6 @@ std::optional<QByteArray> fileBytes(const QString& path, std::vector<StockProble
     return bytes;
 }
 
-} // namespace
-
 TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, const PaperTable& papers)
 {
     TemplateFile out;
@@ -376,7 +376,7 @@ TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, 
 TemplateFile readTemplateFile(const QString& path, const PaperTable& papers)
 {
     TemplateFile out;
-    const std::optional<QByteArray> bytes = fileBytes(path, out.problems);
+    const std::optional<QByteArray> bytes = readTemplateBytes(path, out.problems);
     if (!bytes) {
         out.skipped = true;
         return out;
@@ -454,7 +454,7 @@ ReferenceFile readReferenceFile(const QByteArray& bytes, const QString& fileName
 ReferenceFile readReferenceFile(const QString& path)
 {
     ReferenceFile out;
-    if (const std::optional<QByteArray> bytes = fileBytes(path, out.problems))
+    if (const std::optional<QByteArray> bytes = readTemplateBytes(path, out.problems))
         return readReferenceFile(*bytes, path);
     return out;
 }

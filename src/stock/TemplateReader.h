@@ -45,6 +45,9 @@ struct TemplateFile
 TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, const PaperTable& papers);
 // The same from a file on disk, refused before reading when it is larger than the bound.
 TemplateFile readTemplateFile(const QString& path, const PaperTable& papers);
+// The bytes of a template file, or none with a problem naming it when it cannot be read whole or
+// is larger than the bound.
+std::optional<QByteArray> readTemplateBytes(const QString& path, std::vector<StockProblem>& problems);
 
 // The reference files that sit beside the templates: paper sizes, category names and vendors.
 // Entries that break a rule are skipped with a problem, as templates are.

@@ -29,7 +29,7 @@ cp card.qlmk labels        # a design under a name that is not a design's
 # window would wait for ever and meet the timeout), no file.
 expect 2 'unknown option "--no-such-option"' -- --no-such-option
 expect 2 'unknown option "--no-such-option"' -- card.qlmk --no-such-option
-expect 2 'unknown option "--stock"' -- --new --stock X -o f.qlmk
+expect 2 'unknown option "--stocks"' -- --new --stocks X -o f.qlmk
 # Also where no window could open at all.
 (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; expect 2 'unknown option "--no-such-option"' -- --no-such-option) || exit 1
 (unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM; expect 2 'no display is available' -- card.qlmk) || exit 1

@@ -68,6 +68,7 @@ TEST(RecordLayout, NamedFieldsSitAtTheirOffsets)
         {"stock.extraLayouts[0].x0Um", &r.stock.extraLayouts[0].x0Um, 322},
         {"stock.extraLayouts[4].stepYUm", &r.stock.extraLayouts[4].stepYUm, 414},
         {"stock.firstLayout.x0Um", &r.stock.firstLayout.x0Um, 422},
+        {"marks.marksVersion", &r.marks.marksVersion, 116}, {"marks.bleedUm", &r.marks.bleedUm, 121},
     };
     std::int32_t value = 1000;
     for (const auto& c : ints) {
@@ -119,6 +120,7 @@ TEST(RecordLayout, NamedFieldsSitAtTheirOffsets)
         {"stock.extraLayoutCount", &r.stock.extraLayoutCount, 317},
         {"stock.extraLayouts[0].across", reinterpret_cast<std::uint8_t*>(&r.stock.extraLayouts[0].across), 318},
         {"stock.firstLayout.down", reinterpret_cast<std::uint8_t*>(&r.stock.firstLayout.down), 420},
+        {"marks.cropMarks", &r.marks.cropMarks, 120},
     };
     for (const auto& c : bytes) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "settings/MemorySettingsStore.h"
 #include "settings/QSettingsStore.h"
 #include "settings/StoredSettings.h"
+#include "settings/PrinterCalibration.h"
 #include "settings/TParams.h"
 #include "settings/ValueRanges.h"
 
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 using namespace quillmark;
@@ -50,7 +52,7 @@ std::map<QString, bool> expectedNames()
                           "tdir", "polycolor", "polyfill", "polytab", "polysides", "polyshape",
                           "polystate", "bpolyshape", "bpolystate", "picndx", "expndx", "pdfkind", "pdfpix", "clframe",
                           "clshadw", "frcolor", "shpict", "shtext", "shpoly", "lgtdir", "frplas",
-                          "liplas", "txplas", "poplas", "pspage", "setupdone", "ddeins"})
+                          "liplas", "txplas", "poplas", "smartguides", "pspage", "setupdone", "ddeins"})
         names[QString::fromLatin1(n)] = true;
     for (const char* n : {"hints", "lineWidth", "frwidth", "lineDirection", "lineOutline", "tfont",
                           "polywidth", "docdir", "expdir", "picidr"})
@@ -61,8 +63,10 @@ std::map<QString, bool> expectedNames()
         for (int k = 1; k <= 4; ++k)
             names[QStringLiteral("canvas%1%2").arg(u).arg(k)] = false;
     }
-    for (int i = 1; i <= 16; ++i)
+    for (int i = 1; i <= 16; ++i) {
         names[QStringLiteral("reopen%1").arg(i)] = false;
+        names[QStringLiteral("prncal%1").arg(i)] = false;
+    }
     for (int t = 1; t <= 11; ++t) {
         names[QStringLiteral("pgseta%1").arg(t)] = true;
         names[QStringLiteral("pgsetb%1").arg(t)] = true;
@@ -153,7 +157,7 @@ TEST(Settings, ValuesOutOfRangeOrOfTheWrongKindKeepTheirDefaults)
 {
     MemorySettingsStore store;
     const struct { const char* name; QVariant value; } ignored[] = {
-        {"picndx", 10}, {"lgtdir", 4}, {"expndx", 3}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
+        {"picndx", 10}, {"lgtdir", 4}, {"expndx", 5}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
         {"pgsetb1", 3}, {"2pgsetd3", 2}, {"liplas", 256}, {"clframe", -1}, {"pdfkind", 0}, {"pdfpix", 65},
         {"tsize", QStringLiteral("abc")}, {"polysides", QStringLiteral("0x10")},
         {"tbold", QStringLiteral(" 700")}, {"tfont", 17}, {"gridx1", 5},
@@ -220,6 +224,61 @@ TEST(Settings, TypedValuesOutsideTheirRangesKeepTheirDefaults)
         store.setValue(kKey, QString::fromLatin1(c.name), c.value);
         EXPECT_DOUBLE_EQ(c.read(loaded(store)), c.expected);
     }
+}
+
+// Each printer's offset is one value: one that does not read, lies outside the range, repeats a
+// printer or moves nothing is dropped alone, and what is kept comes back from the store as it was.
+TEST(Settings, PrinterOffsetsKeepEachPrinterAndDropABadEntryAlone)
+{
+    MemorySettingsStore store;
+    const struct { const char* name; const char* value; } entries[] = {
+        {"prncal1", "2 -1.5 Office Laser 2"},       // a name with blanks
+        {"prncal2", "25 0 Too Far"},
+        {"prncal3", "abc 1 Unreadable"},
+        {"prncal4", "1 1"},                         // no name
+        {"prncal5", "1 1 Office Laser 2"},          // the same printer again
+        {"prncal6", "0 0 Nothing To Move"},
+        {"prncal7", "nan 1 Not A Number"},
+        {"prncal8", "0.25 3 Print to File (PDF)"},
+    };
+    for (const auto& e : entries)
+        store.setValue(kKey, QString::fromLatin1(e.name), QString::fromLatin1(e.value));
+    const TParams params = loaded(store);
+    const std::vector<PrinterOffset> expected = {{QStringLiteral("Office Laser 2"), 2, -1.5},
+                                                 {QStringLiteral("Print to File (PDF)"), 0.25, 3}};
+    EXPECT_EQ(params.calibration.offsets(), expected);
+    EXPECT_EQ(params.calibration.offsetFor(QStringLiteral("Another")), (PrinterOffset{QStringLiteral("Another"), 0, 0}));
+
+    const std::map<QString, QVariant> saved = stored(params);
+    EXPECT_EQ(saved.at("prncal1").toString(), "2 -1.5 Office Laser 2");
+    EXPECT_EQ(saved.at("prncal3").toString(), "");
+    MemorySettingsStore again;
+    for (const auto& [name, value] : saved)
+        again.setValue(kKey, name, value);
+    EXPECT_EQ(loaded(again).calibration.offsets(), expected);
+}
+
+// Typed offsets are held to the range, 0, 0 forgets a printer, and the most recent printers are kept.
+TEST(Settings, PrinterOffsetsAreBoundedAndTheMostRecentKept)
+{
+    PrinterCalibration c;
+    EXPECT_TRUE(c.set(QStringLiteral("A"), 50, -0.123456789));
+    EXPECT_EQ(c.offsetFor(QStringLiteral("A")), (PrinterOffset{QStringLiteral("A"), kCalibrationMm.highest, -0.1235}));
+    EXPECT_FALSE(c.set(QString(), 1, 1));
+    EXPECT_FALSE(c.set(QStringLiteral(" "), 1, 1));
+    EXPECT_FALSE(c.set(QString(kMaxPrinterNameChars + 1, u'p'), 1, 1));
+    EXPECT_FALSE(c.set(QStringLiteral("B"), std::nan(""), 1));
+    EXPECT_TRUE(c.set(QStringLiteral("A"), 0, 0));
+    EXPECT_TRUE(c.offsets().empty());
+
+    for (int i = 0; i <= kMaxCalibratedPrinters; ++i)
+        EXPECT_TRUE(c.set(QStringLiteral("P%1").arg(i), 1, i));
+    ASSERT_EQ(c.offsets().size(), std::size_t(kMaxCalibratedPrinters));
+    EXPECT_EQ(c.offsets().front().printer, QStringLiteral("P%1").arg(kMaxCalibratedPrinters));
+    EXPECT_EQ(c.offsetFor(QStringLiteral("P0")).yMm, 0);      // the oldest went
+    EXPECT_TRUE(c.set(QStringLiteral("P5"), 2, 2));           // set again: the most recent
+    EXPECT_EQ(c.offsets().front(), (PrinterOffset{QStringLiteral("P5"), 2, 2}));
+    EXPECT_EQ(c.offsets().size(), std::size_t(kMaxCalibratedPrinters));
 }
 
 TEST(Settings, TheUnitChosenReachesTheCustomSlotsNotInUse)

@@ -7,11 +7,16 @@
 #include "RenderFixtures.h"
 
 #include "document/itemList.h"
+#include "output/Export.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
+#include "output/SheetLayout.h"
+#include "output/VectorPdf.h"
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QString>
 
 #include <gtest/gtest.h>
@@ -45,6 +50,18 @@ inline void buildValueDesign(itemList_t& design, std::int32_t designType, std::i
     m.rowFold = rowFold;
     m.columnFold = columnFold;
     ASSERT_TRUE(output::applyPageSetup(design, setup, designType, true, kSetupContext));
+}
+
+// The sheet as the vector PDF lays it out, painted on a picture of the layout's pixels: the same
+// cards, bleeds and marks as the sheet picture, edges apart.
+inline QImage vectorSheet(const itemList_t& design, const output::SheetLayout& layout, const QString& selection = {})
+{
+    QImage sheet(layout.picture, QImage::Format_RGB32);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    output::VectorPdf pdf(design, layout, selection, nullptr, output::kDefaultPdfPictureLimit, kScreen96);
+    EXPECT_EQ(pdf.paint(painter), output::PaintOutcome::Done);
+    return sheet;
 }
 
 } // namespace quillmark::testing

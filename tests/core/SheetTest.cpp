@@ -215,6 +215,54 @@ TEST_F(BusinessCardSheet, TilesSentToAPagedDeviceRebuildTheSheet)
     EXPECT_EQ(calls, 3);
 }
 
+// The print of a window draws its bands on a thread of their own from a copy of the design: the
+// tiles rebuild the same sheet with and without a progress callback, and a cancel at any point
+// ends the print without waiting for bands nobody will send.
+TEST_F(BusinessCardSheet, BandsDrawnAheadOnAThreadFromACopyRebuildTheSheet)
+{
+    const SheetLayout l = output::layoutSheet(*design.header(), kA4At96, kScreen96);
+    const QImage whole = SheetRenderer(design, l, QStringLiteral("x"), &render::standardEffects(), kScreen96).render();
+    const itemList_t copy = document::liveCopy(design);
+    // What the window does after the copy was made reaches the print no more.
+    for (itemRec_t& r : design)
+        if (r.isClass0() && r.item.kind == document::kind::kRectangle)
+            r.item.lineColor = kBlue;
+    for (const bool withProgress : {true, false}) {
+        SCOPED_TRACE(withProgress);
+        SheetRenderer renderer(copy, l, QStringLiteral("x"), &render::standardEffects(), kScreen96);
+        QImage page(l.picture, QImage::Format_RGB32);
+        page.fill(Qt::black);
+        std::pair<int, int> last;
+        {
+            QPainter painter(&page);
+            // A band budget of one tile row: three bands of 512, 512 and 99 rows.
+            const output::SheetProgress progress = [&](int done, int total) {
+                last = {done, total};
+                return true;
+            };
+            EXPECT_EQ(output::paintSheetDrawingAhead(painter, renderer, withProgress ? progress : output::SheetProgress(), 1),
+                      output::PaintOutcome::Done);
+        }
+        EXPECT_EQ(page, whole);
+        if (withProgress)
+            EXPECT_EQ(last, std::make_pair(6, 6));
+    }
+    for (const int stopAt : {1, 2, 5}) {
+        SCOPED_TRACE(stopAt);
+        SheetRenderer renderer(copy, l, QString(), &render::standardEffects(), kScreen96);
+        QImage page(l.picture, QImage::Format_RGB32);
+        QPainter painter(&page);
+        int calls = 0, tilesAtStop = -1;
+        const auto progress = [&](int done, int) {
+            if (++calls == stopAt)
+                tilesAtStop = done;
+            return calls < stopAt;
+        };
+        EXPECT_EQ(output::paintSheetDrawingAhead(painter, renderer, progress, 1), output::PaintOutcome::Cancelled);
+        EXPECT_LE(tilesAtStop, 6);
+    }
+}
+
 TEST(SheetRenderer, SelectionBlanksTheCardsMarkedWithAnX)
 {
     itemList_t design;

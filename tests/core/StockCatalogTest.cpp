@@ -3,6 +3,7 @@
 #include "document/StockRecord.h"
 #include "settings/Codes.h"
 #include "settings/NumberText.h"
+#include "stock/PaperTable.h"
 #include "stock/StockCatalog.h"
 #include "stock/StockPageSetup.h"
 #include "stock/StockText.h"
@@ -526,4 +527,78 @@ TEST(StockCatalog, SourcesAreReadInOrderAndTheFirstDefinitionWins)
     EXPECT_EQ(catalog.find("Test", "C")->description, u"the system's");
     EXPECT_EQ(summarize(*catalog.find("Test", "C")).labelSize, u"⌀ 40 mm");
     EXPECT_EQ(catalog.search("round labels 40").size(), 3u);
+}
+
+// Import copies a file into the user's folder and reads the catalogue again; a file that brings
+// no sheet is not copied, and a name in use is never overwritten.
+TEST(StockCatalog, ImportCopiesUsableFilesIntoTheUsersFolder)
+{
+    QTemporaryDir user, elsewhere, system;
+    const QString userFolder = user.filePath("templates");        // made by the first import
+    writeFile(system.filePath("paper-sizes.xml"), R"(<?xml version="1.0"?><Paper-sizes>
+<Paper-size id="Postcard-Jumbo" _name="Jumbo postcard" pwg_size="x" width="6in" height="9in"/></Paper-sizes>)");
+    // One good sheet on a paper only the system's list knows, one broken on line 3.
+    writeFile(elsewhere.filePath("shop.xml"), R"(<?xml version="1.0"?><Templates>
+<Template brand="Shop" part="P-1" size="Postcard-Jumbo"><Label-round radius="20mm"><Layout nx="1" ny="1"/></Label-round></Template>
+<Template brand="Shop" part="P-2" size="A4"><Label-round radius="-3mm"><Layout nx="1" ny="1"/></Label-round></Template>
+</Templates>)");
+    writeFile(elsewhere.filePath("broken.xml"), "<Templates><Template");
+    writeFile(elsewhere.filePath("empty.xml"), "<Templates/>");
+    writeFile(elsewhere.filePath("paper-sizes.xml"), sheetFile("PS", "named like a reference file"));
+
+    CatalogSources sources;
+    sources.userFolder = userFolder;
+    sources.systemFolders << system.path();
+    StockCatalog catalog(sources);
+    EXPECT_TRUE(catalog.templates().empty());
+
+    ImportResult good = catalog.importFile(elsewhere.filePath("shop.xml"));
+    ASSERT_TRUE(good.ok()) << qPrintable(good.error);
+    EXPECT_EQ(good.copiedTo, QDir(userFolder).filePath("shop.xml"));
+    EXPECT_EQ(good.sheets, 1u);
+    ASSERT_EQ(good.problems.size(), 1u);
+    EXPECT_TRUE(good.problems[0].text().startsWith(good.copiedTo + ":3: ")) << qPrintable(good.problems[0].text());
+    ASSERT_NE(catalog.find("Shop P-1"), nullptr);
+    EXPECT_EQ(catalog.find("Shop P-1")->paper.name, u"Jumbo postcard");
+
+    // The same name again is a copy of its own; the sheet defined twice is said so.
+    ImportResult again = catalog.importFile(elsewhere.filePath("shop.xml"));
+    ASSERT_TRUE(again.ok()) << qPrintable(again.error);
+    EXPECT_EQ(again.copiedTo, QDir(userFolder).filePath("shop (2).xml"));
+    EXPECT_TRUE(QFile::exists(good.copiedTo));
+
+    for (const char* refused : {"broken.xml", "empty.xml", "missing.xml"}) {
+        SCOPED_TRACE(refused);
+        const QStringList before = QDir(userFolder).entryList(QDir::Files);
+        const ImportResult r = catalog.importFile(elsewhere.filePath(refused));
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.copiedTo.isEmpty());
+        EXPECT_EQ(QDir(userFolder).entryList(QDir::Files), before) << "nothing copied";
+    }
+
+    // A reference file's name would not be read as templates in the folder.
+    const ImportResult named = catalog.importFile(elsewhere.filePath("paper-sizes.xml"));
+    ASSERT_TRUE(named.ok()) << qPrintable(named.error);
+    EXPECT_EQ(QFileInfo(named.copiedTo).fileName(), u"imported-paper-sizes.xml");
+    EXPECT_NE(catalog.find("Test PS"), nullptr);
+}
+
+// Sheets on a standard paper that no paper-size file names take its exact size: a sheet of A4
+// one tenth of a millimetre short would shift the last labels of a tall sheet.
+TEST(StockCatalog, StandardPapersHaveTheirExactSize)
+{
+    const struct { const char* id; double widthPt; double heightPt; } cases[] = {
+        {"A4", 210 * kPointsPerMm, 297 * kPointsPerMm},
+        {"a5", 148 * kPointsPerMm, 210 * kPointsPerMm},
+        {"US-Letter", 612, 792},
+        {"US-Legal", 612, 1008},
+    };
+    const PaperTable none;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        const std::optional<StockPaper> paper = none.find(QString::fromLatin1(c.id));
+        ASSERT_TRUE(paper);
+        EXPECT_NEAR(paper->widthPt, c.widthPt, 1e-9);
+        EXPECT_NEAR(paper->heightPt, c.heightPt, 1e-9);
+    }
 }

@@ -9,7 +9,11 @@
 #include "output/PrintSelection.h"
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
+#include "output/PageSetupForm.h"
+#include "output/Preview.h"
+#include "output/SheetGuides.h"
 #include "render/LabelGuides.h"
+#include "render/PaintPipeline.h"
 #include "stock/StockPageSetup.h"
 #include "stock/StockTemplate.h"
 
@@ -263,6 +267,45 @@ TEST(StockPageSetup, ASheetAppliedToADesignSetsItsPageAndRemembersTheStock)
     }
 }
 
+// The page-setup window takes a sheet of the catalogue as a whole form; Apply keeps the stock
+// for a card design, and forgets it when a quick-select entry or a design type of the whole sheet
+// took its place.
+TEST(StockPageSetup, TheFormTakesASheetAndApplyKeepsOrForgetsTheStock)
+{
+    using settings::pageValue::kCellWidth;
+    const stock::StockPageSetup sheet = stock::toPageSetup(twoGridSheet(), un::kMillimeters);
+    output::PageSetupForm form(settings::defaultPageSetups(un::kInches), nullptr);
+    ASSERT_TRUE(form.chooseStock(sheet.designType, sheet.setup, sheet.record));
+    EXPECT_EQ(form.designType(), dt::kLabels);
+    EXPECT_EQ(form.entry().units, un::kMillimeters);
+    EXPECT_EQ(form.entry().current().values[kCellWidth], u"40");
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS");
+    form.setValue(kCellWidth, QStringLiteral("41"));
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS (the card has been changed since)");
+    form.setValue(kCellWidth, QStringLiteral("40"));
+    EXPECT_EQ(form.stockText(), u"Test TWO-GRIDS") << "a margin tuned to a printer is still the stock";
+
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), form.stock(), false, kSetupContext));
+    ASSERT_TRUE(document::designStock(design));
+    EXPECT_EQ(document::designStock(design)->part, u"TWO-GRIDS");
+    EXPECT_EQ(output::stockCardCornersMm(*design.header(), kScreen96).size(), 2u);
+    // The window opened again shows what the design was made for.
+    EXPECT_EQ(output::PageSetupForm(settings::defaultPageSetups(un::kInches), design.header()).stockText(),
+              u"Test TWO-GRIDS");
+
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), dt::kIllustrations, form.stock(), false, kSetupContext));
+    EXPECT_EQ(document::findStockRecord(design), nullptr) << "a whole sheet is no stock of cards";
+
+    ASSERT_TRUE(form.choosePreset(0));
+    EXPECT_FALSE(form.stock());
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), sheet.record, false, kSetupContext));
+    ASSERT_NE(document::findStockRecord(design), nullptr);
+    ASSERT_TRUE(output::applyPageSetup(design, form.entry(), form.chosenType(), form.stock(), false, kSetupContext));
+    EXPECT_EQ(document::findStockRecord(design), nullptr);
+}
+
 TEST(StockPageSetup, DesignTypeFromCategoriesThenDescription)
 {
     const struct { QStringList categories; const char* description; std::int32_t type; } cases[] = {
@@ -309,14 +352,19 @@ TEST(StockSheet, FurtherGridsArePrintedAsCopiesOfTheFirstCard)
         ASSERT_EQ(l.extraCards.size(), 2u);
         EXPECT_EQ(l.cardCount(), 4);
         EXPECT_EQ(QPoint(l.originX, l.originY), first);
-        const QImage sheet = output::SheetRenderer(design, l, QString::fromLatin1(c.selection), nullptr, kScreen96).render();
-        ASSERT_FALSE(sheet.isNull());
-        for (int i = 0; i < 4; ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(colorAt(sheet, cards[i].x() + 60, cards[i].y() + 50), c.printed[i] ? rgbOf(kRed) : kWhite);
-            EXPECT_EQ(colorAt(sheet, cards[i].x() + 145, cards[i].y() + 50), kWhite) << "the card's right margin";
+        const QImage picture = output::SheetRenderer(design, l, QString::fromLatin1(c.selection), nullptr, kScreen96).render();
+        ASSERT_FALSE(picture.isNull());
+        // The vector PDF lays out the same cards.
+        for (const bool vector : {false, true}) {
+            SCOPED_TRACE(vector ? "vector" : "picture");
+            const QImage sheet = vector ? vectorSheet(design, l, QString::fromLatin1(c.selection)) : picture;
+            for (int i = 0; i < 4; ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_EQ(colorAt(sheet, cards[i].x() + 60, cards[i].y() + 50), c.printed[i] ? rgbOf(kRed) : kWhite);
+                EXPECT_EQ(colorAt(sheet, cards[i].x() + 145, cards[i].y() + 50), kWhite) << "the card's right margin";
+            }
+            EXPECT_EQ(colorAt(sheet, mmToPx(35, 25).x() + 60, 80), kWhite) << "between the further grid's cards";
         }
-        EXPECT_EQ(colorAt(sheet, mmToPx(35, 25).x() + 60, 80), kWhite) << "between the further grid's cards";
     }
 
     // Bands put together are the whole picture here too.
@@ -440,6 +488,101 @@ TEST(LabelGuides, OutlinesFollowTheLabelsRealShapeAndTheSafeMarginLiesInside)
             EXPECT_FALSE(g.safeArea.contains(p)) << p.x() << "," << p.y();
         }
     }
+}
+
+namespace {
+
+// A4 with 2 x 3 round labels of 40 mm at (20, 20) mm, 50 mm apart, 2 mm of safe margin.
+stock::StockTemplate roundSheet()
+{
+    stock::StockTemplate t;
+    t.brand = QStringLiteral("Test");
+    t.part = QStringLiteral("ROUND-40");
+    t.paper = {QStringLiteral("A4"), QStringLiteral("A4"), 210 * kPt, 297 * kPt, un::kMillimeters};
+    t.shape = LabelShape::Round;
+    t.widthPt = t.heightPt = 40 * kPt;
+    t.radiusPt = 20 * kPt;
+    t.safeMarginPt = 2 * kPt;
+    t.grids = {{2, 3, 20 * kPt, 20 * kPt, 50 * kPt, 50 * kPt}};
+    t.categories = {QStringLiteral("label")};
+    t.units = un::kMillimeters;
+    return t;
+}
+
+// Whether a pixel of `color` lies within `reach` pixels of `p`.
+bool colorNear(const QImage& image, QPoint p, QRgb color, int reach = 1)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx)
+            if (image.rect().contains(p + QPoint(dx, dy)) && colorAt(image, p.x() + dx, p.y() + dy) == color)
+                return true;
+    return false;
+}
+
+bool holdsColor(const QImage& image, QRgb color)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (colorAt(image, x, y) == color)
+                return true;
+    return false;
+}
+
+} // namespace
+
+// The label's real outline is a guide wherever the sheet is shown: on the canvas (while the card
+// is still the label), in every card of the print-area selection and over the preview. What is
+// printed or exported never holds it.
+TEST(LabelGuides, TheLabelIsShownOnTheCanvasTheSelectionAndThePreviewButNeverPrinted)
+{
+    itemList_t design;
+    buildStockDesign(design, roundSheet());
+
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
+    pipeline.layOut(QSize(600, 500));
+    const render::CanvasMapping m = pipeline.mapping();
+    const auto canvasAt = [&](double xMm, double yMm) {
+        return QPoint(m.offsetX + int(std::lround(xMm * 96 / 25.4 * m.scaleX)),
+                      m.offsetY + int(std::lround(yMm * 96 / 25.4 * m.scaleY)));
+    };
+    const QRgb silver = rgbOf(pipeline.settings().guideColor);
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(0, 20), silver)) << "the circle's leftmost point";
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(20, 0), silver)) << "its topmost point";
+    EXPECT_TRUE(colorNear(view.bitmap(), canvasAt(2, 20), silver, 2)) << "the safe area, 2 mm inside";
+    EXPECT_FALSE(colorNear(view.bitmap(), canvasAt(1.5, 1.5), silver, 2)) << "the card's corner, outside the circle";
+
+    // A card of another size is no longer the label: its outline would lie beside the card.
+    design.header()->header.pageSetupValues[settings::pageValue::kCellWidth] = 45;
+    pipeline.fullRepaint(false);
+    EXPECT_FALSE(colorNear(view.bitmap(), canvasAt(0, 20), silver));
+    design.header()->header.pageSetupValues[settings::pageValue::kCellWidth] = 40;
+
+    output::PrintSelection selection(output::selectionSheet(design.header(), QSize()), QString());
+    selection.fitTo(QSize(400, 400));
+    const QImage chooser = selection.picture();
+    const std::vector<QRect> cards = selection.cardRects();
+    ASSERT_EQ(cards.size(), 6u);
+    const QRgb guide = output::kSheetGuideColor.rgb() & 0xFFFFFF;
+    for (const QRect& r : cards) {
+        EXPECT_TRUE(colorNear(chooser, QPoint(r.center().x(), r.top()), guide, 2)) << "the top of the circle";
+        EXPECT_EQ(colorAt(chooser, r.left(), r.top()), 0xFF0000u) << "the card's corner keeps its colour";
+    }
+
+    const output::PreviewPicture preview = output::renderPreview(design, QString(), nullptr, {}, 256, kScreen96);
+    ASSERT_EQ(preview.outcome, output::PreviewPicture::Outcome::Done);
+    const QImage shown = output::previewWithGuides(preview.picture, *design.header(), kScreen96);
+    const double scale = preview.picture.width() / 210.0;   // the preview shows the A4 sheet
+    for (const QPointF& mm : {QPointF(20, 40), QPointF(70, 90), QPointF(70, 140)})   // left ends of circles
+        EXPECT_TRUE(colorNear(shown, QPoint(int(std::lround(mm.x() * scale)), int(std::lround(mm.y() * scale))), guide, 2))
+            << mm.x() << "," << mm.y();
+    EXPECT_FALSE(holdsColor(preview.picture, guide)) << "the picture that export saves";
+
+    QString problem;
+    const QImage exported = output::renderSheet(design, output::SheetTarget::Export, QString(), nullptr, &problem, kScreen96);
+    ASSERT_FALSE(exported.isNull()) << qPrintable(problem);
+    EXPECT_FALSE(holdsColor(exported, guide));
+    EXPECT_FALSE(holdsColor(exported, silver));
 }
 
 } // namespace quillmark::testing

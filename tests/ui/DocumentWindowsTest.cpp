@@ -11,13 +11,17 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QTimer>
+#include <QUrl>
 
 #include <cstring>
+#include <functional>
 
 namespace quillmark::test {
 
@@ -79,10 +83,92 @@ TEST_F(ShellTest, AFileTakesTheOnlyUntouchedWindowOtherwiseANewOne)
     touchDesign(*form->sandboxes().front());
     form->openRequest(path("third.qlmk"));
     EXPECT_EQ(form->sandboxes().size(), 2);
+}
 
-    // An open request for a path that does not exist is ignored.
-    form->openRequest(path("missing.qlmk"));
-    EXPECT_EQ(form->sandboxes().size(), 2);
+// A name on the command line (or handed over by a second start) that names no file opens nothing
+// and says why, as File > Open does for a file it cannot read.
+TEST_F(ShellTest, AnOpenRequestForAMissingFileOrAFolderSaysWhy)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("cards")));
+    start();
+    const struct { const char* name; const char* says; } cases[] = {
+        {"missing.qlmk", "The file does not exist."},
+        {"missing.jpg", "The file does not exist."},
+        {"cards", "This is a folder, not a design file."},
+        {"cards/", "This is a folder, not a design file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageAnswers answers{Button::Ok};
+        form->openRequest(path(QString::fromLatin1(c.name)));
+        ASSERT_EQ(answers.shown().size(), 1u);
+        EXPECT_EQ(answers.texts()[0],
+                  QStringLiteral("Cannot read the file %1.\n%2").arg(path(QString::fromLatin1(c.name)), QString::fromLatin1(c.says)));
+        EXPECT_EQ(answers.shown()[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("Untitled 1")});
+        EXPECT_FALSE(form->hostX()->isVisible());
+    }
+}
+
+// A design that is open already comes forward however it is opened again, so that no second
+// window can save over the changes made in the first.
+TEST_F(ShellTest, OpeningADesignThatIsOpenBringsItsWindowForward)
+{
+    // Enough lines that neither counts as an untouched design, which the next file would take.
+    writeDesignFile(path("card.qlmk"), 3);
+    writeDesignFile(path("other.qlmk"), 2);
+    ASSERT_TRUE(QFile::link(path("card.qlmk"), path("link.qlmk")));
+    start();
+    form->openRequest(path("card.qlmk"));
+    TSandbox* card = form->activeSandbox();
+    form->openRequest(path("other.qlmk"));
+    TSandbox* other = form->activeSandbox();
+    ASSERT_NE(card, other);
+    touchDesign(*card);
+    DialogAnswers dialogs;
+    const struct { const char* how; std::function<void()> open; } ways[] = {
+        {"dropped", [&] { form->openDropped({QUrl::fromLocalFile(path("card.qlmk"))}); }},
+        {"File > Open", [&] { dialogs.add(path("card.qlmk")); form->openWithDialog(); }},
+        {"Reopen", [&] { form->files().reopen(1); }},
+        {"another spelling", [&] { form->openRequest(dir.path() + QStringLiteral("/./card.qlmk")); }},
+        {"a link", [&] { form->openRequest(path("link.qlmk")); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        form->windows().bringToFront(*other);
+        way.open();
+        spin(50);
+        EXPECT_EQ(form->sandboxes(), (QList<TSandbox*>{card, other}));
+        EXPECT_EQ(form->activeSandbox(), card);
+        EXPECT_EQ(form->mdiArea()->activeSubWindow(), card->parentWidget());
+        EXPECT_TRUE(card->design().modified());
+        EXPECT_EQ(lineCount(card->design()), 4);
+    }
+}
+
+// The window's title carries the unsaved-changes mark while the design is modified: an edit sets
+// it, a save takes it away, an undo after the save sets it again.
+TEST_F(ShellTest, TheTitleShowsWhetherTheDesignHasUnsavedChanges)
+{
+    writeDesignFile(path("card.qlmk"), 3);
+    start();
+    form->openRequest(path("card.qlmk"));
+    TSandbox* window = form->activeSandbox();
+    auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("card[*]"));
+    EXPECT_FALSE(sub->isWindowModified());
+
+    window->design().selectLast();
+    window->eraseSelection();
+    EXPECT_TRUE(window->isWindowModified());
+    EXPECT_TRUE(sub->isWindowModified());
+    EXPECT_EQ(form->windowTitles(), QStringList{QStringLiteral("card")});
+
+    EXPECT_TRUE(form->save(*window));
+    EXPECT_FALSE(sub->isWindowModified());
+    window->undo();
+    EXPECT_TRUE(sub->isWindowModified());
 }
 
 TEST_F(ShellTest, OpenDialogStartsInTheLastFolderAndRemembersTheFile)

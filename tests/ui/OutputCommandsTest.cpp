@@ -6,11 +6,19 @@
 #include "document/itemList.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
+#include "output/ui/CalibrationDialog.h"
 #include "output/ui/OutputCommands.h"
+#include "output/ui/SheetPrinter.h"
+#include "settings/PrinterCalibration.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QApplication>
 #include <QFile>
 #include <QFileDialog>
@@ -25,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace quillmark {
 namespace {
@@ -135,6 +144,65 @@ TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
     EXPECT_EQ(readAll(target), QByteArray("kept"));
 }
 
+// Picks a type in the dialog's list as a user does.
+void chooseType(QFileDialog* dialog, const QString& filter)
+{
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    const int index = types->findText(filter);
+    ASSERT_GE(index, 0) << filter.toStdString();
+    types->setCurrentIndex(index);
+    emit types->activated(index);
+    emit types->textActivated(filter);
+}
+
+// A name typed without an extension is written as the type chosen in the list, and the type is
+// the one the next export starts with. The preview's picture offers only what a picture can be.
+TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
+{
+    Watchdog watchdog;
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    settings::TParams params(kScreen);
+    params.expdir = dir.path();
+    const struct { const char* filter; const char* name; const char* written; const char* starts; int remembered; } cases[] = {
+        {"PNG Images (*.png)", "card", "card.png", "\x89PNG", 3},
+        {"Bitmaps (*.bmp)", "card", "card.bmp", "BM", 2},
+        {"PDF Documents (*.pdf)", "sheet", "sheet.pdf", "%PDF-", 4},
+        {"JPEG Image Files (*.jpg *.jpeg)", "photo", "photo.jpg", "\xFF\xD8", 1},
+        {"PNG Images (*.png)", "named.bmp", "named.bmp", "BM", 3},   // a typed extension decides
+    };
+    QString previous = QStringLiteral("JPEG Image Files (*.jpg *.jpeg)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString startFilter;
+        answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            startFilter = dialog->selectedNameFilter();
+            chooseType(dialog, QString::fromLatin1(c.filter));
+            chooseFile(dialog, dir.filePath(QString::fromLatin1(c.name)));
+        });
+        EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+        EXPECT_EQ(startFilter, previous);
+        EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(c.written))).startsWith(c.starts));
+        EXPECT_EQ(params.expndx, c.remembered);
+        previous = QString::fromLatin1(c.filter);
+    }
+
+    const QImage preview(40, 30, QImage::Format_RGB32);
+    params.expndx = 4;
+    QStringList offered;
+    answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        offered = dialog->nameFilters();
+        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
+        chooseType(dialog, QStringLiteral("PNG Images (*.png)"));
+        chooseFile(dialog, dir.filePath(QStringLiteral("preview")));
+    });
+    EXPECT_TRUE(output::ui::exportPicture(nullptr, preview, params));
+    EXPECT_FALSE(offered.join(u' ').contains(QStringLiteral("pdf"), Qt::CaseInsensitive)) << offered.join(u',').toStdString();
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("preview.png"))).startsWith("\x89PNG"));
+}
+
 TEST(OutputCommands, ExportNeverWritesOverADesign)
 {
     Watchdog watchdog;
@@ -170,6 +238,29 @@ TEST(OutputCommands, ExportNeverWritesOverADesign)
     }
     EXPECT_EQ(readAll(disguised), designBytes);
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("new.qlmk"))));
+}
+
+// While a sheet prints the window's events run, and with them anything that may change or close
+// the design: the bands are drawn from a copy, so the print goes on to the end unharmed.
+TEST(OutputCommands, APrintOutlivesTheDesignItWasStartedFrom)
+{
+    QTemporaryDir dir;
+    auto design = std::make_unique<document::itemList_t>();
+    buildLetterDesign(*design);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("sheet.pdf")));
+    printer.setResolution(150);
+    output::ui::choosePaper(printer, *design, kScreen);
+    int calls = 0;
+    const auto closeTheWindow = [&](std::int32_t, std::int32_t) {
+        ++calls;
+        design.reset();
+        return true;
+    };
+    EXPECT_EQ(output::ui::printSheet(printer, *design, QString(), nullptr, closeTheWindow, kScreen), std::nullopt);
+    EXPECT_GT(calls, 1);
+    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("sheet.pdf"))).startsWith("%PDF-"));
 }
 
 TEST(OutputCommands, ExportToPdfRunsWithItsProgress)
@@ -208,11 +299,82 @@ TEST(OutputCommands, PdfIsWrittenAsThePdfOptionsSay)
         // done() takes the printer as it is; accept() would read the dialog's own boxes first.
         dialog->done(QDialog::Accepted);
     });
-    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), output::PdfChoice{}));
+    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), settings::PrinterCalibration{},
+                                        output::PdfChoice{}));
     const QByteArray pdf = readAll(printed);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
     EXPECT_FALSE(pdf.contains("/Subtype /Image"));
     EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page "), 2) << "one page a copy";
+}
+
+// The calibration dialog edits a copy of every printer's offset, which OK hands back; printing to
+// a PDF file from the print dialog is moved by the offset kept for it, as either kind of PDF.
+TEST(OutputCommands, CalibrationMovesPrintsByThePrintersOwnOffset)
+{
+    Watchdog watchdog;
+    settings::TParams params(kScreen);
+    params.calibration.set(QStringLiteral("Office"), 1, 1);
+    const auto boxes = [](QDialog* dialog) {
+        return std::pair{dialog->findChild<QDoubleSpinBox*>(QStringLiteral("offsetXBox")),
+                         dialog->findChild<QDoubleSpinBox*>(QStringLiteral("offsetYBox"))};
+    };
+    for (const bool ok : {false, true}) {
+        answerNextDialog<QDialog>([&](QDialog* dialog) {
+            ASSERT_EQ(dialog->objectName(), QStringLiteral("PrinterCalibration"));
+            auto* printer = dialog->findChild<QComboBox*>(QStringLiteral("printerBox"));
+            ASSERT_NE(printer, nullptr);
+            printer->setCurrentIndex(printer->findText(QStringLiteral("Office")));
+            const auto [x, y] = boxes(dialog);
+            EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(1.0, 1.0));
+            printer->setCurrentIndex(printer->findText(output::ui::kPrintToFile));
+            EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(0.0, 0.0));
+            x->setValue(2);
+            y->setValue(-1);
+            dialog->done(ok ? QDialog::Accepted : QDialog::Rejected);
+        });
+        EXPECT_EQ(output::ui::calibratePrinters(nullptr, nullptr, params), ok);
+        EXPECT_EQ(params.calibration.offsetFor(output::ui::kPrintToFile).xMm, ok ? 2 : 0);
+        EXPECT_EQ(params.calibration.offsetFor(QStringLiteral("Office")).xMm, 1);
+    }
+
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty())
+        GTEST_SKIP() << "poppler-utils (pdftoppm) are not installed";
+    QTemporaryDir dir;
+    document::itemList_t design;
+    buildLetterDesign(design);
+    document::itemRec_t* line = design.append(document::kind::kLine);
+    line->item.x1 = line->item.x2 = 200;
+    line->item.y1 = 100;
+    line->item.y2 = 400;
+    line->item.lineWeight = 0.5;
+    line->item.lineWidthPx = 2;
+    line->setStackOrder(1);
+    document::deriveFields(*line);
+    // The first column with ink on the page as poppler draws it at 150 dpi.
+    const auto printedAt = [&](const QString& name, output::PdfKind kind, const settings::PrinterCalibration& calibration) {
+        const QString path = dir.filePath(name);
+        answerNextDialog<QPrintDialog>([&](QPrintDialog* dialog) {
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(path);
+            dialog->printer()->setResolution(150);
+            dialog->done(QDialog::Accepted);
+        });
+        EXPECT_TRUE(output::ui::printDesign(nullptr, design, name, QString(), calibration, output::PdfChoice{kind}));
+        QProcess::execute(QStringLiteral("pdftoppm"), {"-r", "150", "-singlefile", path, path});
+        const QImage page = QImage(path + ".ppm").convertToFormat(QImage::Format_RGB32);
+        for (int x = 0; x < page.width(); ++x)
+            for (int y = 0; y < page.height(); y += 4)
+                if (qGray(page.pixel(x, y)) < 128)
+                    return x;
+        return -1;
+    };
+    for (const output::PdfKind kind : {output::PdfKind::Vector, output::PdfKind::Picture}) {
+        SCOPED_TRACE(kind == output::PdfKind::Vector ? "vector" : "picture");
+        const int plain = printedAt(QStringLiteral("plain.pdf"), kind, {});
+        ASSERT_GT(plain, 0);
+        // 2 mm is 11.8 pixels at 150 dpi: whole device pixels, 12 at 150 dpi, 24 at 300.
+        EXPECT_NEAR(printedAt(QStringLiteral("moved.pdf"), kind, params.calibration) - plain, 12, 1);
+    }
 }
 
 } // namespace

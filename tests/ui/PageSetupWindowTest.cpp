@@ -3,16 +3,24 @@
 #include "ShellFixture.h"
 
 #include "shell/HostCodes.h"
+#include "document/StockRecord.h"
 #include "panels/pagesetup/TPage.h"
 #include "render/CanvasView.h"
 #include "settings/TParams.h"
+#include "stock/StockCatalog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QTreeWidget>
 
 namespace quillmark::test {
 
@@ -85,6 +93,48 @@ TEST_F(PageSetupWindowTest, EachUnitKeepsItsOwnValuesAndLandscapeTwiceTurnsOnce)
     EXPECT_EQ(box(0)->text(), QStringLiteral("210"));
     EXPECT_TRUE(control<QCheckBox>(QStringLiteral("columnFoldBox"))->isChecked());
     EXPECT_EQ(presetShown(), 0);
+}
+
+// The sample fills its area from the first look, for a design and for new files alike: it was
+// drawn for the scroll area's size before layout, about 20 pixels tall, until a field changed.
+TEST_F(PageSetupWindowTest, TheSampleIsScaledToItsAreaFromTheStart)
+{
+    start();
+    for (const char* entry : {"pageSetupCurrent", "pageSetupNew", "pageSetupCurrent"}) {
+        SCOPED_TRACE(entry);
+        open(entry);
+        ASSERT_TRUE(waitUntil([&] { return host->isVisible() && !sample().isNull(); }));
+        spin(50);
+        const QSize area = control<QScrollArea>(QStringLiteral("sampleArea"))->viewport()->size();
+        // Portrait paper: its height is 0.9 of the area's shorter side.
+        EXPECT_NEAR(sample().height(), 0.9 * std::min(area.width(), area.height()), 3)
+            << area.width() << "x" << area.height();
+        host->hideHost();
+    }
+}
+
+// Apply hides the window it was pressed in: the design's window is the active one again, and the
+// program's title names the type the design has now.
+TEST_F(PageSetupWindowTest, AfterApplyTheDesignsWindowIsActiveAndTheTitleNamesItsType)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->activateWindow();
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    open("pageSetupCurrent");
+    ASSERT_TRUE(waitUntil([this] { return QApplication::activeWindow() == host; }));
+    chooseType(designType::kBusinessCards);
+    apply();
+    EXPECT_TRUE(waitUntil([this] { return QApplication::activeWindow() == form.get(); }));
+    EXPECT_EQ(form->mdiArea()->activeSubWindow(), window->parentWidget());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
+
+    // The title follows the active design, not the first one.
+    form->newDesign();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Greeting Cards"));
+    form->windows().bringToFront(*window);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Quillmark Business Cards"));
 }
 
 TEST_F(PageSetupWindowTest, APresetEditedAwayIsMatchedAgain)
@@ -216,6 +266,90 @@ TEST_F(PageSetupWindowTest, ApplyForNewFilesChangesTheSettings)
     const document::headerBlock_t& h = form->sandboxes().back()->design().header()->header;
     EXPECT_EQ(h.pageSetupType, designType::kDigitalImages);
     EXPECT_DOUBLE_EQ(h.cardWidth, 640);
+}
+
+// The "Stock" box lists the sheets of the catalogue; choosing one fills the form with its page,
+// Apply gives the design that page and the stock, and the window shows it when opened again.
+// "Import..." adds a file to the user's folder and says what was wrong in it.
+TEST_F(PageSetupWindowTest, AStockChosenInTheSearchFillsTheFormAndTheDesignRemembersIt)
+{
+    const QString userFolder = path(QStringLiteral("templates"));
+    environment.stockSources = [userFolder] {
+        stock::CatalogSources s;
+        s.userFolder = userFolder;
+        return s;
+    };
+    QDir().mkpath(userFolder);
+    QFile file(QDir(userFolder).filePath(QStringLiteral("shop.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?><Templates>
+<Template brand="Papier Co" part="BC-10" size="A4" _description="Business cards"><Meta category="business-card"/>
+<Label-rectangle width="85mm" height="54mm" round="3mm"><Layout nx="2" ny="5" x0="15mm" y0="13.5mm" dx="95mm" dy="54mm"/></Label-rectangle></Template>
+<Template brand="Papier Co" part="RD-40" size="A4" _description="Round labels">
+<Label-round radius="20mm"><Layout nx="4" ny="6" x0="10mm" y0="13.5mm" dx="50mm" dy="45mm"/></Label-round></Template>
+</Templates>)");
+    file.close();
+
+    start();
+    TSandbox* window = form->sandboxes().front();
+    open("pageSetupCurrent");
+    chooseType(designType::kLabels);
+    unitsShown(units::kMillimeters);
+    auto* stockBox = control<QLineEdit>(QStringLiteral("stockBox"));
+    auto* list = control<QTreeWidget>(QStringLiteral("stockList"));
+    EXPECT_EQ(stockBox->accessibleName(), QStringLiteral("Stock"));
+    EXPECT_FALSE(list->isVisible()) << "nothing listed before anything is typed";
+    EXPECT_FALSE(form->stockCatalog().isLoaded()) << "nor read";
+
+    stockBox->setText(QStringLiteral("bc-10"));
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    const QTreeWidgetItem* row = list->topLevelItem(0);
+    EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3), row->text(4), row->text(5)}),
+              (QStringList{"Papier Co", "BC-10", "Business cards", "85 × 54 mm", "10", "A4"}));
+    list->setCurrentItem(list->topLevelItem(0));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Business Cards"));
+    EXPECT_EQ(box(2)->text(), QStringLiteral("85"));
+    EXPECT_EQ(box(11)->text(), QStringLiteral("10"));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("stockSheet"))->pixmap().isNull()) << "the sheet drawn beside the list";
+    EXPECT_EQ(control<QLabel>(QStringLiteral("stockName"))->text(), QStringLiteral("Made for: Papier Co BC-10"));
+    apply();
+    const document::headerBlock_t& h = window->design().header()->header;
+    EXPECT_EQ(h.pageSetupType, designType::kBusinessCards);
+    EXPECT_DOUBLE_EQ(h.cardWidth, 85);
+    ASSERT_TRUE(document::designStock(window->design()));
+    EXPECT_EQ(document::designStock(window->design())->part, QStringLiteral("BC-10"));
+
+    open("pageSetupCurrent");
+    EXPECT_EQ(control<QLabel>(QStringLiteral("stockName"))->text(), QStringLiteral("Made for: Papier Co BC-10"));
+    // A quick-select entry is another sheet: Apply forgets the stock.
+    control<QComboBox>(QStringLiteral("presetBox"))->setCurrentIndex(1);
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("stockName"))->isVisible());
+    apply();
+    EXPECT_EQ(document::findStockRecord(window->design()), nullptr);
+
+    // Import: the sheets come into the list at once; what was skipped is said with file and line.
+    const QString bought = path(QStringLiteral("bought.xml"));
+    QFile boughtFile(bought);
+    ASSERT_TRUE(boughtFile.open(QIODevice::WriteOnly));
+    boughtFile.write(R"(<Templates>
+<Template brand="Shop" part="SQ-1" size="A4"><Label-rectangle width="50mm" height="50mm"><Layout nx="3" ny="5"/></Label-rectangle></Template>
+<Template brand="Shop" part="SQ-2" size="A4"><Label-rectangle width="50mm"><Layout nx="3" ny="5"/></Label-rectangle></Template>
+</Templates>)");
+    boughtFile.close();
+    open("pageSetupCurrent");
+    control<QLineEdit>(QStringLiteral("stockBox"))->setText(QStringLiteral("shop"));
+    EXPECT_EQ(control<QTreeWidget>(QStringLiteral("stockList"))->topLevelItemCount(), 0);
+    {
+        DialogAnswers dialogs;
+        dialogs.add(bought);
+        MessageAnswers answers{QMessageBox::Ok};
+        control<QPushButton>(QStringLiteral("stockImport"))->click();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts()[0].contains(QDir(userFolder).filePath(QStringLiteral("bought.xml")) + QStringLiteral(":3:")))
+            << answers.texts()[0].toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(QDir(userFolder).filePath(QStringLiteral("bought.xml"))));
+    EXPECT_EQ(control<QTreeWidget>(QStringLiteral("stockList"))->topLevelItemCount(), 1);
 }
 
 } // namespace quillmark::test

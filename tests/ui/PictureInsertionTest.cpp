@@ -380,6 +380,44 @@ TEST_F(ShellTest, InsertFromAClipIsRefusedWhileAClipOfAnotherPictureIsSelected)
     }
 }
 
+// The clip editor asked for a clip while none is selected opens nothing, and the host does not
+// stay up with the panel it showed before.
+TEST_F(ShellTest, AClipEditorWithoutAClipHidesTheHostWithWhatItShowed)
+{
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    start();
+    for (const int code : {503, 510}) {
+        SCOPED_TRACE(code);
+        form->openPictureInsertion(path("red.bmp"));
+        ASSERT_TRUE(form->hostX()->isVisible());
+        ASSERT_NE(form->hostX()->panel(), nullptr);
+        form->showHost(shell::HostId::X, code, 0, {});
+        EXPECT_FALSE(form->hostX()->isVisible());
+        EXPECT_EQ(form->hostX()->panel(), nullptr);
+        QApplication::processEvents();
+    }
+}
+
+// A new picture whose design was closed while the editor was open goes into a new design rather
+// than nowhere.
+TEST_F(ShellTest, ANewPictureWhoseDesignClosedGoesIntoANewDesign)
+{
+    writeSolidBitmap(path("red.bmp"), Qt::red);
+    start();
+    form->openPictureInsertion(path("red.bmp"));
+    auto* editor = dynamic_cast<panels::TPict*>(form->hostX()->panel());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return editor->clipEditor().hasPicture(); }));
+    form->activeSandbox()->parentWidget()->close();
+    ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
+    form->hostX()->runAction();
+    EXPECT_FALSE(form->hostX()->isVisible());
+    ASSERT_EQ(form->sandboxes().size(), 1);
+    const document::itemList_t& design = form->sandboxes().front()->design();
+    EXPECT_TRUE(std::any_of(design.begin(), design.end(),
+                            [](const document::itemRec_t& r) { return r.isLive() && r.item.kind == kind::kPictureClip; }));
+}
+
 TEST_F(ShellTest, UndoAndRedoInTheEditorReturnTheLeftColumnToTheOptions)
 {
     writeSolidBitmap(path("red.bmp"), Qt::red);

@@ -5,6 +5,7 @@
 #include "ShellFixture.h"
 
 #include "document/MergeRecord.h"
+#include "document/PrintMarks.h"
 #include "document/itemRec.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
@@ -16,6 +17,8 @@
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
@@ -260,7 +263,7 @@ TEST_F(PreviewTest, TheFoldsOfACardFoldedTwiceShowOverItemsThatCoverTheCanvas)
     TSandbox* window = form->activeSandbox();
     // Cells of 40 x 30 mm: a card of 302 x 227 pixels, covered by a black box.
     window->applyPageSetup(foldedSetup({"210", "297", "40", "30", "0", "0", "0", "0", "4", "4", "0", "0"}, true, true),
-                           settings::designType::kGreetingCards, output::pageSetupContext(form->params()));
+                           settings::designType::kGreetingCards, std::nullopt, output::pageSetupContext(form->params()));
     addBox(window->design(), QRect(QPoint(0, 0), QPoint(320, 240)));
     window->repaintDesign();
     QApplication::processEvents();
@@ -346,6 +349,15 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
             const QPoint inBox(at(26 + (column - 1) * 84 + 20), at(25 + (row - 1) * 62 + 20));
             EXPECT_EQ(picture.pixelColor(inBox), excluded ? QColor(Qt::white) : QColor(Qt::black));
         }
+
+    // Shown at its size on the screen, the sheet is not said to be scaled to fit; the window
+    // prints from its own Print button, the only one.
+    const QString notes = previewPanel()->findChild<QLabel*>(QStringLiteral("Label2"))->text();
+    EXPECT_FALSE(notes.contains(QStringLiteral("scaled to fit"))) << notes.toStdString();
+    int printButtons = 0;
+    for (const QPushButton* button : host("TFormX")->findChildren<QPushButton*>())
+        printButtons += button->isVisible() && button->text() == QStringLiteral("Print");
+    EXPECT_EQ(printButtons, 1);
 }
 
 TEST_F(PreviewTest, OnlyADesignThatKeepsAMergeFillsInItsTokens)
@@ -530,6 +542,49 @@ TEST_F(PreviewTest, SmoothExportSavesThePreviewWithoutAskingForCards)
     const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
     EXPECT_EQ(saved.pixelColor(at(26 + 20), at(25 + 20)), QColor(Qt::white));
     EXPECT_EQ(saved.pixelColor(at(26 + 84 + 20), at(25 + 20)), QColor(Qt::black));
+}
+
+// The selection offers crop marks and a bleed, starting from the design's choice; OK stores a
+// changed choice in the design (which is then modified) and the preview shows the marks.
+TEST_F(PreviewTest, CropMarksAndBleedChosenInTheSelectionAreKeptByTheDesignAndPreviewed)
+{
+    TSandbox& window = businessCards();
+    window.design().setModified(0);
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    auto* marks = selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"));
+    auto* bleed = selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"));
+    ASSERT_TRUE(marks && bleed);
+    EXPECT_FALSE(marks->isChecked());
+    EXPECT_EQ(bleed->value(), 0);
+    EXPECT_EQ(bleed->maximum(), document::kMaxBleedMm);
+    marks->setChecked(true);
+    bleed->setValue(2);
+    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+    EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, 2}));
+    EXPECT_TRUE(window.design().modified());
+
+    ASSERT_TRUE(previewPanel());
+    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
+    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    // On the line of the first card's top edge: a mark 3 mm (2 mm bleed, 1 mm clear) and more
+    // left of its corner, nothing nearer. The preview is resampled: a thin mark comes out grey.
+    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+    const auto darkest = [this, &at](double xMm) {
+        int lightness = 255;
+        for (int y = at(25) - 1; y <= at(25) + 1; ++y)
+            lightness = std::min(lightness, previewPanel()->picture().pixelColor(at(xMm), y).lightness());
+        return lightness;
+    };
+    EXPECT_LT(darkest(26 - 5), 230);
+    EXPECT_EQ(darkest(26 - 1.5), 255);
+
+    // Opened again, the selection shows the design's choice.
+    host("TFormX")->hide();
+    form->previewActive(false);
+    ASSERT_TRUE(selectionShown());
+    EXPECT_TRUE(selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"))->isChecked());
+    EXPECT_EQ(selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"))->value(), 2);
 }
 
 } // namespace quillmark::test

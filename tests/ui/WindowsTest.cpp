@@ -5,6 +5,7 @@
 #include "app/CanvasImage.h"
 #include "shell/ImageButton.h"
 #include "app/NextActionPanel.h"
+#include "panels/FineTunePanel.h"
 #include "shell/PageCodes.h"
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
@@ -55,6 +56,36 @@ TEST_F(ShellTest, NewDesignWindowsCascadeInsideTheWorkspace)
     // Each new window is visibly apart from the one before.
     for (int i = 1; i < corners.size(); ++i)
         EXPECT_NE(corners[i], corners[i - 1]);
+}
+
+// The buttons that come with a selection, the clipboard or a group used to raise the window's
+// minimum width: the window grew at the first selection, never shrank, and the canvas jumped.
+TEST_F(ShellTest, ButtonsAppearingInTheToolStripLeaveTheWindowAsItIs)
+{
+    start();
+    spin(50);
+    const QSize size = form->size();
+    const QPoint workspace = form->mdiArea()->mapTo(form.get(), QPoint(0, 0));
+    app::TProcs* strip = form->toolStrip();
+    for (const bool shown : {true, false, true}) {
+        SCOPED_TRACE(shown);
+        strip->showSelectionButtons({shown, shown, shown, shown});
+        spin(50);
+        EXPECT_EQ(form->size(), size);
+        EXPECT_LE(form->minimumSizeHint().width(), size.width());
+        EXPECT_LE(form->minimumWidth(), size.width());
+        EXPECT_EQ(form->mdiArea()->mapTo(form.get(), QPoint(0, 0)), workspace);
+        EXPECT_EQ(strip->button(36)->isVisible(), shown);
+    }
+    // Narrow, the strip keeps its order and is cut at the window's edge; wide, the zoom sits at
+    // the right end again.
+    form->resize(600, size.height());
+    spin(50);
+    EXPECT_EQ(form->width(), 600);
+    EXPECT_LT(strip->button(9)->mapTo(strip, QPoint()).x(), strip->button(36)->mapTo(strip, QPoint()).x());
+    form->resize(1400, size.height());
+    spin(50);
+    EXPECT_GT(strip->zoomLabel()->mapTo(strip, QPoint(strip->zoomLabel()->width(), 0)).x(), strip->width() - 10);
 }
 
 TEST_F(ShellTest, AnOpenThatReusesTheUntouchedWindowChecksItsWindowEntry)
@@ -221,6 +252,24 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
         EXPECT_GE(arrow->width(), 24) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);
     }
+}
+
+TEST_F(ShellTest, TheBarcodeButtonChoosesTheBarcodeToolAndItsPanel)
+{
+    start();
+    shell::ImageButton* barcode = form->toolStrip()->button(37);
+    ASSERT_NE(barcode, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(barcode);
+    EXPECT_EQ(a->text(QAccessible::Name), QStringLiteral("Insert barcode"));
+    EXPECT_EQ(a->text(QAccessible::Description), QStringLiteral("bmenu37"));
+    EXPECT_FALSE(app::toolPicture(37).toImage().isNull());
+
+    a->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QApplication::processEvents();
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::BarcodeTool));
+    EXPECT_TRUE(a->state().checked);
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    EXPECT_NE(form->hostedPanel()->findChild<QWidget*>(QStringLiteral("Symbology")), nullptr);
 }
 
 // The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,

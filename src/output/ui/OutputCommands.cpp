@@ -2,8 +2,10 @@
 
 #include "document/itemList.h"
 #include "output/Export.h"
+#include "output/ui/CalibrationDialog.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
+#include "settings/PrinterCalibration.h"
 #include "settings/TParams.h"
 
 #include <QApplication>
@@ -15,6 +17,7 @@
 #include <QPrinter>
 #include <QProgressDialog>
 
+#include <iterator>
 #include <memory>
 #include <optional>
 
@@ -22,12 +25,20 @@ namespace quillmark::output::ui {
 
 namespace {
 
-const QStringList kExportFilters = {
-    QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"),
-    QStringLiteral("Bitmaps (*.bmp)"),
-    QStringLiteral("PNG Images (*.png)"),
-    QStringLiteral("PDF Documents (*.pdf)"),
+// The types of the Export dialog in the order of `expndx` (1..4), each with the extension a
+// name typed without one gets.
+struct ExportType
+{
+    const char* filter;
+    const char* extension;
 };
+constexpr ExportType kExportTypes[] = {
+    {"JPEG Image Files (*.jpg *.jpeg)", "jpg"},
+    {"Bitmaps (*.bmp)", "bmp"},
+    {"PNG Images (*.png)", "png"},
+    {"PDF Documents (*.pdf)", "pdf"},
+};
+constexpr int kPdfType = 4;
 
 // Print and export draw with the program's own text, pictures, shadows and 3-D surface.
 render::ItemEffects* outputEffects()
@@ -67,9 +78,10 @@ private:
 // Printing to a PDF file from the print dialog writes the file that --print NAME.pdf writes:
 // every item as what it is, a page of the design's paper per copy, replaced only when complete.
 bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                  const QPrinter& printer, const PdfChoice& pdf, SheetSeries* series)
+                  const QPrinter& printer, const PdfChoice& pdf, QPointF offsetMm, SheetSeries* series)
 {
     PdfSheetOptions options(outputEffects());
+    options.offsetMm = offsetMm;
     options.series = series;
     options.copies = printer.copyCount();
     options.selection = selection;
@@ -89,7 +101,7 @@ bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QSt
 } // namespace
 
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf, SheetSeries* series)
+                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf, SheetSeries* series)
 {
     if (!design.header())
         return false;
@@ -100,15 +112,16 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     if (dialog.exec() != QDialog::Accepted || printer.copyCount() < 1)
         return false;
     printer.setDocName(title);
+    const settings::PrinterOffset offset = calibration.offsetFor(printerKey(printer));
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
         && pdf.kind == PdfKind::Vector)
-        return printPdfFile(parent, design, title, selection, printer, pdf, series);
+        return printPdfFile(parent, design, title, selection, printer, pdf, QPointF(offset.xMm, offset.yMm), series);
 
     std::optional<PrintError> error;
     {
         Progress progress(parent, QObject::tr("Printing %1...").arg(title));
         error = printSheet(printer, design, selection, outputEffects(), progress.callback(), document::screenMetrics(),
-                           series);
+                           QPointF(offset.xMm, offset.yMm), series);
     }
     if (error && !error->cancelled)
         QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
@@ -135,25 +148,44 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
     return !error;
 }
 
-std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params)
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered)
 {
     QFileDialog dialog(parent, QObject::tr("Export"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(QStringLiteral("jpg"));
-    dialog.setNameFilters(kExportFilters);
+    QStringList filters;
+    for (int type = 1; type <= int(std::size(kExportTypes)); ++type)
+        if (type != kPdfType || pdfOffered)
+            filters << QString::fromLatin1(kExportTypes[type - 1].filter);
+    const auto typeOf = [&filters](const QString& filter) {
+        for (int type = 1; type <= int(std::size(kExportTypes)); ++type)
+            if (filter == QLatin1String(kExportTypes[type - 1].filter))
+                return type;
+        return 1;
+    };
+    // A name typed without an extension gets the chosen type's, so that it is written as that type.
+    const auto followType = [&dialog, &typeOf](const QString& filter) {
+        dialog.setDefaultSuffix(QString::fromLatin1(kExportTypes[typeOf(filter) - 1].extension));
+    };
+    dialog.setNameFilters(filters);
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
-    const int filterIndex = params.expndx == 1 || params.expndx == 2 ? params.expndx : 1;
-    dialog.selectNameFilter(kExportFilters.at(filterIndex - 1));
+    const bool remembered = params.expndx >= 1 && params.expndx <= int(std::size(kExportTypes))
+                            && (params.expndx != kPdfType || pdfOffered);
+    const QString startFilter = QString::fromLatin1(kExportTypes[(remembered ? params.expndx : 1) - 1].filter);
+    dialog.selectNameFilter(startFilter);
+    followType(startFilter);
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, followType);
     if (!params.expdir.isEmpty() && QFileInfo(params.expdir).isDir())
         dialog.setDirectory(params.expdir);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    const QString path = dialog.selectedFiles().constFirst();
+    const int chosen = typeOf(dialog.selectedNameFilter());
+    QString path = dialog.selectedFiles().constFirst();
+    // A dialog of the desktop may hand the name over as typed.
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QLatin1Char('.') + QString::fromLatin1(kExportTypes[chosen - 1].extension);
     params.expdir = QFileInfo(path).absolutePath();
-    const int chosen = static_cast<int>(kExportFilters.indexOf(dialog.selectedNameFilter())) + 1;
-    if (chosen == 1 || chosen == 2)
-        params.expndx = chosen;
+    params.expndx = chosen;
     // Refused before the question whether to replace it, since Yes could not save it either.
     if (const std::optional<ExportError> refused = refuseDesignTarget(path)) {
         QMessageBox::warning(parent, QObject::tr("Export"), refused->message + QLatin1Char('.'));
@@ -171,7 +203,7 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
 {
     if (!design.header())
         return false;
-    const std::optional<QString> path = askExportPath(parent, params);
+    const std::optional<QString> path = askExportPath(parent, params, true);
     return path && exportDesignTo(parent, design, *path, pdfChoice(params), series);
 }
 
@@ -179,7 +211,8 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
 {
     if (picture.isNull())
         return false;
-    const std::optional<QString> path = askExportPath(parent, params);
+    // A PDF is drawn from the design, not from a picture: it is not offered here.
+    const std::optional<QString> path = askExportPath(parent, params, false);
     if (!path)
         return false;
     if (const std::optional<ExportError> error = savePicture(picture, *path)) {
@@ -187,6 +220,15 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
                               QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
         return false;
     }
+    return true;
+}
+
+bool calibratePrinters(QWidget* parent, const document::itemList_t* design, settings::TParams& params)
+{
+    CalibrationDialog dialog(params.calibration, design, parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    params.calibration = dialog.calibration();
     return true;
 }
 

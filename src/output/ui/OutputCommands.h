@@ -13,6 +13,7 @@ namespace quillmark::document {
 class itemList_t;
 }
 namespace quillmark::settings {
+class PrinterCalibration;
 struct TParams;
 }
 
@@ -21,28 +22,37 @@ namespace quillmark::output::ui {
 // The Print command of a document window, once the print selection is known (a multi-card
 // design asks for it first: see output::isMultiCardLayout). Shows the print dialog, of which
 // the copy count is used, asks the printer for the design's paper, then prints with a progress
-// dialog that can be cancelled between tiles; the window stays responsive meanwhile. Errors are
-// shown in a message box. True when the sheet went to the printer. A PDF file chosen in the
-// print dialog is written as `pdf` says: every item as what it is (as PDF export writes it, on a
-// page of the design's paper at 300 dpi), or the sheet as one picture at the printer's resolution.
-// With `series` (a merge) a page goes out per sheet of it.
+// dialog that can be cancelled between tiles; the window stays responsive meanwhile. The chosen
+// printer's offset in `calibration` moves the print (printing to a PDF file from the dialog
+// included: it stands for the printer the file is for). Errors are shown in a message box. True
+// when the sheet went to the printer. A PDF file chosen in the print dialog is written as `pdf`
+// says: every item as what it is (as PDF export writes it, on a page of the design's paper at
+// 300 dpi), or the sheet as one picture at the printer's resolution. With `series` (a merge) a
+// page goes out per sheet of it.
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const PdfChoice& pdf = {}, SheetSeries* series = nullptr);
+                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf = {},
+                 SheetSeries* series = nullptr);
 
-// Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the `expndx`
-// filter, both remembered in `params`), "Replace the existing file?" for an existing file, then
+// "Printer Calibration": the offset of each printer, typed after printing a test sheet (of the
+// design's layout when there is a design). OK keeps the offsets in `params`.
+bool calibratePrinters(QWidget* parent, const document::itemList_t* design, settings::TParams& params);
+
+// Export "Exact": the "Export" save dialog (starting in the `expdir` folder with the type of
+// `expndx`, both remembered in `params`), "Replace the existing file?" for an existing file, then
 // the picture or PDF of every card with progress for the slow formats; a PDF as the settings'
 // PDF options say. True when written.
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
                   SheetSeries* series = nullptr);
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
-// to write, or nothing when the user cancelled or declined. A design's name, or a file that holds
-// a design, is refused with a message (output::refuseDesignTarget).
-std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params);
+// to write, or nothing when the user cancelled or declined. The types offered are JPEG, bitmap,
+// PNG and, with `pdfOffered`, PDF; a name typed without an extension gets the chosen type's. A
+// design's name, or a file that holds a design, is refused with a message
+// (output::refuseDesignTarget).
+std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered);
 
-// Saves a picture already drawn (the print preview's) through the same dialog; errors are shown
-// in a message box. True when written.
+// Saves a picture already drawn (the print preview's) through the same dialog, which offers the
+// picture types only; errors are shown in a message box. True when written.
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
 
 // Export to a known path with progress and error messages, for callers with a name already.

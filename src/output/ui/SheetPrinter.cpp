@@ -4,6 +4,7 @@
 #include "output/Export.h"
 #include "output/SheetLayout.h"
 #include "output/SheetSeries.h"
+#include "output/TestSheet.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -20,6 +21,28 @@ PrintError failure(const QString& message)
     return PrintError{message, false};
 }
 
+// The printer's page as a sheet device: the painter's origin is the printable area's corner, one
+// unit one device pixel.
+SheetDevice printerDevice(const QPrinter& printer)
+{
+    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
+    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
+    SheetDevice device;
+    device.dpiX = device.dpiY = printer.resolution();
+    device.offsetX = static_cast<std::int32_t>(std::lround(printable.left() - paper.left()));
+    device.offsetY = static_cast<std::int32_t>(std::lround(printable.top() - paper.top()));
+    device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
+    device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
+    device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
+    return device;
+}
+
+// The calibration moves whole device pixels: the tiles stay on the device's own grid.
+void moveBy(QPainter& painter, const SheetDevice& device, QPointF offsetMm)
+{
+    painter.translate(std::round(offsetMm.x() / 25.4 * device.dpiX), std::round(offsetMm.y() / 25.4 * device.dpiY));
+}
+
 } // namespace
 
 void choosePaper(QPrinter& printer, const document::itemList_t& design, const document::ScreenMetrics& metrics)
@@ -33,25 +56,27 @@ void choosePaper(QPrinter& printer, const document::itemList_t& design, const do
     }
 }
 
+QString printerKey(const QPrinter& printer)
+{
+    return printer.outputFormat() == QPrinter::PdfFormat ? kPrintToFile : printer.printerName();
+}
+
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress,
-                                     const document::ScreenMetrics& metrics, SheetSeries* series)
+                                     const document::ScreenMetrics& metrics, QPointF offsetMm, SheetSeries* series)
 {
-    const document::itemRec_t* header = design.header();
+    // The bands are drawn on a thread of their own while this one sends the tiles (a printer
+    // takes its painting here only) and lets the window's events run: that thread draws from a
+    // copy, which nothing the window does meanwhile can change or free.
+    const document::itemList_t copy = document::liveCopy(design);
+    const document::itemRec_t* header = copy.header();
     if (!header)
         return failure(QStringLiteral("the design has no header record"));
+    if (series)
+        series->drawFrom(copy);
 
-    // The painter's origin is the printable area's corner, one unit one device pixel.
-    const QRectF paper = printer.paperRect(QPrinter::DevicePixel);
-    const QRectF printable = printer.pageRect(QPrinter::DevicePixel);
-    SheetDevice device;
-    device.dpiX = device.dpiY = printer.resolution();
-    device.offsetX = static_cast<std::int32_t>(std::lround(printable.left() - paper.left()));
-    device.offsetY = static_cast<std::int32_t>(std::lround(printable.top() - paper.top()));
-    device.sheetWidth = static_cast<std::int32_t>(std::lround(paper.width()));
-    device.sheetHeight = static_cast<std::int32_t>(std::lround(paper.height()));
-    device.printable = QSize(static_cast<int>(std::lround(printable.width())), static_cast<int>(std::lround(printable.height())));
-    SheetRenderer renderer(design, layoutSheet(*header, device, metrics), selection, effects, metrics);
+    const SheetDevice device = printerDevice(printer);
+    SheetRenderer renderer(copy, layoutSheet(*header, device, metrics), selection, effects, metrics);
     if (!renderer.layout().problem.isEmpty())
         return failure(renderer.layout().problem);
 
@@ -75,6 +100,8 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
                 break;
             }
         }
+        painter.resetTransform();
+        moveBy(painter, device, offsetMm);
         SheetProgress share;
         if (progress)
             share = [&, sheet](std::int32_t done, std::int32_t total) {
@@ -82,7 +109,7 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
                 const std::int64_t at = sheet * 1000 + (total > 0 ? std::int64_t(done) * 1000 / total : 0);
                 return progress(std::int32_t(std::min(at, steps)), std::int32_t(steps));
             };
-        outcome = paintSheet(painter, renderer, share);
+        outcome = paintSheetDrawingAhead(painter, renderer, share);
     }
     if (outcome != PaintOutcome::Done)
         printer.abort();
@@ -93,6 +120,22 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     case PaintOutcome::OutOfMemory: return failure(QStringLiteral("not enough memory for a band of the sheet"));
     case PaintOutcome::CannotDraw: return failure(problem.isEmpty() ? renderer.layout().problem : problem);
     }
+    return std::nullopt;
+}
+
+std::optional<PrintError> printTestSheet(QPrinter& printer, const document::itemList_t* design, QPointF offsetMm,
+                                         const document::ScreenMetrics& metrics)
+{
+    const SheetDevice device = printerDevice(printer);
+    const TestSheet sheet = testSheet(device, design ? design->header() : nullptr, metrics);
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
+    moveBy(painter, device, offsetMm);
+    paintTestSheet(painter, sheet);
+    painter.end();
+    if (printer.printerState() == QPrinter::Error)
+        return failure(QStringLiteral("the printer \"%1\" reported an error").arg(printer.printerName()));
     return std::nullopt;
 }
 
@@ -145,7 +188,7 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
     printer.setDocName(request.title);
     printer.setFullPage(false);
     choosePaper(printer, design, request.metrics);
-    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, request.series))
+    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, {}, request.series))
         return e;
     if (printer.printerState() == QPrinter::Error)
         return failure(QStringLiteral("the printer \"%1\" reported an error").arg(name));

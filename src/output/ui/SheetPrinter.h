@@ -4,6 +4,7 @@
 #include "output/Export.h"
 #include "output/SheetRenderer.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -33,12 +34,25 @@ struct PrintError
 
 // Prints the design's sheet on a printer that is set up (name, copies, resolution, page): the
 // device numbers come from the printer (resolution, printable area, physical page), the sheet
-// is drawn in bands and sent in tiles. A cancelled job is aborted at the printer.
-// With `series` it prints a page per sheet of it (the labels of a merge).
+// is drawn in bands from a copy of the design on a thread of its own and sent in tiles from
+// here, with `progress` called between tiles and while a band is awaited (where a window lets
+// its events run). A cancelled job is aborted at the printer. `offsetMm` moves everything on
+// the page, right and down: the printer's calibration. With `series` it prints a page per sheet
+// of it (the labels of a merge), its cards made for that copy.
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress = {},
                                      const document::ScreenMetrics& metrics = document::screenMetrics(),
-                                     SheetSeries* series = nullptr);
+                                     QPointF offsetMm = {}, SheetSeries* series = nullptr);
+
+// The test sheet of a printer's calibration (output/TestSheet.h) for the design's layout, or the
+// scales alone without a design, moved by `offsetMm` as prints are.
+std::optional<PrintError> printTestSheet(QPrinter& printer, const document::itemList_t* design, QPointF offsetMm,
+                                         const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// What a printer's calibration is kept under: the queue's name, or, for the print dialog's
+// printing to a PDF file, kPrintToFile.
+QString printerKey(const QPrinter& printer);
+inline const QString kPrintToFile = QStringLiteral("Print to File (PDF)");
 
 // Asks the printer for the design's paper (the printer may offer a matching size of its own).
 void choosePaper(QPrinter& printer, const document::itemList_t& design,

@@ -8,12 +8,19 @@
 #include "panels/ShellServices.h"
 #include "panels/pagesetup/DesignTypePicture.h"
 #include "settings/TParams.h"
+#include "stock/StockCatalog.h"
+#include "stock/StockPageSetup.h"
+#include "stock/StockSheetPicture.h"
+#include "stock/StockTemplate.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QApplication>
+#include <QDir>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,6 +29,7 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace quillmark::panels {
@@ -33,6 +41,11 @@ namespace units = settings::units;
 namespace {
 
 const char* const kTypeProperty = "designType";
+
+// The stock list shows at most this many matches: a word of one letter matches most of the
+// catalogue, and nobody reads past the first screens.
+constexpr std::size_t kMaxStockMatches = 300;
+constexpr QSize kStockSheetSize(120, 150);
 
 QString paragraphs(std::initializer_list<const char*> texts)
 {
@@ -117,7 +130,7 @@ TPage::TPage(ShellServices& shell, bool forActiveDesign, QWidget* parent)
     nameControl(pages, QStringLiteral("pages"));
     pages->addWidget(buildList());
     pages->addWidget(buildForm());
-    layout->addWidget(pages, 1);
+    layout->addWidget(pages, 2);
 
     sampleArea = new QScrollArea(this);
     nameControl(sampleArea, QStringLiteral("sampleArea"));
@@ -128,6 +141,9 @@ TPage::TPage(ShellServices& shell, bool forActiveDesign, QWidget* parent)
     sampleArea->setWidgetResizable(true);
     sampleArea->setAlignment(Qt::AlignCenter);
     sampleArea->setMinimumSize(260, 260);
+    // The sample is scaled to the room it has, which is known only once the scroll area has laid
+    // out its viewport: before that it is a default size about 20 pixels tall.
+    sampleArea->viewport()->installEventFilter(this);
     layout->addWidget(sampleArea, 2);
 
     showPage();
@@ -201,6 +217,30 @@ QWidget* TPage::buildForm()
     }
     form->addRow(orientation);
 
+    auto* stockRow = new QHBoxLayout;
+    stockBox = new QLineEdit(TPagedim);
+    nameControl(stockBox, QStringLiteral("stockBox"), QStringLiteral("Stock"));
+    stockBox->setPlaceholderText(QStringLiteral("Part number, brand or words"));
+    stockBox->setClearButtonEnabled(true);
+    connect(stockBox, &QLineEdit::textChanged, this, &TPage::searchStock);
+    stockImport = new QPushButton(QStringLiteral("Import..."), TPagedim);
+    nameControl(stockImport, QStringLiteral("stockImport"));
+    connect(stockImport, &QPushButton::clicked, this, [this] {
+        if (const std::optional<QString> path = m_shell.chooseFileToOpen(
+                QStringLiteral("Import Templates"), {QStringLiteral("Label templates (*.xml)"), QStringLiteral("All files (*)")}))
+            importStock(*path);
+    });
+    stockRow->addWidget(stockBox, 1);
+    stockRow->addWidget(stockImport);
+    auto* stockLabel = new QLabel(QStringLiteral("Stock"), TPagedim);
+    stockLabel->setBuddy(stockBox);
+    form->addRow(stockLabel, stockRow);
+    form->addRow(buildStockSearch());
+    stockName = new QLabel(TPagedim);
+    nameControl(stockName, QStringLiteral("stockName"));
+    stockName->setWordWrap(true);
+    form->addRow(stockName);
+
     presetBox = new QComboBox(TPagedim);
     nameControl(presetBox, QStringLiteral("presetBox"));
     presetBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -253,6 +293,133 @@ QWidget* TPage::buildForm()
     return TPagedim;
 }
 
+QWidget* TPage::buildStockSearch()
+{
+    auto* box = new QWidget(TPagedim);
+    nameControl(box, QStringLiteral("stockResults"));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    stockList = new QTreeWidget(box);
+    nameControl(stockList, QStringLiteral("stockList"), QStringLiteral("Stock matches"));
+    stockList->setHeaderLabels({QStringLiteral("Brand"), QStringLiteral("Part"), QStringLiteral("Description"),
+                                QStringLiteral("Label size"), QStringLiteral("Per sheet"), QStringLiteral("Paper")});
+    stockList->setRootIsDecorated(false);
+    stockList->setUniformRowHeights(true);
+    stockList->setAllColumnsShowFocus(true);
+    stockList->setMinimumSize(360, kStockSheetSize.height());
+    stockList->header()->setStretchLastSection(false);
+    stockList->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    connect(stockList, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item)
+            chooseStock(stockList->indexOfTopLevelItem(item));
+    });
+    stockSheet = new QLabel(box);
+    nameControl(stockSheet, QStringLiteral("stockSheet"), QStringLiteral("Sheet of the chosen stock"));
+    stockSheet->setFixedSize(kStockSheetSize);
+    stockSheet->setAlignment(Qt::AlignCenter);
+    row->addWidget(stockList, 1);
+    row->addWidget(stockSheet);
+    box->hide();
+    return box;
+}
+
+void TPage::searchStock(const QString& words)
+{
+    QWidget* results = stockList->parentWidget();
+    {
+        const QSignalBlocker block(stockList);
+        stockList->clear();
+    }
+    m_matches.clear();
+    stockSheet->clear();
+    if (words.trimmed().isEmpty()) {
+        results->hide();
+        return;
+    }
+    stock::StockCatalog& catalog = m_shell.stockCatalog();
+    // The first search reads the catalogue; the ones after cost a pass over it in memory.
+    const bool reading = !catalog.isLoaded();
+    if (reading)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_matches = catalog.search(words, kMaxStockMatches);
+    if (reading)
+        QApplication::restoreOverrideCursor();
+
+    const QSignalBlocker block(stockList);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(m_matches.size()));
+    for (const stock::StockTemplate* t : m_matches) {
+        const stock::StockSummary s = stock::summarize(*t);
+        items << new QTreeWidgetItem({s.brand, s.part, s.description, s.labelSize, QString::number(s.labelsPerSheet), s.paper});
+        items.back()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    stockList->addTopLevelItems(items);
+    results->show();
+}
+
+bool TPage::chooseStock(int row)
+{
+    if (row < 0 || std::size_t(row) >= m_matches.size())
+        return false;
+    const stock::StockTemplate& sheet = *m_matches[std::size_t(row)];
+    // The unit shown stays, unless it is pixels, which say nothing of a sheet: then the sheet's own.
+    const std::int32_t shown = m_form.showsList() ? units::kPixels : m_form.entry().units;
+    const stock::StockPageSetup setup = stock::toPageSetup(sheet, shown == units::kPixels ? 0 : shown);
+    if (!m_form.chooseStock(setup.designType, setup.setup, setup.record))
+        return false;
+    if (stockList->currentItem() != stockList->topLevelItem(row)) {
+        const QSignalBlocker block(stockList);
+        stockList->setCurrentItem(stockList->topLevelItem(row));
+    }
+    stockSheet->setPixmap(QPixmap::fromImage(stock::stockSheetPicture(sheet, kStockSheetSize)));
+    stockSheet->setToolTip(QStringLiteral("%1 %2: %3").arg(sheet.brand, sheet.part, sheet.description));
+    showPage();
+    return true;
+}
+
+void TPage::importStock(const QString& path)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const stock::ImportResult result = m_shell.stockCatalog().importFile(path);
+    QApplication::restoreOverrideCursor();
+    // The catalogue was read again: the sheets listed are gone with it.
+    searchStock(stockBox->text());
+
+    QStringList problems;
+    for (const stock::StockProblem& p : result.problems)
+        problems << p.text();
+    constexpr int kShownProblems = 12;
+    if (problems.size() > kShownProblems) {
+        const qsizetype more = problems.size() - kShownProblems;
+        problems = problems.mid(0, kShownProblems);
+        problems << QStringLiteral("... and %1 more").arg(more);
+    }
+    const QString details = problems.join(QLatin1Char('\n'));
+    if (!result.ok()) {
+        shell::showMessage(this, shell::MessageKind::Warning,
+                           QStringLiteral("The templates were not imported: %1.%2")
+                               .arg(result.error, details.isEmpty() ? QString() : QStringLiteral("\n\n") + details),
+                           QMessageBox::Ok);
+        return;
+    }
+    const QString imported = QStringLiteral("%1 sheet(s) imported into %2.")
+                                 .arg(result.sheets)
+                                 .arg(QDir::toNativeSeparators(result.copiedTo));
+    if (details.isEmpty())
+        shell::showMessage(this, shell::MessageKind::Information, imported, QMessageBox::Ok);
+    else
+        shell::showMessage(this, shell::MessageKind::Warning,
+                           imported + QStringLiteral(" Some sheets of the file were skipped:\n\n") + details,
+                           QMessageBox::Ok);
+}
+
+void TPage::showStock()
+{
+    const QString text = m_form.stockText();
+    stockName->setText(text.isEmpty() ? QString() : QStringLiteral("Made for: %1").arg(text));
+    stockName->setVisible(!text.isEmpty());
+}
+
 void TPage::showPage()
 {
     const std::int32_t type = m_form.designType();
@@ -301,6 +468,7 @@ void TPage::fillForm()
     columnFoldBox->setVisible(m_form.showsFolds());
     m_filling = false;
     showPreset();
+    showStock();
 }
 
 void TPage::showPreset()
@@ -312,6 +480,7 @@ void TPage::showPreset()
 void TPage::edited()
 {
     showPreset();
+    showStock();
     redrawSample();
 }
 
@@ -335,18 +504,14 @@ void TPage::showTypePicture(std::int32_t type)
 
 bool TPage::eventFilter(QObject* watched, QEvent* event)
 {
+    if (sampleArea && watched == sampleArea->viewport() && event->type() == QEvent::Resize)
+        redrawSample();
     if (event->type() == QEvent::Enter && m_form.showsList()) {
         const QVariant type = watched->property(kTypeProperty);
         if (type.isValid())
             showTypePicture(type.toInt());
     }
     return HostedPanel::eventFilter(watched, event);
-}
-
-void TPage::resizeEvent(QResizeEvent* event)
-{
-    HostedPanel::resizeEvent(event);
-    redrawSample();
 }
 
 bool TPage::performAction()
@@ -370,7 +535,7 @@ bool TPage::performAction()
     if (m_windowId >= 0) {
         // The design's window may have closed meanwhile; then there is nothing to apply to.
         if (m_shell.designById(m_windowId))
-            m_shell.applyPageSetup(m_windowId, m_form.entry(), type);
+            m_shell.applyPageSetup(m_windowId, m_form.entry(), type, m_form.stock());
         return true;
     }
     output::confirmApplicationPageSetup(m_shell.params(), m_form.working(), type);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -14,6 +15,11 @@ class QPushButton;
 class QRadioButton;
 class QScrollArea;
 class QStackedWidget;
+class QTreeWidget;
+
+namespace quillmark::stock {
+struct StockTemplate;
+}
 
 namespace quillmark::panels {
 
@@ -30,13 +36,22 @@ public:
     TPage(ShellServices& shell, bool forActiveDesign, QWidget* parent);
 
     bool performAction() override;
-    QSize defaultSize() const override { return {980, 600}; }
+    QSize defaultSize() const override { return {1180, 720}; }
 
     const output::PageSetupForm& form() const { return m_form; }
 
+    // The "Stock" box: lists the sheets of the catalogue that match `words`; the first
+    // keystroke reads the catalogue.
+    void searchStock(const QString& words);
+    // The sheets listed, best first.
+    const std::vector<const stock::StockTemplate*>& stockMatches() const { return m_matches; }
+    // A listed sheet fills the form (and is drawn beside the list); false for no such row.
+    bool chooseStock(int row);
+    // "Import...": adds a template file to the user's folder and says what came of it.
+    void importStock(const QString& path);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QWidget* buildList();
@@ -47,6 +62,8 @@ private:
     void redrawSample();
     void showTypePicture(std::int32_t designType);
     void edited();
+    QWidget* buildStockSearch();
+    void showStock();
 
     ShellServices& m_shell;
     std::int32_t m_windowId = -1;                  // the design being set up; -1 for new files
@@ -63,6 +80,12 @@ private:
     QComboBox* unitsBox = nullptr;
     QRadioButton* portraitButton = nullptr;
     QRadioButton* landscapeButton = nullptr;
+    QLineEdit* stockBox = nullptr;
+    QPushButton* stockImport = nullptr;
+    QTreeWidget* stockList = nullptr;
+    QLabel* stockSheet = nullptr;
+    QLabel* stockName = nullptr;
+    std::vector<const stock::StockTemplate*> m_matches;   // valid until the catalogue reloads
     QComboBox* presetBox = nullptr;
     std::array<QLabel*, 12> valueLabels{};
     std::array<QLineEdit*, 12> valueEdits{};

@@ -16,7 +16,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -136,11 +135,7 @@ TPict::TPict(ShellServices& shell, std::unique_ptr<editing::ClipEditor> editor, 
     showToolButtons();
 }
 
-TPict::~TPict()
-{
-    if (m_insertButton)
-        m_insertButton->setEnabled(true);
-}
+TPict::~TPict() = default;
 
 void TPict::buildToolStrip(QWidget* strip)
 {
@@ -242,9 +237,6 @@ void TPict::showEvent(QShowEvent* event)
 {
     HostedPanel::showEvent(event);
     // Shown by the host after it set up its buttons, and after the panel it held before is gone.
-    if (!m_insertButton)
-        if (QWidget* host = window(); host && host != this)
-            m_insertButton = host->findChild<QPushButton*>(QStringLiteral("Image1"));
     showInsertAvailable();
     if (!m_shownOnce) {
         m_shownOnce = true;
@@ -264,8 +256,8 @@ void TPict::firstDisplay()
 
 void TPict::showInsertAvailable()
 {
-    if (m_insertButton)
-        m_insertButton->setEnabled(m_editor->hasPicture());
+    if (auto* host = dynamic_cast<shell::PanelHost*>(window()))
+        host->setActionEnabled(m_editor->hasPicture());
 }
 
 void TPict::raiseForClipsLink(bool raised)
@@ -294,17 +286,17 @@ bool TPict::performAction()
         return false;
     // The selection may have moved to another clip while the editor was open. Outlines are
     // pixels of this picture: they stay here with a word to the user rather than go onto another
-    // picture or get lost.
-    if (const document::itemList_t* design = m_shell.activeDesign()) {
-        using Failure = editing::ClipInsertResult::Failure;
-        const Failure failure = editing::checkInsertTarget(*m_editor, *design);
-        if (failure == Failure::NoClip || failure == Failure::OtherPicture) {
+    // picture or get lost. Asked first, so that a refusal leaves the design's gesture alone.
+    using Failure = editing::ClipInsertResult::Failure;
+    const auto refused = [this](Failure failure) {
+        if (failure == Failure::NoClip || failure == Failure::OtherPicture)
             shell::showMessage(this, shell::MessageKind::Warning, editing::kClipNotSelectedMessage, QMessageBox::Ok);
+        return failure != Failure::None;
+    };
+    if (const document::itemList_t* design = m_shell.activeDesign())
+        if (refused(editing::checkInsertTarget(*m_editor, *design)))
             return false;
-        }
-    }
-    m_shell.insertClips(*m_editor);
-    return true;
+    return !refused(m_shell.insertClips(*m_editor));
 }
 
 bool TPict::routeKey(QKeyEvent& event)

@@ -2,12 +2,9 @@
 
 #include "panels/HostedPanel.h"
 
-#include <QPointer>
-
 #include <memory>
 
 class QLabel;
-class QPushButton;
 class QScrollArea;
 class QSlider;
 class QStackedWidget;
@@ -95,9 +92,6 @@ private:
     QTimer* m_firstDisplayTimer = nullptr;  // 100 ms: the window shows before the picture is read
     QTimer* m_holdTimer = nullptr;          // 200 ms: a press held in an outline tool
     QTimer* m_raiseTimer = nullptr;         // 5000 ms: a button raised by the "clips" link lowers
-    // The host's Insert button, off while there is no picture to insert (on again when this
-    // panel goes, for the host's next panel).
-    QPointer<QPushButton> m_insertButton;
     bool m_shownOnce = false;
     bool m_settingSlider = false;           // the editor moves the slider: its events do nothing
 };

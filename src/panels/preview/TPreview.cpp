@@ -69,7 +69,7 @@ TPreview::TPreview(ShellServices& shell, const HostedPanelRequest& request, QWid
     auto* notesLayout = new QHBoxLayout(notes);
     notesLayout->setContentsMargins(0, 0, 0, 0);
     auto* texts = new QLabel(
-        QStringLiteral("The preview is scaled to fit your screen.\n"
+        QStringLiteral("The preview shows the sheet at its real size on your screen.\n"
                        "Your printer will make a sharper print than what you can see on your screen, so verify only "
                        "the layout, not the quality of the print preview.\n"
                        "Most printers cannot print on the edges of the paper and leave some small margins blank. The "
@@ -78,17 +78,14 @@ TPreview::TPreview(ShellServices& shell, const HostedPanelRequest& request, QWid
     nameControl(texts, QStringLiteral("Label2"));
     texts->setWordWrap(true);
     notesLayout->addWidget(texts, 1);
-    printButton = new QPushButton(QStringLiteral("Print"), notes);
-    nameControl(printButton, QStringLiteral("printButton"));
+    // Print is the window's own first button, beside Cancel.
     exportButton = new QPushButton(QStringLiteral("Export"), notes);
     nameControl(exportButton, QStringLiteral("exportButton"));
     exportButton->setToolTip(QStringLiteral("You can <b>export</b> the preview into a file that you can display in "
                                             "the Web browser or show in an email message."));
-    notesLayout->addWidget(printButton);
     notesLayout->addWidget(exportButton);
     notes->hide();
     layout->addWidget(notes);
-    connect(printButton, &QPushButton::clicked, this, [this] { m_shell.printWindow(m_windowId); });
     connect(exportButton, &QPushButton::clicked, this, [this] { exportPreview(); });
 
     Timer1 = new QTimer(this);
@@ -183,8 +180,8 @@ void TPreview::render()
     }
     m_picture = result.picture;
     m_state = State::Shown;
-    Image3->setPicture(m_picture);
-    // Over the picture only: export saves m_picture, which has none of them.
+    // Over the picture only: export saves m_picture, which has none of the guides.
+    Image3->setPicture(output::previewWithGuides(m_picture, *design->header()));
     Image3->setFoldGuides(result.folds);
     Label1->hide();
     notes->show();

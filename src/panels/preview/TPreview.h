@@ -61,8 +61,7 @@ private:
     QLabel* Label1 = nullptr;           // what is happening
     QScrollArea* ScrollBox1 = nullptr;
     CardPicture* Image3 = nullptr;
-    QWidget* notes = nullptr;           // the texts and buttons shown with the picture
-    QPushButton* printButton = nullptr;
+    QWidget* notes = nullptr;           // the texts and the export button shown with the picture
     QPushButton* exportButton = nullptr;
     QWidget* pager = nullptr;           // the sheets of a merge: previous, "Sheet 2 of 5", next
     QPushButton* previousSheet = nullptr;

@@ -7,6 +7,9 @@
 #include "panels/ShellServices.h"
 #include "panels/preview/CardPicture.h"
 
+#include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -53,11 +56,51 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     };
     addLink("selectAllText", "Print all cards", &TPrsel::selectAll);
     addLink("selectNoneText", "Print no cards", &TPrsel::selectNone);
+
+    // For cards cut from plain paper: where to cut, and a design that runs on past the cut.
+    const document::itemList_t* design = shell.designById(m_windowId);
+    const document::PrintMarks marks =
+        design ? document::designPrintMarks(*design).value_or(document::PrintMarks{}) : document::PrintMarks{};
+    auto* plain = new QHBoxLayout;
+    cropMarksBox = new QCheckBox(QStringLiteral("Crop marks"), this);
+    nameControl(cropMarksBox, QStringLiteral("cropMarksBox"));
+    cropMarksBox->setChecked(marks.cropMarks);
+    cropMarksBox->setToolTip(QStringLiteral("Short lines outside the corners of every card, where the gaps and "
+                                            "margins leave room, to cut the cards from plain paper."));
+    auto* bleedLabel = new QLabel(QStringLiteral("Bleed"), this);
+    bleedBox = new QDoubleSpinBox(this);
+    nameControl(bleedBox, QStringLiteral("bleedBox"));
+    bleedBox->setAccessibleName(QStringLiteral("Bleed"));
+    bleedLabel->setBuddy(bleedBox);
+    bleedBox->setRange(0, document::kMaxBleedMm);
+    bleedBox->setDecimals(1);
+    bleedBox->setSingleStep(0.5);
+    bleedBox->setSuffix(QStringLiteral(" mm"));
+    bleedBox->setValue(marks.bleedMm);
+    bleedBox->setToolTip(QStringLiteral("What reaches a card's edge is printed this far past it, where the gaps "
+                                        "allow, so that no white edge shows when the cut is a little off."));
+    plain->addWidget(cropMarksBox);
+    plain->addSpacing(16);
+    plain->addWidget(bleedLabel);
+    plain->addWidget(bleedBox);
+    plain->addStretch(1);
+    layout->addLayout(plain);
+    addLink("calibrationText", "Printer calibration...", &TPrsel::calibrate);
+}
+
+void TPrsel::calibrate()
+{
+    m_shell.calibratePrinters(m_windowId);
+}
+
+document::PrintMarks TPrsel::printMarks() const
+{
+    return document::PrintMarks{cropMarksBox->isChecked(), bleedBox->value()};
 }
 
 bool TPrsel::performAction()
 {
-    m_shell.confirmPrintSelection(m_windowId, m_selection.selection(), m_preview);
+    m_shell.confirmPrintSelection(m_windowId, m_selection.selection(), m_preview, printMarks());
     return true;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "document/PrintMarks.h"
 #include "output/PrintSelection.h"
 #include "panels/HostedPanel.h"
 
 #include <cstdint>
 
+class QCheckBox;
+class QDoubleSpinBox;
 class QScrollArea;
 
 namespace quillmark::panels {
@@ -28,7 +31,11 @@ public:
     bool toggleCardAt(QPoint point);
     void selectAll();
     void selectNone();
+    // "Printer calibration...": how far each printer's prints are moved.
+    void calibrate();
     const output::PrintSelection& selection() const { return m_selection; }
+    // Crop marks and bleed as the controls show them: the design's own choice to begin with.
+    document::PrintMarks printMarks() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -42,6 +49,8 @@ private:
     output::PrintSelection m_selection;
     QScrollArea* ScrollBox1 = nullptr;
     CardPicture* Image3 = nullptr;
+    QCheckBox* cropMarksBox = nullptr;
+    QDoubleSpinBox* bleedBox = nullptr;
 };
 
 } // namespace quillmark::panels

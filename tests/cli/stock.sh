@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The stock modes: --list-stock with and without words, --new --stock by brand and part (and by a
+# part sold as the same sheet), refusals with exit status 2 that write nothing. The sheets come
+# from the user's own template folder in a private data folder, so the test does not depend on
+# what the system has installed; when the label-template database is installed, a sheet of it is
+# set up as well.
+set -uo pipefail
+quillmark=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+system_data=${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
+export XDG_DATA_HOME="$work/data"
+export XDG_DATA_DIRS="$work/nothing"
+templates="$XDG_DATA_HOME/Quillmark Toolbox/Quillmark/templates"
+mkdir -p "$templates"
+cat > "$templates/shop.xml" <<'XML'
+<?xml version="1.0"?>
+<Templates>
+  <Template brand="Papier Co" part="BC-10" size="A4" _description="Business cards">
+    <Meta category="card"/>
+    <Meta category="business-card"/>
+    <Label-rectangle id="0" width="85mm" height="54mm" round="3mm">
+      <Layout nx="2" ny="5" x0="15mm" y0="13.5mm" dx="95mm" dy="54mm"/>
+    </Label-rectangle>
+  </Template>
+  <Template brand="Papier Co" part="BC-10W" equiv="BC-10" _description="Business cards, white"/>
+  <Template brand="Papier Co" part="RD-40" size="A4" _description="Round labels">
+    <Meta category="label"/>
+    <Label-round id="0" radius="20mm"><Layout nx="4" ny="6" x0="10mm" y0="13.5mm" dx="50mm" dy="45mm"/></Label-round>
+  </Template>
+</Templates>
+XML
+
+# Runs the program; "expect STATUS TEXT -- ARGS" checks the exit status and that standard error
+# holds TEXT.
+expect() {
+  local status=$1 text=$2
+  shift 3
+  timeout 30 "$quillmark" "$@" > out 2> err
+  local got=$?
+  [ "$got" -eq "$status" ] || fail "quillmark $* exited with $got, not $status: $(cat err)"
+  [ -z "$text" ] || grep -qF -- "$text" err || fail "quillmark $* said: $(cat err)"
+}
+
+tab=$'\t'
+expect 0 '' -- --list-stock
+[ "$(wc -l < out)" -eq 3 ] || fail "--list-stock listed $(wc -l < out) sheets, not 3: $(cat out)"
+grep -qxF "Papier Co${tab}BC-10${tab}Business cards${tab}85 × 54 mm${tab}10${tab}A4" out \
+  || fail "--list-stock: the business cards are not listed as brand, part, description, size, count, paper: $(cat out)"
+grep -qxF "Papier Co${tab}RD-40${tab}Round labels${tab}⌀ 40 mm${tab}24${tab}A4" out \
+  || fail "--list-stock: the round labels are not listed so: $(cat out)"
+
+expect 0 '' -- --list-stock round 40
+[ "$(cut -f2 out)" = RD-40 ] || fail "--list-stock round 40 listed: $(cat out)"
+expect 0 '' -- --list-stock bc-10
+[ "$(cut -f2 out | tr '\n' ' ')" = "BC-10 BC-10W " ] || fail "--list-stock bc-10 listed: $(cat out)"
+expect 1 'no sheet matches "zebra"' -- --list-stock zebra
+[ ! -s out ] || fail "--list-stock zebra printed: $(cat out)"
+
+# A new design on a sheet: the business cards' page, remembered in the stock record.
+expect 0 '' -- --new --stock "Papier Co BC-10W" -o cards.qlmk
+"$quillmark" --dump cards.qlmk > cards.json || fail "--dump of the new design"
+python3 - cards.json <<'PY' || fail "the new design is not set up for the sheet"
+import json, struct, sys
+records = json.load(open(sys.argv[1]))['records']
+header = next(r for r in records if r['kind'] == 2000000)
+block = bytes.fromhex(header['block'])
+design_type, = struct.unpack_from('<i', block, 203)
+values = struct.unpack_from('<12d', block, 215)
+rows, columns = struct.unpack_from('<ii', block, 311)
+assert design_type == 4, f'design type {design_type}'
+assert (values[2], values[3]) == (85, 54), f'card {values[2]} x {values[3]}'
+assert (values[4], values[5]) == (15, 13.5), f'margins {values[4]}, {values[5]}'
+assert (rows, columns) == (5, 2), f'{rows} x {columns}'
+assert abs(values[9] - 10) < 1e-9, f'column gap {values[9]}'
+stock = [r for r in records if r['kind'] == 6000000]
+assert len(stock) == 1, 'no stock record'
+part = bytes.fromhex(stock[0]['block'])[253:]
+assert part[1:1 + part[0]] == b'BC-10W', part[:8]
+PY
+
+# Unknown stock: a clear message, status 2, nothing written.
+expect 2 'unknown stock "Papier Co BC-99"' -- --new --stock "Papier Co BC-99" -o none.qlmk
+expect 2 'unknown stock "BC-10": give the brand and the part as --list-stock lists them ("Papier Co BC-10", "Papier Co BC-10W")' -- --new --stock BC-10 -o none.qlmk
+[ ! -e none.qlmk ] || fail "an unknown stock wrote a design"
+expect 2 '--stock does not go with --list-stock' -- --list-stock --stock x
+expect 2 '--stock needs a value' -- --new -o none.qlmk --stock
+[ ! -e none.qlmk ] || fail "a refused command wrote a design"
+
+# No sheets anywhere: said so, with where the program looked.
+rm -r "$templates"
+expect 1 'no label or card sheets were found' -- --list-stock
+expect 2 'unknown stock' -- --new --stock "Papier Co BC-10" -o none.qlmk
+
+# The installed database, as the README's first command installs it.
+export XDG_DATA_DIRS=$system_data
+if [ -f /usr/share/libglabels-3.0/templates/avery-us-templates.xml ]; then
+  expect 0 '' -- --list-stock 5371
+  grep -q "^Avery${tab}5371${tab}" out || fail "--list-stock 5371 does not list Avery 5371: $(head -3 out)"
+  expect 0 '' -- --new --stock "Avery 5371" -o avery.qlmk
+  "$quillmark" --dump avery.qlmk | grep -q '"kind":6000000' || fail "Avery 5371: no stock record"
+else
+  echo "the label-template database is not installed: its part of the test is skipped"
+fi
+echo "stock modes: ok"
