@@ -1,5 +1,6 @@
 #include "app/MenuTable.h"
 
+#include "editing/Arrange.h"
 #include "shell/HostCodes.h"
 #include "shell/PageCodes.h"
 
@@ -20,6 +21,7 @@ bool menuEntryEnabled(MenuEnabling rule, const MenuState& state)
     case MenuEnabling::CanPaste: return state.designOpen && state.canPaste;
     case MenuEnabling::CanJoin: return state.designOpen && state.twoOrMoreUnits;
     case MenuEnabling::CanSplit: return state.designOpen && state.groupedSelected;
+    case MenuEnabling::CanDistribute: return state.designOpen && state.threeOrMoreUnits;
     }
     return false;
 }
@@ -45,6 +47,13 @@ MenuEntry coded(const char* parent, const char* name, const char* caption, C com
 {
     MenuEntry e = action(parent, name, caption, command);
     e.code = code;
+    return e;
+}
+
+MenuEntry arrange(const char* name, const char* caption, editing::ArrangeCommand command, E enabling)
+{
+    MenuEntry e = action("Arrange1", name, caption, C::Arrange, enabling);
+    e.code = static_cast<int>(command);
     return e;
 }
 
@@ -127,6 +136,29 @@ std::vector<MenuEntry> buildTable()
         separator("Edit1"),
         action("Edit1", "editJoin", "&Join Items", C::Join, E::CanJoin),
         action("Edit1", "editSplit", "&Split Group", C::Split, E::CanSplit),
+
+        // One item lines up with the card, several with each other.
+        menu(nullptr, "Arrange1", "&Arrange"),
+        arrange("alignLeft", "Align &Left", editing::ArrangeCommand::AlignLeft, E::WithSelection),
+        arrange("alignCentre", "Align &Centre", editing::ArrangeCommand::AlignCentre, E::WithSelection),
+        arrange("alignRight", "Align &Right", editing::ArrangeCommand::AlignRight, E::WithSelection),
+        separator("Arrange1"),
+        arrange("alignTop", "Align &Top", editing::ArrangeCommand::AlignTop, E::WithSelection),
+        arrange("alignMiddle", "Align &Middle", editing::ArrangeCommand::AlignMiddle, E::WithSelection),
+        arrange("alignBottom", "Align &Bottom", editing::ArrangeCommand::AlignBottom, E::WithSelection),
+        separator("Arrange1"),
+        arrange("distributeHorizontally", "Distribute &Horizontally", editing::ArrangeCommand::DistributeHorizontally,
+                E::CanDistribute),
+        arrange("distributeVertically", "Distribute &Vertically", editing::ArrangeCommand::DistributeVertically,
+                E::CanDistribute),
+        separator("Arrange1"),
+        arrange("centreOnCard", "Centre on C&ard", editing::ArrangeCommand::CentreOnCard, E::WithSelection),
+        separator("Arrange1"),
+        [] {
+            MenuEntry e = action("Arrange1", "smartGuides", "&Smart Guides", C::SmartGuides);
+            e.checkable = true;
+            return e;
+        }(),
 
         menu(nullptr, "Zoom1", "&Zoom"),
         generated("Zoom1", "zoomLevels"),

@@ -22,6 +22,8 @@ enum class MenuCommand {
     CustomizeColors,      // the colour dialog with the custom colours
     HostX, HostY,         // shows the host window's panel `code` (the Customize menu)
     HintsShowAll, HintsShowNone,
+    Arrange,              // the Arrange menu: `code` is an editing::ArrangeCommand
+    SmartGuides,          // switches the smart guides of drags on or off
 };
 
 // When an entry can be chosen.
@@ -34,6 +36,7 @@ enum class MenuEnabling {
     CanPaste,             // the clipboard holds an item
     CanJoin,              // two or more units selected, a group counting once
     CanSplit,             // a grouped item selected
+    CanDistribute,        // three or more units selected
 };
 
 // What the main window's commands depend on.
@@ -45,6 +48,7 @@ struct MenuState
     bool anySelected = false;
     bool canPaste = false;
     bool twoOrMoreUnits = false;
+    bool threeOrMoreUnits = false;
     bool groupedSelected = false;
 };
 bool menuEntryEnabled(MenuEnabling rule, const MenuState& state);

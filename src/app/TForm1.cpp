@@ -93,6 +93,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_pictures = new PictureInsertion(*this);
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
+    m_arrange = new ArrangeCommands(*this);
     buildMenus();
     m_canvasMenu = new CanvasMenu(*this);
     buildTimers();
@@ -357,6 +358,8 @@ void TForm1::buildMenus()
     m_actions["anchors"] = menus.at(QStringLiteral("anchors"))->menuAction();
     connect(menus.at(QStringLiteral("Help1")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
     connect(menus.at(QStringLiteral("helpHints")), &QMenu::aboutToShow, this, &TForm1::showHintChecks);
+    connect(menus.at(QStringLiteral("Arrange1")), &QMenu::aboutToShow, this,
+            [this] { m_arrange->showSmartGuides(m_actions["smartGuides"]); });
 }
 
 void TForm1::buildGeneratedMenu(const QString& name, QMenu* parent)
@@ -475,6 +478,8 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         m_params.hints.fill(false);
         showHintChecks();
         break;
+    case MenuCommand::Arrange: m_arrange->run(static_cast<editing::ArrangeCommand>(entry.code)); break;
+    case MenuCommand::SmartGuides: m_arrange->toggleSmartGuides(m_actions["smartGuides"]); break;
     }
 }
 
@@ -493,6 +498,7 @@ void TForm1::refreshCommands(const editing::CommandState& s)
     state.anySelected = s.anySelected;
     state.canPaste = m_clipboard->canPaste();
     state.twoOrMoreUnits = s.twoOrMoreUnits;
+    state.threeOrMoreUnits = s.threeOrMoreUnits;
     state.groupedSelected = s.groupedSelected;
     for (const auto& [entry, action] : m_menuEntries)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));

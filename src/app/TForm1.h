@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppEnvironment.h"
+#include "app/ArrangeCommands.h"
 #include "app/CanvasMenu.h"
 #include "app/ClipboardCommands.h"
 #include "app/DocumentHost.h"
@@ -47,8 +48,8 @@ class TProcs;
 // The main window: a multiple-document frame whose children are the document windows. It builds
 // the frame, the menus from the menu table, the tool strip and the left column, owns the
 // settings and the two host windows, and wires every command to the part that does it: files,
-// the window list, pages, printing, pictures, the clipboard, the grid menus and the first-time
-// setup.
+// the window list, pages, printing, pictures, the clipboard, the grid menus, arranging and the
+// first-time setup.
 class TForm1 : public QMainWindow, public panels::ShellServices, public DocumentHost
 {
     Q_OBJECT
@@ -129,6 +130,7 @@ public:
     PictureInsertion& pictures() { return *m_pictures; }
     ClipboardCommands& clipboard() { return *m_clipboard; }
     GridMenus& gridMenus() { return *m_gridMenus; }
+    ArrangeCommands& arrange() { return *m_arrange; }
     FirstTimeSetup& firstTimeSetup() { return *m_firstTimeSetup; }
     CanvasMenu& canvasMenu() { return *m_canvasMenu; }
 
@@ -234,6 +236,7 @@ private:
     PictureInsertion* m_pictures = nullptr;
     ClipboardCommands* m_clipboard = nullptr;
     GridMenus* m_gridMenus = nullptr;
+    ArrangeCommands* m_arrange = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
     CanvasMenu* m_canvasMenu = nullptr;
     // Made when first asked for, and read only when first searched.

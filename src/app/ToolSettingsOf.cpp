@@ -48,6 +48,7 @@ editing::ToolSettings toolSettingsOf(const settings::TParams& p)
     s.shpoly[0] = p.shpoly.elevation;
     s.shpoly[1] = p.shpoly.fade;
     s.shpoly[2] = p.shpoly.lightness;
+    s.smartGuides = p.smartguides != 0;
     return s;
 }
 

@@ -48,28 +48,6 @@ bool samePicture(const itemRec_t& a, const itemRec_t& b)
     return a.picture.pictureType == b.picture.pictureType && a.pictureStream == b.pictureStream;
 }
 
-void shift(std::int32_t& v) { v = saturatingAdd(v, Clipboard::kPasteOffset); }
-
-// The record moves by the paste offset, its box along with it: a move changes no size. The
-// start points and reference positions are taken where it now lies, as a change begins: the
-// placement that follows the paste drags the new records from there, within the paste's step.
-void offsetRecord(itemRec_t& r, const ScreenMetrics& metrics)
-{
-    itemBlock_t& b = r.item;
-    for (std::int32_t* v : {&b.x1, &b.y1, &b.x2, &b.y2, &b.minX, &b.maxX, &b.minY, &b.maxY})
-        shift(*v);
-    for (pointRec_t& p : r.points)
-        for (std::int32_t* v : {&p.x, &p.y, &p.inX, &p.inY, &p.outX, &p.outY})
-            shift(*v);
-    b.startX1 = b.x1;
-    b.startY1 = b.y1;
-    b.startX2 = b.x2;
-    b.startY2 = b.y2;
-    b.clipRotationStart = b.clipRotation;
-    takeReferencePoints(r);
-    deriveFromCanvasUnits(&r, metrics.dpiX, metrics.dpiY);
-}
-
 // What the design calls the clipboard's pictures and line patterns, filled as the pasted items
 // ask for them.
 class PasteResources
@@ -230,7 +208,7 @@ PasteResult Clipboard::pasteInto(itemList_t& design, const std::function<std::in
             copy->item.pictureKey = resources.pictureKey(copy->item.pictureKey);
         if (copy->item.linePattern < 0)
             copy->item.linePattern = resources.linePattern(copy->item.linePattern);
-        offsetRecord(*copy, metrics);
+        moveRecord(*copy, Clipboard::kPasteOffset, Clipboard::kPasteOffset, metrics.dpiX, metrics.dpiY);
         copy->item.selected = 255;
         copy->item.hidden = 0;
         copy->item.extending = 0;

@@ -297,6 +297,28 @@ void deriveFromCanvasUnits(itemRec_t* r, double dpiX, double dpiY)
     b.fy2 = b.y2 * (dpiY / 25.4);
 }
 
+void moveRecord(itemRec_t& r, std::int32_t dx, std::int32_t dy, double dpiX, double dpiY)
+{
+    itemBlock_t& b = r.item;
+    for (std::int32_t* x : {&b.x1, &b.x2, &b.minX, &b.maxX})
+        *x = saturatingAdd(*x, dx);
+    for (std::int32_t* y : {&b.y1, &b.y2, &b.minY, &b.maxY})
+        *y = saturatingAdd(*y, dy);
+    for (pointRec_t& p : r.points) {
+        for (std::int32_t* x : {&p.x, &p.inX, &p.outX})
+            *x = saturatingAdd(*x, dx);
+        for (std::int32_t* y : {&p.y, &p.inY, &p.outY})
+            *y = saturatingAdd(*y, dy);
+    }
+    b.startX1 = b.x1;
+    b.startY1 = b.y1;
+    b.startX2 = b.x2;
+    b.startY2 = b.y2;
+    b.clipRotationStart = b.clipRotation;
+    takeReferencePoints(r);
+    deriveFromCanvasUnits(&r, dpiX, dpiY);
+}
+
 namespace {
 
 std::u16string_view boundedText(const itemRec_t* r)

@@ -476,6 +476,11 @@ void restoreReferencePoints(itemRec_t& record);
 void deriveFields(itemRec_t& record);
 void deriveFromPageUnits(itemRec_t* record, double dpiX, double dpiY);
 void deriveFromCanvasUnits(itemRec_t* record, double dpiX, double dpiY);
+// Moves an item by whole canvas units: its defining points, box and every vertex with its
+// control points. A move changes no size, so the box goes along rather than being measured
+// again. The start points and reference positions are then taken where it lies, as a change
+// begins, so that a drag or another move within the same step starts from there.
+void moveRecord(itemRec_t& record, std::int32_t dx, std::int32_t dy, double dpiX, double dpiY);
 
 int textCharacterCount(const itemRec_t* record);
 int textLineCount(const itemRec_t* record);

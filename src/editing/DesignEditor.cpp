@@ -157,7 +157,9 @@ CommandState DesignEditor::commands()
 {
     CommandState s;
     s.anySelected = m_design.firstSelected() != nullptr;
-    s.twoOrMoreUnits = s.anySelected && m_design.selectionCount(true) >= 2;
+    const int units = s.anySelected ? m_design.selectionCount(true) : 0;
+    s.twoOrMoreUnits = units >= 2;
+    s.threeOrMoreUnits = units >= 3;
     s.groupedSelected = s.anySelected && m_design.anyGroupedSelected();
     s.canUndo = document::canUndo(m_design);
     s.canRedo = document::canRedo(m_design);
@@ -211,6 +213,7 @@ EditOutcome DesignEditor::press(const PointerInput& input)
         return {};
     m_pressed = true;
     m_ignorePress = false;
+    m_nudgeRun.reset();
     const QPoint at = snapped(input.position);
     if (m_typing && (m_state == EditState::EditingText || m_state == EditState::TextTool)) {
         // A click in the text being typed moves the caret there and goes no further.
@@ -316,7 +319,10 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         return out;
     }
     if (dragging()) {
-        dragTo(at, false);
+        // Alt switches the smart guides off for the rest of the drag.
+        if (input.modifiers & Qt::AltModifier)
+            m_drag->guides.reset();
+        dragTo(at, false, input.position);
         out.canvasChanged = true;
     }
     return out;
@@ -346,8 +352,11 @@ EditOutcome DesignEditor::release(const PointerInput& input)
         out.page = selectionSummary(m_design);
         return out;
     default:
-        if (dragging())
-            return finishDrag(snapped(input.position));
+        if (dragging()) {
+            if (input.modifiers & Qt::AltModifier)
+                m_drag->guides.reset();
+            return finishDrag(snapped(input.position), input.position);
+        }
         return out;
     }
 }
@@ -357,6 +366,16 @@ EditOutcome DesignEditor::key(int key, Qt::KeyboardModifiers modifiers, const QS
     EditOutcome out;
     if (!m_design.header())
         return out;
+    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
+    const Qt::KeyboardModifiers chord = modifiers & ~Qt::KeypadModifier;
+    if (arrow && (chord == Qt::AltModifier || chord == (Qt::AltModifier | Qt::ShiftModifier)) && !m_typing)
+        return nudge(key, chord);
+    // Anything else typed ends a run of nudges: the next one is a step of its own. The
+    // modifiers alone do not: Alt goes down again for every nudge of a run.
+    const bool modifierAlone = key == Qt::Key_Alt || key == Qt::Key_Shift || key == Qt::Key_Control
+        || key == Qt::Key_Meta || key == Qt::Key_AltGr;
+    if (!modifierAlone)
+        m_nudgeRun.reset();
     if (m_typing)
         return typingKey(key, modifiers, text);
     if (key == Qt::Key_Escape && m_state == EditState::AreaSelection) {
@@ -472,6 +491,12 @@ EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
     } else {
         m_activeHandle = sameKind ? hit.acting : HandleRole::Center;
     }
+    // Moving and stretching line up with what lies around; turning does not.
+    const bool turning = m_activeHandle == HandleRole::RotationDot || m_activeHandle == HandleRole::GroupRotationDot;
+    if (!turning && toolSettings().smartGuides) {
+        const itemRec_t* header = m_design.header();
+        m_drag->guides = guideTargets(m_design, header ? cardExtent(header->header) : std::nullopt);
+    }
     m_clickCount = 1;
     EditOutcome out;
     out.canvasChanged = true;
@@ -525,27 +550,44 @@ bool DesignEditor::followView()
     // The canvas was zoomed or moved to another part of the design under a drag or a paste on
     // the pointer, and painted afresh: the press point and what was saved under the items lie
     // elsewhere now. The drag goes on from the same point of the design.
-    if (m_drag->pointer) {
-        const QPoint units = was.fromCanvas(m_drag->pointer->x(), m_drag->pointer->y());
-        m_drag->pointer = map.toCanvas(units.x(), units.y());
+    for (std::optional<QPoint>* point : {&m_drag->pointer, &m_drag->raw}) {
+        if (!*point)
+            continue;
+        const QPoint units = was.fromCanvas((*point)->x(), (*point)->y());
+        *point = map.toCanvas(units.x(), units.y());
     }
     m_drag->mapping = map;
     m_drag->anchor = map.toCanvas(m_drag->anchorUnits.x(), m_drag->anchorUnits.y());
     eraseHandles();
     m_pipeline.secondPatch().valid = false;
+    for (render::SaveUnderPatch& patch : m_guideLinePatches)
+        patch.valid = false;
     m_drag->extent = m_drag->touched = m_pipeline.liftSelection(m_state != EditState::PlacingPaste);
     return true;
 }
 
-void DesignEditor::dragTo(QPoint at, bool final)
+void DesignEditor::dragTo(QPoint at, bool final, std::optional<QPoint> raw)
 {
     if (!m_drag || m_drag->records.empty())
         return;
     const bool taken = followView();
-    if (m_drag->pointer == at && !final && !taken)
+    if (m_drag->pointer == at && m_drag->raw == raw && !final && !taken)
         return;
     m_drag->pointer = at;
-    const DragInput in = dragInput(at, final);
+    m_drag->raw = raw;
+    DragInput in = dragInput(at, final);
+    m_drag->lineX.reset();
+    m_drag->lineY.reset();
+    if (m_drag->guides && raw)
+        guideDrag(in, *raw);
+    applyDrag(in);
+    if (final)
+        return;
+    showDragged();
+}
+
+void DesignEditor::applyDrag(const DragInput& in)
+{
     if (m_activeHandle == HandleRole::GroupRotationDot)
         rotateGroups(m_drag->records, in);
     for (itemRec_t* r : m_drag->records) {
@@ -558,9 +600,6 @@ void DesignEditor::dragTo(QPoint at, bool final)
         if (r->item.kind == kind::kPictureClip && m_state != EditState::PlacingPaste)
             m_pipeline.discardClipCache(r->item.recordId);
     }
-    if (final)
-        return;
-    showDragged();
 }
 
 void DesignEditor::showDragged()
@@ -570,6 +609,8 @@ void DesignEditor::showDragged()
     const bool placing = m_state == EditState::PlacingPaste;
     if (placing)
         eraseHandles();
+    // The guide lines went on last, over the sketches: they come off first.
+    removeGuideLines();
     // The sketch left at the start goes once, with the background kept when the selection was
     // lifted; every later sketch goes with the pixels saved under it.
     if (m_pipeline.selectionPatch().valid)
@@ -596,6 +637,7 @@ void DesignEditor::showDragged()
         QPainter painter(&m_view.bitmap());
         render::PainterRasteriser(painter).draw(guides);
     }
+    showGuideLines();
     if (placing)
         redrawHandles();
 }
@@ -640,9 +682,11 @@ render::Drawing DesignEditor::dragGuides(QPoint pointer)
     return out;
 }
 
-EditOutcome DesignEditor::finishDrag(QPoint at)
+EditOutcome DesignEditor::finishDrag(QPoint at, std::optional<QPoint> raw)
 {
-    dragTo(at, true);
+    dragTo(at, true, raw);
+    // The lines lie over the canvas beyond what the drag touched; their pixels go back first.
+    removeGuideLines();
     // Pasted items carried their handles; they come off before the items are painted in place.
     eraseHandles();
     // The reference positions follow the items to where they were dropped: the centre handle is
@@ -784,7 +828,7 @@ EditOutcome DesignEditor::endGesture()
         followView();
         const QPoint at = m_drag->pointer.value_or(m_drag->anchor);
         m_ignorePress = m_pressed;
-        out |= finishDrag(at);
+        out |= finishDrag(at, m_drag->raw);
         out.page.reset();
     }
     // The text being typed is finished; a tool stays chosen and starts over.
@@ -805,6 +849,8 @@ void DesignEditor::abandonPointer()
         m_drag.reset();
         m_pipeline.selectionPatch().valid = false;
         m_pipeline.secondPatch().valid = false;
+        for (render::SaveUnderPatch& patch : m_guideLinePatches)
+            patch.valid = false;
     }
     // Records may have been replaced: the text being typed and the outline being extended end,
     // and a sequence under way starts over; a tool stays chosen.

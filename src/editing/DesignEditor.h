@@ -5,6 +5,7 @@
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
+#include "editing/Arrange.h"
 #include "editing/AreaSelection.h"
 #include "editing/EditCodes.h"
 #include "editing/EditInput.h"
@@ -13,6 +14,7 @@
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
 #include "editing/RulerGestures.h"
+#include "editing/SmartGuides.h"
 #include "editing/TextTyping.h"
 #include "editing/ToolSequence.h"
 #include "editing/ToolSettings.h"
@@ -49,6 +51,7 @@ struct CommandState
     bool canRedo = false;
     bool anySelected = false;
     bool twoOrMoreUnits = false;     // two or more items, a group counting once
+    bool threeOrMoreUnits = false;   // enough to distribute
     bool groupedSelected = false;
     friend bool operator==(const CommandState&, const CommandState&) = default;
 };
@@ -111,7 +114,8 @@ public:
     EditOutcome move(const PointerInput& input);
     EditOutcome release(const PointerInput& input);
     // A key pressed while the canvas has the keyboard, with the text it types; a key the editor
-    // does not use changes nothing and answers nothing.
+    // does not use changes nothing and answers nothing. Alt+arrow nudges the selection by one
+    // pixel of the canvas, Alt+Shift+arrow by ten; nudges in a row are one undo step.
     EditOutcome key(int key, Qt::KeyboardModifiers modifiers, const QString& text = {});
     // The press-and-hold timer fired (200 ms after a press in a tool).
     EditOutcome holdElapsed();
@@ -158,6 +162,11 @@ public:
     EditOutcome restackSelection(bool toFront);
     // Mirror, flip and the quarter turns of the shape panels, about each group's pivot.
     EditOutcome transformSelection(SelectionTransform transform);
+    // Align, distribute and centre on the card: the selected units (an item, or a group whole)
+    // move by whole canvas units, all in one step. A drag or pasted items on the pointer are put
+    // down first, a text being typed is finished. Nothing happens, and no step is made, when the
+    // command does not apply to the selection or would move nothing.
+    EditOutcome arrangeSelection(ArrangeCommand command);
     // --- attributes of the selected items (the fine-tune panels' item pages) ----------------
     // Each is one undo step over the whole selection, applied to the records the operation
     // accepts; a selection with no such record is left alone and makes no step.
@@ -265,7 +274,16 @@ private:
     // Where a drag from a press on a handle measures from (image pixels).
     QPoint dragAnchor(QPoint pointer, QPoint handle) const;
     DragInput dragInput(QPoint at, bool final) const;
-    void dragTo(QPoint at, bool final);
+    // `at` is the pointer snapped to the grid, `raw` as it is (image pixels); with `raw`, the
+    // drag's smart guides may place the pointer instead.
+    void dragTo(QPoint at, bool final, std::optional<QPoint> raw = std::nullopt);
+    // Every dragged record from its snapshot to where the input puts it.
+    void applyDrag(const DragInput& in);
+    // The pointer of a drag as the smart guides place it; notes the lines they show.
+    void guideDrag(DragInput& in, QPoint raw);
+    // The guide lines across the canvas, over everything else a drag draws, and off again.
+    void showGuideLines();
+    void removeGuideLines();
     // After the canvas was zoomed or moved to another part of the design under a drag: the drag
     // is taken up again on the canvas as it is now. False when the canvas is as it was.
     bool followView();
@@ -277,7 +295,7 @@ private:
     // turning points joined, a text's box, and from an end that slides along its preset direction
     // to the pointer (image pixels).
     render::Drawing dragGuides(QPoint pointer);
-    EditOutcome finishDrag(QPoint at);
+    EditOutcome finishDrag(QPoint at, std::optional<QPoint> raw = std::nullopt);
     void eraseHandles();
     // The boxes of selected texts, under their handles.
     void drawTextBoxes(QImage& canvas);
@@ -313,7 +331,23 @@ private:
         std::optional<QPoint> pointer;          // image pixels of the last move applied
         std::vector<document::itemRec_t*> records;
         document::itemRec_t* centreGrabbed = nullptr;   // a clip dragged by its own centre
+        // What the smart guides line the dragged unit up with; none when this drag has no
+        // guides (turning, pasted items on the pointer, the setting off, Alt held).
+        std::optional<GuideTargets> guides;
+        std::optional<QPoint> raw;              // image pixels of the last move, not snapped
+        std::optional<double> lineX, lineY;     // the lines the last move met (canvas units)
     };
+    // Alt+arrow: a nudge of the selection. A run of them is one step, kept while its records are
+    // still the latest step and exactly the selection.
+    EditOutcome nudge(int key, Qt::KeyboardModifiers modifiers);
+    struct NudgeRun
+    {
+        std::int32_t step = 0;
+        std::vector<std::int32_t> recordIds;
+    };
+    std::optional<NudgeRun> m_nudgeRun;
+    // Whether the run's records can take the next nudge in place.
+    bool nudgeRunGoesOn();
 
     document::ScreenMetrics m_metrics;
     document::itemList_t m_design;
@@ -341,12 +375,15 @@ private:
     render::SaveUnderPatch m_previewPatch;    // under the preview of the item being made
     render::SaveUnderPatch m_guidePatch;      // under the guide of a preset direction
     std::optional<ToolStep> m_shownPreview;   // what the two show
+    // Under the smart guides' vertical and horizontal line, in the order they were drawn.
+    render::SaveUnderPatch m_guideLinePatches[2];
     // The marks taken off while the progressive paint's picture replaced the canvas.
     struct MarksOff
     {
         std::optional<ToolStep> preview;
         bool band = false;
         bool caret = false;
+        bool guideLines = false;
     };
     MarksOff m_marksOff;
     // The text being typed into, with its caret.

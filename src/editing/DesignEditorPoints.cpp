@@ -174,6 +174,8 @@ EditOutcome DesignEditor::abandonLineDrag()
     m_drag.reset();
     m_pipeline.selectionPatch().valid = false;
     m_pipeline.secondPatch().valid = false;
+    for (render::SaveUnderPatch& patch : m_guideLinePatches)
+        patch.valid = false;
     // The versions shown again are selected before the purge frees the abandoned copies, which
     // are among the toggled records too.
     const document::HistoryResult undone = document::undo(m_design);

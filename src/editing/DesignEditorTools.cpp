@@ -250,6 +250,8 @@ void DesignEditor::showPreview(const ToolStep& step)
 
 void DesignEditor::takeOffGestureMarks(QImage& canvas)
 {
+    m_marksOff.guideLines = m_guideLinePatches[0].valid || m_guideLinePatches[1].valid;
+    removeGuideLines();
     m_marksOff.caret = m_caretShown;
     drawCaret(false);
     m_marksOff.band = m_band.shown();
@@ -266,6 +268,8 @@ void DesignEditor::putBackGestureMarks(QImage& canvas)
         m_band.showAgain(canvas);
     if (std::exchange(m_marksOff.caret, false))
         drawCaret(true);
+    if (std::exchange(m_marksOff.guideLines, false))
+        showGuideLines();
 }
 
 EditOutcome DesignEditor::eraseSelection()

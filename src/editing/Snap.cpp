@@ -131,14 +131,15 @@ QPoint snapPoint(const itemRec_t* header, const itemRec_t* grid, const render::C
     return image;
 }
 
-bool snapVertices(const itemRec_t* header, const itemRec_t* grid, const render::CanvasMapping& mapping, itemRec_t& item)
+bool snapVertices(const itemRec_t* header, const itemRec_t* grid, const render::CanvasMapping& mapping, itemRec_t& item,
+                  SnapAxes axes)
 {
     if (!header || !grid || item.points.empty())
         return false;
     const double reach = 0.07 * std::fabs(header->header.gridStepX * header->header.scaleX);
     bool moved = false;
     for (const SnapAxis axis : {SnapAxis::Horizontal, SnapAxis::Vertical}) {
-        if (!snapOn(header, axis))
+        if (!snapOn(header, axis) || !axes.allows(axis))
             continue;
         const bool h = axis == SnapAxis::Horizontal;
         for (document::pointRec_t& v : item.points) {
@@ -158,11 +159,11 @@ bool snapVertices(const itemRec_t* header, const itemRec_t* grid, const render::
 }
 
 QPoint snapClip(const itemRec_t* header, const itemRec_t* grid, const render::CanvasMapping& mapping,
-                QPoint canvasCenter, std::int32_t halfWidth, std::int32_t halfHeight)
+                QPoint canvasCenter, std::int32_t halfWidth, std::int32_t halfHeight, SnapAxes axes)
 {
     QPoint out = canvasCenter;
     for (const SnapAxis axis : {SnapAxis::Horizontal, SnapAxis::Vertical}) {
-        if (!snapOn(header, axis))
+        if (!snapOn(header, axis) || !axes.allows(axis))
             continue;
         const bool h = axis == SnapAxis::Horizontal;
         const std::int64_t c = h ? canvasCenter.x() : canvasCenter.y();

@@ -24,6 +24,15 @@ enum class SnapAxis { Horizontal, Vertical };   // horizontal snap moves x onto 
 
 bool snapOn(const document::itemRec_t* header, SnapAxis axis);
 
+// The axes a snapping call may move, within those whose snap is on: an axis that something else
+// has already placed (a smart guide) is left to it.
+struct SnapAxes
+{
+    bool horizontal = true;
+    bool vertical = true;
+    bool allows(SnapAxis axis) const { return axis == SnapAxis::Horizontal ? horizontal : vertical; }
+};
+
 // The canvas position (x for Horizontal, y for Vertical) of the gridline nearest to a canvas
 // coordinate, the first in list order on ties; none when the axis has no gridline left.
 // Independent of the snap switch.
@@ -45,7 +54,7 @@ QPoint snapPoint(const document::itemRec_t* header, const document::itemRec_t* g
 // each snapped axis, but only when it lies off it by less than 7 % of the horizontal gridline
 // density (|gridStepX · scaleX|, canvas units, used for both axes). Returns whether any moved.
 bool snapVertices(const document::itemRec_t* header, const document::itemRec_t* grid,
-                  const render::CanvasMapping& mapping, document::itemRec_t& item);
+                  const render::CanvasMapping& mapping, document::itemRec_t& item, SnapAxes axes = {});
 
 // While a picture clip is moved: its centre (canvas units) with the clip's left/top and
 // right/bottom edges both tried against the gridlines; on each axis the candidate that moves the
@@ -53,6 +62,6 @@ bool snapVertices(const document::itemRec_t* header, const document::itemRec_t* 
 // start of the drag (a round clip's radius for both).
 QPoint snapClip(const document::itemRec_t* header, const document::itemRec_t* grid,
                 const render::CanvasMapping& mapping, QPoint canvasCenter, std::int32_t halfWidth,
-                std::int32_t halfHeight);
+                std::int32_t halfHeight, SnapAxes axes = {});
 
 } // namespace quillmark::editing

@@ -48,6 +48,9 @@ struct ToolSettings
     // Shadows: elevation, fade, lightness.
     std::uint8_t shtext[3] = {0, 0, 0};
     std::uint8_t shpoly[3] = {0, 0, 0};
+
+    // Not for new items: smart guides while items are moved or stretched.
+    bool smartGuides = true;
 };
 
 } // namespace quillmark::editing

@@ -4,6 +4,7 @@
 #include "shell/HostCodes.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
+#include "panels/ArrangeLinks.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
 #include "panels/ShellServices.h"
@@ -242,6 +243,27 @@ QWidget* FineTunePanel::addTransformButtons(const QStringList& hints)
     // Above the tabs, below the title.
     m_layout->insertWidget(1, row);
     return row;
+}
+
+void FineTunePanel::addArrangeLinks()
+{
+    m_arrange = new ArrangeLinks(
+        [this](editing::ArrangeCommand command) {
+            if (editing::DesignEditor* e = editor())
+                applyEdit(e->arrangeSelection(command));
+        },
+        this);
+    // Below the instructions, above the stretch that ends the column.
+    m_layout->insertWidget(m_layout->count() - 1, m_arrange);
+    showArrangeLinks();
+}
+
+void FineTunePanel::showArrangeLinks()
+{
+    if (!m_arrange)
+        return;
+    editing::DesignEditor* e = editor();
+    m_arrange->showFor(e ? e->commands() : editing::CommandState{});
 }
 
 settings::DropDownList FineTunePanel::captionList(const QStringList& captions, const std::vector<double>& values)

@@ -29,6 +29,7 @@ struct EditOutcome;
 
 namespace quillmark::panels {
 
+class ArrangeLinks;
 class InstructionBox;
 class SampleList;
 class ShellServices;
@@ -126,6 +127,10 @@ protected:
     // Mirror, Flip, Rotate and the opposite turn above the tabs, each one step on the
     // selection; `hints` gives their tooltips in that order.
     QWidget* addTransformButtons(const QStringList& hints);
+    // The Arrange menu's commands as links below the instructions, each acting on the active
+    // design's selection; showArrangeLinks() shows those the selection allows.
+    void addArrangeLinks();
+    void showArrangeLinks();
     // A list of fixed captions (a shape's kinds, the sides counts) whose values are their indices
     // unless `values` says otherwise.
     static settings::DropDownList captionList(const QStringList& captions, const std::vector<double>& values = {});
@@ -142,6 +147,7 @@ private:
     QStackedWidget* m_stack = nullptr;
     std::array<QWidget*, 2> m_pages{};
     std::array<InstructionBox*, 4> m_instructions{};
+    ArrangeLinks* m_arrange = nullptr;
 };
 
 } // namespace quillmark::panels

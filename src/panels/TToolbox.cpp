@@ -41,9 +41,10 @@ TToolbox::TToolbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     setInstructions({QStringLiteral("Use Page Setup to change the card size and page layout.")});
     instruction(1)->setInstruction(instruction(1)->plainText(), {}, QStringLiteral("Page Setup"));
     instruction(1)->setLinkAction([this] { pageSetupClicked(); });
+    addArrangeLinks();
 }
 
-void TToolbox::showPage(int) {}
+void TToolbox::showPage(int) { showArrangeLinks(); }
 
 void TToolbox::toolClicked(int command)
 {

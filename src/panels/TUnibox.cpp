@@ -33,6 +33,7 @@ TUnibox::TUnibox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell, p
     });
     instruction(1)->setLinkAction([this] { join(); });
     instruction(2)->setLinkAction([this] { split(); });
+    addArrangeLinks();
 }
 
 void TUnibox::showPage(int page)
@@ -72,6 +73,7 @@ void TUnibox::showJoinAndSplit()
     instruction(2)->setVisible(state.groupedSelected);
     instruction(3)->hide();
     instruction(4)->hide();
+    showArrangeLinks();
 }
 
 void TUnibox::join()

@@ -5,7 +5,8 @@
 namespace quillmark::panels {
 
 // The mixed-selection panel (page 59): colour, fill and weight of a selection of different
-// kinds or of a group, the transform buttons, and the links that join or split it.
+// kinds or of a group, the transform buttons, the links that join or split it and those that
+// arrange it.
 class TUnibox : public FineTunePanel
 {
 public:
@@ -13,7 +14,8 @@ public:
 
     void showPage(int page) override;
     void reloadLists() override;
-    // Join and Split follow the selection, whoever changed it (the Edit menu, the tool strip).
+    // Join, Split and the arrange links follow the selection, whoever changed it (the Edit menu,
+    // the tool strip).
     void designStateChanged() override { showJoinAndSplit(); }
 
 private:

@@ -143,6 +143,9 @@ struct TParams
     shadowSetting_t shpoly;
     std::int32_t lgtdir = 0;                  // light from 0 top left .. 3 bottom right
 
+    // Smart guides while items are moved or stretched: 1 on, 0 off.
+    std::int32_t smartguides = 1;
+
     // Files, folders and hints.
     std::array<QString, kReopenCount> reopen;
     QString docdir;

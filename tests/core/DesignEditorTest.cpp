@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <tuple>
 
@@ -1293,6 +1294,42 @@ TEST_F(RepaintExactnessTest, DragsShowTheirGuidesAndLeaveNothingBehind)
     // The held line kept its direction while its end slid.
     const itemRec_t* line = design.findByRecordId(liveItems().back()->item.recordId);
     EXPECT_NEAR(std::atan2(line->item.y1 - line->item.y2, line->item.x2 - line->item.x1) * 180 / 3.14159265, 30.0, 1.0);
+}
+
+// The smart guides' lines cross the whole canvas over the shadows and texts; they go with the
+// pixels saved under them, as does everything a nudge moves.
+TEST_F(RepaintExactnessTest, SmartGuideLinesAndNudgesLeaveNothingBehind)
+{
+    const auto magentaPixels = [&] {
+        int n = 0;
+        for (int y = 0; y < canvas().height(); ++y)
+            for (int x = 0; x < canvas().width(); ++x)
+                n += (canvas().pixel(x, y) & 0xFFFFFF) == 0xFF00FF;
+        return n;
+    };
+    // The plain rectangle, its left brought 3 right of the shadowed fill's right edge.
+    click({300, 160});
+    ASSERT_NE(design.firstSelected(), nullptr);
+    const QPoint from(375, 160), to(375 - 77, 190);
+    editor.press({from, Qt::LeftButton, {}});
+    for (const QPoint p : {QPoint(340, 175), to + QPoint(0, 2), to})
+        editor.move({p, Qt::LeftButton, {}});
+    EXPECT_GE(magentaPixels(), canvas().height());
+    editor.release({to, Qt::LeftButton, {}});
+    EXPECT_EQ(magentaPixels(), 0);
+    // It went from where the pointer put it onto a line of another item or of the card.
+    const std::vector<double> lines = guideTargets(design, cardExtent(design.header()->header)).x;
+    const Extent moved = *drawnExtent(*design.firstSelected());
+    EXPECT_NE(moved.left, 223);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](double x) {
+        return x == moved.left || x == moved.centreX() || x == moved.right;
+    })) << moved.left;
+    expectAsFullRepaint("guided drag");
+
+    for (int i = 0; i < 4; ++i)
+        editor.key(Qt::Key_Left, Qt::AltModifier | Qt::ShiftModifier);
+    editor.key(Qt::Key_Down, Qt::AltModifier);
+    expectAsFullRepaint("nudged over the shadow");
 }
 
 TEST_F(RepaintExactnessTest, ARestyledTextRepaintsExactly)

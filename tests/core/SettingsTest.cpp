@@ -52,7 +52,7 @@ std::map<QString, bool> expectedNames()
                           "tdir", "polycolor", "polyfill", "polytab", "polysides", "polyshape",
                           "polystate", "bpolyshape", "bpolystate", "picndx", "expndx", "pdfkind", "pdfpix", "clframe",
                           "clshadw", "frcolor", "shpict", "shtext", "shpoly", "lgtdir", "frplas",
-                          "liplas", "txplas", "poplas", "pspage", "setupdone", "ddeins"})
+                          "liplas", "txplas", "poplas", "smartguides", "pspage", "setupdone", "ddeins"})
         names[QString::fromLatin1(n)] = true;
     for (const char* n : {"hints", "lineWidth", "frwidth", "lineDirection", "lineOutline", "tfont",
                           "polywidth", "docdir", "expdir", "picidr"})

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
+#include <QTest>
 #include <QToolButton>
 
 #include <cmath>
@@ -542,6 +543,66 @@ TEST_F(PanelsTest, JoinAndSplitLinksFollowTheSelectionWhoeverChangesIt)
 
     action("editSplit")->trigger();
     ASSERT_TRUE(waitUntil([this] { return form->currentPage() == 20; }));
+}
+
+// The Arrange menu and the panels' links show what the selection allows and act on it.
+TEST_F(PanelsTest, ArrangeCommandsFollowTheSelectionAndAct)
+{
+    itemRec_t* a = addShape(kind::kRectangle, {{20, 20}, {80, 20}, {80, 60}, {20, 60}});
+    itemRec_t* b = addShape(kind::kRectangle, {{100, 50}, {140, 50}, {140, 90}, {100, 90}});
+    itemRec_t* c = addLine(200, 30, 260, 120);
+    const auto linkShown = [this](const char* name) {
+        auto* box = panel()->findChild<panels::InstructionBox*>(QString::fromLatin1(name));
+        return box && box->isVisibleTo(panel());
+    };
+    const auto tops = [this] {
+        std::vector<std::int32_t> out;
+        for (const std::int32_t k : {kind::kRectangle, kind::kLine})
+            for (const itemRec_t* r : live(k))
+                out.push_back(r->item.minY);
+        return out;
+    };
+
+    // Three units on the mixed panel: everything offered.
+    selectAndShow({a, b, c}, 59);
+    form->showSelectionState();
+    for (const char* name : {"AlignLeftLink", "DistributeVerticallyLink", "CentreOnCardLink"})
+        EXPECT_TRUE(linkShown(name)) << name;
+    for (const char* name : {"alignTop", "distributeHorizontally", "centreOnCard"})
+        EXPECT_TRUE(action(name)->isEnabled()) << name;
+
+    // The menu entry: one step, and the tops shared.
+    const std::int32_t step = design().nextEditStep();
+    action("alignTop")->trigger();
+    EXPECT_EQ(design().nextEditStep(), step + 1);
+    const std::vector<std::int32_t> aligned = tops();
+    ASSERT_EQ(aligned.size(), 3u);
+    EXPECT_EQ(aligned[0], aligned[1]);
+    // A panel's link: the selection, still three units, is spread out.
+    auto* distribute = panel()->findChild<panels::InstructionBox*>(QStringLiteral("DistributeHorizontallyLink"));
+    QTest::mouseClick(distribute, Qt::LeftButton, {}, QPoint(4, distribute->height() / 2));
+    EXPECT_EQ(design().nextEditStep(), step + 2);
+
+    // One unit on the pointer panel: the links that line it up with the card, none to distribute.
+    selectAndShow({const_cast<itemRec_t*>(live(kind::kLine).at(0))}, 20);
+    form->showSelectionState();
+    EXPECT_TRUE(linkShown("AlignRightLink"));
+    EXPECT_FALSE(linkShown("DistributeHorizontallyLink"));
+    EXPECT_FALSE(action("distributeHorizontally")->isEnabled());
+    auto* centre = panel()->findChild<panels::InstructionBox*>(QStringLiteral("CentreOnCardLink"));
+    QTest::mouseClick(centre, Qt::LeftButton, {}, QPoint(4, centre->height() / 2));
+    EXPECT_EQ(design().nextEditStep(), step + 3);
+
+    // Nothing selected: no links.
+    selectAndShow({}, 20);
+    EXPECT_FALSE(linkShown("AlignLeftLink"));
+
+    // Arrange > Smart Guides turns the setting over and shows it.
+    EXPECT_EQ(form->params().smartguides, 1);
+    action("smartGuides")->trigger();
+    EXPECT_EQ(form->params().smartguides, 0);
+    EXPECT_FALSE(action("smartGuides")->isChecked());
+    EXPECT_FALSE(form->toolSettings().smartGuides);
 }
 
 // The sliders change the clip whenever their handle moves without being held (keys, the wheel, a

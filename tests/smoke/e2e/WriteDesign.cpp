@@ -2,6 +2,9 @@
 // given on the command line in canvas pixels at 100 %, so that the test alone knows where its
 // items lie:
 //   e2e_design OUT.qlmk rect:X1,Y1,X2,Y2 line:X1,Y1,X2,Y2 circle:CX,CY,RX,RY clip:X1,Y1,X2,Y2 ...
+// With --text-boxes FILE.qlmk it prints the box of every shown text of a saved design instead,
+// "minX minY maxX maxY" a line, as the program lays it out on opening: files keep only a text's
+// baseline, the box depends on the fonts.
 // A circle is its centre and a point on its rim; a clip shows the whole of a picture of four
 // coloured quadrants, one pixel of it to a canvas pixel.
 #include "SampleDesign.h"
@@ -9,8 +12,10 @@
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
 
+#include "render/text/TextLayout.h"
+
 #include <QBuffer>
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QImage>
 #include <QStringList>
 
@@ -103,10 +108,31 @@ bool addItem(document::itemList_t& design, const QString& spec)
 
 } // namespace
 
+int printTextBoxes(const QString& path)
+{
+    document::itemList_t design;
+    const document::ReadResult read = document::readDesign(path, design);
+    if (!read.ok()) {
+        std::fprintf(stderr, "e2e_design: %s: %s\n", qPrintable(path), qPrintable(read.error->message));
+        return 1;
+    }
+    for (document::itemRec_t& r : design) {
+        if (!r.isClass0() || !r.isLive() || r.item.kind != document::kind::kText)
+            continue;
+        render::text::computeTextBox(r);
+        std::printf("%d %d %d %d\n", r.item.minX, r.item.minY, r.item.maxX, r.item.maxY);
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
-    QCoreApplication application(argc, argv);
+    // Fonts are measured for the text boxes: the offscreen platform serves without a display.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
     const QStringList args = application.arguments();
+    if (args.size() == 3 && args[1] == QLatin1String("--text-boxes"))
+        return printTextBoxes(args[2]);
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: e2e_design OUT.qlmk rect:X1,Y1,X2,Y2 line:X1,Y1,X2,Y2 ...\n");
         return 2;

@@ -54,7 +54,8 @@ def top_edge(box):
 
 class Test(GroupsTest):
     def run(self):
-        self.start_program()
+        # Exact displacements: no smart guide may pull a dragged item onto another's edge.
+        self.start_program({'smartguides': 0})
         self.check('a circle and a clip mirrored together: the circle about its centre, the clip picture and all',
                    self.mirror_circle_and_clip)
         self.check('a clip moved with a rectangle goes by the same displacement', self.move_clip_with_rectangle)
