@@ -30,7 +30,7 @@ URL = 'https://example.org/cards?id=42'
 # Canvas pixels at 100 %: the box as dragged, and its lower right corner after the stretch.
 BOX = ((60, 60), (200, 200))
 STRETCHED = (260, 260)
-EMPTY = (500, 400)           # a click there selects nothing
+EMPTY = (30, 330)            # a click there selects nothing, in sight at the window's first width
 
 
 def box_of(record):
