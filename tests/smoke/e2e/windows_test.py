@@ -48,20 +48,13 @@ class Test(EditingTest):
     def drop(self, path):
         """Drags `path` from a window of another program onto the middle of the workspace."""
         helper = os.path.join(os.path.dirname(os.path.abspath(sys.argv[2])), 'e2e_drag')
-        source = self.desk._spawn([helper, path], env=self.desk.env, stdout=subprocess.PIPE)
+        # Its own window on this desktop, whatever platform the tests themselves run on.
+        source = self.desk._spawn([helper, path], env=dict(self.desk.env, QT_QPA_PLATFORM='xcb'), stdout=subprocess.PIPE)
         words = desktop._read_line(source.stdout, 20, 'the drag source').split()
         assert words[0] == 'ready', words
         sx, sy, sw, sh = (int(v) for v in words[1:])
         wx, wy, ww, wh = self.app.rect(self.app.find('MDIClient'))
-        (ax, ay), (bx, by) = (sx + sw // 2, sy + sh // 2), (wx + ww // 2, wy + wh // 2)
-        # The source starts its drag at the first move and then takes the pointer: on a busy
-        # machine that takes a while, and a button released before it has the pointer is never
-        # seen by the drag. So the press moves a little and waits, and the release waits too.
-        args = ['mousemove', ax, ay, 'mousedown', 1, 'sleep', 0.1, 'mousemove', ax + 8, ay + 8, 'sleep', 1]
-        for i in range(1, 21):
-            args += ['mousemove', round(ax + (bx - ax) * i / 20), round(ay + (by - ay) * i / 20), 'sleep', 0.05]
-        args += ['sleep', 0.5, 'mouseup', 1]
-        self.desk.xdotool(*args)
+        self.app.drag((sx + sw // 2, sy + sh // 2), (wx + ww // 2, wy + wh // 2), steps=20)
         try:
             code = source.wait(20)
         except subprocess.TimeoutExpired:
