@@ -80,7 +80,7 @@ QUILLMARK_BENCH_SECTION(barcodes, "Barcodes: 30 QR codes at 300 dpi beside 30 fi
         });
         const double kept = bench::medianMs(5, [&] {
             sheet.fill(Qt::white);
-            render::renderDesignForOutput(sheet, design, mapping, nullptr, document::ScreenMetrics{96, 96}, {&caches, {}});
+            render::renderDesignForOutput(sheet, design, mapping, nullptr, document::ScreenMetrics{96, 96}, {}, {&caches, {}});
         });
         std::printf("  %-16s sheet %dx%d: %.1f ms encoding every code, %.1f ms with encodings kept\n",
                     codes ? "30 QR codes" : "30 rectangles", sheet.width(), sheet.height(), fresh, kept);
