@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Barcodes read back by real scanners: a design holding a QR code with a contact card, an
 EAN-13, a Code 128 and a Data Matrix is built, exported at 300 dpi and at screen resolution, and
-every code must decode to its data with zbarimg and dmtxread. Exits 77 (skipped) without them."""
-import json, os, shutil, struct, subprocess, sys, tempfile
+every code must decode to its data with zbarimg and dmtxread. Then a sheet of eight labels merged
+with a data file: each label's QR code holds its own record. Exits 77 (skipped) without them."""
+import json, os, shutil, struct, subprocess, sys, tempfile, zlib
 
 quillmark = sys.argv[1]
 zbarimg, dmtxread = shutil.which('zbarimg'), shutil.which('dmtxread')
@@ -37,6 +38,43 @@ def barcode_record(symbology, variant, data, box, stack):
     struct.pack_into('<iii', b, 128, symbology, 0, 0xFFFFFF)
     struct.pack_into('<BBBBBB', b, 140, variant, 1, 1, 0, 0, 1)
     return {'recordClass': 0, 'kind': 1006000, 'text': data, 'block': b.hex()}
+
+def grey_png(path):
+    """The rows of an 8-bit RGB or RGBA PNG as grey bytes (the green channel), for cutting up."""
+    data = open(path, 'rb').read()
+    pos, idat = 8, b''
+    while pos < len(data):
+        size, kind = struct.unpack('>I4s', data[pos:pos + 8])
+        chunk = data[pos + 8:pos + 8 + size]
+        pos += 12 + size
+        if kind == b'IHDR':
+            width, height, depth, colour = struct.unpack('>IIBB', chunk[:10])
+            assert depth == 8 and colour in (2, 6), (depth, colour)
+        elif kind == b'IDAT':
+            idat += chunk
+    bpp = 3 if colour == 2 else 4
+    raw, stride = zlib.decompress(idat), width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        start = y * (stride + 1)
+        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
+        for x in range(stride):
+            a = line[x - bpp] if x >= bpp else 0
+            b = prev[x]
+            c = prev[x - bpp] if x >= bpp else 0
+            if kind == 1:
+                line[x] = (line[x] + a) & 255
+            elif kind == 2:
+                line[x] = (line[x] + b) & 255
+            elif kind == 3:
+                line[x] = (line[x] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[x] = (line[x] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append(bytes(line[1::bpp]))
+        prev = line
+    return width, height, rows
 
 run('--new', '-o', 'new.qlmk')
 design = json.loads(run('--dump', 'new.qlmk'))
@@ -85,9 +123,46 @@ if pdftoppm:
     for sym, var, data, box, expected in CODES:
         if expected and expected not in found:
             failures.append(f'vector PDF: zbarimg did not read {expected[:40]!r}')
+# A merge: one QR code holding "${Code}" on a sheet of eight labels, ten records, so two sheets,
+# every label with its own record and none repeated or lost.
+run('--new', '--stock', 'APLI 1999', '-o', 'labels.qlmk')
+design = json.loads(run('--dump', 'labels.qlmk'))
+header = bytes.fromhex(design['records'][0]['block'])
+left, top = struct.unpack_from('<2i', header, 16)
+MM = 96 / 25.4  # what the doubles of a record hold per canvas unit at 96 dpi
+qr = barcode_record(58, 0, '${Code}', (0, 0, 0, 0), 1)
+block = bytearray.fromhex(qr['block'])
+struct.pack_into('<dddd', block, 72, *((v + d) * MM for v, d in
+                                       ((left, 40), (top, 20), (left, 240), (top, 220))))
+qr['block'] = block.hex()
+design['records'].append(qr)
+with open(os.path.join(work, 'labels.json'), 'w') as f:
+    json.dump(design, f)
+run('--build', 'labels.json', '-o', 'merged.qlmk')
+records = [f'REC-{n:02}-{"abcdefghij"[n - 1] * n}' for n in range(1, 11)]
+with open(os.path.join(work, 'codes.csv'), 'w') as f:
+    f.write('Code\n' + ''.join(r + '\n' for r in records))
+# The scanner passes over some codes among many on a large page, so each label's share of the
+# sheet (two columns, four rows) is read on its own, in the order the merge fills them.
+for dpi in (300, 96):
+    run('--export', f'merged{dpi}.png', 'merged.qlmk', '--merge', 'codes.csv', '--dpi-sheet', str(dpi))
+    read = []
+    for sheet in (1, 2):
+        width, height, rows = grey_png(os.path.join(work, f'merged{dpi}-{sheet:03}.png'))
+        for cell in range(8):
+            x0, y0 = cell % 2 * width // 2, cell // 2 * height // 4
+            pgm = os.path.join(work, 'cell.pgm')
+            with open(pgm, 'wb') as f:
+                f.write(b'P5\n%d %d\n255\n' % (width // 2, height // 4))
+                f.write(b''.join(r[x0:x0 + width // 2] for r in rows[y0:y0 + height // 4]))
+            out = subprocess.run([zbarimg, '--quiet', '--raw', pgm], capture_output=True)
+            read += out.stdout.decode('utf-8', 'replace').split()
+    if read != records:
+        failures.append(f'merged sheets at {dpi} dpi read {read}')
+
 if failures:
     print('\n'.join(failures))
     print('kept in', work)
     sys.exit(1)
 shutil.rmtree(work)
-print('every code decoded at 300 and 96 dpi')
+print('every code decoded at 300 and 96 dpi, the merged ones each with its own record')
