@@ -7,7 +7,8 @@ a data file of 25 names with Merge > Choose Data File..., types "${Name} #${#:00
 text and steps the record navigator: its label says "2 / 25" and the canvas changes where the
 text lies; the switch shows the tokens again. Exports a PDF with File > Export > Exact: 3 pages,
 each label with its own name and number (read back with `pdftotext`). Then Merge > Options...
-starts at label 6: the first page holds records 1 to 5 only, the third ends with record 25.
+starts at label 6 and File > Print... prints to a PDF file through the print dialog: the first page
+holds records 1 to 5 only, the third ends with record 25.
 Exits 77 (skipped) when a tool is missing.
 """
 
@@ -46,7 +47,7 @@ class Test(EditingTest):
         self.check('a data file of 25 names is chosen and the navigator shows 1 / 25', self.choose_data)
         self.check('a text with a field and a counter; stepping the navigator changes the canvas', self.step)
         self.check('exported: a PDF page per sheet, every label with its name and number', self.export_all)
-        self.check('starting at label 6 moves the labels on', self.start_at_six)
+        self.check('starting at label 6 moves the labels on, printed to a PDF file', self.start_at_six)
         self.still_running()
 
     def prepare_design(self):
@@ -117,6 +118,22 @@ class Test(EditingTest):
                          if line.startswith('Pages:')))
         return path, pages
 
+    def print_pdf(self, name):
+        """File > Print...: the print-area window's Print, then the print dialog to a PDF file."""
+        self.choose('File', 'Print...')
+        self.app.click_widget(self.app.find(name='Print', role='push button', timeout=10))
+        box = self.app.find(name='Output file:', role='text', timeout=20)
+        path = os.path.join(self.folder, name)
+        self.app.click_widget(box)
+        self.desk.xdotool('key', 'ctrl+a')
+        self.desk.xdotool('type', '--delay', 20, path)
+        self.app.click_widget(self.app.find(name='Print', role='push button', timeout=5))
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the printed {name}')
+        time.sleep(1)
+        pages = int(next(line.split()[1] for line in offscreen('pdfinfo', path).splitlines()
+                         if line.startswith('Pages:')))
+        return path, pages
+
     @staticmethod
     def page_text(path, page):
         return ' '.join(offscreen('pdftotext', '-f', str(page), '-l', str(page), path, '-').split())
@@ -137,7 +154,7 @@ class Test(EditingTest):
         self.desk.xdotool('type', '6')
         self.app.click_widget(self.app.find('mergeOptionsOk'))
         time.sleep(0.5)
-        path, pages = self.export_pdf('from6.pdf')
+        path, pages = self.print_pdf('from6.pdf')
         # 5 labels on the first sheet, then 10 and 10.
         assert pages == 3, f'{pages} pages'
         first = self.page_text(path, 1)
