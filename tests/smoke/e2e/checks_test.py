@@ -41,12 +41,7 @@ class Test(EditingTest):
 
     # --- helpers ----------------------------------------------------------------------------
     def open_page_setup(self):
-        entries = self.app.open_menu('File')
-        item = entries['Page Setup']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Page Setup menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'd'))
+        self.menu_entry('File', 'Page Setup', 'd')      # the design's own page setup
         self.app.find('TPage')
         # A design with a design type opens on its form: back to the list of types.
         back = self.app.find_all('Back', role='push button')

@@ -148,6 +148,42 @@ class Test:
     def click(self, item, modifiers=()):
         self.app.click(*self.on_screen(edge_point(item)), modifiers)
 
+    def menu_entry(self, title, submenu, caption):
+        """An entry of a menu's submenu, such as File > Export > Exact."""
+        entries = self.app.open_menu(title)
+        item = entries[submenu]
+        self.app.click_widget(item)
+        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
+        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, f'the {submenu} menu')
+        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == caption))
+
+    def export_exact(self, path):
+        """File > Export > Exact, the name typed into the save dialog; returns once the file is there."""
+        self.menu_entry('File', 'Export', 'Exact')
+        box = self.app.find(name='File name:', role='text', timeout=10)
+        self.app.click_widget(box)
+        self.desk.xdotool('key', 'ctrl+a')
+        self.desk.xdotool('type', '--delay', 30, path)
+        self.desk.xdotool('key', 'Return')
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the exported {os.path.basename(path)}')
+        time.sleep(0.5)
+
+    def print_dialog_to_file(self, path):
+        """The print dialog, open or opening: the PDF file printer, `path`, Print; returns once the
+        file is there."""
+        dialog = self.app.find(name='Print', role='dialog', timeout=15)
+        printers = self.app.find(role='combo box', root=dialog)
+        if printers.get_name() != 'Print to File (PDF)':
+            self.app.click_widget(printers)
+            self.app.click_widget(self.app.find(name='Print to File (PDF)', timeout=5))
+        output = self.app.find(name='Output file:', role='text', root=dialog, timeout=5)
+        self.app.click_widget(output)
+        self.desk.xdotool('key', 'ctrl+a', 'BackSpace')
+        self.desk.xdotool('type', '--delay', 30, path)
+        self.app.click_widget(self.app.find(name='Print', role='push button', root=dialog))
+        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the printed {os.path.basename(path)}')
+        time.sleep(0.5)
+
     # --- the checks -------------------------------------------------------------------------
     def check(self, title, body):
         started = time.monotonic()

@@ -100,39 +100,22 @@ class Test(EditingTest):
         wait_until(lambda: self.text_area() == second, 5, 'the canvas showing record 2 again')
 
     def export_pdf(self, name):
-        entries = self.app.open_menu('File')
-        item = entries['Export']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
-        box = self.app.find(name='File name:', role='text', timeout=10)
-        self.app.click_widget(box)
         path = os.path.join(self.folder, name)
-        self.desk.xdotool('key', 'ctrl+a')
-        self.desk.xdotool('type', '--delay', 20, path)
-        self.desk.xdotool('key', 'Return')
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the exported {name}')
-        time.sleep(1)
-        pages = int(next(line.split()[1] for line in offscreen('pdfinfo', path).splitlines()
-                         if line.startswith('Pages:')))
-        return path, pages
+        self.export_exact(path)
+        return path, self.pages(path)
 
     def print_pdf(self, name):
         """File > Print...: the print-area window's Print, then the print dialog to a PDF file."""
         self.choose('File', 'Print...')
-        self.app.click_widget(self.app.find(name='Print', role='push button', timeout=10))
-        box = self.app.find(name='Output file:', role='text', timeout=20)
+        self.app.click_widget(self.app.find('Image1', 'Print', timeout=10))
         path = os.path.join(self.folder, name)
-        self.app.click_widget(box)
-        self.desk.xdotool('key', 'ctrl+a')
-        self.desk.xdotool('type', '--delay', 20, path)
-        self.app.click_widget(self.app.find(name='Print', role='push button', timeout=5))
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the printed {name}')
-        time.sleep(1)
-        pages = int(next(line.split()[1] for line in offscreen('pdfinfo', path).splitlines()
-                         if line.startswith('Pages:')))
-        return path, pages
+        self.print_dialog_to_file(path)
+        return path, self.pages(path)
+
+    @staticmethod
+    def pages(path):
+        return int(next(line.split()[1] for line in offscreen('pdfinfo', path).splitlines()
+                        if line.startswith('Pages:')))
 
     @staticmethod
     def page_text(path, page):

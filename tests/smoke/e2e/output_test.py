@@ -117,13 +117,7 @@ class Test(EditingTest):
         self.still_running()
 
     def page_setup(self):
-        entries = self.app.open_menu('File')
-        item = entries['Page Setup']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Page Setup menu')
-        current = next(e for e in self.app.children(popup) if e.get_name() == 'd')
-        self.app.click_widget(current)
+        self.menu_entry('File', 'Page Setup', 'd')      # the design's own page setup
         self.app.click_widget(self.app.find(name='Business Cards', role='push button'))
         self.app.click_widget(self.app.find('unitsBox'))
         self.app.click_widget(self.app.find(name='Millimeters'))
@@ -178,19 +172,8 @@ class Test(EditingTest):
         # The preview's window lies over the main window's menus.
         self.app.click_widget(self.app.find(name='Cancel', role='push button'))
         wait_until(lambda: not self.app.find_all('exportButton'), 10, 'the preview closed')
-        entries = self.app.open_menu('File')
-        item = entries['Export']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
-        name = self.app.find(name='File name:', role='text', timeout=10)
-        self.app.click_widget(name)
         path = os.path.join(self.folder, 'cards.pdf')
-        self.desk.xdotool('type', '--delay', 30, path)
-        self.desk.xdotool('key', 'Return')
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
-        time.sleep(0.5)
+        self.export_exact(path)
         images = subprocess.run(['pdfimages', '-list', path], capture_output=True, text=True, check=True).stdout
         assert len(images.splitlines()) == 2, f'the PDF holds pictures:\n{images}'
         subprocess.run(['pdftoppm', '-r', '30', '-singlefile', path, os.path.join(self.folder, 'cards')], check=True)

@@ -53,14 +53,6 @@ class Test(EditingTest):
         self.still_running()
 
     # --- helpers ----------------------------------------------------------------------------
-    def menu_entry(self, title, submenu, caption):
-        entries = self.app.open_menu(title)
-        item = entries[submenu]
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, f'the {submenu} menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == caption))
-
     def type_into(self, text):
         """Typed into whichever window has the keyboard (a dialog's box clicked before)."""
         self.desk.xdotool('type', '--delay', 40, text)
@@ -87,26 +79,12 @@ class Test(EditingTest):
         # The host window's action button, captioned "Print" here.
         self.app.click_widget(self.app.find('Image1', 'Print'))
         path = os.path.join(self.folder, name)
-        dialog = self.app.find(name='Print', role='dialog', timeout=15)
-        printers = self.app.find(role='combo box', root=dialog)
-        if printers.get_name() != 'Print to File (PDF)':
-            self.app.click_widget(printers)
-            self.app.click_widget(self.app.find(name='Print to File (PDF)', timeout=5))
-        output = self.app.find(name='Output file:', role='text', root=dialog, timeout=5)
-        self.replace_text(output, path)
-        self.app.click_widget(self.app.find(name='Print', role='push button', root=dialog))
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, f'the printed {name}')
-        time.sleep(0.5)
+        self.print_dialog_to_file(path)
         return path
 
     # --- the checks -------------------------------------------------------------------------
     def choose_stock(self):
-        entries = self.app.open_menu('File')
-        item = entries['Page Setup']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Page Setup menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'd'))
+        self.menu_entry('File', 'Page Setup', 'd')      # the design's own page setup
         # The form with the "Stock" box follows the choice of a design type.
         self.app.click_widget(self.app.find(name='Business Cards', role='push button'))
         self.app.click_widget(self.app.find('stockBox', 'Stock'))
@@ -171,14 +149,8 @@ class Test(EditingTest):
         assert abs((b - a) - want) <= 1.5, f'the drawing starts at column {a}, then at {b}: want {want:.1f} further right'
 
     def exported_marks(self):
-        self.menu_entry('File', 'Export', 'Exact')
-        name = self.app.find(name='File name:', role='text', timeout=10)
-        self.app.click_widget(name)
         path = os.path.join(self.folder, 'sheet.pdf')
-        self.type_into(path)
-        self.desk.xdotool('key', 'Return')
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
-        time.sleep(0.5)
+        self.export_exact(path)
         width, height, pixel = self.rasterised(path)
         left = round(MARGIN_IN[0] * RASTER_DPI)
         top = round(MARGIN_IN[1] * RASTER_DPI)

@@ -128,19 +128,8 @@ class Test(PicturesTest):
         self.app.type_text(TEXT)
         self.app.click_widget(self.app.find('bmenu9'))      # the pointer ends the typing
         self.save_and_read()
-        entries = self.app.open_menu('File')
-        item = entries['Export']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
-        name = self.app.find(name='File name:', role='text', timeout=10)
-        self.app.click_widget(name)
         path = os.path.join(self.folder, 'logo.pdf')
-        self.desk.xdotool('type', '--delay', 30, path)
-        self.desk.xdotool('key', 'Return')
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
-        time.sleep(0.5)
+        self.export_exact(path)
 
         def run(*argv):
             return subprocess.run(argv, capture_output=True, text=True, check=True, timeout=60,
