@@ -1,4 +1,5 @@
 #include "document/MergeRecord.h"
+#include "document/SettingsRecord.h"
 
 #include "document/itemList.h"
 
@@ -54,10 +55,7 @@ QString mergeSettingsProblem(const MergeSettings& s)
 
 const itemRec_t* findMergeRecord(const itemList_t& design)
 {
-    for (const itemRec_t& r : design)
-        if (isMergeRecord(r))
-            return &r;
-    return nullptr;
+    return findFirstRecord(design, isMergeRecord);
 }
 
 std::optional<MergeSettings> readMergeRecord(const itemRec_t& record)
@@ -94,18 +92,7 @@ bool setDesignMerge(itemList_t& design, const MergeSettings& s)
 {
     if (!mergeSettingsProblem(s).isEmpty())
         return false;
-    itemRec_t* r = const_cast<itemRec_t*>(findMergeRecord(design));
-    if (!r) {
-        r = design.appendBlank();
-        r->setRecordClass(recordClass::kMerge);
-    }
-    // The whole block afresh: nothing of earlier settings (or of a damaged record) stays.
-    std::memset(r->block, 0, kBlockSize);
-    mergeBlock_t& b = r->merge;
-    b.recordClass = recordClass::kMerge;
-    b.kind = kind::kMerge;
-    b.windowId = -1;
-    b.signature = kSignature;
+    mergeBlock_t& b = freshSettingsRecord(design, isMergeRecord, recordClass::kMerge, kind::kMerge).merge;
     b.mergeVersion = kMergeVersion;
     b.firstRecord = s.firstRecord;
     b.lastRecord = s.lastRecord;
@@ -119,26 +106,12 @@ bool setDesignMerge(itemList_t& design, const MergeSettings& s)
     const std::size_t head = std::min<std::size_t>(std::size_t(path.size()), kHeadBytes);
     std::memcpy(b.pathHead, path.constData(), head);
     std::memcpy(b.pathTail, path.constData() + head, std::size_t(path.size()) - head);
-    // The block was written behind the setters' back.
-    design.invalidateCaches();
-    // One record per design: any further ones (a hand-built file) go.
-    for (itemRec_t* other = r->next; other;) {
-        itemRec_t* next = other->next;
-        if (isMergeRecord(*other))
-            design.remove(other);
-        other = next;
-    }
     return true;
 }
 
 void removeDesignMerge(itemList_t& design)
 {
-    for (itemRec_t* r = design.first; r;) {
-        itemRec_t* next = r->next;
-        if (isMergeRecord(*r))
-            design.remove(r);
-        r = next;
-    }
+    removeRecords(design, isMergeRecord);
 }
 
 } // namespace quillmark::document

@@ -1,11 +1,11 @@
 #include "document/PrintMarks.h"
+#include "document/SettingsRecord.h"
 
 #include "document/Geometry.h"
 #include "document/itemList.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace quillmark::document {
 
@@ -56,42 +56,14 @@ bool setDesignPrintMarks(itemList_t& design, const PrintMarks& wanted)
 {
     const std::int32_t bleedUm = std::isfinite(wanted.bleedMm) ? std::clamp(roundToInt(wanted.bleedMm * 1000), 0, kMaxBleedUm) : 0;
     const PrintMarks marks{wanted.cropMarks, bleedUm / 1000.0};
-    itemRec_t* r = findMarksRecord(design.first);
-    if (marks.isNone()) {
-        if (!r)
-            return false;
-        for (itemRec_t* at = r; at;) {
-            itemRec_t* next = at->next;
-            if (isMarksRecord(*at))
-                design.remove(at);
-            at = next;
-        }
-        return true;
-    }
-    if (r && readMarks(*r) == marks)
+    if (marks.isNone())
+        return removeRecords(design, isMarksRecord);
+    if (const itemRec_t* r = findMarksRecord(design.first); r && readMarks(*r) == marks)
         return false;
-    if (!r) {
-        r = design.appendBlank();
-        r->setRecordClass(recordClass::kPrintMarks);
-    }
-    // The whole block afresh: nothing of a damaged record stays.
-    std::memset(r->block, 0, kBlockSize);
-    printMarksBlock_t& b = r->marks;
-    b.recordClass = recordClass::kPrintMarks;
-    b.kind = kind::kPrintMarks;
-    b.windowId = -1;
-    b.signature = kSignature;
+    printMarksBlock_t& b = freshSettingsRecord(design, isMarksRecord, recordClass::kPrintMarks, kind::kPrintMarks).marks;
     b.marksVersion = kMarksVersion;
     b.cropMarks = marks.cropMarks ? 1 : 0;
     b.bleedUm = bleedUm;
-    // The block was written behind the setters' back.
-    design.invalidateCaches();
-    for (itemRec_t* other = r->next; other;) {
-        itemRec_t* next = other->next;
-        if (isMarksRecord(*other))
-            design.remove(other);
-        other = next;
-    }
     return true;
 }
 

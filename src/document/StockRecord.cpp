@@ -1,4 +1,5 @@
 #include "document/StockRecord.h"
+#include "document/SettingsRecord.h"
 
 #include "document/Geometry.h"
 #include "document/itemList.h"
@@ -89,10 +90,7 @@ QString stockRecordProblem(const StockRecord& s)
 
 const itemRec_t* findStockRecord(const itemList_t& design)
 {
-    for (const itemRec_t& r : design)
-        if (isStockRecord(r))
-            return &r;
-    return nullptr;
+    return findFirstRecord(design, isStockRecord);
 }
 
 const itemRec_t* stockRecordBeside(const itemRec_t& header)
@@ -163,18 +161,7 @@ bool setDesignStock(itemList_t& design, const StockRecord& s)
 {
     if (!stockRecordProblem(s).isEmpty())
         return false;
-    itemRec_t* r = const_cast<itemRec_t*>(findStockRecord(design));
-    if (!r) {
-        r = design.appendBlank();
-        r->setRecordClass(recordClass::kStock);
-    }
-    // The whole block afresh: nothing of an earlier stock (or of a damaged record) stays.
-    std::memset(r->block, 0, kBlockSize);
-    stockBlock_t& b = r->stock;
-    b.recordClass = recordClass::kStock;
-    b.kind = kind::kStock;
-    b.windowId = -1;
-    b.signature = kSignature;
+    stockBlock_t& b = freshSettingsRecord(design, isStockRecord, recordClass::kStock, kind::kStock).stock;
     b.stockVersion = kStockVersion;
     b.labelShape = std::int32_t(s.shape);
     b.labelWidthUm = toUm(s.widthMm);
@@ -196,26 +183,12 @@ bool setDesignStock(itemList_t& design, const StockRecord& s)
     b.extraLayoutCount = static_cast<std::uint8_t>(s.extraLayouts.size());
     for (std::size_t i = 0; i < s.extraLayouts.size(); ++i)
         b.extraLayouts[i] = layout(s.extraLayouts[i]);
-    // The block was written behind the setters' back.
-    design.invalidateCaches();
-    // One record per design: any further ones (a hand-built file) go.
-    for (itemRec_t* other = r->next; other;) {
-        itemRec_t* next = other->next;
-        if (isStockRecord(*other))
-            design.remove(other);
-        other = next;
-    }
     return true;
 }
 
 void removeDesignStock(itemList_t& design)
 {
-    for (itemRec_t* r = design.first; r;) {
-        itemRec_t* next = r->next;
-        if (isStockRecord(*r))
-            design.remove(r);
-        r = next;
-    }
+    removeRecords(design, isStockRecord);
 }
 
 } // namespace quillmark::document

@@ -10,13 +10,45 @@
 #include <QPen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <functional>
 #include <utility>
 #include <vector>
 
 namespace quillmark::output {
 
 namespace {
+
+// The items drawn so far against the items a sheet draws, for the progress callback.
+class ItemProgress
+{
+public:
+    ItemProgress(const SheetProgress& progress, std::int64_t total)
+        : m_progress(progress), m_total(std::max<std::int64_t>(1, total))
+    {
+    }
+
+    bool report() const
+    {
+        return !m_progress || m_progress(static_cast<std::int32_t>(std::min<std::int64_t>(m_done, INT32_MAX)),
+                                          static_cast<std::int32_t>(std::min<std::int64_t>(m_total, INT32_MAX)));
+    }
+    // Called before each item. Asking after every item would let a progress dialog cost more
+    // than the drawing.
+    bool step() { return m_done++ % 32 != 0 || report(); }
+    std::function<bool()> keepGoing() { return [this] { return step(); }; }
+    bool finish()
+    {
+        m_done = m_total;
+        return report();
+    }
+
+private:
+    const SheetProgress& m_progress;
+    std::int64_t m_total;
+    std::int64_t m_done = 0;
+};
 
 // Every card of a card design but the first, in the order the sheet picture copies them (columns
 // outer, rows inner), so that overlapping bleeds end alike: visit(shift from the first card,
@@ -149,18 +181,8 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     };
 
     const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
-    const std::int64_t total = std::max<std::int64_t>(1, items * (1 + copies));
-    std::int64_t done = 0;
-    const auto report = [&]() {
-        return !progress || progress(static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)),
-                                     static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
-    };
-    const auto keepGoing = [&]() {
-        // Asking after every item would let a progress dialog cost more than the drawing.
-        if (done++ % 32 != 0)
-            return true;
-        return report();
-    };
+    ItemProgress counted(progress, items * (1 + copies));
+    const std::function<bool()> keepGoing = counted.keepGoing();
 
     // Pictures are kept only while the design is to be drawn again.
     m_output->keepPictures(paintedAgain || copies > 0);
@@ -217,8 +239,7 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     m_output->keepPictures(paintedAgain);
     if (!finished)
         return PaintOutcome::Cancelled;
-    done = total;
-    return report() ? PaintOutcome::Done : PaintOutcome::Cancelled;
+    return counted.finish() ? PaintOutcome::Done : PaintOutcome::Cancelled;
 }
 
 PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& progress, bool paintedAgain)
@@ -262,17 +283,8 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
     for (const Place& p : places)
         drawn += p.standIns && !p.area.isEmpty();
     const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
-    const std::int64_t total = std::max<std::int64_t>(1, items * drawn);
-    std::int64_t done = 0;
-    const auto report = [&]() {
-        return !progress || progress(static_cast<std::int32_t>(std::min<std::int64_t>(done, INT32_MAX)),
-                                     static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)));
-    };
-    const auto keepGoing = [&]() {
-        if (done++ % 32 != 0)
-            return true;
-        return report();
-    };
+    ItemProgress counted(progress, items * drawn);
+    const std::function<bool()> keepGoing = counted.keepGoing();
 
     // The edges a bleed continues are the design's: what reaches a card's edge is its background,
     // which no label fills in differently.
@@ -320,8 +332,7 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
     m_output->keepPictures(paintedAgain);
     if (!finished)
         return PaintOutcome::Cancelled;
-    done = total;
-    return report() ? PaintOutcome::Done : PaintOutcome::Cancelled;
+    return counted.finish() ? PaintOutcome::Done : PaintOutcome::Cancelled;
 }
 
 } // namespace quillmark::output

@@ -155,7 +155,9 @@ class Test:
         self.app.click_widget(item)
         popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
         wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, f'the {submenu} menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == caption))
+        chosen = next((e for e in self.app.children(popup) if e.get_name().replace('&', '') == caption), None)
+        assert chosen is not None, f'no {caption!r} in {title} > {submenu}'
+        self.app.click_widget(chosen)
 
     def export_exact(self, path):
         """File > Export > Exact, the name typed into the save dialog; returns once the file is there."""

@@ -58,19 +58,9 @@ class Test(EditingTest):
         self.app.key('ctrl+z')
         self.drawn_at((0, 0))
 
-    def choose_in_submenu(self, title, submenu, caption):
-        entries = self.app.open_menu(title)
-        item = entries[submenu]
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, f'the {submenu} menu')
-        chosen = next((e for e in self.app.children(popup) if e.get_name().replace('&', '') == caption), None)
-        assert chosen is not None, f'no {caption!r} in {title} > {submenu}'
-        self.app.click_widget(chosen)
-
     def snapped_rectangle(self):
-        self.choose_in_submenu('Tools', 'Grid', 'Both')
-        self.choose_in_submenu('Tools', 'Snap', 'Both')
+        self.menu_entry('Tools', 'Grid', 'Both')
+        self.menu_entry('Tools', 'Snap', 'Both')
         self.choose('Insert', 'Rectangle')
         for p in DRAWN:
             self.app.click(*self.on_screen(p))

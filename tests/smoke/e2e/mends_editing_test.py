@@ -127,8 +127,8 @@ class Test(GroupsTest):
             f'want the click at {PASTE_AT}'
 
     def snapped_drop(self):
-        self.choose_in_submenu('Tools', 'Grid', 'Both')
-        self.choose_in_submenu('Tools', 'Snap', 'Both')
+        self.menu_entry('Tools', 'Grid', 'Both')
+        self.menu_entry('Tools', 'Snap', 'Both')
         self.app.click(*self.on_screen(top_edge(S)))
         self.look(lambda s, at: self.handle_at(s, *at(middle(S))), 'the centre handle of the rectangle')
         self.app.drag(self.on_screen(middle(S)), self.on_screen(DROP_AT))
