@@ -58,7 +58,7 @@ public:
     // The recovery window closed: what is left in it is offered again at the next start.
     void recoveryWindowClosed();
 
-    // Takes the copy of `window` now (tests and the benchmark's counterpart in the window).
+    // Takes the copy of `window` now, as its timers do when they fire (tests skip the wait).
     void writeNow(TSandbox& window);
     // The file the copy of `window` is written to, empty when it has none.
     QString copyPath(TSandbox& window) const;

@@ -91,6 +91,10 @@ std::optional<RecoveryNote> decodeRecoveryNote(const QByteArray& bytes, QString*
     const QJsonValue time = o.value(QStringLiteral("time"));
     if (!original.isString() || !name.isString() || !time.isString())
         return fail(QStringLiteral("\"original\", \"name\" and \"time\" must be texts"));
+    // Save goes where the note points: only to a file named in full, never one found from
+    // wherever the program happens to run.
+    if (!original.toString().isEmpty() && !QDir::isAbsolutePath(original.toString()))
+        return fail(QStringLiteral("the original \"%1\" is not a full path").arg(original.toString().left(256)));
     RecoveryNote note;
     note.originalPath = original.toString();
     note.name = name.toString();

@@ -198,6 +198,7 @@ TEST(RecoveryStore, ANoteThatCannotBeUsedIsNamedAndTheCopyStillOffered)
         {"a JSON array", "[1, 2]", true},
         {"a time that is no time", R"({"original": "", "name": "d", "time": "yesterday"})", true},
         {"a name that is a number", R"({"original": "", "name": 5, "time": "2024-05-06T07:08:09Z"})", true},
+        {"an original named in part", R"({"original": "d.qlmk", "name": "d", "time": "2024-05-06T07:08:09Z"})", true},
         {"far too long", QByteArray(200 * 1024, ' '), true},
         {"missing", QByteArray(), false},
     };
