@@ -3,6 +3,7 @@
 
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
+#include "document/RecoveryStore.h"
 
 #include <QTemporaryDir>
 
@@ -263,4 +264,52 @@ QUILLMARK_BENCH_SECTION(document, "document")
                 " (linear: x10)\n",
                 medianRatio(large.write, small.write), medianRatio(large.read, small.read),
                 medianRatio(large.freshRead, small.freshRead));
+}
+
+// A recovery copy of a 10,000-item design beside a plain save of it. The window's thread pays
+// for encoding the design and queueing the bytes; the store's worker writes the note and the copy,
+// each through QSaveFile as a save writes, while the window goes on.
+QUILLMARK_BENCH_SECTION(recovery, "recovery")
+{
+    constexpr int kRounds = 12;
+    constexpr int kItems = 10000;
+    QTemporaryDir folder;
+    itemList_t design;
+    makeDesign(design, kItems);
+    const QString savePath = folder.path() + QStringLiteral("/design.qlmk");
+    RecoveryStore store(folder.path() + QStringLiteral("/recovery"));
+    if (!store.open()) {
+        std::printf("the recovery folder cannot be made in %s\n", qPrintable(folder.path()));
+        return;
+    }
+    const RecoveryNote note{savePath, QStringLiteral("design"), QDateTime::currentDateTimeUtc()};
+    std::vector<double> save, window, encodeOnly, worker;
+    qsizetype bytes = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::function<void()> work[] = {
+            [&] { save.push_back(timeMs([&] { writeDesign(design, savePath); })); },
+            [&] {
+                QByteArray copy;
+                window.push_back(timeMs([&] {
+                    copy = RecoveryStore::encode(design);
+                    store.write(1, copy, note);
+                }));
+                bytes = copy.size();
+                // What is left for the worker once the window's thread has gone back to the user.
+                worker.push_back(timeMs([&] { store.waitForWrites(); }));
+            },
+            [&] { encodeOnly.push_back(timeMs([&] { RecoveryStore::encode(design); })); },
+        };
+        for (std::size_t i = 0; i < std::size(work); ++i) {
+            ::sync();   // nothing dirty from the last write for this one's flush to take along
+            work[(i + std::size_t(round)) % std::size(work)]();
+        }
+    }
+    store.removeAll();
+    std::printf("medians of %d rounds, %d items (%.1f MiB)\n", kRounds, kItems, bytes / (1024.0 * 1024.0));
+    std::printf("  plain save (encode, write, flush, replace)   %7.1f ms\n", median(save));
+    std::printf("  recovery copy, window's thread (encode, queue) %5.1f ms   %.0f %% of the save"
+                "   (encode alone %.1f ms)\n",
+                median(window), 100.0 * median(window) / median(save), median(encodeOnly));
+    std::printf("  recovery copy, worker (note and copy written, flushed, replaced) %.1f ms\n", median(worker));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 #include <functional>
 
@@ -21,6 +23,8 @@ struct AppEnvironment
     // The number of the last failed registration step, 0 when all succeeded.
     std::function<std::int32_t()> registerFileType;
     std::function<void()> quit;
+    // The folder of the recovery copies; empty keeps none (tests of the windows).
+    QString recoveryFolder;
     // Where the stock catalogue reads from; the standard places when unset.
     std::function<stock::CatalogSources()> stockSources;
 };

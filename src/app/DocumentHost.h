@@ -39,6 +39,8 @@ public:
     // A double click chose a clip of the window's design (now its only selected item): the clip
     // editor is to open on it.
     virtual void clipEditorAsked(TSandbox& /*window*/) {}
+    // The window shows its design afresh after something happened to it (an edit, perhaps).
+    virtual void designTouched(TSandbox& /*window*/) {}
     // The window is being destroyed; its design is going with it.
     virtual void documentDestroyed(TSandbox* window, std::int32_t windowId) = 0;
 };

@@ -8,6 +8,7 @@
 #include "app/PictureInsertion.h"
 #include "app/ReadWarnings.h"
 #include "app/RecentFiles.h"
+#include "app/RecoveryCopies.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
@@ -70,27 +71,38 @@ void FileCommands::timer2Fired()
         openRequest(path);
     if (m_form.windows().sandboxes().isEmpty())
         newDesign();
+    // Over the new design: what an earlier run that ended badly left behind.
+    m_form.recovery().offerLeftOver();
 }
 
-TSandbox* FileCommands::openPath(const QString& path)
+TSandbox* FileCommands::openPath(const QString& path) { return openWindow(path, nullptr); }
+
+TSandbox* FileCommands::openRestored(const QString& originalPath, const QString& copyPath,
+                                     const std::function<ReadResult(itemList_t&)>& read)
+{
+    const Restoring restoring{copyPath, read};
+    return openWindow(originalPath, &restoring);
+}
+
+TSandbox* FileCommands::openWindow(const QString& path, const Restoring* restoring)
 {
     WindowList& windows = m_form.windows();
     settings::TParams& params = m_form.params();
     // A design that is open already comes forward: a second window on the same file would save
-    // over the changes made in the first.
-    if (!path.isEmpty() && !isPictureFile(path))
+    // over the changes made in the first. A copy of it is not restored beside it.
+    if (!path.isEmpty() && (restoring || !isPictureFile(path)))
         if (TSandbox* showing = windows.showingFile(path)) {
             windows.bringToFront(*showing);
-            return showing;
+            return restoring ? nullptr : showing;
         }
     const QList<TSandbox*> open = windows.sandboxes();
     const std::int32_t id = drawIdentifier(0, [&open](std::int32_t v) {
         return std::any_of(open.begin(), open.end(), [v](const TSandbox* w) { return w->windowId() == v; });
     });
 
-    // An untouched new design in the only window gives way to the file.
+    // An untouched new design in the only window gives way to the file (or the restored copy).
     TSandbox* window = nullptr;
-    if (open.size() == 1 && open.front()->design().untouched() && !path.isEmpty()) {
+    if (open.size() == 1 && open.front()->design().untouched() && (!path.isEmpty() || restoring)) {
         window = open.front();
         windows.removeEntry(window->windowId());
     } else {
@@ -105,8 +117,25 @@ TSandbox* FileCommands::openPath(const QString& path)
     bool loaded = false;
     bool newerVersion = false;
     std::optional<qint64> cutAt;
-    const bool picture = isPictureFile(path);
-    if (picture) {
+    const bool picture = !restoring && isPictureFile(path);
+    if (restoring) {
+        const ReadResult result = restoring->read(window->design());
+        if (result.ok()) {
+            window->designLoaded(id);
+            loaded = true;
+            if (result.cutShort)
+                cutAt = result.cutAt;
+        } else {
+            showMessage(&m_form, MessageKind::Error,
+                        QStringLiteral("Cannot read the recovery copy %1.\n%2").arg(restoring->copyPath, result.error->message),
+                        QMessageBox::Ok);
+        }
+        // The design as the copy kept it, not yet in its file: Save writes it where it came
+        // from, and closing asks first.
+        if (!loaded || path.isEmpty())
+            untitled();
+        window->design().setModified(1);
+    } else if (picture) {
         untitled();
         m_lastPicture = path;
     } else if (!path.isEmpty()) {
@@ -152,7 +181,8 @@ TSandbox* FileCommands::openPath(const QString& path)
     m_form.refreshCommands();
     window->paintProgressively();
     if (cutAt)
-        showMessage(&m_form, MessageKind::Warning, cutShortWarning(path, *cutAt), QMessageBox::Ok);
+        showMessage(&m_form, MessageKind::Warning, cutShortWarning(restoring ? restoring->copyPath : path, *cutAt),
+                    QMessageBox::Ok);
     if (newerVersion)
         showMessage(&m_form, MessageKind::Warning, QString::fromLatin1(kNewerVersionWarning), QMessageBox::Ok);
     if (picture)
@@ -289,6 +319,8 @@ bool FileCommands::writeTo(TSandbox& window, const QString& path)
                     QStringLiteral("Cannot save the file %1.\n%2").arg(path, error->message), QMessageBox::Ok);
         return false;
     }
+    // Only once the file holds the design does its recovery copy go.
+    m_form.recovery().saved(window);
     return true;
 }
 

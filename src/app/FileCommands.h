@@ -1,9 +1,12 @@
 #pragma once
 
+#include "document/DesignFile.h"
+
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class QAction;
@@ -33,6 +36,11 @@ public:
     // empty path, a new design. A design that is open already is brought to the front instead.
     // Returns the window it is in.
     TSandbox* openPath(const QString& path);
+    // A recovery copy opened as the design it keeps: `read` fills the window's list from the
+    // copy at `copyPath`; the design is shown modified under `originalPath` (untitled when that
+    // is empty). Null when the original is open already (it comes to the front instead).
+    TSandbox* openRestored(const QString& originalPath, const QString& copyPath,
+                           const std::function<document::ReadResult(document::itemList_t&)>& read);
     void newDesign();
     void openWithDialog();
     void reopen(int entry);          // 1..16
@@ -64,6 +72,13 @@ public:
     void setLastPicture(const QString& path) { m_lastPicture = path; }
 
 private:
+    struct Restoring
+    {
+        QString copyPath;
+        std::function<document::ReadResult(document::itemList_t&)> read;
+    };
+
+    TSandbox* openWindow(const QString& path, const Restoring* restoring);
     void timer2Fired();
     void addRecent(const QString& path);
     void rebuildReopenMenu();

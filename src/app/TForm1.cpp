@@ -5,6 +5,7 @@
 #include "app/KeyRouter.h"
 #include "app/NextActionPanel.h"
 #include "app/OneShotTimer.h"
+#include "app/RecoveryCopies.h"
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
 #include "app/ToolSettingsOf.h"
@@ -95,6 +96,7 @@ TForm1::TForm1(AppEnvironment environment, QWidget* parent)
     m_clipboard = new ClipboardCommands(*this);
     m_gridMenus = new GridMenus(*this);
     m_arrange = new ArrangeCommands(*this);
+    m_recovery = new RecoveryCopies(*this, m_env.recoveryFolder);
     buildMenus();
     m_canvasMenu = new CanvasMenu(*this);
     buildTimers();
@@ -155,6 +157,8 @@ TForm1::~TForm1()
 
     settings::saveCustomLists(m_params, *m_env.store);
     settings::saveSettings(m_params, *m_env.store);
+    // A normal end: nothing of this run is left to recover.
+    m_recovery->quit();
 
     for (QMdiSubWindow* sub : m_mdi->subWindowList()) {
         if (auto* window = qobject_cast<TSandbox*>(sub->widget()))
@@ -631,11 +635,17 @@ void TForm1::documentDestroyed(TSandbox* window, std::int32_t windowId)
 {
     if (m_destroying)
         return;
+    m_recovery->closed(window);
     m_windows->windowDestroyed(window, windowId);
 }
 
+void TForm1::designTouched(TSandbox& window) { m_recovery->designTouched(window); }
+
+void TForm1::recoverySettingsChanged() { m_recovery->settingsChanged(); }
+
 void TForm1::commandsChanged(TSandbox& window)
 {
+    m_recovery->designTouched(window);
     if (&window != activeSandbox())
         return;
     showSelectionState();

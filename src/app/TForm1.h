@@ -44,6 +44,7 @@ namespace quillmark::app {
 class HostWindow;
 class KeyRouter;
 class NextActionPanel;
+class RecoveryCopies;
 class TProcs;
 
 // The main window: a multiple-document frame whose children are the document windows. It builds
@@ -80,6 +81,7 @@ public:
     void showHost(shell::HostId host, int code, int value, const QString& text) override;
     void customListsChanged() override { emit listsChanged(); }
     void lightDirectionChanged() override;
+    void recoverySettingsChanged() override;
     document::itemList_t* designById(std::int32_t windowId) override { return m_windows->designById(windowId); }
     render::SpeedOptions speedOptions(std::int32_t windowId) override { return m_windows->speedOptions(windowId); }
     void applySpeedOptions(std::int32_t windowId, const render::SpeedOptions& options) override
@@ -118,6 +120,7 @@ public:
     // --- DocumentHost ----------------------------------------------------------------------
     bool documentMayClose(TSandbox& window) override { return m_files->mayClose(window); }
     void documentDestroyed(TSandbox* window, std::int32_t windowId) override;
+    void designTouched(TSandbox& window) override;
     void zoomStepAsked(TSandbox& window, bool in) override;
     void commandsChanged(TSandbox& window) override;
     void gestureChanged(TSandbox& window) override;
@@ -139,6 +142,7 @@ public:
     ArrangeCommands& arrange() { return *m_arrange; }
     FirstTimeSetup& firstTimeSetup() { return *m_firstTimeSetup; }
     CanvasMenu& canvasMenu() { return *m_canvasMenu; }
+    RecoveryCopies& recovery() { return *m_recovery; }
 
     // --- pages ---------------------------------------------------------------------------------
     void switchPage(int page, bool onlyIfChanged, bool record) { m_pages->switchPage(page, onlyIfChanged, record); }
@@ -246,6 +250,7 @@ private:
     ArrangeCommands* m_arrange = nullptr;
     FirstTimeSetup* m_firstTimeSetup = nullptr;
     CanvasMenu* m_canvasMenu = nullptr;
+    RecoveryCopies* m_recovery = nullptr;
     // Made when first asked for, and read only when first searched.
     std::unique_ptr<stock::StockCatalog> m_stockCatalog;
 

@@ -187,7 +187,12 @@ void TSandbox::refreshTitle()
     showModified();
 }
 
-void TSandbox::showModified() { setWindowModified(design().header() && design().modified() != 0); }
+void TSandbox::showModified()
+{
+    setWindowModified(design().header() && design().modified() != 0);
+    if (m_setUp && !m_closing)
+        m_host.designTouched(*this);
+}
 
 void TSandbox::applyZoom(double zoom)
 {

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
 
@@ -39,6 +40,9 @@ int runWindows(QApplication& application, const QStringList& paths)
     environment.store = &store;
     environment.registerFileType = [] { return registerFileType(userRegistrationTarget()); };
     environment.quit = [] { QTimer::singleShot(0, qApp, &QCoreApplication::quit); };
+    // Never beside the user's files: a copy must not be taken for the design itself.
+    environment.recoveryFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/recovery");
 
     auto form = std::make_unique<TForm1>(environment);
     channel.windowTitles = [&form] { return form->windowTitles(); };

@@ -233,6 +233,7 @@ void itemList_t::takeRecords(itemList_t& other)
     std::swap(last, other.last);
     std::swap(m_size, other.m_size);
     std::swap(m_state, other.m_state);   // the records point at the state, not at the list
+    ++m_editCount;
 }
 
 itemRec_t* itemList_t::findByKind(std::int32_t kind) const
@@ -606,6 +607,8 @@ int itemList_t::modified() const
 
 void itemList_t::setModified(int value)
 {
+    if (value != 0)
+        ++m_editCount;
     if (itemRec_t* h = header())
         h->header.modified = static_cast<std::uint8_t>(value);
 }

@@ -126,6 +126,10 @@ public:
     int modified() const;
     void setModified(int value);
     bool untouched() const;
+    // Grows each time the design is marked modified, which every edit does (typing into a text
+    // included, which changes no record count), and when its records are replaced: whoever keeps
+    // something made from the design (a recovery copy) compares it to see whether that is stale.
+    std::uint64_t editCount() const { return m_editCount; }
 
     // After records were changed behind the setters' back.
     void invalidateCaches() { m_state->invalidateCaches(); }
@@ -163,6 +167,7 @@ private:
     itemRec_t* resolve(std::int32_t id, std::int32_t historyState) const;
 
     std::size_t m_size = 0;
+    std::uint64_t m_editCount = 0;
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
 };
 

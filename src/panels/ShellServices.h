@@ -90,6 +90,8 @@ public:
     // The light direction of the settings changed: every open design takes it and is repainted,
     // shortly after.
     virtual void lightDirectionChanged() = 0;
+    // The settings of the recovery copies changed.
+    virtual void recoverySettingsChanged() {}
 
     // Dialogs that belong to one design (grid and snap, speed) find it again by the identifier
     // in its header, because the window may have closed while they were open: the design is

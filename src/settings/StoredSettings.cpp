@@ -212,6 +212,8 @@ const std::vector<Value>& valueTable()
         t.push_back(integer("txplas", &TParams::txplas, 0, 255));
         t.push_back(integer("poplas", &TParams::poplas, 0, 255));
         t.push_back(integer("smartguides", &TParams::smartguides, 0, 1));
+        t.push_back(integer("recovery", &TParams::recovery, 0, 1));
+        t.push_back(integer("recoverymin", &TParams::recoverymin, kMinRecoveryMinutes, kMaxRecoveryMinutes));
 
         for (const char* axis : {"gridx", "gridy"}) {
             for (std::int32_t u = 1; u <= 3; ++u) {

@@ -78,6 +78,10 @@ struct shadowSetting_t
 
 inline constexpr int kHintCount = 42;
 inline constexpr int kReopenCount = 16;
+// The longest time between two recovery copies of a design that goes on being edited.
+inline constexpr std::int32_t kDefaultRecoveryMinutes = 3;
+inline constexpr std::int32_t kMinRecoveryMinutes = 1;
+inline constexpr std::int32_t kMaxRecoveryMinutes = 60;
 
 // The application's parameters: every setting the program remembers between runs, held in
 // memory while it runs. A new TParams holds the defaults; loadSettings() replaces them with what
@@ -145,6 +149,11 @@ struct TParams
 
     // Smart guides while items are moved or stretched: 1 on, 0 off.
     std::int32_t smartguides = 1;
+
+    // Recovery copies of designs with unsaved changes: 1 on, 0 off, and the longest time in
+    // minutes between two copies while the user goes on editing.
+    std::int32_t recovery = 1;
+    std::int32_t recoverymin = kDefaultRecoveryMinutes;
 
     // Files, folders and hints.
     std::array<QString, kReopenCount> reopen;

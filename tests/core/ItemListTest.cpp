@@ -49,6 +49,15 @@ TEST(NewDesign, HeaderThenGridAndUntouchedUntilAnItemIsAdded)
     design.append(kind::kLine);
     EXPECT_EQ(design.modified(), 1);
     EXPECT_FALSE(design.untouched());
+
+    // Each edit counts, also one that finds the design modified already (a character typed into
+    // a text changes no record count); a save does not. Recovery copies go stale by this count.
+    const std::uint64_t afterLine = design.editCount();
+    design.setModified(1);
+    EXPECT_GT(design.editCount(), afterLine);
+    const std::uint64_t edited = design.editCount();
+    design.setModified(0);
+    EXPECT_EQ(design.editCount(), edited);
 }
 
 TEST(NewDesign, GridCountsFollowTheCardAndSurviveBadSteps)

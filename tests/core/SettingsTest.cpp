@@ -52,7 +52,8 @@ std::map<QString, bool> expectedNames()
                           "tdir", "polycolor", "polyfill", "polytab", "polysides", "polyshape",
                           "polystate", "bpolyshape", "bpolystate", "picndx", "expndx", "pdfkind", "pdfpix", "clframe",
                           "clshadw", "frcolor", "shpict", "shtext", "shpoly", "lgtdir", "frplas",
-                          "liplas", "txplas", "poplas", "smartguides", "pspage", "setupdone", "ddeins"})
+                          "liplas", "txplas", "poplas", "smartguides", "recovery", "recoverymin", "pspage", "setupdone",
+                          "ddeins"})
         names[QString::fromLatin1(n)] = true;
     for (const char* n : {"hints", "lineWidth", "frwidth", "lineDirection", "lineOutline", "tfont",
                           "polywidth", "docdir", "expdir", "picidr"})
@@ -159,6 +160,7 @@ TEST(Settings, ValuesOutOfRangeOrOfTheWrongKindKeepTheirDefaults)
     const struct { const char* name; QVariant value; } ignored[] = {
         {"picndx", 10}, {"lgtdir", 4}, {"expndx", 5}, {"units", 4}, {"pspage", 12}, {"pgseta2", 0},
         {"pgsetb1", 3}, {"2pgsetd3", 2}, {"liplas", 256}, {"clframe", -1}, {"pdfkind", 0}, {"pdfpix", 65},
+        {"recoverymin", 0}, {"recovery", 2},
         {"tsize", QStringLiteral("abc")}, {"polysides", QStringLiteral("0x10")},
         {"tbold", QStringLiteral(" 700")}, {"tfont", 17}, {"gridx1", 5},
         {"docdir", QString(kMaxSettingText + 1, u'x')}, {"lineColor", QStringLiteral("4294967296")},

@@ -481,6 +481,29 @@ TEST_F(CustomizeTest, SpeedRepaintsOnlyWhenASwitchChanged)
     cancel();
 }
 
+TEST_F(CustomizeTest, SpeedKeepsTheProgramsRecoverySwitchAndInterval)
+{
+    start();
+    open("toolsSpeed", 64);
+    EXPECT_TRUE(control<QCheckBox>(QStringLiteral("keepRecovery"))->isChecked());
+    EXPECT_EQ(control<QSpinBox>(QStringLiteral("recoveryMinutes"))->value(), settings::kDefaultRecoveryMinutes);
+    check("keepRecovery", false);
+    EXPECT_FALSE(control<QSpinBox>(QStringLiteral("recoveryMinutes"))->isEnabled());
+    cancel();
+    EXPECT_EQ(params().recovery, 1);
+
+    open("toolsSpeed", 64);
+    check("keepRecovery", false);
+    control<QSpinBox>(QStringLiteral("recoveryMinutes"))->setValue(10);
+    save();
+    EXPECT_EQ(params().recovery, 0);
+    EXPECT_EQ(params().recoverymin, 10);
+    open("toolsSpeed", 64);
+    EXPECT_FALSE(control<QCheckBox>(QStringLiteral("keepRecovery"))->isChecked());
+    EXPECT_EQ(control<QSpinBox>(QStringLiteral("recoveryMinutes"))->value(), 10);
+    cancel();
+}
+
 TEST_F(CustomizeTest, ColorsKeepTheChosenColourAmongTheCustomOnes)
 {
     start();

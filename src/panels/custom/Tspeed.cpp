@@ -4,9 +4,12 @@
 #include "document/itemList.h"
 #include "panels/ShellServices.h"
 #include "render/PaintPipeline.h"
+#include "settings/TParams.h"
 
 #include <QCheckBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace quillmark::panels {
@@ -47,6 +50,36 @@ Tspeed::Tspeed(ShellServices& shell, QWidget* parent) : HostedPanel(parent), m_s
     nameControl(help, QStringLiteral("speedHelp"));
     help->setWordWrap(true);
     layout->addWidget(help);
+
+    // The recovery copies are the program's, not the window's: they follow every design.
+    const settings::TParams& params = shell.params();
+    m_recovery = new QCheckBox(QStringLiteral("Keep recovery copies of unsaved designs"), this);
+    nameControl(m_recovery, QStringLiteral("keepRecovery"));
+    m_recovery->setChecked(params.recovery != 0);
+    layout->addWidget(m_recovery);
+    auto* every = new QHBoxLayout;
+    auto* everyLabel = new QLabel(QStringLiteral("Take a copy at least every"), this);
+    m_recoveryMinutes = new QSpinBox(this);
+    nameControl(m_recoveryMinutes, QStringLiteral("recoveryMinutes"), QStringLiteral("Minutes between recovery copies"));
+    m_recoveryMinutes->setRange(settings::kMinRecoveryMinutes, settings::kMaxRecoveryMinutes);
+    m_recoveryMinutes->setSuffix(QStringLiteral(" min"));
+    m_recoveryMinutes->setValue(params.recoverymin);
+    m_recoveryMinutes->setEnabled(m_recovery->isChecked());
+    everyLabel->setBuddy(m_recoveryMinutes);
+    every->addSpacing(20);
+    every->addWidget(everyLabel);
+    every->addWidget(m_recoveryMinutes);
+    every->addStretch(1);
+    layout->addLayout(every);
+    connect(m_recovery, &QCheckBox::toggled, m_recoveryMinutes, &QWidget::setEnabled);
+    auto* recoveryHelp = new QLabel(QStringLiteral("A few seconds after you stop editing, and at least this often while "
+                                                   "you go on, the software keeps a copy of each design with unsaved "
+                                                   "changes. After a crash it offers the copies when it starts again."),
+                                    this);
+    nameControl(recoveryHelp, QStringLiteral("recoveryHelp"));
+    recoveryHelp->setWordWrap(true);
+    recoveryHelp->setIndent(20);
+    layout->addWidget(recoveryHelp);
     layout->addStretch(1);
 }
 
@@ -59,6 +92,14 @@ bool Tspeed::performAction()
     // A window that closed meanwhile is not found, and the options go nowhere.
     if (m_windowId >= 0)
         m_shell.applySpeedOptions(m_windowId, options);
+    settings::TParams& params = m_shell.params();
+    const std::int32_t recovery = m_recovery->isChecked() ? 1 : 0;
+    const std::int32_t minutes = m_recoveryMinutes->value();
+    if (recovery != params.recovery || minutes != params.recoverymin) {
+        params.recovery = recovery;
+        params.recoverymin = minutes;
+        m_shell.recoverySettingsChanged();
+    }
     return true;
 }
 
