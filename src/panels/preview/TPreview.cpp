@@ -164,7 +164,7 @@ void TPreview::render()
     };
     const output::PreviewPicture result = output::renderPreview(
         *design, m_shell.printSelection(m_windowId), &render::standardEffects(), onBand, kBandRows,
-        document::screenMetrics(), cards ? &*cards : nullptr);
+        document::screenMetrics(), cards ? &*cards : nullptr, m_shell.printSides(m_windowId));
     delete progress.data();
     if (!self)
         return;
