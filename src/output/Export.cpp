@@ -244,7 +244,8 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         pdf.sides = options.sides;
         return printToPdf(design, path, pdf);
     }
-    if (options.series || options.sides.sides != PrintedSides::Front)
+    // A design showing its back is drawn from copies, which show each side where it is wanted.
+    if (options.series || options.sides.sides != PrintedSides::Front || design.shownSide() != document::Side::Front)
         return exportSheets(design, path, options);
 
     QString problem;

@@ -10,6 +10,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 
 namespace quillmark::output {
 
@@ -80,7 +81,8 @@ render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QS
 
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress, std::int32_t bandRows,
-                             const document::ScreenMetrics& metrics, const SheetCards* cards, const SidesChoice& sides)
+                             const document::ScreenMetrics& metrics, const SheetCards* cards, const SidesChoice& sides,
+                             const document::itemList_t* back)
 {
     const document::itemRec_t* header = design.header();
     if (!header)
@@ -95,8 +97,21 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     if (!layout.problem.isEmpty())
         return failed(layout.problem);
     const std::vector<SheetFace> faces = sheetFaces(layout, device, selection, sides);
+    // Each side from the design where it shows that side, else from a copy that does.
+    const auto drawnFrom = [&design](document::Side side, const document::itemList_t* given,
+                                     std::optional<document::itemList_t>& copy) -> const document::itemList_t& {
+        if (design.shownSide() == side)
+            return design;
+        if (given)
+            return *given;
+        copy.emplace(document::liveCopy(design, side));
+        return *copy;
+    };
+    std::optional<document::itemList_t> frontCopy, backCopy;
     const bool backs = sides.sides != PrintedSides::Front;
-    const document::itemList_t back = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
+    const document::itemList_t& frontDesign = drawnFrom(document::Side::Front, nullptr, frontCopy);
+    const document::itemList_t& backDesign =
+        backs ? drawnFrom(document::Side::Back, back, backCopy) : frontDesign;
     const int n = int(faces.size());
     if (!withinLimits(QSize(shown.width() * n + kPreviewFaceGap * (n - 1), shown.height())))
         return failed(tooLarge(shown));
@@ -111,8 +126,8 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
     const std::int32_t total = perFace * n;
     for (int f = 0; f < n; ++f) {
         const SheetFace& face = faces[std::size_t(f)];
-        SheetRenderer renderer(face.side == document::Side::Front ? design : back, face.layout, face.selection, effects,
-                               metrics);
+        SheetRenderer renderer(face.side == document::Side::Front ? frontDesign : backDesign, face.layout, face.selection,
+                               effects, metrics);
         if (cards)
             renderer.setCards(face.cards(*cards));
         for (std::int32_t band = 0; band < perFace; ++band) {

@@ -8,11 +8,15 @@
 #include "document/DesignJson.h"
 #include "document/History.h"
 #include "editing/DesignEditor.h"
+#include "output/Export.h"
+#include "output/Preview.h"
 #include "output/SheetRenderer.h"
+#include "output/SheetSeries.h"
 #include "output/SheetSides.h"
 #include "render/StandIns.h"
 
 #include <QBuffer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -488,6 +492,43 @@ TEST(BackSide, TheBackSheetDrawsTheBackAtTheMirroredCards)
     EXPECT_EQ(backLabels.at(2), marks[0].get());
     EXPECT_EQ(backLabels.at(3), marks[3].get());
     EXPECT_EQ(backLabels.at(4), marks[2].get());
+}
+
+// What is printed does not depend on the side the window shows: the preview and the export of a
+// design showing its back are those of the design showing its front.
+TEST(BackSide, OutputIsTheSameWhicheverSideTheDesignShows)
+{
+    itemList_t design;
+    buildTwoSides(design);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    output::ExportOptions options(nullptr);
+    options.metrics = kScreen96;
+    const auto outputs = [&](const QString& name) {
+        std::vector<QImage> pictures;
+        for (const output::PrintedSides sides : {output::PrintedSides::Front, output::PrintedSides::Both}) {
+            pictures.push_back(output::renderPreview(design, QString(), nullptr, {}, 256, kScreen96, nullptr,
+                                                     output::SidesChoice{sides})
+                                   .picture);
+            options.sides.sides = sides;
+            const QString path = dir.filePath(name + QString::number(int(sides)) + QStringLiteral(".png"));
+            EXPECT_EQ(output::exportDesign(design, path, options), std::nullopt);
+            // Both sides are two pictures, the back's second.
+            const bool both = sides == output::PrintedSides::Both;
+            pictures.push_back(QImage(both ? output::sheetFileName(path, 1, 2) : path).convertToFormat(QImage::Format_RGB32));
+        }
+        return pictures;
+    };
+    const std::vector<QImage> front = outputs(QStringLiteral("front"));
+    design.showSide(Side::Back);
+    const std::vector<QImage> back = outputs(QStringLiteral("back"));
+    ASSERT_EQ(front.size(), back.size());
+    for (std::size_t i = 0; i < front.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(front[i].isNull());
+        EXPECT_TRUE(front[i] == back[i]);
+    }
+    EXPECT_NE(front[0], front[2]) << "both sides show more than the front";
 }
 
 } // namespace quillmark::testing
