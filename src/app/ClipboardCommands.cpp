@@ -48,8 +48,10 @@ std::int32_t ClipboardCommands::drawPictureKey() const
     return drawIdentifier(1, [this, &open](std::int32_t key) {
         if (m_clipboard.holdsPicture(key))
             return true;
-        return std::any_of(open.begin(), open.end(),
-                           [key](TSandbox* w) { return w->design().findPictureData(key) != nullptr; });
+        return std::any_of(open.begin(), open.end(), [key](TSandbox* w) {
+            const document::itemList_t* back = w->design().otherSide();
+            return w->design().findPictureData(key) != nullptr || (back && back->findPictureData(key) != nullptr);
+        });
     });
 }
 

@@ -179,6 +179,19 @@ std::vector<MenuEntry> buildTable()
 
         menu(nullptr, "Zoom1", "&Zoom"),
         generated("Zoom1", "zoomLevels"),
+        separator("Zoom1"),
+        [] {
+            MenuEntry e = coded("Zoom1", "zoomFront", "&Front", C::ShowSide, 0);
+            e.enabling = E::WithDesign;
+            e.checkable = true;
+            return e;
+        }(),
+        [] {
+            MenuEntry e = coded("Zoom1", "zoomBack", "&Back", C::ShowSide, 1);
+            e.enabling = E::WithDesign;
+            e.checkable = true;
+            return e;
+        }(),
 
         menu(nullptr, "Tools1", "&Tools"),
         menu("Tools1", "grid", "&Grid"),

@@ -27,6 +27,7 @@ enum class MenuCommand {
     MergeFirst, MergePrevious, MergeNext, MergeLast, MergeShowTokens,
     Arrange,              // the Arrange menu: `code` is an editing::ArrangeCommand
     SmartGuides,          // switches the smart guides of drags on or off
+    ShowSide,             // Zoom > Front (`code` 0) and Back (1): the side of the card shown
 };
 
 // When an entry can be chosen.

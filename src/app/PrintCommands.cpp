@@ -27,9 +27,10 @@ void PrintCommands::printSandbox(TSandbox& window)
 {
     if (!window.design().header())
         return;
-    // A sheet of several cards asks which of them to print first; its OK prints.
+    // A sheet of several cards asks which of them to print first, a card with a back which sides;
+    // its OK prints.
     HostWindow* hostY = m_form.hostY();
-    if (output::isMultiCardLayout(window.design().header()) && hostY
+    if (asksWhatToPrint(window) && hostY
         && hostY->showCode({code(HostPanel::PrintSelection), window.windowId(), window.title()}))
         return;
     printNow(window);
@@ -43,7 +44,8 @@ void PrintCommands::printNow(TSandbox& window)
         return;
     const bool printed =
         output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
-                                m_form.params().calibration, output::pdfChoice(m_form.params()), run.get());
+                                m_form.params().calibration, output::pdfChoice(m_form.params()), run.get(),
+                                window.printSides());
     if (printed && run)
         m_form.merging().reportRun(*run);
 }
@@ -55,7 +57,7 @@ void PrintCommands::previewActive(bool exportWhenShown)
         return;
     // The smooth export takes the stored selection as it is, without asking.
     HostWindow* hostY = m_form.hostY();
-    if (!exportWhenShown && output::isMultiCardLayout(active->design().header()) && hostY
+    if (!exportWhenShown && asksWhatToPrint(*active) && hostY
         && hostY->showCode({code(HostPanel::PreviewSelection), active->windowId(), active->title()}))
         return;
     showPreview(*active, exportWhenShown);
@@ -73,13 +75,25 @@ QString PrintCommands::printSelection(std::int32_t windowId)
     return window ? window->printSelection() : QString();
 }
 
+output::SidesChoice PrintCommands::printSides(std::int32_t windowId)
+{
+    const TSandbox* window = m_form.windows().byId(windowId);
+    return window ? window->printSides() : output::SidesChoice{};
+}
+
+bool PrintCommands::asksWhatToPrint(const TSandbox& window)
+{
+    return output::isMultiCardLayout(window.design().header()) || output::hasBack(window.design());
+}
+
 void PrintCommands::confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
-                                          const document::PrintMarks& marks)
+                                          const document::PrintMarks& marks, const output::SidesChoice& sides)
 {
     TSandbox* window = m_form.windows().active();
     if (!window || window->windowId() != windowId)
         return;
     window->setPrintSelection(selection);
+    window->setPrintSides(sides);
     window->setPrintMarks(marks);
     if (preview) {
         showPreview(*window, false);
@@ -124,7 +138,7 @@ void PrintCommands::exportActive()
     std::unique_ptr<merge::MergeRun> run;
     if (!m_form.merging().planRun(*active, QString(), run))
         return;
-    if (output::ui::exportDesign(&m_form, active->design(), m_form.params(), run.get()) && run)
+    if (output::ui::exportDesign(&m_form, active->design(), m_form.params(), run.get(), active->printSides()) && run)
         m_form.merging().reportRun(*run);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/PrintMarks.h"
+#include "output/SheetSides.h"
 
 #include <QObject>
 #include <QString>
@@ -35,8 +36,9 @@ public:
 
     // What the print-area selection and the preview windows ask.
     QString printSelection(std::int32_t windowId);
+    output::SidesChoice printSides(std::int32_t windowId);
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
-                               const document::PrintMarks& marks);
+                               const document::PrintMarks& marks, const output::SidesChoice& sides);
     void printWindow(std::int32_t windowId);
     // The sheets a print of that window walks (the labels of its merge), or null for its one
     // sheet; false, after telling the user, when it cannot print.
@@ -48,6 +50,8 @@ public:
 private:
     // Prints with the selection the window keeps, the records of its merge included.
     void printNow(TSandbox& window);
+    // The print-area selection comes first: several cards on the sheet, or a card with a back.
+    static bool asksWhatToPrint(const TSandbox& window);
 
     TForm1& m_form;
 };

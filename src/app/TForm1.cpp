@@ -293,6 +293,12 @@ void TForm1::toolStripClicked(int n)
         break;
     case TProcs::kGridlines:
     case TProcs::kSnap: m_gridMenus->toggleButton(n); break;
+    case TProcs::kSideSwitch:
+        if (active)
+            active->showSide(active->editor().shownSide() == document::Side::Front ? document::Side::Back
+                                                                                  : document::Side::Front);
+        refreshCommands();
+        break;
     default: break;   // buttons without a command of their own do nothing
     }
 }
@@ -494,6 +500,12 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
         break;
     case MenuCommand::Arrange: m_arrange->run(static_cast<editing::ArrangeCommand>(entry.code)); break;
     case MenuCommand::SmartGuides: m_arrange->toggleSmartGuides(m_actions["smartGuides"]); break;
+    case MenuCommand::ShowSide:
+        if (active)
+            active->showSide(entry.code == 1 ? document::Side::Back : document::Side::Front);
+        // The checks follow the side shown, also when there was nothing to show.
+        refreshCommands();
+        break;
     }
 }
 
@@ -518,6 +530,10 @@ void TForm1::refreshCommands(const editing::CommandState& s)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
     m_procs->showHistoryButtons(menuEntryEnabled(MenuEnabling::CanUndo, state),
                                 menuEntryEnabled(MenuEnabling::CanRedo, state));
+    const bool back = state.designOpen && s.shownSide == document::Side::Back;
+    m_actions["zoomFront"]->setChecked(!back);
+    m_actions["zoomBack"]->setChecked(back);
+    m_procs->showBackSide(back);
 }
 
 void TForm1::showSelectionState()

@@ -99,10 +99,11 @@ public:
         m_gridMenus->applyDesignGrid(windowId, flags, stepX, stepY);
     }
     QString printSelection(std::int32_t windowId) override { return m_printing->printSelection(windowId); }
+    output::SidesChoice printSides(std::int32_t windowId) override { return m_printing->printSides(windowId); }
     void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
-                               const document::PrintMarks& marks) override
+                               const document::PrintMarks& marks, const output::SidesChoice& sides) override
     {
-        m_printing->confirmPrintSelection(windowId, selection, preview, marks);
+        m_printing->confirmPrintSelection(windowId, selection, preview, marks, sides);
     }
     void printWindow(std::int32_t windowId) override { m_printing->printWindow(windowId); }
     bool printRun(std::int32_t windowId, std::unique_ptr<output::SheetSeries>& run) override

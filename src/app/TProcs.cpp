@@ -103,6 +103,10 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
         if (ImageButton* b = button(number))
             b->setCheckable(true);
 
+    // The side switch takes its room from the slider, so that the strip is as wide as before.
+    addButton(kSideSwitch, QStringLiteral("bside"), QStringLiteral("Show the back of the card"));
+    button(kSideSwitch)->setCheckable(true);
+
     addButton(kZoomOut, QStringLiteral("bzoom1"), QStringLiteral("Zoom out"));
     TrackBar1 = new QSlider(Qt::Horizontal, m_row);
     nameControl(TrackBar1, QStringLiteral("TrackBar1"), QStringLiteral("Zoom"));
@@ -112,7 +116,7 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     TrackBar1->setPageStep(25);
     TrackBar1->setValue(100);
     TrackBar1->setFocusPolicy(Qt::NoFocus);
-    TrackBar1->setFixedWidth(150);
+    TrackBar1->setFixedWidth(150 - 25);
     TrackBar1->installEventFilter(this);
     layout->addWidget(TrackBar1);
     addButton(kZoomIn, QStringLiteral("bzoom2"), QStringLiteral("Zoom in"));
@@ -191,6 +195,11 @@ void TProcs::setToggled(int number, bool on)
 {
     if (ImageButton* b = button(number))
         b->setPressedLook(on);
+}
+
+void TProcs::showBackSide(bool back)
+{
+    m_buttons[kSideSwitch]->setPressedLook(back);
 }
 
 void TProcs::flattenButtons()

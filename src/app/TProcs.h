@@ -26,6 +26,8 @@ public:
     static constexpr int kZoomIn = 11;
     static constexpr int kGridlines = 19;
     static constexpr int kSnap = 20;
+    // By the zoom: the side of the card shown, pressed while the back is.
+    static constexpr int kSideSwitch = 38;
 
     explicit TProcs(QWidget* parent);
 
@@ -46,6 +48,8 @@ public:
     void showHistoryButtons(bool canUndo, bool canRedo);
     void showSelectionButtons(const SelectionState& state);
     void setToggled(int number, bool on);
+    // The side switch shows the back (pressed) or the front.
+    void showBackSide(bool back);
     // Every button back to its flat picture.
     void flattenButtons();
 

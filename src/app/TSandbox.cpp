@@ -270,6 +270,13 @@ void TSandbox::setPrintMarks(const document::PrintMarks& marks)
     m_host.commandsChanged(*this);
 }
 
+void TSandbox::showSide(document::Side side)
+{
+    if (!design().header() || m_closing)
+        return;
+    applyOutcome(m_editor.showSide(side));
+}
+
 void TSandbox::undo()
 {
     if (m_editor.undo())

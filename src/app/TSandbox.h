@@ -6,6 +6,7 @@
 #include "document/StockRecord.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
+#include "output/SheetSides.h"
 #include "render/CanvasView.h"
 #include "render/PaintPipeline.h"
 #include "render/WindowChores.h"
@@ -68,6 +69,9 @@ public:
     // One character per card, "x" leaves a card out; kept for the next print, never saved.
     const QString& printSelection() const { return m_printSelection; }
     void setPrintSelection(const QString& selection) { m_printSelection = selection; }
+    // The sides of the cards printed, chosen with the selection and kept the same way.
+    const output::SidesChoice& printSides() const { return m_printSides; }
+    void setPrintSides(const output::SidesChoice& sides) { m_printSides = sides; }
     // The crop marks and bleed the design keeps for printing; a change marks it modified.
     void setPrintMarks(const document::PrintMarks& marks);
     // The file name without folder and extension, or "Untitled" and the untitled number.
@@ -104,6 +108,8 @@ public:
     // repainted. Not an undo step.
     void applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
                         const std::optional<document::StockRecord>& stock, const output::PageSetupContext& context);
+    // Zoom > Front and Back and the side switch: the canvas shows that side of the card.
+    void showSide(document::Side side);
     // Edit > Undo, Redo and Clear Undo and Redo.
     void undo();
     void redo();
@@ -156,6 +162,7 @@ private:
     QString m_fileName;
     QString m_untitledNumber;
     QString m_printSelection;
+    output::SidesChoice m_printSides;
     bool m_setUp = false;
     bool m_closing = false;
     bool m_noQuestions = false;

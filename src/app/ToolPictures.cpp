@@ -278,6 +278,17 @@ void draw(QPainter& p, int button)
         }
         break;
     }
+    case 38: { // the side switch: a card turning over, its back showing behind its face
+        p.setPen(QPen(kInk, 1));
+        p.setBrush(QColor(190, 190, 190));
+        p.drawPolygon(QPolygonF({QPointF(6.5, 2.5), QPointF(18.5, 4.5), QPointF(18.5, 17.5), QPointF(6.5, 15.5)}));
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 4.5, 11, 13));
+        p.setPen(QPen(kBlue, 1.5));
+        p.drawLine(QPointF(4, 9), QPointF(10, 9));
+        p.drawLine(QPointF(4, 12.5), QPointF(8.5, 12.5));
+        break;
+    }
     case 37: { // barcode: bars of a few widths on a white label
         page(p, QRectF(1.5, 3.5, 17, 13));
         p.setRenderHint(QPainter::Antialiasing, false);

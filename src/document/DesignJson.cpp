@@ -50,11 +50,13 @@ std::vector<std::int32_t> livePositions(const std::vector<gridline_t>& gridlines
 
 } // namespace
 
-QByteArray dumpDesign(const itemList_t& design)
+namespace {
+
+// Written by hand, record by record, keys in a fixed order: a QJsonDocument of a large design
+// costs several times the file in memory, and sorts the keys.
+void dumpRecords(const itemList_t& design, QByteArray& out)
 {
-    // Written by hand, record by record, keys in a fixed order: a QJsonDocument of a large
-    // design costs several times the file in memory, and sorts the keys.
-    QByteArray out = "{\"records\":[";
+    out += "[";
     bool firstRecord = true;
     auto json = [](const QJsonValue& v) {
         const QByteArray wrapped = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
@@ -94,7 +96,24 @@ QByteArray dumpDesign(const itemList_t& design)
         }
         out += '}';
     }
-    out += "]}\n";
+    out += "]";
+}
+
+} // namespace
+
+QByteArray dumpDesign(const itemList_t& design)
+{
+    if (design.shownSide() != Side::Front)
+        return dumpDesign(liveCopy(design));
+    QByteArray out = "{\"records\":";
+    dumpRecords(design, out);
+    // The back's records, as the front's: a dump of a design without a back is as it was.
+    if (const itemList_t* back = design.otherSide(); back && !back->empty()) {
+        out += ",\"backSide\":{\"records\":";
+        dumpRecords(*back, out);
+        out += '}';
+    }
+    out += "}\n";
     return out;
 }
 
@@ -158,6 +177,27 @@ std::optional<QString> buildRecord(const QJsonObject& o, int index, itemList_t& 
 
 } // namespace
 
+namespace {
+
+// The records of a "records" array into `built`; `side` names where they are in messages.
+std::optional<QString> buildRecords(const QJsonValue& records, const QString& side, itemList_t& built)
+{
+    if (!records.isArray())
+        return QStringLiteral("expected an object with a \"records\" array") + side;
+    int index = 0;
+    for (const QJsonValue& v : records.toArray()) {
+        if (!v.isObject())
+            return QStringLiteral("record %1%2: not an object").arg(index).arg(side);
+        if (auto error = buildRecord(v.toObject(), index, built))
+            return *error + side;
+        ++index;
+    }
+    built.invalidateCaches();
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> buildDesign(const QByteArray& json, itemList_t& design)
 {
     QJsonParseError parseError;
@@ -166,19 +206,28 @@ std::optional<QString> buildDesign(const QByteArray& json, itemList_t& design)
         return QStringLiteral("not valid JSON: %1 at offset %2")
             .arg(parseError.errorString())
             .arg(parseError.offset);
-    const QJsonValue records = doc.object().value("records");
-    if (!records.isArray())
-        return QStringLiteral("expected an object with a \"records\" array");
     itemList_t built;
-    int index = 0;
-    for (const QJsonValue& v : records.toArray()) {
-        if (!v.isObject())
-            return QStringLiteral("record %1: not an object").arg(index);
-        if (auto error = buildRecord(v.toObject(), index, built))
+    if (auto error = buildRecords(doc.object().value("records"), QString(), built))
+        return error;
+    const QJsonValue backSide = doc.object().value("backSide");
+    if (!backSide.isUndefined() && !backSide.isNull()) {
+        const QString where = QStringLiteral(" (of the back side)");
+        itemList_t back;
+        if (auto error = buildRecords(backSide.toObject().value("records"), where, back))
             return error;
-        ++index;
+        if (backSide.toObject().contains("backSide"))
+            return QStringLiteral("a back side cannot hold another") + where;
+        int index = 0;
+        for (const itemRec_t& r : back) {
+            if (!belongsToSide(r))
+                return QStringLiteral("record %1%2: only items and the pictures they show belong to a side")
+                    .arg(index)
+                    .arg(where);
+            ++index;
+        }
+        if (!back.empty())
+            built.makeOtherSide().takeRecords(back);
     }
-    built.invalidateCaches();
     design.takeRecords(built);
     return std::nullopt;
 }

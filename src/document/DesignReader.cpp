@@ -1,10 +1,12 @@
 // Reading design files: a block per record, then the payloads its kind has.
 #include "document/DesignFile.h"
 
+#include "document/BackSide.h"
 #include "document/BarcodeRecord.h"
 #include "document/BlockSource.h"
 #include "document/NewDesign.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -186,6 +188,68 @@ bool readPayloads(Reading& in, itemRec_t& r)
     return true;   // every other kind has none
 }
 
+// What the reader does to a record once its payloads are in: the header's scales and card
+// rectangle, every other record's canvas coordinates from its doubles, and (unless the file keeps
+// its history) a fresh number from `historyCounter`.
+void settleRecord(itemRec_t& r, const ReadOptions& options, bool keepHistory, std::int32_t& historyCounter)
+{
+    const std::int32_t k = r.item.kind;
+    if (k == kind::kHeader) {
+        double scaleX = r.header.scaleX;   // the block is packed: no references into it
+        double scaleY = r.header.scaleY;
+        unitScales(r.header.unitsMode, options.metrics, scaleX, scaleY);
+        r.header.scaleX = scaleX;
+        r.header.scaleY = scaleY;
+        recomputeCardRect(r);
+    } else if (k != kind::kPictureData && r.item.recordClass != recordClass::kBarcodeData) {
+        deriveFromPageUnits(&r, options.metrics.dpiX, options.metrics.dpiY);
+        // Files this program writes number their records afresh on every load.
+        if (!keepHistory) {
+            r.item.historyState = 0;
+            r.item.replacesId = 0;
+            r.item.recordId = ++historyCounter;
+        }
+    }
+}
+
+// The back's records from the bytes its data records held, into `back`. Only records of a side
+// are taken (items, group records, pictures, a barcode's data): a back holding a header, a grid,
+// another back or anything else, or one that ends inside a record, is refused whole. Its
+// records are numbered on from the front's.
+bool readBackSide(const QByteArray& bytes, itemList_t& back, const ReadOptions& options, bool keepHistory,
+                  std::int32_t& historyCounter)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    BlockSource source(buffer);
+    ReadResult inner;
+    Reading in{source, inner};
+    itemList_t records;
+    records.invalidateCaches();
+    std::int32_t counter = historyCounter;
+    for (;;) {
+        itemRec_t* r = records.appendBlank();
+        const BlockSource::Status status = source.read(r->block, kBlockSize);
+        if (status != BlockSource::Status::Complete) {
+            records.remove(r);
+            if (source.offset() != bytes.size())
+                return false;
+            break;
+        }
+        const bool taken = r->item.signature == kSignature
+                           && (belongsToSide(*r) || r->item.recordClass == recordClass::kBarcodeData);
+        if (!taken || !readPayloads(in, *r) || inner.cutShort)
+            return false;
+        settleRecord(*r, options, keepHistory, counter);
+    }
+    attachBarcodeData(records);
+    records.invalidateCaches();
+    back.takeRecords(records);
+    historyCounter = counter;
+    return true;
+}
+
 ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& options)
 {
     clearUpperVectorState();   // the derivations below call atan2 and sqrt per record
@@ -199,6 +263,20 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
     bool checkSignatures = true;
     bool keepHistory = false;
     std::int32_t historyCounter = 0;
+    // The back of the card being gathered, from the offset of its record; a design has one.
+    std::optional<BackSideBytes> back;
+    qint64 backAt = 0;
+    bool backSeen = false;
+    itemList_t backRecords;
+    // A back that cannot be taken is left out, and the design counts as read in part from it.
+    const auto settleBack = [&] {
+        if (!back)
+            return;
+        const std::optional<QByteArray> bytes = back->finish();
+        if (!bytes || !readBackSide(*bytes, backRecords, options, keepHistory, historyCounter))
+            in.cutAt(backAt);
+        back.reset();
+    };
 
     for (;;) {
         const qint64 blockStart = source.offset();
@@ -222,32 +300,41 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
             result.acceptedInvalid = true;
         }
 
+        // The back's records are gathered as they come, never kept as records: a back of many
+        // pictures costs its bytes, not a record per 296 of them.
+        if (isBackSideData(*r)) {
+            if (back && !back->take(*r)) {
+                in.cutAt(backAt);
+                back.reset();
+            }
+            design.remove(r);
+            continue;
+        }
+        settleBack();
+        if (isBackSideRecord(*r)) {
+            backAt = blockStart;
+            back.emplace();
+            if (backSeen || !back->begin(*r)) {
+                back.reset();
+                in.cutAt(blockStart);
+            }
+            backSeen = true;
+            design.remove(r);
+            continue;
+        }
+
         const std::int32_t k = r->item.kind;
         if (k == kind::kHeader) {
             result.fileVersion = r->header.formatVersion;
             keepHistory = r->header.keepHistory != 0;
         }
         const bool more = readPayloads(in, *r);
-
-        if (k == kind::kHeader) {
-            double scaleX = r->header.scaleX;   // the block is packed: no references into it
-            double scaleY = r->header.scaleY;
-            unitScales(r->header.unitsMode, options.metrics, scaleX, scaleY);
-            r->header.scaleX = scaleX;
-            r->header.scaleY = scaleY;
-            recomputeCardRect(*r);
-        } else if (k != kind::kPictureData && r->item.recordClass != recordClass::kBarcodeData) {
-            deriveFromPageUnits(r, options.metrics.dpiX, options.metrics.dpiY);
-            // Files this program writes number their records afresh on every load.
-            if (!keepHistory) {
-                r->item.historyState = 0;
-                r->item.replacesId = 0;
-                r->item.recordId = ++historyCounter;
-            }
-        }
+        settleRecord(*r, options, keepHistory, historyCounter);
         if (!more)
             break;
     }
+    if (!in.failed)
+        settleBack();
 
     if (in.failed) {
         result.error = FileError{FileError::Kind::CannotRead, {}, source.errorText()};
@@ -263,6 +350,8 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
                                  QStringLiteral("The file holds no Quillmark design.")};
         return result;
     }
+    if (!backRecords.empty())
+        design.makeOtherSide().takeRecords(backRecords);
     design.setModified(result.acceptedInvalid ? 1 : 0);
     target.takeRecords(design);
     return result;

@@ -1,8 +1,10 @@
 // Writing design files: the live records, each as its block followed by the payloads of its kind.
 #include "document/DesignFile.h"
 
+#include "document/BackSide.h"
 #include "document/BarcodeRecord.h"
 
+#include <QBuffer>
 #include <QSaveFile>
 
 #include <cstring>
@@ -123,21 +125,16 @@ std::optional<QByteArray> firstPayload(const itemRec_t& r)
     return std::nullopt;
 }
 
-} // namespace
-
-bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
+// The records of `records` that a file keeps, each as its block and payloads. A barcode's data
+// records are numbered by the barcode's place among them, and follow its block.
+bool writeRecords(itemList_t& records, const itemRec_t* header, BlockSink& sink)
 {
-    itemRec_t* header = design.header();
-    if (!header)
-        return false;
-    header->header.keepHistory = 0;
-    BlockSink sink(device, errorText);
     std::int32_t barcodeKey = 0;
-    for (itemRec_t& r : design) {
+    for (itemRec_t& r : records) {
         r.item.signature = kSignature;
         if (&r == header)
             r.header.formatVersion = kFormatVersion;
-        if (!isWritten(design, r))
+        if (!isWritten(records, r))
             continue;
         // The sizes are stored in the record before its block is written.
         const std::optional<QByteArray> first = firstPayload(r);
@@ -149,8 +146,6 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
             name = rawBytes(text.data(), text.size());
             r.item.length = static_cast<std::int32_t>(name.size());
         }
-        // A barcode's data records are numbered by the barcode's place in the file, and follow
-        // its block.
         std::vector<BarcodeDataBlock> data;
         if (r.item.kind == kind::kBarcode)
             data = barcodeDataRecords(r, ++barcodeKey);
@@ -158,6 +153,53 @@ bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
             || !sink.put(name.constData(), std::size_t(name.size())))
             return false;
         for (const BarcodeDataBlock& block : data)
+            if (!sink.put(block.data(), kBlockSize))
+                return false;
+    }
+    return true;
+}
+
+// The back's records as the file holds them, or nothing when it has none worth keeping.
+std::optional<QByteArray> backSideBytes(itemList_t& back, QString* errorText)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    BlockSink sink(buffer, errorText);
+    if (!writeRecords(back, nullptr, sink) || !sink.flush())
+        return std::nullopt;
+    if (bytes.size() > kMaxBackSideBytes) {
+        if (errorText)
+            *errorText = QStringLiteral("The back of the card holds more than %1 MiB.").arg(kMaxBackSideBytes >> 20);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+bool writeDesign(itemList_t& design, QIODevice& device, QString* errorText)
+{
+    // The file holds the front where every reader looks for the design: a design showing its
+    // back is written from a copy that shows the front.
+    if (design.shownSide() != Side::Front) {
+        itemList_t front = liveCopy(design);
+        return writeDesign(front, device, errorText);
+    }
+    itemRec_t* header = design.header();
+    if (!header)
+        return false;
+    header->header.keepHistory = 0;
+    BlockSink sink(device, errorText);
+    if (!writeRecords(design, header, sink))
+        return false;
+    // The back follows the front, so that a reader that does not know it has read the whole
+    // design when it reaches it.
+    if (itemList_t* back = design.otherSide()) {
+        const std::optional<QByteArray> bytes = backSideBytes(*back, errorText);
+        if (!bytes)
+            return false;
+        for (const BackSideBlock& block : backSideRecords(*bytes))
             if (!sink.put(block.data(), kBlockSize))
                 return false;
     }

@@ -306,9 +306,34 @@ void recordNewItem(itemRec_t& record, std::int32_t step)
     record.setEditStep(step);
 }
 
+namespace {
+
+Side otherSideThan(Side side)
+{
+    return side == Side::Front ? Side::Back : Side::Front;
+}
+
+// Shows the side not shown when `theirs` of it comes before `mine` of the side shown (in the
+// order `before` says).
+template <class Before>
+void showSideOfStep(itemList_t& list, const itemRec_t* mine, const itemRec_t* theirs, Before before,
+                    HistoryResult& result)
+{
+    if (theirs && (!mine || before(*theirs, *mine))) {
+        list.showSide(otherSideThan(list.shownSide()));
+        result.sideSwitched = true;
+    }
+}
+
+} // namespace
+
 HistoryResult undo(itemList_t& list)
 {
     HistoryResult result;
+    if (const itemList_t* other = list.otherSide())
+        showSideOfStep(list, list.latestDone(), other->latestDone(),
+                       [](const itemRec_t& a, const itemRec_t& b) { return a.item.recordId > b.item.recordId; },
+                       result);
     itemRec_t* r = list.latestDone();
     if (!r)
         return result;
@@ -331,6 +356,10 @@ HistoryResult undo(itemList_t& list)
 HistoryResult redo(itemList_t& list)
 {
     HistoryResult result;
+    if (const itemList_t* other = list.otherSide())
+        showSideOfStep(list, nextToRedo(list), nextToRedo(*other),
+                       [](const itemRec_t& a, const itemRec_t& b) { return a.item.recordId < b.item.recordId; },
+                       result);
     itemRec_t* r = nextToRedo(list);
     if (!r)
         return result;
@@ -352,19 +381,20 @@ HistoryResult redo(itemList_t& list)
 
 bool canUndo(const itemList_t& list)
 {
-    return list.doneCount() > 0;
+    return list.doneCount() > 0 || (list.otherSide() && list.otherSide()->doneCount() > 0);
 }
 
 bool canRedo(const itemList_t& list)
 {
-    return list.undoneCount() > 0;
+    return list.undoneCount() > 0 || (list.otherSide() && list.otherSide()->undoneCount() > 0);
 }
 
-Purged purgeUndone(itemList_t& list)
+namespace {
+
+void purgeSide(itemList_t& list, Purged& purged)
 {
-    Purged purged;
     if (list.undoneCount() == 0)
-        return purged;
+        return;
     // Only class-0 records take part in the history: in other records these bytes belong to
     // other fields (the header's page setup among them).
     std::vector<itemRec_t*> undone;
@@ -380,12 +410,11 @@ Purged purgeUndone(itemList_t& list)
             undone.push_back(&r);
     }
     removeRecords(list, undone, purged);
-    return purged;
 }
 
-Purged clearHistory(itemList_t& list)
+// Clears the history of one side's records, numbering them on from `counter`.
+void clearSide(itemList_t& list, std::int32_t& counter, Purged& purged)
 {
-    Purged purged = purgeUndone(list);
     std::vector<itemRec_t*> doomed;
     for (itemRec_t& r : list)
         if (r.isClass0() && (!r.isLive() || r.item.kind == kind::kDeadCopy || isEmptyText(r)))
@@ -394,7 +423,6 @@ Purged clearHistory(itemList_t& list)
     // Renumbering passes through ids that others still carry; the index is rebuilt once
     // afterwards instead of following every step.
     list.invalidateCaches();
-    std::int32_t counter = 0;
     for (itemRec_t& r : list) {
         if (!r.isClass0())
             continue;
@@ -403,6 +431,26 @@ Purged clearHistory(itemList_t& list)
         r.setRecordId(++counter);
     }
     list.renumberGroups();
+}
+
+} // namespace
+
+Purged purgeUndone(itemList_t& list)
+{
+    Purged purged;
+    purgeSide(list, purged);
+    if (itemList_t* other = list.otherSide())
+        purgeSide(*other, purged);
+    return purged;
+}
+
+Purged clearHistory(itemList_t& list)
+{
+    Purged purged = purgeUndone(list);
+    std::int32_t counter = 0;
+    clearSide(list, counter, purged);
+    if (itemList_t* other = list.otherSide())
+        clearSide(*other, counter, purged);
     return purged;
 }
 

@@ -47,6 +47,9 @@ struct HistoryResult
 {
     std::vector<itemRec_t*> toggled;         // records shown or hidden, in that order
     std::vector<itemRec_t*> restacked;       // live records whose stackOrder changed
+    // The step belonged to the side that was not shown: the list now shows that side, so that
+    // the user sees what the step changes.
+    bool sideSwitched = false;
     bool acted() const { return !toggled.empty(); }
 };
 
@@ -73,18 +76,20 @@ void recordNewItem(itemRec_t& record, std::int32_t step);
 
 // Undoes the latest step (the done record with the largest recordId and every done record
 // before it of the same editStep; a record of editStep 0 is a step of its own), or redoes the
-// earliest undone step.
+// earliest undone step. The steps of both sides of the card form one history: a step of the
+// side not shown is taken after showing that side (itemList_t::showSide).
 HistoryResult undo(itemList_t& list);
 HistoryResult redo(itemList_t& list);
 bool canUndo(const itemList_t& list);
 bool canRedo(const itemList_t& list);
 
 // Removes the undone records, and the picture data of a clip among them when nothing else
-// carries its picture. A live record is never removed: one marked undone becomes done.
+// carries its picture. A live record is never removed: one marked undone becomes done. The side
+// not shown loses its undone records too: a new step on either side ends every redo.
 Purged purgeUndone(itemList_t& list);
 // Edit > Clear Undo and Redo: only the live state stays, numbered from 1 in list order and
-// outside the history, with group identifiers from 1 without gaps. Every recordId changes, so
-// every cache keyed by one must go.
+// outside the history (the side not shown after the side shown), with group identifiers from 1
+// without gaps. Every recordId changes, so every cache keyed by one must go.
 Purged clearHistory(itemList_t& list);
 
 } // namespace quillmark::document

@@ -198,6 +198,12 @@ void itemList_t::remove(itemRec_t* r)
 {
     if (!r || r->owner != m_state.get())
         return;
+    unlink(r);
+    delete r;
+}
+
+void itemList_t::unlink(itemRec_t* r)
+{
     if (r->prev)
         r->prev->next = r->next;
     else
@@ -210,7 +216,8 @@ void itemList_t::remove(itemRec_t* r)
     if (r == m_state->header)
         m_state->headerKnown = false;
     m_state->noteRemoved(*r);
-    delete r;
+    r->prev = r->next = nullptr;
+    r->owner = nullptr;
 }
 
 void itemList_t::clear()
@@ -224,6 +231,8 @@ void itemList_t::clear()
     first = last = nullptr;
     m_size = 0;
     m_state->reset();
+    m_otherSide.reset();
+    m_shownSide = Side::Front;
 }
 
 void itemList_t::takeRecords(itemList_t& other)
@@ -234,6 +243,48 @@ void itemList_t::takeRecords(itemList_t& other)
     std::swap(m_size, other.m_size);
     std::swap(m_state, other.m_state);   // the records point at the state, not at the list
     ++m_editCount;
+    std::swap(m_otherSide, other.m_otherSide);
+    std::swap(m_shownSide, other.m_shownSide);
+}
+
+bool belongsToSide(const itemRec_t& r)
+{
+    if (r.isClass0())
+        return r.item.kind != kind::kGrid;
+    return r.item.recordClass == recordClass::kPictureData;
+}
+
+itemList_t& itemList_t::makeOtherSide()
+{
+    if (!m_otherSide)
+        m_otherSide = std::make_unique<itemList_t>();
+    return *m_otherSide;
+}
+
+void itemList_t::showSide(Side side)
+{
+    if (side == m_shownSide)
+        return;
+    itemList_t& other = makeOtherSide();
+    std::vector<itemRec_t*> leaving;
+    for (itemRec_t* r = first; r; r = r->next)
+        if (belongsToSide(*r))
+            leaving.push_back(r);
+    std::vector<itemRec_t*> coming;
+    for (itemRec_t* r = other.first; r; r = r->next)
+        coming.push_back(r);
+    for (itemRec_t* r : leaving) {
+        unlink(r);
+        other.link(r);
+    }
+    for (itemRec_t* r : coming) {
+        other.unlink(r);
+        link(r);
+    }
+    // Rebuilt once when next asked, rather than followed record by record.
+    invalidateCaches();
+    other.invalidateCaches();
+    m_shownSide = side;
 }
 
 itemRec_t* itemList_t::findByKind(std::int32_t kind) const
@@ -445,8 +496,21 @@ std::int32_t itemList_t::maximum(itemListState_t::Field field) const
     return m_state->max[field];
 }
 
-std::int32_t itemList_t::nextRecordId() const { return onePlus(maximum(itemListState_t::kRecordId)); }
-std::int32_t itemList_t::nextEditStep() const { return onePlus(maximum(itemListState_t::kEditStep)); }
+std::int32_t itemList_t::nextRecordId() const
+{
+    std::int32_t largest = maximum(itemListState_t::kRecordId);
+    if (m_otherSide)
+        largest = std::max(largest, m_otherSide->maximum(itemListState_t::kRecordId));
+    return onePlus(largest);
+}
+
+std::int32_t itemList_t::nextEditStep() const
+{
+    std::int32_t largest = maximum(itemListState_t::kEditStep);
+    if (m_otherSide)
+        largest = std::max(largest, m_otherSide->maximum(itemListState_t::kEditStep));
+    return onePlus(largest);
+}
 std::int32_t itemList_t::nextGroupId() const { return onePlus(maximum(itemListState_t::kGroupId)); }
 
 std::int32_t itemList_t::topStackPosition() const
@@ -619,13 +683,14 @@ bool itemList_t::untouched() const
     return h && h->header.modified == 0 && m_size <= 3;
 }
 
-itemList_t liveCopy(const itemList_t& design)
+namespace {
+
+void copyLiveRecords(const itemList_t& from, itemList_t& to)
 {
-    itemList_t copy;
-    for (const itemRec_t& r : design) {
+    for (const itemRec_t& r : from) {
         if (r.isClass0() && !r.isLive())
             continue;
-        itemRec_t* c = copy.appendBlank();
+        itemRec_t* c = to.appendBlank();
         c->assignBlock(r.block);
         c->wideText = r.wideText;
         c->gridlinesX = r.gridlinesX;
@@ -634,6 +699,19 @@ itemList_t liveCopy(const itemList_t& design)
         // Bytes of its own: nothing the design does to its picture may reach the copy's reader.
         c->pictureStream = QByteArray(r.pictureStream.constData(), r.pictureStream.size());
     }
+}
+
+} // namespace
+
+itemList_t liveCopy(const itemList_t& design, Side shown)
+{
+    itemList_t copy;
+    copyLiveRecords(design, copy);
+    if (const itemList_t* other = design.otherSide(); other && !other->empty())
+        copyLiveRecords(*other, copy.makeOtherSide());
+    // The copy takes the design's arrangement first, then shows the side asked for.
+    copy.m_shownSide = design.shownSide();
+    copy.showSide(shown);
     return copy;
 }
 

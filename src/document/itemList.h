@@ -10,6 +10,10 @@
 
 namespace quillmark::document {
 
+// The two sides of a card. A design's list holds the side shown; the other side's records wait
+// in a list of its own (itemList_t::otherSide).
+enum class Side { Front, Back };
+
 // What a list caches about its records. It lives on the heap and moves with the records, so that
 // handing a whole design from one list to another touches no record.
 struct itemListState_t
@@ -134,6 +138,21 @@ public:
     // After records were changed behind the setters' back.
     void invalidateCaches() { m_state->invalidateCaches(); }
 
+    // --- the two sides of the card ----------------------------------------------------------
+    // The records of a side are its items (every class-0 record but the grid record) and the
+    // pictures they show; everything else (header, grid, line patterns, stock, merge, print
+    // marks) belongs to the design and stays here whichever side is shown. The side not shown
+    // waits in otherSide(), which holds nothing else. Record ids and edit steps are numbered
+    // over both sides, so that one history orders the steps of both (History.h).
+    Side shownSide() const { return m_shownSide; }
+    // The records of the side not shown; null while there are none.
+    itemList_t* otherSide() const { return m_otherSide.get(); }
+    // The same, made when there is none yet.
+    itemList_t& makeOtherSide();
+    // Swaps the records of the side shown with those of the other side: each moves, in its list
+    // order, to the end of the other list. Records keep every field; nothing is marked modified.
+    void showSide(Side side);
+
     // When on, every numbering and history query checks the caches against a full scan (tests
     // turn it on).
     static inline bool verifyCaches = false;
@@ -157,7 +176,9 @@ public:
     iterator end() const { return {nullptr}; }
 
 private:
+    friend itemList_t liveCopy(const itemList_t& design, Side shown);
     void link(itemRec_t* record);
+    void unlink(itemRec_t* record);
     void refreshMaxima() const;
     std::int32_t maximum(itemListState_t::Field field) const;
     const itemListState_t& history() const;
@@ -169,11 +190,18 @@ private:
     std::size_t m_size = 0;
     std::uint64_t m_editCount = 0;
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
+    std::unique_ptr<itemList_t> m_otherSide;
+    Side m_shownSide = Side::Front;
 };
+
+// A record of a side rather than of the design as a whole (see itemList_t::showSide).
+bool belongsToSide(const itemRec_t& record);
 
 // A design as it stands, on its own: every record but the items that are hidden (kept for undo),
 // block and payloads copied as they are, in list order. It shares nothing with the design, so a
 // print can draw from it on another thread while the design goes on being edited or is closed.
-itemList_t liveCopy(const itemList_t& design);
+// The copy shows the front, whichever side the design shows; the back comes along as its
+// other side. With `shown` the copy shows that side instead.
+itemList_t liveCopy(const itemList_t& design, Side shown = Side::Front);
 
 } // namespace quillmark::document

@@ -59,6 +59,11 @@ inline constexpr std::int32_t kBarcodeData = 1006100;
 // The merge of a design with a data file (see MergeRecord.h), carried along by older readers
 // as the stock record is.
 inline constexpr std::int32_t kMerge = 7000000;
+// The back of the card (see BackSide.h): a record that names the back's records, followed by
+// records of kind kBackSideData that hold them, as a file holds records, in their blocks. No
+// payload in either, so readers that know neither step over both and carry them along.
+inline constexpr std::int32_t kBackSide = 8000000;
+inline constexpr std::int32_t kBackSideData = 8000100;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
@@ -76,6 +81,8 @@ inline constexpr std::int32_t kStock = 7;
 inline constexpr std::int32_t kPrintMarks = 8;
 inline constexpr std::int32_t kBarcodeData = 9;
 inline constexpr std::int32_t kMerge = 10;
+inline constexpr std::int32_t kBackSide = 11;
+inline constexpr std::int32_t kBackSideData = 12;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -355,6 +362,34 @@ struct barcodeDataBlock_t
     std::uint8_t bytesB[195];
 };
 
+// The back side's record (kind 8000000, class 11; see BackSide.h): what the data records after it
+// hold, in its block alone.
+struct backSideBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t backVersion;        // 1; later versions only add fields in the reserved bytes
+    std::int32_t streamBytes;        // the back's records as a file holds them
+    std::int32_t chunkCount;         // data records that follow
+    std::uint32_t streamCrc;         // CRC-32 of those bytes
+    std::uint8_t reserved132[97];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t reserved253[195];
+};
+
+// A record of the back's bytes (kind 8000100, class 12). Bytes 16..111 and 229..252 are left
+// alone, as in a barcode's data record.
+struct backSideDataBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t chunkIndex;         // from 0, in the order of the bytes
+    std::int32_t chunkBytes;
+    std::int32_t reserved124;
+    std::uint8_t bytesA[101];
+    std::uint8_t historyFields[24];
+    std::uint8_t bytesB[195];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -371,6 +406,12 @@ static_assert(offsetof(mergeBlock_t, pathTail) == 253);
 static_assert(sizeof(printMarksBlock_t) == kBlockSize);
 static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
 static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
+static_assert(sizeof(backSideBlock_t) == kBlockSize);
+static_assert(offsetof(backSideBlock_t, historyFields) == 229);
+static_assert(sizeof(backSideDataBlock_t) == kBlockSize);
+static_assert(offsetof(backSideDataBlock_t, bytesA) == 128);
+static_assert(offsetof(backSideDataBlock_t, historyFields) == 229);
+static_assert(offsetof(backSideDataBlock_t, bytesB) == 253);
 static_assert(sizeof(barcodeBlock_t) == kBlockSize);
 static_assert(sizeof(barcodeDataBlock_t) == kBlockSize);
 static_assert(offsetof(barcodeBlock_t, symbology) == 128);
@@ -465,6 +506,8 @@ struct itemRec_t
         printMarksBlock_t marks;
         barcodeBlock_t barcode;
         barcodeDataBlock_t barcodeData;
+        backSideBlock_t backSide;
+        backSideDataBlock_t backSideData;
         std::uint8_t block[kBlockSize];
     };
 

@@ -33,6 +33,7 @@ bool isUsableClip(const itemRec_t* r)
 // Never an empty clip: an outline smaller than a pixel at a low zoom still gets one.
 std::int32_t atLeastOne(std::int32_t placed) { return std::max(1, placed); }
 
+// The other side of the card counts too: a key is the picture's wherever the design shows it.
 bool keyInUse(const document::itemList_t& design, std::int32_t key)
 {
     if (key < 1 || design.findPictureData(key))
@@ -40,7 +41,7 @@ bool keyInUse(const document::itemList_t& design, std::int32_t key)
     for (const itemRec_t& r : design)
         if (r.item.pictureKey == key && r.isClass0())
             return true;
-    return false;
+    return design.otherSide() && keyInUse(*design.otherSide(), key);
 }
 
 std::int32_t newPictureKey(const document::itemList_t& design, const ClipInsertSettings& settings)

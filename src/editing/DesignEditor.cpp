@@ -80,13 +80,18 @@ void DesignEditor::designLoaded(std::int32_t windowId)
     itemRec_t* header = m_design.header();
     if (!header)
         return;
-    for (itemRec_t& r : m_design) {
-        if (r.isClass0())
-            r.item.selected = 0;
-        // Files keep a text's baseline; its box depends on the fonts of this desktop.
-        if (r.item.kind == kind::kText)
-            render::text::computeTextBox(r, m_metrics);
-    }
+    const auto settle = [this](document::itemList_t& records) {
+        for (itemRec_t& r : records) {
+            if (r.isClass0())
+                r.item.selected = 0;
+            // Files keep a text's baseline; its box depends on the fonts of this desktop.
+            if (r.item.kind == kind::kText)
+                render::text::computeTextBox(r, m_metrics);
+        }
+    };
+    settle(m_design);
+    if (document::itemList_t* back = m_design.otherSide())
+        settle(*back);
     header->header.windowId = windowId;
     header->header.reserved322 = 0;
     header->header.zoom = render::validZoom(header->header.zoom);
@@ -163,6 +168,7 @@ CommandState DesignEditor::commands()
     s.groupedSelected = s.anySelected && m_design.anyGroupedSelected();
     s.canUndo = document::canUndo(m_design);
     s.canRedo = document::canRedo(m_design);
+    s.shownSide = m_design.shownSide();
     return s;
 }
 
@@ -796,12 +802,43 @@ bool DesignEditor::stepHistory(bool forward)
     eraseHandles();
     clearSelection();
     const document::HistoryResult result = forward ? document::redo(m_design) : document::undo(m_design);
+    if (result.sideSwitched)
+        sideSwapped();
     for (itemRec_t* r : result.toggled)
         m_pipeline.discardClipCache(r->item.recordId);
     // The design differs from what was saved, whichever way the step went.
     if (result.acted())
         m_design.setModified(1);
     return result.acted();
+}
+
+EditOutcome DesignEditor::showSide(document::Side side)
+{
+    if (!m_design.header() || side == m_design.shownSide())
+        return {};
+    EditOutcome out = endGesture();
+    abandonPointer();
+    m_ruler.reset();
+    eraseHandles();
+    clearSelection();
+    m_design.showSide(side);
+    sideSwapped();
+    // Every item on the canvas is another.
+    if (!m_view.bitmap().isNull())
+        m_pipeline.fullRepaint(true);
+    out.canvasChanged = true;
+    out.commandsChanged = true;
+    if (m_state == EditState::Pointer)
+        out.page = PageCode::Pointer;
+    return out;
+}
+
+void DesignEditor::sideSwapped()
+{
+    // What was kept of the records that left goes with them; a nudge run ends.
+    m_patches.discardAll();
+    m_pipeline.discardClipCaches();
+    m_nudgeRun.reset();
 }
 
 void DesignEditor::clearHistory()

@@ -53,6 +53,7 @@ struct CommandState
     bool twoOrMoreUnits = false;     // two or more items, a group counting once
     bool threeOrMoreUnits = false;   // enough to distribute
     bool groupedSelected = false;
+    document::Side shownSide = document::Side::Front;   // the side of the card on the canvas
     friend bool operator==(const CommandState&, const CommandState&) = default;
 };
 
@@ -132,8 +133,16 @@ public:
     // Erases every handle, then draws those of the selection (after the selection changed).
     void redrawHandles();
 
+    // --- the sides of the card ------------------------------------------------------------------
+    // Zoom > Front and Back: the canvas shows that side, a list of items of its own in the same
+    // design, which every tool, command and panel then works on. A drag or pasted items on the
+    // pointer are put down first and a text being typed is finished; nothing stays selected.
+    document::Side shownSide() const { return m_design.shownSide(); }
+    EditOutcome showSide(document::Side side);
+
     // --- history ----------------------------------------------------------------------------
-    // One whole step back or forward; false when there was none.
+    // One whole step back or forward; false when there was none. A step of the side not shown
+    // shows that side first (commands() then says so).
     bool undo();
     bool redo();
     // Forgets every step: hidden versions and erased items go for good, the live items are
@@ -305,6 +314,8 @@ private:
     void drawTextBoxes(QImage& canvas);
     void forgetPurged(const document::Purged& purged);
     bool stepHistory(bool forward);
+    // After the sides changed places in the list.
+    void sideSwapped();
     // Leaves a drag or an area selection under way without finishing it.
     void abandonPointer();
     // A drag or pasted items on the pointer.

@@ -87,6 +87,16 @@ void MergeRun::drawFrom(const document::itemList_t& design)
     m_texts = tokenTexts(design);
 }
 
+void MergeRun::drawBackFrom(const document::itemList_t& back)
+{
+    // The stand-ins of a label cover both sides: each side's drawing asks for its own texts.
+    for (const document::itemRec_t* text : tokenTexts(back)) {
+        m_texts.push_back(text);
+        for (const TextPiece& piece : splitTokens(document::textView(text)))
+            m_numbered = m_numbered || piece.kind == TextPiece::Kind::Number;
+    }
+}
+
 bool MergeRun::sheetCards(std::int64_t index, output::SheetCards& cards, QString& problem)
 {
     cards.cards.clear();

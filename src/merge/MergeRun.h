@@ -63,6 +63,7 @@ public:
     std::int64_t sheetCount() const override { return m_plan.sheetCount(); }
     bool sheetCards(std::int64_t index, output::SheetCards& cards, QString& problem) override;
     void drawFrom(const document::itemList_t& design) override;
+    void drawBackFrom(const document::itemList_t& back) override;
 
     std::int64_t labelCount() const { return m_plan.labelCount(); }
     // The fields that texts named and the data file does not have, as far as sheets were made,

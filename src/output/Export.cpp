@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace quillmark::output {
 
@@ -152,8 +154,33 @@ QSize exportPictureSize(const document::itemRec_t& header, std::optional<double>
                  std::max(1, roundToInt(device.height / deviceDpiY * dpiY)));
 }
 
+namespace {
+
+// The export picture's device: the paper at the export's resolution.
+SheetDevice exportDeviceOf(const document::itemRec_t& header, const ExportOptions& options)
+{
+    return exportDevice(header, options.sheetDpi, options.metrics);
+}
+
+} // namespace
+
 QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem,
                      const SheetCards* cards)
+{
+    const document::itemRec_t* header = design.header();
+    if (!header) {
+        if (problem)
+            *problem = QStringLiteral("the design has no header record");
+        return QImage();
+    }
+    // "Exact" prints every card: no selection.
+    const SheetDevice device = exportDeviceOf(*header, options);
+    const SheetFace face{document::Side::Front, layoutSheet(*header, device, options.metrics), QString()};
+    return exportFacePicture(design, face, options, problem, cards);
+}
+
+QImage exportFacePicture(const document::itemList_t& design, const SheetFace& face, const ExportOptions& options,
+                         QString* problem, const SheetCards* cards)
 {
     const auto failed = [problem](const QString& why) {
         if (problem)
@@ -166,15 +193,14 @@ QImage exportPicture(const document::itemList_t& design, const ExportOptions& op
     if (options.sheetDpi && !(*options.sheetDpi >= 1.0 && *options.sheetDpi <= kMaxSheetDpi))
         return failed(QStringLiteral("the resolution must be between 1 and %1 dots per inch").arg(kMaxSheetDpi));
 
-    const SheetDevice device = exportDevice(*header, options.sheetDpi, options.metrics);
+    const SheetDevice device = exportDeviceOf(*header, options);
     const QSize size = exportPictureSize(*header, options.sheetDpi, options.metrics);
     if (!withinPictureLimits(device.printable))
         return failed(tooLarge(device.printable));
     if (!withinPictureLimits(size))
         return failed(tooLarge(size));
 
-    SheetRenderer renderer(design, layoutSheet(*header, device, options.metrics), QString(), options.effects,
-                           options.metrics);
+    SheetRenderer renderer(design, face.layout, face.selection, options.effects, options.metrics);
     if (!renderer.layout().problem.isEmpty())
         return failed(renderer.layout().problem);
     if (cards)
@@ -215,9 +241,11 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         pdf.progress = options.progress;
         pdf.pdf = options.pdf;
         pdf.series = options.series;
+        pdf.sides = options.sides;
         return printToPdf(design, path, pdf);
     }
-    if (options.series)
+    // A design showing its back is drawn from copies, which show each side where it is wanted.
+    if (options.series || options.sides.sides != PrintedSides::Front || design.shownSide() != document::Side::Front)
         return exportSheets(design, path, options);
 
     QString problem;
@@ -230,25 +258,42 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
 static std::optional<ExportError> exportSheets(const document::itemList_t& design, const QString& path,
                                                const ExportOptions& options)
 {
-    // Drawn from a copy, as a PDF is: the progress callback may let a window's edits run.
+    // Drawn from a copy, as a PDF is: the progress callback may let a window's edits run. The
+    // back is drawn from a copy that shows it.
     const document::itemList_t drawn = document::liveCopy(design);
-    SheetSeries& series = *options.series;
-    series.drawFrom(drawn);
-    const std::int64_t count = series.sheetCount();
-    for (std::int64_t sheet = 0; sheet < count; ++sheet) {
-        const QString name = sheetFileName(path, sheet, count);
-        if (options.progress && !options.progress(std::int32_t(std::min<std::int64_t>(sheet, INT32_MAX)),
-                                                  std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
-            return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
+    const bool backs = options.sides.sides != PrintedSides::Front;
+    const document::itemList_t back = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
+    if (options.series) {
+        options.series->drawFrom(drawn);
+        if (backs)
+            options.series->drawBackFrom(back);
+    }
+    const SheetDevice device = exportDeviceOf(*drawn.header(), options);
+    const std::vector<SheetFace> faces =
+        sheetFaces(layoutSheet(*drawn.header(), device, options.metrics), device, QString(), options.sides);
+    const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
+    const std::int64_t count = sheets * std::int64_t(faces.size());
+    std::int64_t n = 0;
+    for (std::int64_t sheet = 0; sheet < sheets; ++sheet) {
         SheetCards cards;
         QString problem;
-        if (!series.sheetCards(sheet, cards, problem))
-            return error(ExportError::Kind::CannotDraw, name, problem);
-        const QImage picture = exportPicture(drawn, options, &problem, &cards);
-        if (picture.isNull())
-            return error(ExportError::Kind::CannotDraw, name, problem);
-        if (auto e = savePicture(picture, name))
-            return e;
+        if (options.series && !options.series->sheetCards(sheet, cards, problem))
+            return error(ExportError::Kind::CannotDraw, sheetFileName(path, n, count), problem);
+        for (const SheetFace& face : faces) {
+            // One picture alone (the backs of a design without a merge) keeps the name chosen.
+            const QString name = count == 1 ? path : sheetFileName(path, n, count);
+            if (options.progress && !options.progress(std::int32_t(std::min<std::int64_t>(n, INT32_MAX)),
+                                                      std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
+                return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
+            const SheetCards faceCards = face.cards(cards);
+            const QImage picture = exportFacePicture(face.side == document::Side::Front ? drawn : back, face, options,
+                                                     &problem, options.series ? &faceCards : nullptr);
+            if (picture.isNull())
+                return error(ExportError::Kind::CannotDraw, name, problem);
+            if (auto e = savePicture(picture, name))
+                return e;
+            ++n;
+        }
     }
     if (options.progress)
         options.progress(std::int32_t(std::min<std::int64_t>(count, INT32_MAX)),
@@ -312,17 +357,28 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     if (!layout.problem.isEmpty())
         return error(ExportError::Kind::CannotDraw, path, layout.problem);
     // Drawn from a copy: the progress callback may let a window's events (and its edits) run,
-    // and the picture's bands are drawn on a thread of their own.
+    // and the picture's bands are drawn on a thread of their own. The back from a copy showing it.
     const document::itemList_t drawn = document::liveCopy(design);
-    if (options.series)
+    const bool backs = options.sides.sides != PrintedSides::Front;
+    const document::itemList_t back = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
+    if (options.series) {
         options.series->drawFrom(drawn);
-    // One of the two is used: the sheet as one picture, or every item as what it is.
-    std::optional<SheetRenderer> renderer;
-    std::optional<VectorPdf> vector;
-    if (options.pdf.kind == PdfKind::Picture)
-        renderer.emplace(drawn, layout, options.selection, options.effects, options.metrics);
-    else
-        vector.emplace(drawn, layout, options.selection, options.effects, options.pdf.pictureLimit, options.metrics);
+        if (backs)
+            options.series->drawBackFrom(back);
+    }
+    // Per face, one of the two is used: the sheet as one picture, or every item as what it is.
+    const std::vector<SheetFace> faces = sheetFaces(layout, device, options.selection, options.sides);
+    std::vector<std::unique_ptr<SheetRenderer>> renderers;
+    std::vector<std::unique_ptr<VectorPdf>> vectors;
+    for (const SheetFace& face : faces) {
+        const document::itemList_t& faceDesign = face.side == document::Side::Front ? drawn : back;
+        if (options.pdf.kind == PdfKind::Picture)
+            renderers.push_back(
+                std::make_unique<SheetRenderer>(faceDesign, face.layout, face.selection, options.effects, options.metrics));
+        else
+            vectors.push_back(std::make_unique<VectorPdf>(faceDesign, face.layout, face.selection, options.effects,
+                                                          options.pdf.pictureLimit, options.metrics));
+    }
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -342,6 +398,9 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
         // Whole device pixels, as a printer's calibration moves its prints.
         painter.translate(std::round(options.offsetMm.x() / 25.4 * dpi), std::round(options.offsetMm.y() / 25.4 * dpi));
         const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
+        const std::int64_t faceCount = std::int64_t(faces.size());
+        const std::int64_t pages = sheets * options.copies * faceCount;
+        std::int64_t pageIndex = 0;
         for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
             if (options.series) {
                 SheetCards cards;
@@ -351,19 +410,23 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
                     file.cancelWriting();
                     return error(ExportError::Kind::CannotDraw, path, problem);
                 }
-                if (renderer)
-                    renderer->setCards(cards);
-                else
-                    vector->setCards(std::move(cards));
+                for (std::size_t f = 0; f < faces.size(); ++f) {
+                    if (!renderers.empty())
+                        renderers[f]->setCards(faces[f].cards(cards));
+                    else
+                        vectors[f]->setCards(faces[f].cards(cards));
+                }
             }
+            // Each copy of a sheet is its front and then its back, as a two-sided print lays it.
             for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
-                if (sheet > 0 || copy > 0)
-                    writer.newPage();
-                const SheetProgress progress =
-                    sheetShare(options.progress, sheet * options.copies + copy, sheets * options.copies);
-                const bool again = copy + 1 < options.copies || sheet + 1 < sheets;
-                outcome = renderer ? paintSheetDrawingAhead(painter, *renderer, progress)
-                                   : vector->paint(painter, progress, again);
+                for (std::size_t f = 0; f < faces.size() && outcome == PaintOutcome::Done; ++f, ++pageIndex) {
+                    if (pageIndex > 0)
+                        writer.newPage();
+                    const SheetProgress progress = sheetShare(options.progress, pageIndex, pages);
+                    const bool again = pageIndex + 1 < pages;
+                    outcome = !renderers.empty() ? paintSheetDrawingAhead(painter, *renderers[f], progress)
+                                                 : vectors[f]->paint(painter, progress, again);
+                }
             }
         }
         painter.end();

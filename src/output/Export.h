@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/SheetRenderer.h"
+#include "output/SheetSides.h"
 
 #include <QImage>
 #include <QSize>
@@ -104,6 +105,9 @@ struct ExportOptions
     // Sheets that differ (a merge), or null for the one sheet of the design: a PDF gets a page
     // per sheet, a picture format a file per sheet named by sheetFileName().
     SheetSeries* series = nullptr;
+    // The fronts, the backs, or both: with both, each sheet's back follows its front, as the
+    // next page of a PDF or the next file of a picture format (sheetFileName()).
+    SidesChoice sides;
 };
 
 // The exported picture's size: the sheet's physical size at the resolution (a Digital Images
@@ -116,6 +120,9 @@ QSize exportPictureSize(const document::itemRec_t& header, std::optional<double>
 // drawn.
 QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem = nullptr,
                      const SheetCards* cards = nullptr);
+// The same for one face of the sheet: `design` is the copy that shows the face's side.
+QImage exportFacePicture(const document::itemList_t& design, const SheetFace& face, const ExportOptions& options,
+                         QString* problem = nullptr, const SheetCards* cards = nullptr);
 
 // Writes the design to `path` in the format its extension names. The file is replaced only when
 // the new one was written completely. A series of sheets writes one file per sheet, each
@@ -145,6 +152,7 @@ struct PdfSheetOptions
     // Moves everything on the page, right and down: a printer's calibration when the file stands
     // for a print. Export leaves it at 0, 0.
     QPointF offsetMm;
+    SidesChoice sides;                      // with both, each sheet's back is the next page
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the

@@ -7,7 +7,10 @@
 #include "output/SheetLayout.h"
 #include "render/Resample.h"
 
+#include <QPainter>
+
 #include <algorithm>
+#include <optional>
 
 namespace quillmark::output {
 
@@ -78,7 +81,8 @@ render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QS
 
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress, std::int32_t bandRows,
-                             const document::ScreenMetrics& metrics, const SheetCards* cards)
+                             const document::ScreenMetrics& metrics, const SheetCards* cards, const SidesChoice& sides,
+                             const document::itemList_t* back)
 {
     const document::itemRec_t* header = design.header();
     if (!header)
@@ -89,39 +93,74 @@ PreviewPicture renderPreview(const document::itemList_t& design, const QString& 
         return failed(tooLarge(device.printable));
     if (!withinLimits(shown))
         return failed(tooLarge(shown));
-    SheetRenderer renderer(design, layoutSheet(*header, device, metrics), selection, effects, metrics);
-    if (!renderer.layout().problem.isEmpty())
-        return failed(renderer.layout().problem);
-    if (cards)
-        renderer.setCards(*cards);
+    const SheetLayout layout = layoutSheet(*header, device, metrics);
+    if (!layout.problem.isEmpty())
+        return failed(layout.problem);
+    const std::vector<SheetFace> faces = sheetFaces(layout, device, selection, sides);
+    // Each side from the design where it shows that side, else from a copy that does.
+    const auto drawnFrom = [&design](document::Side side, const document::itemList_t* given,
+                                     std::optional<document::itemList_t>& copy) -> const document::itemList_t& {
+        if (design.shownSide() == side)
+            return design;
+        if (given)
+            return *given;
+        copy.emplace(document::liveCopy(design, side));
+        return *copy;
+    };
+    std::optional<document::itemList_t> frontCopy, backCopy;
+    const bool backs = sides.sides != PrintedSides::Front;
+    const document::itemList_t& frontDesign = drawnFrom(document::Side::Front, nullptr, frontCopy);
+    const document::itemList_t& backDesign =
+        backs ? drawnFrom(document::Side::Back, back, backCopy) : frontDesign;
+    const int n = int(faces.size());
+    if (!withinLimits(QSize(shown.width() * n + kPreviewFaceGap * (n - 1), shown.height())))
+        return failed(tooLarge(shown));
 
     QImage sheet(device.printable, QImage::Format_RGB32);
-    if (sheet.isNull())
+    QImage both(QSize(shown.width() * n + kPreviewFaceGap * (n - 1), shown.height()), QImage::Format_RGB32);
+    if (sheet.isNull() || both.isNull())
         return failed(QStringLiteral("not enough memory for the preview"));
+    both.fill(Qt::lightGray);
     const std::int32_t rows = std::max(bandRows, 1);
-    const std::int32_t total = (sheet.height() + rows - 1) / rows;
-    for (std::int32_t band = 0; band < total; ++band) {
-        if (progress && !progress(band, total))
-            return PreviewPicture{PreviewPicture::Outcome::Cancelled, QImage(), QString()};
-        const std::int32_t top = band * rows;
-        // A band is a view of the sheet's own rows, so nothing is copied to put them together.
-        QImage view(sheet.scanLine(top), sheet.width(), std::min(rows, sheet.height() - top), sheet.bytesPerLine(),
-                    sheet.format());
-        renderer.renderBand(view, top);
+    const std::int32_t perFace = (sheet.height() + rows - 1) / rows;
+    const std::int32_t total = perFace * n;
+    for (int f = 0; f < n; ++f) {
+        const SheetFace& face = faces[std::size_t(f)];
+        SheetRenderer renderer(face.side == document::Side::Front ? frontDesign : backDesign, face.layout, face.selection,
+                               effects, metrics);
+        if (cards)
+            renderer.setCards(face.cards(*cards));
+        for (std::int32_t band = 0; band < perFace; ++band) {
+            if (progress && !progress(f * perFace + band, total))
+                return PreviewPicture{PreviewPicture::Outcome::Cancelled, QImage(), QString()};
+            const std::int32_t top = band * rows;
+            // A band is a view of the sheet's own rows, so nothing is copied to put them together.
+            QImage view(sheet.scanLine(top), sheet.width(), std::min(rows, sheet.height() - top), sheet.bytesPerLine(),
+                        sheet.format());
+            renderer.renderBand(view, top);
+        }
+        QImage picture = sheet;
+        if (sheet.size() != shown) {
+            picture = QImage(shown, sheet.format());
+            if (picture.isNull())
+                return failed(QStringLiteral("not enough memory for the preview"));
+            // The filter needs two pixels a side; a sliver of a sheet is simply scaled.
+            if (!render::resample(sheet, picture, render::ResampleFilter::Triangle))
+                picture = sheet.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
+        if (n == 1) {
+            both = picture;
+            break;
+        }
+        QPainter painter(&both);
+        painter.drawImage(QPoint(f * (shown.width() + kPreviewFaceGap), 0), picture);
     }
     if (progress && !progress(total, total))
         return PreviewPicture{PreviewPicture::Outcome::Cancelled, QImage(), QString()};
 
-    const render::FoldGuides folds = previewFoldGuides(*header, selection, metrics);
-    if (sheet.size() == shown)
-        return PreviewPicture{PreviewPicture::Outcome::Done, sheet, QString(), folds};
-    QImage picture(shown, sheet.format());
-    if (picture.isNull())
-        return failed(QStringLiteral("not enough memory for the preview"));
-    // The filter needs two pixels a side; a sliver of a sheet is simply scaled.
-    if (!render::resample(sheet, picture, render::ResampleFilter::Triangle))
-        picture = sheet.scaled(shown, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    return PreviewPicture{PreviewPicture::Outcome::Done, picture, QString(), folds};
+    const render::FoldGuides folds =
+        faces.front().side == document::Side::Front ? previewFoldGuides(*header, selection, metrics) : render::FoldGuides{};
+    return PreviewPicture{PreviewPicture::Outcome::Done, both, QString(), folds};
 }
 
 QImage previewWithGuides(const QImage& picture, const document::itemRec_t& header,

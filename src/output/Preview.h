@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/SheetRenderer.h"
+#include "output/SheetSides.h"
 #include "render/FoldGuides.h"
 
 #include <QImage>
@@ -43,11 +44,17 @@ render::FoldGuides previewFoldGuides(const document::itemRec_t& header, const QS
 // cancels, and nothing is drawn after it), then resampled with the triangle filter to the shown
 // size. A sheet beyond the picture limit of export is refused before anything is allocated.
 // With `cards` the sheet shows them (one sheet of a merge) instead of copies of the first card.
+// With the backs among `sides`, the back of the sheet (as it is printed, see SheetSides.h) is
+// shown right of its front, kPreviewFaceGap pixels apart; the folds are the front's. Each side
+// is drawn from `design` where it shows that side, else from `back` (a copy showing the back)
+// when given, else from a copy of its own; `cards` stand in for the items drawn.
+inline constexpr int kPreviewFaceGap = 16;
 PreviewPicture renderPreview(const document::itemList_t& design, const QString& selection,
                              render::ItemEffects* effects, const SheetProgress& progress = {},
                              std::int32_t bandRows = 256,
                              const document::ScreenMetrics& metrics = document::screenMetrics(),
-                             const SheetCards* cards = nullptr);
+                             const SheetCards* cards = nullptr, const SidesChoice& sides = {},
+                             const document::itemList_t* back = nullptr);
 
 // The preview picture as the window shows it: the stock's label outlines and safe areas drawn
 // over a copy, where the design has a stock. The picture itself, which export saves, stays

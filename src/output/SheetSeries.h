@@ -28,6 +28,9 @@ public:
     // the series was made for (document::liveCopy): a print that draws from its own copy on
     // another thread hands it here first, so that nothing the window does meanwhile reaches it.
     virtual void drawFrom(const document::itemList_t& design) = 0;
+    // The same for the back of the card, after drawFrom: a copy of the design showing its back
+    // (document::liveCopy), whose texts the cards then stand in for as well.
+    virtual void drawBackFrom(const document::itemList_t& back) { (void)back; }
 };
 
 // The name of the picture of sheet `index` (from 0) of `count` written for `path`:

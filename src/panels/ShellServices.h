@@ -3,6 +3,7 @@
 #include "editing/ClipInsert.h"
 #include "document/PrintMarks.h"
 #include "document/StockRecord.h"
+#include "output/SheetSides.h"
 #include "shell/HostCodes.h"
 
 #include <QString>
@@ -108,12 +109,15 @@ public:
 
     // The print selection a document window keeps until it closes (empty when it has none).
     virtual QString printSelection(std::int32_t windowId) = 0;
+    // The sides of the cards it prints, kept the same way ("Front" at first), and whether its
+    // design has a back at all.
+    virtual output::SidesChoice printSides(std::int32_t windowId) = 0;
     // The print-area selection was confirmed for that window: when it is still the active one it
     // keeps the selection, its design the print marks (a change marks it modified), then it
     // prints shortly after (so that the selection window has closed first) or, with `preview`,
     // opens the print preview.
     virtual void confirmPrintSelection(std::int32_t windowId, const QString& selection, bool preview,
-                                       const document::PrintMarks& marks) = 0;
+                                       const document::PrintMarks& marks, const output::SidesChoice& sides) = 0;
     // The Print command for that window's design, run after the caller has returned.
     virtual void printWindow(std::int32_t windowId) = 0;
     // The sheets a print of that window's design walks when they differ (the labels of its

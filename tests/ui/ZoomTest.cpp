@@ -3,6 +3,7 @@
 
 #include "shell/ImageButton.h"
 #include "app/TProcs.h"
+#include "document/History.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -119,6 +120,60 @@ TEST_F(ShellTest, TheActiveWindowBringsItsOwnZoom)
     EXPECT_TRUE(action("zoom200")->isChecked());
     EXPECT_TRUE(entry->isChecked());
     EXPECT_EQ(second->zoom(), 0.5);
+}
+
+// Zoom > Front and Back and the switch by the zoom show one side each, checked as it is shown;
+// an undo of a step on the side not shown shows that side, and the checks follow.
+TEST_F(ShellTest, FrontAndBackFollowTheSideShownAlsoAfterUndo)
+{
+    start();
+    TSandbox* w = form->activeSandbox();
+    shell::ImageButton* side = form->toolStrip()->button(app::TProcs::kSideSwitch);
+    ASSERT_NE(side, nullptr);
+    const auto shows = [&](document::Side s) {
+        const bool back = s == document::Side::Back;
+        EXPECT_EQ(w->editor().shownSide(), s);
+        EXPECT_EQ(action("zoomFront")->isChecked(), !back);
+        EXPECT_EQ(action("zoomBack")->isChecked(), back);
+        EXPECT_EQ(side->pressedLook(), back);
+    };
+    shows(document::Side::Front);
+
+    action("zoomBack")->trigger();
+    shows(document::Side::Back);
+    // A box on the back, as a creation tool makes it: one step of its own.
+    document::itemList_t& design = w->design();
+    const document::ChangeResult step = document::beginNewItems(design);
+    document::itemRec_t* box = design.append(document::kind::kRectangle);
+    box->setStackOrder(design.topStackPosition() + 1);
+    document::recordNewItem(*box, step.step);
+    w->editor().designChanged();
+
+    QTest::mousePress(side, Qt::LeftButton);
+    QTest::mouseRelease(side, Qt::LeftButton);
+    shows(document::Side::Front);
+    EXPECT_TRUE(action("editUndo")->isEnabled());
+    action("editUndo")->trigger();
+    shows(document::Side::Back);
+    EXPECT_FALSE(box->isLive());
+    action("zoomFront")->trigger();
+    shows(document::Side::Front);
+    // Choosing the side shown again leaves it checked.
+    action("zoomFront")->trigger();
+    shows(document::Side::Front);
+}
+
+// The switch took its room from the slider: the strip is no wider than it was, and it stays
+// within the window's default width with every button shown.
+TEST_F(ShellTest, TheSideSwitchLeavesTheStripAsWideAsBefore)
+{
+    start();
+    app::TProcs* strip = form->toolStrip();
+    strip->showSelectionButtons({true, true, true, true});
+    spin(50);
+    const int switchAndSpace = strip->button(app::TProcs::kSideSwitch)->width() + 1;
+    EXPECT_EQ(strip->slider()->width() + switchAndSpace, 150);
+    EXPECT_LE(form->minimumSizeHint().width(), 942);
 }
 
 } // namespace quillmark::test

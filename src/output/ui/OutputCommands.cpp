@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quillmark::output::ui {
 
@@ -78,9 +79,11 @@ private:
 // Printing to a PDF file from the print dialog writes the file that --print NAME.pdf writes:
 // every item as what it is, a page of the design's paper per copy, replaced only when complete.
 bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                  const QPrinter& printer, const PdfChoice& pdf, QPointF offsetMm, SheetSeries* series)
+                  const QPrinter& printer, const PdfChoice& pdf, QPointF offsetMm, SheetSeries* series,
+                  const SidesChoice& sides)
 {
     PdfSheetOptions options(outputEffects());
+    options.sides = sides;
     options.offsetMm = offsetMm;
     options.series = series;
     options.copies = printer.copyCount();
@@ -100,8 +103,16 @@ bool printPdfFile(QWidget* parent, const document::itemList_t& design, const QSt
 
 } // namespace
 
+QString turnTheStackQuestion(TurnEdge turn)
+{
+    return QObject::tr("The fronts are printed. Turn the printed sheets over their %1 edge and put them back into "
+                       "the printer as they came out, then click OK to print the backs.")
+        .arg(turn == TurnEdge::Long ? QObject::tr("long") : QObject::tr("short"));
+}
+
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
-                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf, SheetSeries* series)
+                 const settings::PrinterCalibration& calibration, const PdfChoice& pdf, SheetSeries* series,
+                 const SidesChoice& sides)
 {
     if (!design.header())
         return false;
@@ -115,13 +126,26 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     const settings::PrinterOffset offset = calibration.offsetFor(printerKey(printer));
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
         && pdf.kind == PdfKind::Vector)
-        return printPdfFile(parent, design, title, selection, printer, pdf, QPointF(offset.xMm, offset.yMm), series);
+        return printPdfFile(parent, design, title, selection, printer, pdf, QPointF(offset.xMm, offset.yMm), series,
+                            sides);
 
+    // Both sides on a printer that prints one: the fronts, the stack turned, the backs.
+    std::vector<SidesChoice> jobs{sides};
+    if (sides.sides == PrintedSides::Both) {
+        if (printsBothSides(printer))
+            setTwoSided(printer, sides.turn);
+        else
+            jobs = {SidesChoice{PrintedSides::Front, sides.turn}, SidesChoice{PrintedSides::Back, sides.turn}};
+    }
     std::optional<PrintError> error;
-    {
+    for (std::size_t job = 0; job < jobs.size() && !error; ++job) {
+        if (job > 0
+            && QMessageBox::question(parent, QObject::tr("Print"), turnTheStackQuestion(sides.turn),
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) != QMessageBox::Ok)
+            return false;
         Progress progress(parent, QObject::tr("Printing %1...").arg(title));
         error = printSheet(printer, design, selection, outputEffects(), progress.callback(), document::screenMetrics(),
-                           QPointF(offset.xMm, offset.yMm), series);
+                           QPointF(offset.xMm, offset.yMm), series, jobs[job]);
     }
     if (error && !error->cancelled)
         QMessageBox::critical(parent, QObject::tr("Print"), QObject::tr("The design was not printed: %1.").arg(error->message));
@@ -129,9 +153,10 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
 }
 
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path, const PdfChoice& pdf,
-                    SheetSeries* series)
+                    SheetSeries* series, const SidesChoice& sides)
 {
     ExportOptions options(outputEffects());
+    options.sides = sides;
     options.pdf = pdf;
     options.series = series;
     std::optional<ExportError> error;
@@ -199,12 +224,12 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params,
 }
 
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
-                  SheetSeries* series)
+                  SheetSeries* series, const SidesChoice& sides)
 {
     if (!design.header())
         return false;
     const std::optional<QString> path = askExportPath(parent, params, true);
-    return path && exportDesignTo(parent, design, *path, pdfChoice(params), series);
+    return path && exportDesignTo(parent, design, *path, pdfChoice(params), series, sides);
 }
 
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "output/Export.h"
+#include "output/SheetSides.h"
 
 #include <QString>
 
@@ -28,10 +29,15 @@ namespace quillmark::output::ui {
 // when the sheet went to the printer. A PDF file chosen in the print dialog is written as `pdf`
 // says: every item as what it is (as PDF export writes it, on a page of the design's paper at
 // 300 dpi), or the sheet as one picture at the printer's resolution. With `series` (a merge) a
-// page goes out per sheet of it.
+// page goes out per sheet of it. `sides` prints the fronts, the backs or both: both go to a
+// two-sided printer (or a PDF file) as one job, each sheet's back after its front; any other
+// printer prints the fronts, asks the user to turn the stack over, then prints the backs.
 bool printDesign(QWidget* parent, const document::itemList_t& design, const QString& title, const QString& selection,
                  const settings::PrinterCalibration& calibration, const PdfChoice& pdf = {},
-                 SheetSeries* series = nullptr);
+                 SheetSeries* series = nullptr, const SidesChoice& sides = {});
+
+// What the user is asked between the fronts and the backs on a printer that prints one side.
+QString turnTheStackQuestion(TurnEdge turn);
 
 // "Printer Calibration": the offset of each printer, typed after printing a test sheet (of the
 // design's layout when there is a design). OK keeps the offsets in `params`.
@@ -42,7 +48,7 @@ bool calibratePrinters(QWidget* parent, const document::itemList_t* design, sett
 // the picture or PDF of every card with progress for the slow formats; a PDF as the settings'
 // PDF options say. True when written.
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
-                  SheetSeries* series = nullptr);
+                  SheetSeries* series = nullptr, const SidesChoice& sides = {});
 
 // The "Export" save dialog alone, with the settings and the replace question as above: the path
 // to write, or nothing when the user cancelled or declined. The types offered are JPEG, bitmap,
@@ -57,6 +63,6 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
 
 // Export to a known path with progress and error messages, for callers with a name already.
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,
-                    const PdfChoice& pdf = {}, SheetSeries* series = nullptr);
+                    const PdfChoice& pdf = {}, SheetSeries* series = nullptr, const SidesChoice& sides = {});
 
 } // namespace quillmark::output::ui

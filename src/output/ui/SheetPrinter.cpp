@@ -11,6 +11,8 @@
 #include <QPrinterInfo>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace quillmark::output::ui {
 
@@ -61,24 +63,51 @@ QString printerKey(const QPrinter& printer)
     return printer.outputFormat() == QPrinter::PdfFormat ? kPrintToFile : printer.printerName();
 }
 
+bool printsBothSides(const QPrinter& printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return true;
+    const QList<QPrinter::DuplexMode> modes = QPrinterInfo(printer).supportedDuplexModes();
+    return modes.contains(QPrinter::DuplexLongSide) || modes.contains(QPrinter::DuplexShortSide)
+           || modes.contains(QPrinter::DuplexAuto);
+}
+
+void setTwoSided(QPrinter& printer, TurnEdge turn)
+{
+    if (printer.outputFormat() != QPrinter::PdfFormat)
+        printer.setDuplex(turn == TurnEdge::Long ? QPrinter::DuplexLongSide : QPrinter::DuplexShortSide);
+}
+
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress,
-                                     const document::ScreenMetrics& metrics, QPointF offsetMm, SheetSeries* series)
+                                     const document::ScreenMetrics& metrics, QPointF offsetMm, SheetSeries* series,
+                                     const SidesChoice& sides)
 {
     // The bands are drawn on a thread of their own while this one sends the tiles (a printer
     // takes its painting here only) and lets the window's events run: that thread draws from a
-    // copy, which nothing the window does meanwhile can change or free.
+    // copy, which nothing the window does meanwhile can change or free. The back is drawn from
+    // a copy that shows it.
     const document::itemList_t copy = document::liveCopy(design);
     const document::itemRec_t* header = copy.header();
     if (!header)
         return failure(QStringLiteral("the design has no header record"));
-    if (series)
+    const bool backs = sides.sides != PrintedSides::Front;
+    const document::itemList_t backCopy = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
+    if (series) {
         series->drawFrom(copy);
+        if (backs)
+            series->drawBackFrom(backCopy);
+    }
 
     const SheetDevice device = printerDevice(printer);
-    SheetRenderer renderer(copy, layoutSheet(*header, device, metrics), selection, effects, metrics);
-    if (!renderer.layout().problem.isEmpty())
-        return failure(renderer.layout().problem);
+    const SheetLayout layout = layoutSheet(*header, device, metrics);
+    if (!layout.problem.isEmpty())
+        return failure(layout.problem);
+    const std::vector<SheetFace> faces = sheetFaces(layout, device, selection, sides);
+    std::vector<std::unique_ptr<SheetRenderer>> renderers;
+    for (const SheetFace& face : faces)
+        renderers.push_back(std::make_unique<SheetRenderer>(face.side == document::Side::Front ? copy : backCopy,
+                                                            face.layout, face.selection, effects, metrics));
 
     QPainter painter;
     if (!painter.begin(&printer))
@@ -86,30 +115,33 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     PaintOutcome outcome = PaintOutcome::Done;
     QString problem;
     const std::int64_t sheets = series ? series->sheetCount() : 1;
+    const std::int64_t pages = sheets * std::int64_t(faces.size());
+    std::int64_t page = 0;
     for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
-        if (series) {
-            SheetCards cards;
-            if (!series->sheetCards(sheet, cards, problem)) {
-                outcome = PaintOutcome::CannotDraw;
-                break;
-            }
-            renderer.setCards(std::move(cards));
-            if (sheet > 0 && !printer.newPage()) {
+        SheetCards cards;
+        if (series && !series->sheetCards(sheet, cards, problem)) {
+            outcome = PaintOutcome::CannotDraw;
+            break;
+        }
+        for (std::size_t f = 0; f < faces.size() && outcome == PaintOutcome::Done; ++f, ++page) {
+            if (series)
+                renderers[f]->setCards(faces[f].cards(cards));
+            if (page > 0 && !printer.newPage()) {
                 problem = QStringLiteral("the printer took no further page");
                 outcome = PaintOutcome::CannotDraw;
                 break;
             }
+            painter.resetTransform();
+            moveBy(painter, device, offsetMm);
+            SheetProgress share;
+            if (progress)
+                share = [&, page](std::int32_t done, std::int32_t total) {
+                    const std::int64_t steps = std::min<std::int64_t>(pages, INT32_MAX / 1000) * 1000;
+                    const std::int64_t at = page * 1000 + (total > 0 ? std::int64_t(done) * 1000 / total : 0);
+                    return progress(std::int32_t(std::min(at, steps)), std::int32_t(steps));
+                };
+            outcome = paintSheetDrawingAhead(painter, *renderers[f], share);
         }
-        painter.resetTransform();
-        moveBy(painter, device, offsetMm);
-        SheetProgress share;
-        if (progress)
-            share = [&, sheet](std::int32_t done, std::int32_t total) {
-                const std::int64_t steps = std::min<std::int64_t>(sheets, INT32_MAX / 1000) * 1000;
-                const std::int64_t at = sheet * 1000 + (total > 0 ? std::int64_t(done) * 1000 / total : 0);
-                return progress(std::int32_t(std::min(at, steps)), std::int32_t(steps));
-            };
-        outcome = paintSheetDrawingAhead(painter, renderer, share);
     }
     if (outcome != PaintOutcome::Done)
         printer.abort();
@@ -118,7 +150,7 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     case PaintOutcome::Done: return std::nullopt;
     case PaintOutcome::Cancelled: return PrintError{QStringLiteral("cancelled"), true};
     case PaintOutcome::OutOfMemory: return failure(QStringLiteral("not enough memory for a band of the sheet"));
-    case PaintOutcome::CannotDraw: return failure(problem.isEmpty() ? renderer.layout().problem : problem);
+    case PaintOutcome::CannotDraw: return failure(problem.isEmpty() ? layout.problem : problem);
     }
     return std::nullopt;
 }
@@ -160,6 +192,7 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
         pdf.metrics = request.metrics;
         pdf.pdf = request.pdf;
         pdf.series = request.series;
+        pdf.sides = request.sides;
         if (const std::optional<ExportError> e = printToPdf(design, request.printer, pdf))
             return failure(QStringLiteral("%1: %2").arg(e->path, e->message));
         return std::nullopt;
@@ -188,7 +221,15 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
     printer.setDocName(request.title);
     printer.setFullPage(false);
     choosePaper(printer, design, request.metrics);
-    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, {}, request.series))
+    // Without a dialog nobody can turn the stack: both sides need a two-sided printer.
+    if (request.sides.sides == PrintedSides::Both) {
+        if (!printsBothSides(printer))
+            return failure(QStringLiteral("the printer \"%1\" cannot print on both sides; print the fronts and the "
+                                          "backs one after the other").arg(name));
+        setTwoSided(printer, request.sides.turn);
+    }
+    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, {}, request.series,
+                            request.sides))
         return e;
     if (printer.printerState() == QPrinter::Error)
         return failure(QStringLiteral("the printer \"%1\" reported an error").arg(name));

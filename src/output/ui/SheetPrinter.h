@@ -3,6 +3,7 @@
 #include "document/Geometry.h"
 #include "output/Export.h"
 #include "output/SheetRenderer.h"
+#include "output/SheetSides.h"
 
 #include <QPointF>
 #include <QString>
@@ -38,11 +39,19 @@ struct PrintError
 // here, with `progress` called between tiles and while a band is awaited (where a window lets
 // its events run). A cancelled job is aborted at the printer. `offsetMm` moves everything on
 // the page, right and down: the printer's calibration. With `series` it prints a page per sheet
-// of it (the labels of a merge), its cards made for that copy.
+// of it (the labels of a merge), its cards made for that copy. `sides` says which faces of each
+// sheet are printed: with both, each sheet's back follows its front as the next page (a job for
+// a two-sided printer, or a PDF file).
 std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList_t& design, const QString& selection,
                                      render::ItemEffects* effects, const SheetProgress& progress = {},
                                      const document::ScreenMetrics& metrics = document::screenMetrics(),
-                                     QPointF offsetMm = {}, SheetSeries* series = nullptr);
+                                     QPointF offsetMm = {}, SheetSeries* series = nullptr,
+                                     const SidesChoice& sides = {});
+
+// The printer prints both sides of a sheet in one job when asked (a PDF file counts as one).
+bool printsBothSides(const QPrinter& printer);
+// Asks the printer for two-sided printing turned over `turn`.
+void setTwoSided(QPrinter& printer, TurnEdge turn);
 
 // The test sheet of a printer's calibration (output/TestSheet.h) for the design's layout, or the
 // scales alone without a design, moved by `offsetMm` as prints are.
@@ -74,6 +83,7 @@ struct PrintRequest
     document::ScreenMetrics metrics = document::screenMetrics();
     PdfChoice pdf;                          // for a PDF file
     SheetSeries* series = nullptr;          // sheets that differ (a merge): a page per sheet
+    SidesChoice sides;                      // the fronts, the backs, or both
 };
 std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);
 

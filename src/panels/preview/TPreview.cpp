@@ -130,6 +130,20 @@ void TPreview::render()
         stop(State::Failed, QStringLiteral("The print preview could not be made."));
         return;
     }
+    // The labels stand in for the texts of both sides where both are shown: drawn from copies,
+    // the front where the design shows the back, the back always.
+    const output::SidesChoice sides = m_shell.printSides(m_windowId);
+    const bool backs = sides.sides != output::PrintedSides::Front;
+    std::optional<document::itemList_t> frontCopy;
+    if (design->shownSide() != document::Side::Front)
+        frontCopy.emplace(document::liveCopy(*design));
+    const document::itemList_t& front = frontCopy ? *frontCopy : *design;
+    const document::itemList_t back = backs ? document::liveCopy(*design, document::Side::Back) : document::itemList_t();
+    if (run) {
+        run->drawFrom(front);
+        if (backs)
+            run->drawBackFrom(back);
+    }
     m_sheets = run ? std::max<std::int64_t>(1, run->sheetCount()) : 1;
     m_sheet = std::clamp<std::int64_t>(m_sheet, 0, m_sheets - 1);
     updatePager();
@@ -163,8 +177,8 @@ void TPreview::render()
         return self && progress && !progress->wasCanceled() && shell->designById(windowId) == design;
     };
     const output::PreviewPicture result = output::renderPreview(
-        *design, m_shell.printSelection(m_windowId), &render::standardEffects(), onBand, kBandRows,
-        document::screenMetrics(), cards ? &*cards : nullptr);
+        front, m_shell.printSelection(m_windowId), &render::standardEffects(), onBand, kBandRows,
+        document::screenMetrics(), cards ? &*cards : nullptr, sides, backs ? &back : nullptr);
     delete progress.data();
     if (!self)
         return;

@@ -10,7 +10,9 @@
 #include <QCheckBox>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QButtonGroup>
 #include <QLabel>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -85,7 +87,46 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     plain->addWidget(bleedBox);
     plain->addStretch(1);
     layout->addLayout(plain);
+
+    // The sides of the cards: the back, where the design has one, lands behind each front when
+    // the sheets are turned over the edge chosen.
+    const bool back = design && output::hasBack(*design);
+    const output::SidesChoice stored = back ? shell.printSides(m_windowId) : output::SidesChoice{};
+    auto* sidesRow = new QHBoxLayout;
+    auto* group = new QButtonGroup(this);
+    const auto addSide = [&](QRadioButton*& button, const char* name, const char* caption, output::PrintedSides side) {
+        button = new QRadioButton(QString::fromLatin1(caption), this);
+        nameControl(button, QString::fromLatin1(name));
+        button->setChecked(stored.sides == side);
+        button->setEnabled(back || side == output::PrintedSides::Front);
+        group->addButton(button);
+        sidesRow->addWidget(button);
+    };
+    addSide(frontButton, "sideFront", "Front", output::PrintedSides::Front);
+    addSide(backButton, "sideBack", "Back", output::PrintedSides::Back);
+    addSide(bothButton, "sideBoth", "Both", output::PrintedSides::Both);
+    sidesRow->addSpacing(16);
+    shortEdgeBox = new QCheckBox(QStringLiteral("Turn over the short edge"), this);
+    nameControl(shortEdgeBox, QStringLiteral("shortEdgeBox"));
+    shortEdgeBox->setChecked(stored.turn == output::TurnEdge::Short);
+    shortEdgeBox->setEnabled(back);
+    shortEdgeBox->setToolTip(QStringLiteral("The backs are laid out for sheets turned over their long edge, as most "
+                                            "two-sided printers turn them; check this for sheets turned over their "
+                                            "short edge."));
+    sidesRow->addWidget(shortEdgeBox);
+    sidesRow->addStretch(1);
+    layout->addLayout(sidesRow);
     addLink("calibrationText", "Printer calibration...", &TPrsel::calibrate);
+}
+
+output::SidesChoice TPrsel::sides() const
+{
+    output::SidesChoice s;
+    s.sides = bothButton->isChecked()   ? output::PrintedSides::Both
+              : backButton->isChecked() ? output::PrintedSides::Back
+                                        : output::PrintedSides::Front;
+    s.turn = shortEdgeBox->isChecked() ? output::TurnEdge::Short : output::TurnEdge::Long;
+    return s;
 }
 
 void TPrsel::calibrate()
@@ -100,7 +141,7 @@ document::PrintMarks TPrsel::printMarks() const
 
 bool TPrsel::performAction()
 {
-    m_shell.confirmPrintSelection(m_windowId, m_selection.selection(), m_preview, printMarks());
+    m_shell.confirmPrintSelection(m_windowId, m_selection.selection(), m_preview, printMarks(), sides());
     return true;
 }
 

@@ -2,12 +2,14 @@
 
 #include "document/PrintMarks.h"
 #include "output/PrintSelection.h"
+#include "output/SheetSides.h"
 #include "panels/HostedPanel.h"
 
 #include <cstdint>
 
 class QCheckBox;
 class QDoubleSpinBox;
+class QRadioButton;
 class QScrollArea;
 
 namespace quillmark::panels {
@@ -36,6 +38,8 @@ public:
     const output::PrintSelection& selection() const { return m_selection; }
     // Crop marks and bleed as the controls show them: the design's own choice to begin with.
     document::PrintMarks printMarks() const;
+    // "Front", "Back" or "Both", and the edge the sheets are turned over for the backs.
+    output::SidesChoice sides() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -51,6 +55,10 @@ private:
     CardPicture* Image3 = nullptr;
     QCheckBox* cropMarksBox = nullptr;
     QDoubleSpinBox* bleedBox = nullptr;
+    QRadioButton* frontButton = nullptr;
+    QRadioButton* backButton = nullptr;
+    QRadioButton* bothButton = nullptr;
+    QCheckBox* shortEdgeBox = nullptr;
 };
 
 } // namespace quillmark::panels
