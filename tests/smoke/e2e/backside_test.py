@@ -7,9 +7,9 @@ left of the card's front; Zoom > Back shows an empty back, on which a smaller re
 logo) goes at the bottom right, and the front's rectangle is not on the canvas then. The
 print-area selection leaves the top left card out and chooses "Both": the preview shows the
 backs right of the fronts, with the backs turned over each logo behind a printed front, where the
-back of that card has it, none behind the card left out. Export > Exact writes a PDF of every
-card: page 2 holds the logos, and with page 2 turned over its long edge each lies behind its
-front. Exits 77 (skipped) when a tool it needs is missing.
+back of that card has it, none behind the card left out. File > Print... prints the same choice
+to a PDF file through the print dialog: page 2 holds the logos, and with page 2 turned over its
+long edge each lies behind its front. Exits 77 (skipped) when a tool it needs is missing.
 """
 
 import os
@@ -44,7 +44,7 @@ class Test(OutputTest):
         self.check('the design becomes Business Cards, 10 per page, in millimetres', self.page_setup)
         self.check('Zoom > Back shows the back, where the logo is drawn', self.logo_on_back)
         if shutil.which('pdftoppm'):
-            self.check('both sides exported as a PDF: page 2 holds each logo behind its front', self.both_sides)
+            self.check('both sides printed to a PDF: page 2 holds each logo behind its front', self.both_sides)
         self.still_running()
 
     def choose_entry(self, title, caption):
@@ -143,19 +143,12 @@ class Test(OutputTest):
         self.app.click_widget(self.app.find(name='Cancel', role='push button'))
         wait_until(lambda: not self.app.find_all('exportButton'), 10, 'the preview closed')
 
-        # Export > Exact prints every card: two pages, the backs on the second.
-        entries = self.app.open_menu('File')
-        item = entries['Export']
-        self.app.click_widget(item)
-        popup = next(c for c in self.app.children(item) if c.get_role() in desktop.MENU_ROLES)
-        wait_until(lambda: self.app.has(popup, 'SHOWING') and self.app.rect(popup)[2] > 0, 5, 'the Export menu')
-        self.app.click_widget(next(e for e in self.app.children(popup) if e.get_name() == 'Exact'))
-        self.app.click_widget(self.app.find(name='File name:', role='text', timeout=10))
+        # File > Print... to a PDF file, with the choice kept from the preview: both sides, the
+        # top left card left out. Two pages, the backs on the second.
+        self.choose('File', 'Print...')
+        self.app.click_widget(self.app.find('Image1', 'Print', timeout=10))
         path = os.path.join(self.folder, 'both.pdf')
-        self.desk.xdotool('type', '--delay', 30, path)
-        self.desk.xdotool('key', 'Return')
-        wait_until(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 60, 'the exported PDF')
-        time.sleep(0.5)
+        self.print_dialog_to_file(path)
         prefix = os.path.join(self.folder, 'page')
         subprocess.run(['pdftoppm', '-r', str(DPI), path, prefix], check=True)
         pages = sorted(f for f in os.listdir(self.folder) if f.startswith('page') and f.endswith('.ppm'))
@@ -165,8 +158,8 @@ class Test(OutputTest):
         assert back_width == width
         fronts = [(x + 1, y + 1) for x, y in dark_blobs(width, height, front_pixel, block=2)]
         backs = [(x + 1, y + 1) for x, y in dark_blobs(width, height, back_pixel, block=2)]
-        assert len(fronts) == 10, f'{len(fronts)} rectangles on page 1 at {[(round(x), round(y)) for x, y in fronts]}'
-        assert len(backs) == 10, f'{len(backs)} logos on page 2 at {[(round(x), round(y)) for x, y in backs]}'
+        assert len(fronts) == 9, f'{len(fronts)} rectangles on page 1 at {[(round(x), round(y)) for x, y in fronts]}'
+        assert len(backs) == 9, f'{len(backs)} logos on page 2 at {[(round(x), round(y)) for x, y in backs]}'
         scale = DPI / 96
         self.behind_fronts(fronts, [(width - x, y) for x, y in backs], (want[0] * scale, want[1] * scale), 4,
                            'the PDF')
