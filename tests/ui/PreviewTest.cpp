@@ -24,6 +24,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
@@ -34,6 +35,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace quillmark::test {
 
@@ -68,17 +70,28 @@ void addBox(document::itemList_t& design, QRect box)
     r->setStackOrder(design.topStackPosition() + 1);
 }
 
-// Answers the next modal file dialog with `path`, from inside its event loop.
+// Answers the next modal file dialog with `path`, again on each tick until the dialog has gone:
+// on a busy machine an answer can come before the dialog takes it.
 void answerFileDialog(const QString& path)
 {
     auto* poll = new QTimer(qApp);
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, path] {
-        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
-            poll->stop();
-            poll->deleteLater();
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();   // public in QDialog
+    auto answered = std::make_shared<bool>(false);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, path, answered] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (*answered) {
+                poll->stop();
+                poll->deleteLater();
+            }
+            return;
         }
+        *answered = true;
+        // Typed into the name box, as a user would: selectFile() leaves the choice to the
+        // dialog's folder listing, which may still be loading.
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            name->setText(QFileInfo(path).fileName());
+        static_cast<QDialog*>(dialog)->accept();   // public in QDialog
     });
     poll->start(20);
 }
