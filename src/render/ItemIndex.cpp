@@ -128,10 +128,31 @@ void ItemIndex::unindex(itemRec_t& record, Entry& e)
     e.extent = {};
 }
 
+ItemIndex::Shape ItemIndex::shapeOf(const itemRec_t& r)
+{
+    const document::itemBlock_t& b = r.item;
+    Shape s{};
+    s.kind = b.kind;
+    s.stackOrder = b.stackOrder;
+    s.minX = b.minX, s.minY = b.minY, s.maxX = b.maxX, s.maxY = b.maxY;
+    s.x1 = b.x1, s.y1 = b.y1, s.x2 = b.x2, s.y2 = b.y2;
+    s.lineWidthPx = b.lineWidthPx;
+    s.lineWeight = b.lineWeight;
+    s.clipRotation = b.clipRotation;
+    s.hidden = b.hidden;
+    s.extending = b.extending;
+    s.frameOn = b.frameOn;
+    s.shadowElevation = b.shadowElevation;
+    s.shadowFade = b.shadowFade;
+    s.shadowLightness = b.shadowLightness;
+    return s;
+}
+
 void ItemIndex::measure(itemRec_t& record, Entry& e)
 {
     unindex(record, e);
     e.dirty = false;
+    e.shape = shapeOf(record);
     if (!record.isClass0() || record.item.hidden != 0)
         return;
     if (record.item.stackOrder >= 1) {
@@ -172,7 +193,7 @@ void ItemIndex::rebuild()
     }
 }
 
-void ItemIndex::sync()
+void ItemIndex::refresh()
 {
     if (m_rebuild)
         rebuild();
@@ -185,7 +206,7 @@ void ItemIndex::sync()
     // Only the copies of the latest step are ever edited in place (moved, restyled, typed into).
     for (itemRec_t* r : m_design.latestStep()) {
         const auto it = m_entries.find(r);
-        if (it != m_entries.end())
+        if (it != m_entries.end() && !(it->second.shape == shapeOf(*r)))
             measure(*r, it->second);
     }
     if (verify)
@@ -227,7 +248,7 @@ void ItemIndex::check()
 
 std::vector<itemRec_t*> ItemIndex::near(const UnitBox& box)
 {
-    sync();
+    refresh();
     std::vector<itemRec_t*> found;
     if (box.empty())
         return found;
@@ -257,13 +278,12 @@ std::vector<itemRec_t*> ItemIndex::near(const UnitBox& box)
     for (itemRec_t* r : m_large)
         consider(r);
     std::sort(found.begin(), found.end(),
-              [this](const itemRec_t* a, const itemRec_t* b) { return m_entries[a].position < m_entries[b].position; });
+              [this](const itemRec_t* a, const itemRec_t* b) { return listPosition(*a) < listPosition(*b); });
     return found;
 }
 
-bool ItemIndex::paintedAtItsPosition(const itemRec_t& item)
+bool ItemIndex::paintedAtItsPosition(const itemRec_t& item) const
 {
-    sync();
     const auto bucket = m_stacks.find(item.item.stackOrder);
     if (bucket == m_stacks.end())
         return false;
@@ -271,20 +291,19 @@ bool ItemIndex::paintedAtItsPosition(const itemRec_t& item)
     if (at.size() == 1)
         return at.front() == &item;
     const itemRec_t* first = *std::min_element(at.begin(), at.end(), [this](const itemRec_t* a, const itemRec_t* b) {
-        return m_entries[a].position < m_entries[b].position;
+        return listPosition(*a) < listPosition(*b);
     });
     return first == &item;
 }
 
 bool ItemIndex::anyShadow()
 {
-    sync();
+    refresh();
     return m_shadows > 0;
 }
 
-std::uint64_t ItemIndex::listPosition(const itemRec_t& item)
+std::uint64_t ItemIndex::listPosition(const itemRec_t& item) const
 {
-    sync();
     const auto it = m_entries.find(&item);
     return it == m_entries.end() ? 0 : it->second.position;
 }

@@ -54,13 +54,16 @@ public:
 
     // The live items whose extent meets `box`, with every item drawn everywhere, in list order.
     std::vector<document::itemRec_t*> near(const UnitBox& box);
-    // Whether the item is the one painted at its stacking position: the first live class-0
-    // record in list order there.
-    bool paintedAtItsPosition(const document::itemRec_t& item);
     // Whether any paintable item casts a shadow.
     bool anyShadow();
+    // Brings the index up to date with the list. Every question above does this first; the two
+    // below answer from the index as it stands, right after one of those.
+    void refresh();
+    // Whether the item is the one painted at its stacking position: the first live class-0
+    // record in list order there.
+    bool paintedAtItsPosition(const document::itemRec_t& item) const;
     // A key of the record's place in list order, for ordering a few records found.
-    std::uint64_t listPosition(const document::itemRec_t& item);
+    std::uint64_t listPosition(const document::itemRec_t& item) const;
     // The extent of a record may have changed outside the latest step (a stand-in shown, the
     // text being typed shown as itself): it is measured again before the next answer.
     void remeasure(const document::itemRec_t& item);
@@ -72,6 +75,16 @@ public:
     static inline bool verify = false;
 
 private:
+    // What an item's extent is made from, to tell cheaply whether it may have changed.
+    struct Shape
+    {
+        std::int32_t kind, stackOrder, minX, minY, maxX, maxY, x1, y1, x2, y2, lineWidthPx;
+        double lineWeight, clipRotation;
+        std::uint8_t hidden, extending, frameOn, shadowElevation, shadowFade, shadowLightness;
+        bool operator==(const Shape&) const = default;
+    };
+    static Shape shapeOf(const document::itemRec_t& record);
+
     struct Entry
     {
         std::uint64_t position = 0;
@@ -82,6 +95,7 @@ private:
         ItemExtent extent;
         std::int32_t stack = 0;
         std::uint64_t seen = 0;     // the query that last found it
+        Shape shape{};
     };
 
     // itemListWatcher
@@ -89,7 +103,6 @@ private:
     void recordLeaving(document::itemRec_t& record) override;
     void everythingChanged() override { m_rebuild = true; }
 
-    void sync();
     void rebuild();
     void measure(document::itemRec_t& record, Entry& entry);
     void unindex(document::itemRec_t& record, Entry& entry);
