@@ -69,9 +69,17 @@ private:
         // reach across the whole int32 range, so the first product needs 128 bits; after it the
         // quotient and remainder step on by 2·aMinor ≤ 2·steps, at most one carry a step.
         const std::int64_t divisor = 2 * steps, stepBy = 2 * aMinor;
-        const __int128 start = __int128(2) * first * aMinor + steps;
-        std::int64_t offset = static_cast<std::int64_t>(start / divisor);
-        std::int64_t remainder = static_cast<std::int64_t>(start % divisor);
+        std::int64_t offset, remainder;
+        if (first < (std::int64_t(1) << 30) && aMinor < (std::int64_t(1) << 31)) {
+            // Within a bitmap's reach the product fits in 64 bits, and the division is cheaper.
+            const std::int64_t start = 2 * first * aMinor + steps;
+            offset = start / divisor;
+            remainder = start % divisor;
+        } else {
+            const __int128 start = __int128(2) * first * aMinor + steps;
+            offset = static_cast<std::int64_t>(start / divisor);
+            remainder = static_cast<std::int64_t>(start % divisor);
+        }
         for (std::int64_t i = first; i <= last; ++i) {
             const std::int64_t major = major0 + sMajor * i;
             const std::int64_t minor = minor0 + sMinor * offset;
