@@ -261,8 +261,9 @@ private:
     EditOutcome startText(const TextStart& start);
     EditOutcome typingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     EditOutcome startEditingText();
-    // After the text being typed changed: the canvas under its old and new box painted again.
-    void showTypedChange(const document::rect_t& before);
+    // After the text being typed changed: the canvas under what it covered before and covers now,
+    // its shadow included, painted again.
+    void showTypedChange(const document::rect_t& before, QRect paintedBefore);
     EditOutcome stopTyping();
     void drawCaret(bool shown);
     // Ctrl-A, Ctrl-D, Ctrl-I on a spline or curve; Esc during a line drag.
