@@ -730,6 +730,25 @@ void drawWideOutline(uchar* bits, qsizetype stride, QRect bounds, QRgb color, st
     if (discs && penWidth <= CapsuleShapes::kMostWidth)
         shapes.emplace(penWidth, *discs);
     const WideLines lines(bounds, penWidth, discs ? &*discs : nullptr, shapes ? &*shapes : nullptr);
+    const auto direct = [&] {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto [from, to] = segment(i);
+            lines.spans(from, to, [&](int y, int left, int right) {
+                fillRow(reinterpret_cast<QRgb*>(bits + y * stride), left, right, pixel);
+            });
+        }
+    };
+    // Most outlines are small: what their capsules' boxes hold at most, counted in whole numbers,
+    // settles it without finding where they meet the bitmap.
+    double most = 0;
+    for (std::size_t i = 0; i < count && most <= 65536; ++i) {
+        const auto [from, to] = segment(i);
+        most += (std::abs(double(to.x()) - from.x()) + penWidth + 3) * (std::abs(double(to.y()) - from.y()) + penWidth + 3);
+    }
+    if (most <= 65536) {
+        direct();
+        return;
+    }
     int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
     double writes = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -745,12 +764,7 @@ void drawWideOutline(uchar* bits, qsizetype stride, QRect bounds, QRgb color, st
     const QRect covered(QPoint(left, top), QPoint(right, bottom));
     const double area = double(covered.width()) * covered.height();
     if (writes <= 4 * area + 65536) {
-        for (std::size_t i = 0; i < count; ++i) {
-            const auto [from, to] = segment(i);
-            lines.spans(from, to, [&](int y, int left, int right) {
-                fillRow(reinterpret_cast<QRgb*>(bits + y * stride), left, right, pixel);
-            });
-        }
+        direct();
         return;
     }
     // Per row of the covered area, +1 where a span starts and −1 after it ends.
