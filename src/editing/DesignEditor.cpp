@@ -498,7 +498,7 @@ EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
     const bool turning = m_activeHandle == HandleRole::RotationDot || m_activeHandle == HandleRole::GroupRotationDot;
     if (!turning && toolSettings().smartGuides) {
         const itemRec_t* header = m_design.header();
-        m_drag->guides = guideTargets(m_design, header ? cardExtent(header->header) : std::nullopt);
+        m_drag->guides = guideTargets(m_design, header ? cardExtent(header->header) : std::nullopt, &m_guideExtents);
     }
     m_clickCount = 1;
     EditOutcome out;

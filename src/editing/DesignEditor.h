@@ -372,6 +372,7 @@ private:
     std::optional<AreaSelection> m_area;
     RubberBand m_band;
     std::optional<Drag> m_drag;
+    GuideExtents m_guideExtents;   // the extents smart guides line up with, kept between drags
 
     std::function<ToolSettings()> m_settingsSource;
     document::BarcodeOptions m_nextBarcodeOptions;
