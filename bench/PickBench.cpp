@@ -1,9 +1,9 @@
 // Picking: the item under the pointer in designs of 2,000 and 10,000 items of every kind, the
 // handle under the pointer with every item's handles drawn, and one move of an area selection.
-// Picking visits every item once, so the larger design must cost at most about five times the
-// smaller one per pick. A bare walk over the records is timed beside it: 2,000 records nearly fit
-// the processor's second-level cache and 10,000 do not, which alone makes each record of the
-// larger design dearer to reach.
+// Each looks only at the items near the pointer through the design's index, so the larger design
+// (five times as many items on the same card) may cost at most about twice the smaller one per
+// event. A bare walk over the records is timed beside it: what visiting every item would cost
+// (2,000 records nearly fit the processor's second-level cache and 10,000 do not).
 #include "Bench.h"
 
 #include "document/itemList.h"
@@ -13,7 +13,9 @@
 #include "editing/HandlePatches.h"
 #include "editing/Handles.h"
 #include "editing/HitTest.h"
+#include "render/CanvasView.h"
 #include "render/Outline.h"
+#include "render/PaintPipeline.h"
 
 #include <QImage>
 
@@ -63,12 +65,12 @@ void fitPointBox(itemRec_t* r)
     }
 }
 
-// Items of every kind, 10 to 150 units across, over one 1600 × 1600 card: the larger design is
-// the denser one, so more items lie near any point.
-void makeDesign(itemList_t& design, int items)
+// Items of every kind, 10 to 150 units across, over a square of `side` units: on one 1600 × 1600
+// card the larger design is the denser one, so more items lie near any point.
+void makeDesign(itemList_t& design, int items, int side)
 {
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> pos(0, 1600), size(10, 150), kindPick(0, 12);
+    std::uniform_int_distribution<int> pos(0, side), size(10, 150), kindPick(0, 12);
     int stack = 0;
     const char* fonts[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
     for (int i = 0; i < items; ++i) {
@@ -164,17 +166,22 @@ struct Figures
     double areaMs = 0;
 };
 
-Figures measure(int items)
+Figures measure(int items, int side = 1600)
 {
     itemList_t design;
-    makeDesign(design, items);
-    const editing::PickContext context{render::CanvasMapping::screen(1.0, 0, 0), ScreenMetrics{96, 96}, nullptr};
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, ScreenMetrics{96, 96});
+    makeDesign(design, items, side);
+    render::ItemIndex& index = pipeline.index();
+    const editing::PickContext context{render::CanvasMapping::screen(1.0, 0, 0), ScreenMetrics{96, 96}, nullptr, &index};
     editing::FontCellCache fonts;
     editing::PickContext cached = context;
     cached.fonts = &fonts;
+    // The index is built with the first question asked of it, as when a design is opened.
+    const double buildMs = medianCpuMs(1, [&] { index.anyShadow(); });
 
     std::mt19937 random(5);
-    std::uniform_int_distribution<int> pos(0, 1600);
+    std::uniform_int_distribution<int> pos(0, side);
     std::vector<QPoint> points(200);
     for (QPoint& p : points)
         p = QPoint(pos(random), pos(random));
@@ -192,7 +199,7 @@ Figures measure(int items)
     }) * 1000 / points.size();
 
     // Every item selected with its handles drawn: the hover test runs on every pointer move.
-    QImage canvas(1600, 1600, QImage::Format_RGB32);
+    QImage canvas(side, side, QImage::Format_RGB32);
     canvas.fill(Qt::white);
     editing::HandlePatches patches;
     for (itemRec_t& r : design)
@@ -200,7 +207,7 @@ Figures measure(int items)
     editing::drawSelectionHandles(canvas, patches, design, context.mapping);
     f.handleUs = medianCpuMs(7, [&] {
         for (const QPoint& p : points)
-            picked += editing::pickHandle(design, patches, p, false) ? 1 : 0;
+            picked += editing::pickHandle(design, patches, p, [] { return false; }, index) ? 1 : 0;
     }) * 1000 / points.size();
     for (itemRec_t& r : design)
         r.item.selected = 0;
@@ -210,11 +217,11 @@ Figures measure(int items)
     int toggle = 0;
     f.areaMs = medianCpuMs(7, [&] {
         ++toggle;
-        area.update(design, {200, 200}, {1000 + toggle % 2, 1000}, true);
+        area.update(design, {side / 8, side / 8}, {side * 5 / 8 + toggle % 2, side * 5 / 8}, true, &index);
     });
-    std::printf("  %6d items: pick %.1f us (bare walk %.1f us), handle under the pointer %.1f us, area move %.2f ms"
-                " (%d hits)\n",
-                items, f.pickUs, f.walkUs, f.handleUs, f.areaMs, picked);
+    std::printf("  %6d items on %d units square: pick %.1f us (bare walk %.1f us), handle under the pointer %.1f us, area move %.2f ms"
+                " (%d hits); index built in %.2f ms\n",
+                items, side, f.pickUs, f.walkUs, f.handleUs, f.areaMs, picked, buildMs);
     return f;
 }
 
@@ -225,7 +232,12 @@ QUILLMARK_BENCH_SECTION(picking, "picking")
     std::printf("picking (per pointer event, CPU time, median of 7 rounds of 200 points)\n");
     const Figures small = measure(2000);
     const Figures large = measure(10000);
-    std::printf("  10,000 / 2,000 items: pick x%.2f (bare walk x%.2f), handle x%.2f, area x%.2f (5 is linear)\n",
+    std::printf("  10,000 / 2,000 items: pick x%.2f (bare walk x%.2f), handle x%.2f, area x%.2f (5 is linear; at most"
+                " 2 wanted)\n",
                 large.pickUs / small.pickUs, large.walkUs / small.walkUs, large.handleUs / small.handleUs,
                 large.areaMs / small.areaMs);
+    // The same number of items near any point: what the index saves apart from the density.
+    const Figures spread = measure(10000, 3578);
+    std::printf("  10,000 items as dense as the 2,000 / 2,000 items: pick x%.2f, handle x%.2f, area x%.2f\n",
+                spread.pickUs / small.pickUs, spread.handleUs / small.handleUs, spread.areaMs / small.areaMs);
 }

@@ -398,3 +398,16 @@ QUILLMARK_BENCH_SECTION(resample, "resample")
     std::printf("  peak memory: %.1f MiB\n", bench::peakMemoryMiB());
 }
 
+
+// The full repaint at 100 % alone, for profiling: the figure the canvas must keep within a frame.
+QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
+{
+    itemList_t design;
+    makeDesign(design, 5000);
+    CanvasView view;
+    PaintPipeline pipeline(design, view, kScreen);
+    pipeline.layOut(QSize(1800, 1800));
+    const int runs = qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS");
+    std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom 1: CPU %.1f ms\n",
+                medianCpuMs(runs > 0 ? runs : 15, [&] { pipeline.fullRepaint(false); }));
+}

@@ -210,7 +210,7 @@ PasteResult Clipboard::pasteInto(itemList_t& design, const std::function<std::in
             copy->item.linePattern = resources.linePattern(copy->item.linePattern);
         moveRecord(*copy, Clipboard::kPasteOffset, Clipboard::kPasteOffset, metrics.dpiX, metrics.dpiY);
         copy->item.selected = 255;
-        copy->item.hidden = 0;
+        copy->setHidden(0);
         copy->item.extending = 0;
         if (copy->item.kind != kind::kGroup) {
             top = saturatingAdd(top, 1);

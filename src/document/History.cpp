@@ -42,7 +42,7 @@ std::vector<itemRec_t*> selectionForStep(itemList_t& list, bool itemsOnly, Chang
 itemRec_t* replaceRecord(itemList_t& list, itemRec_t& old, std::int32_t step, StackMove move)
 {
     itemRec_t* copy = copyRecord(&list, &old);
-    old.item.hidden = 255;
+    old.setHidden(255);
     old.item.selected = 0;
     // The move belongs to this replacement. An old version that undo made live again and that is
     // now replaced anew must not keep the move of the purged replacement, or undoing this
@@ -146,7 +146,7 @@ void setLive(itemRec_t& r, bool live, HistoryResult& result)
 {
     if (r.isLive() == live)
         return;
-    r.item.hidden = live ? 0 : 255;
+    r.setHidden(live ? 0 : 255);
     r.item.selected = 0;
     result.toggled.push_back(&r);
 }

@@ -27,6 +27,7 @@ public:
     bool empty() const { return m_ids.empty(); }
     std::size_t size() const { return m_ids.size(); }
     std::int32_t largest() const { return m_ids.back(); }
+    std::int32_t at(std::size_t i) const { return m_ids[i]; }
     // The smallest id above `id`; false when there is none.
     bool firstAbove(std::int32_t id, std::int32_t& found) const;
     friend bool operator==(const SortedIds&, const SortedIds&) = default;

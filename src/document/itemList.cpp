@@ -85,6 +85,8 @@ void itemListState_t::noteAdded(itemRec_t& r)
 {
     if (!r.isClass0())
         return;
+    if (watcher)
+        watcher->recordChanged(r);
     if (maximaValid)
         for (int f = 0; f < kFieldCount; ++f)
             max[f] = std::max(max[f], fieldValue(r, f));
@@ -96,6 +98,8 @@ void itemListState_t::noteRemoved(itemRec_t& r)
 {
     if (!r.isClass0())
         return;
+    if (watcher)
+        watcher->recordLeaving(r);
     if (maximaValid) {
         for (int f = 0; f < kFieldCount; ++f) {
             const std::int32_t value = fieldValue(r, f);
@@ -142,6 +146,8 @@ void itemListState_t::noteHistoryStateChanged(itemRec_t& r, std::int32_t oldValu
 void itemListState_t::noteValueChanged(const itemRec_t& r, int field, std::int32_t oldValue,
                                        std::int32_t newValue)
 {
+    if (watcher && field == kStackOrder && oldValue != newValue && r.isClass0())
+        watcher->recordChanged(const_cast<itemRec_t&>(r));
     if (!maximaValid || !r.isClass0() || field < 0 || field >= kFieldCount)
         return;
     if (newValue > max[field])
@@ -233,6 +239,35 @@ void itemList_t::clear()
     m_state->reset();
     m_otherSide.reset();
     m_shownSide = Side::Front;
+    if (m_watcher)
+        m_watcher->everythingChanged();
+}
+
+void itemList_t::setWatcher(itemListWatcher* watcher)
+{
+    m_watcher = watcher;
+    m_state->watcher = watcher;
+    if (watcher)
+        watcher->everythingChanged();
+}
+
+std::vector<itemRec_t*> itemList_t::latestStep() const
+{
+    std::vector<itemRec_t*> step;
+    const itemListState_t& s = history();
+    const std::int32_t count = static_cast<std::int32_t>(s.doneIds.size());
+    std::int32_t editStep = 0;
+    for (std::int32_t i = count - 1; i >= 0; --i) {
+        itemRec_t* r = resolve(s.doneIds.at(static_cast<std::size_t>(i)), 1);
+        if (!r)
+            continue;
+        if (step.empty())
+            editStep = r->item.editStep;
+        else if (editStep == 0 || r->item.editStep != editStep)
+            break;
+        step.push_back(r);
+    }
+    return step;
 }
 
 void itemList_t::takeRecords(itemList_t& other)
@@ -245,6 +280,13 @@ void itemList_t::takeRecords(itemList_t& other)
     ++m_editCount;
     std::swap(m_otherSide, other.m_otherSide);
     std::swap(m_shownSide, other.m_shownSide);
+    // Watchers belong to the lists, not to the records.
+    m_state->watcher = m_watcher;
+    other.m_state->watcher = other.m_watcher;
+    if (m_watcher)
+        m_watcher->everythingChanged();
+    if (other.m_watcher)
+        other.m_watcher->everythingChanged();
 }
 
 bool belongsToSide(const itemRec_t& r)

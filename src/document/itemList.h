@@ -7,12 +7,29 @@
 #include <climits>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace quillmark::document {
 
 // The two sides of a card. A design's list holds the side shown; the other side's records wait
 // in a list of its own (itemList_t::otherSide).
 enum class Side { Front, Back };
+
+// Someone who keeps something derived from a list's records (the canvas's index of where items
+// are drawn) and must hear when records come, go or change how they show: joined (or class 0
+// from now on), about to leave (and freed), shown or hidden, restacked, and "anything may have
+// changed" (records taken over wholesale, blocks overwritten). Geometry edited in place is not
+// reported: only the copies of the latest step are ever edited so (see History.h).
+class itemListWatcher
+{
+public:
+    virtual void recordChanged(itemRec_t& record) = 0;
+    virtual void recordLeaving(itemRec_t& record) = 0;
+    virtual void everythingChanged() = 0;
+
+protected:
+    ~itemListWatcher() = default;
+};
 
 // What a list caches about its records. It lives on the heap and moves with the records, so that
 // handing a whole design from one list to another touches no record.
@@ -35,16 +52,30 @@ struct itemListState_t
     RecordIdTable byId;
     SortedIds doneIds;         // recordIds of done records (historyState 1)
     SortedIds undoneIds;       // and of undone ones (historyState 2)
+    itemListWatcher* watcher = nullptr;   // set by the list that holds the records
 
     void noteValueChanged(const itemRec_t& record, int field, std::int32_t oldValue,
                           std::int32_t newValue);
     void noteRecordIdChanged(itemRec_t& record, std::int32_t oldValue);
+    // Shown or hidden, or moved to another stacking position: only the watcher cares.
+    void noteShownChanged(itemRec_t& record)
+    {
+        if (watcher)
+            watcher->recordChanged(record);
+    }
     void noteHistoryStateChanged(itemRec_t& record, std::int32_t oldValue);
     // A record joined or is about to leave the list, or the class-0 records.
     void noteAdded(itemRec_t& record);
     void noteRemoved(itemRec_t& record);
     // After a record's block was overwritten wholesale.
-    void invalidateCaches() { maximaValid = false; headerKnown = false; historyValid = false; }
+    void invalidateCaches()
+    {
+        maximaValid = false;
+        headerKnown = false;
+        historyValid = false;
+        if (watcher)
+            watcher->everythingChanged();
+    }
     void reset();
 
     void indexAdd(itemRec_t& record);
@@ -153,6 +184,12 @@ public:
     // order, to the end of the other list. Records keep every field; nothing is marked modified.
     void showSide(Side side);
 
+    // One watcher at a time, or null; it stays with this list when records are taken over.
+    void setWatcher(itemListWatcher* watcher);
+    // The done records of the latest step (the done record with the largest recordId and the
+    // done records of its editStep below it), latest first: the only records edited in place.
+    std::vector<itemRec_t*> latestStep() const;
+
     // When on, every numbering and history query checks the caches against a full scan (tests
     // turn it on).
     static inline bool verifyCaches = false;
@@ -189,6 +226,7 @@ private:
 
     std::size_t m_size = 0;
     std::uint64_t m_editCount = 0;
+    itemListWatcher* m_watcher = nullptr;
     std::unique_ptr<itemListState_t> m_state = std::make_unique<itemListState_t>();
     std::unique_ptr<itemList_t> m_otherSide;
     Side m_shownSide = Side::Front;

@@ -61,6 +61,15 @@ void itemRec_t::setRecordId(std::int32_t value)
     }
 }
 
+void itemRec_t::setHidden(std::uint8_t value)
+{
+    if (item.hidden == value)
+        return;
+    item.hidden = value;
+    if (owner)
+        owner->noteShownChanged(*this);
+}
+
 void itemRec_t::setEditStep(std::int32_t value)
 {
     const std::int32_t old = item.editStep;

@@ -517,6 +517,8 @@ struct itemRec_t
     void setStackOrder(std::int32_t value);
     void setGroupId(std::int32_t value);
     void setHistoryState(std::int32_t value);
+    // Shows (0) or hides (255) the record.
+    void setHidden(std::uint8_t value);
     // Copies 448 bytes over the block (file reading, building from a description).
     void assignBlock(const std::uint8_t* bytes);
 

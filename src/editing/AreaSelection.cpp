@@ -4,6 +4,7 @@
 #include "editing/ItemOutline.h"
 #include "editing/PickGeometry.h"
 #include "editing/Selection.h"
+#include "render/ItemIndex.h"
 
 #include <algorithm>
 #include <cmath>
@@ -137,22 +138,69 @@ bool AreaSelection::inside(const itemRec_t& item, QPoint cornerA, QPoint cornerB
     return crossesSides(a, z, r) || outlineCrosses(item, r, m_metrics, m_fonts);
 }
 
-AreaSelection::Change AreaSelection::update(document::itemList_t& list, QPoint cornerA, QPoint cornerB, bool partial)
+AreaSelection::Change AreaSelection::update(document::itemList_t& list, QPoint cornerA, QPoint cornerB, bool partial,
+                                           render::ItemIndex* index)
 {
     Change change;
     std::unordered_set<const itemRec_t*> in;
     std::unordered_set<std::int32_t> groups;
-    for (const itemRec_t& r : list) {
+    const auto take = [&](const itemRec_t& r) {
         if (!isSelectable(r) || r.item.kind == kind::kGroup || !inside(r, cornerA, cornerB, partial))
-            continue;
+            return;
         in.insert(&r);
         ++change.inside;
         if (r.item.groupId != 0)
             groups.insert(r.item.groupId);
+    };
+    std::vector<itemRec_t*> near;
+    if (index) {
+        // An item inside or crossing the rectangle meets it; its extent holds its box and outline.
+        const UnitRect u = ordered(cornerA, cornerB);
+        near = index->near(render::UnitBox{std::int64_t(u.left), std::int64_t(u.top), std::int64_t(u.right),
+                                           std::int64_t(u.bottom)}.grown(2));
+        for (const itemRec_t* r : near)
+            take(*r);
+        if (render::ItemIndex::verify) {
+            const std::unordered_set<const itemRec_t*> found = in;
+            const int inside = change.inside;
+            in.clear();
+            groups.clear();
+            change.inside = 0;
+            for (const itemRec_t& r : list)
+                take(r);
+            if (found != in || inside != change.inside)
+                qFatal("AreaSelection: the index missed an item in the area");
+        }
+    } else {
+        for (const itemRec_t& r : list)
+            take(r);
     }
-    for (itemRec_t& r : list) {
+    // Without groups to bring along, only the items near and those selected before can change;
+    // they are visited in list order all the same.
+    if (index && groups.empty()) {
+        std::vector<itemRec_t*> visit = near;
+        for (const itemRec_t* r : m_added)
+            if (!in.count(r))
+                visit.push_back(const_cast<itemRec_t*>(r));
+        std::sort(visit.begin(), visit.end(), [index](const itemRec_t* a, const itemRec_t* b) {
+            return index->listPosition(*a) < index->listPosition(*b);
+        });
+        visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+        for (itemRec_t* r : visit)
+            settle(*r, in, groups, change);
+        return change;
+    }
+    for (itemRec_t& r : list)
+        settle(r, in, groups, change);
+    return change;
+}
+
+void AreaSelection::settle(itemRec_t& r, const std::unordered_set<const itemRec_t*>& in,
+                           const std::unordered_set<std::int32_t>& groups, Change& change)
+{
+    {
         if (!isSelectable(r))
-            continue;
+            return;
         const bool wanted = in.count(&r) != 0 || (r.item.groupId != 0 && groups.count(r.item.groupId) != 0);
         if (wanted && r.item.selected == 0) {
             r.item.selected = 255;
@@ -163,7 +211,6 @@ AreaSelection::Change AreaSelection::update(document::itemList_t& list, QPoint c
             change.left.push_back(&r);
         }
     }
-    return change;
 }
 
 } // namespace quillmark::editing

@@ -13,6 +13,10 @@ namespace quillmark::document {
 class itemList_t;
 }
 
+namespace quillmark::render {
+class ItemIndex;
+}
+
 namespace quillmark::editing {
 
 // Selecting by dragging an area (Ctrl, or Shift+Ctrl for partial) for the length of one drag.
@@ -34,13 +38,19 @@ public:
     // The rectangle between two corners in canvas units, in either order, edges inclusive. An
     // item is inside when its bounding box lies wholly inside; with `partial` also when the
     // segment between its two defining points (for shapes the diagonal of their box) or any
-    // edge of its outline crosses a side of the rectangle.
-    Change update(document::itemList_t& list, QPoint cornerA, QPoint cornerB, bool partial);
+    // edge of its outline crosses a side of the rectangle. With the list's index, only the items
+    // near the rectangle are looked at.
+    Change update(document::itemList_t& list, QPoint cornerA, QPoint cornerB, bool partial,
+                  render::ItemIndex* index = nullptr);
 
     // Whether the item counts as inside a rectangle (canvas units, edges inclusive).
     bool inside(const document::itemRec_t& item, QPoint cornerA, QPoint cornerB, bool partial);
 
 private:
+    // Selects or deselects one record for the items inside and the groups they bring.
+    void settle(document::itemRec_t& record, const std::unordered_set<const document::itemRec_t*>& in,
+                const std::unordered_set<std::int32_t>& groups, Change& change);
+
     document::ScreenMetrics m_metrics;
     FontCellCache m_fonts;
     std::unordered_set<const document::itemRec_t*> m_added;

@@ -270,7 +270,8 @@ EditOutcome DesignEditor::press(const PointerInput& input)
     }
     // Handles are found under the pointer as it is: a snapped press would miss every handle that
     // lies between gridlines. Snapping goes into where the handle is dragged.
-    const HandleHit hit = pickHandle(m_design, m_patches, input.position, selectedCount(m_design) == 1);
+    const HandleHit hit = pickHandle(
+        m_design, m_patches, input.position, [this] { return selectedCount(m_design) == 1; }, m_pipeline.index());
     if (!hit)
         return {};
     return startDrag(hit, dragAnchor(input.position, hit.at));
@@ -305,7 +306,8 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         return applyToolStep(m_sequence.move(canvasOf(at), input.modifiers));
     if (m_state == EditState::Pointer) {
         // The cursor tells what a press here grabs: the handle under the pointer as it is.
-        const HandleHit hit = pickHandle(m_design, m_patches, input.position, selectedCount(m_design) == 1);
+        const HandleHit hit = pickHandle(
+            m_design, m_patches, input.position, [this] { return selectedCount(m_design) == 1; }, m_pipeline.index());
         out.cursor = hit ? hit.cursor : CursorShape::Arrow;
         return out;
     }
@@ -316,7 +318,7 @@ EditOutcome DesignEditor::move(const PointerInput& input)
         m_band.hide(canvas);
         const AreaSelection::Change change =
             m_area->update(m_design, map.fromCanvas(m_pressPoint.x(), m_pressPoint.y()), map.fromCanvas(at.x(), at.y()),
-                           (input.modifiers & Qt::ShiftModifier) != 0);
+                           (input.modifiers & Qt::ShiftModifier) != 0, &m_pipeline.index());
         if (!change.entered.empty() || !change.left.empty())
             drawSelectionMarks(canvas);
         m_band.show(canvas, m_pressPoint, at);
@@ -447,6 +449,7 @@ EditOutcome DesignEditor::pick(QPoint imagePoint, bool shift)
     context.mapping = m_pipeline.mapping();
     context.metrics = m_metrics;
     context.fonts = &m_fonts;
+    context.index = &m_pipeline.index();
     itemRec_t* picked = pickItem(m_design, imagePoint, context);
     const PickOutcome outcome = applyPick(m_design, picked, shift);
     redrawHandles();
@@ -501,7 +504,7 @@ EditOutcome DesignEditor::startDrag(const HandleHit& hit, QPoint at)
     const bool turning = m_activeHandle == HandleRole::RotationDot || m_activeHandle == HandleRole::GroupRotationDot;
     if (!turning && toolSettings().smartGuides) {
         const itemRec_t* header = m_design.header();
-        m_drag->guides = guideTargets(m_design, header ? cardExtent(header->header) : std::nullopt);
+        m_drag->guides = guideTargets(m_design, header ? cardExtent(header->header) : std::nullopt, &m_guideExtents);
     }
     m_clickCount = 1;
     EditOutcome out;

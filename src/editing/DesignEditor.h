@@ -270,8 +270,9 @@ private:
     EditOutcome startText(const TextStart& start);
     EditOutcome typingKey(int key, Qt::KeyboardModifiers modifiers, const QString& text);
     EditOutcome startEditingText();
-    // After the text being typed changed: the canvas under its old and new box painted again.
-    void showTypedChange(const document::rect_t& before);
+    // After the text being typed changed: the canvas under what it covered before and covers now,
+    // its shadow included, painted again.
+    void showTypedChange(const document::rect_t& before, QRect paintedBefore);
     EditOutcome stopTyping();
     void drawCaret(bool shown);
     // Ctrl-A, Ctrl-D, Ctrl-I on a spline or curve; Esc during a line drag.
@@ -382,6 +383,7 @@ private:
     std::optional<AreaSelection> m_area;
     RubberBand m_band;
     std::optional<Drag> m_drag;
+    GuideExtents m_guideExtents;   // the extents smart guides line up with, kept between drags
 
     std::function<ToolSettings()> m_settingsSource;
     document::BarcodeOptions m_nextBarcodeOptions;

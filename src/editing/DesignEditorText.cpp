@@ -106,18 +106,18 @@ EditOutcome DesignEditor::caretBlink()
     return out;
 }
 
-void DesignEditor::showTypedChange(const document::rect_t& before)
+void DesignEditor::showTypedChange(const document::rect_t& before, QRect paintedBefore)
 {
     // The caret and the box come off first, so that no stale pixels are kept under them.
     drawCaret(false);
     eraseHandles();
     const itemRec_t& text = m_typing->record();
     const document::rect_t was = m_pipeline.mapping().toCanvas(before);
-    QRect area = m_pipeline.itemReach(text).united(
-        spanning(QPoint(was.left, was.top), QPoint(was.right, was.bottom)).adjusted(-2, -2, 2, 2));
-    // Its shadow changes with it, beyond the box.
-    if (render::hasShadow(text))
-        area = m_view.bitmap().rect();
+    // What the text covered before the key and covers now, its shadow included: the rest of the
+    // canvas stays as it is.
+    const QRect area = m_pipeline.paintedArea(text)
+                           .united(paintedBefore)
+                           .united(spanning(QPoint(was.left, was.top), QPoint(was.right, was.bottom)).adjusted(-2, -2, 2, 2));
     m_pipeline.repaintArea(area);
     redrawHandles();
     drawCaret(true);
@@ -129,6 +129,7 @@ EditOutcome DesignEditor::typingKey(int key, Qt::KeyboardModifiers modifiers, co
     if (!m_typing || (modifiers & (Qt::ControlModifier | Qt::AltModifier)))
         return out;
     const document::rect_t before = m_pipeline.itemBounds(m_typing->record());
+    const QRect paintedBefore = m_pipeline.paintedArea(m_typing->record());
     TypingChange change = m_typing->key(key);
     if (change == TypingChange::NotTyping && !text.isEmpty())
         change = m_typing->type(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), text.size()));
@@ -138,7 +139,7 @@ EditOutcome DesignEditor::typingKey(int key, Qt::KeyboardModifiers modifiers, co
     case TypingChange::CaretMoved: drawCaret(true); break;
     case TypingChange::TextChanged:
         m_design.setModified(1);
-        showTypedChange(before);
+        showTypedChange(before, paintedBefore);
         break;
     }
     out.canvasChanged = true;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace quillmark::editing {
@@ -45,12 +46,22 @@ public:
     // Drops every handle without putting anything back: the canvas was painted anew.
     void discardAll();
     // Drops everything kept for a record, placeholders too.
-    void forget(std::int32_t recordId) { m_byRecord.erase(recordId); }
+    void forget(std::int32_t recordId);
+
+    // The handles whose rectangle holds the point with its edges (the pixel just beyond the
+    // drawn handle still grabs it), with their record ids, in no particular order.
+    std::vector<std::pair<std::int32_t, const HandlePatch*>> at(QPoint imagePoint) const;
 
 private:
     void dropHandles(std::int32_t recordId);
+    void unplace(std::int32_t recordId, const HandlePatch& patch);
 
     std::unordered_map<std::int32_t, std::vector<HandlePatch>> m_byRecord;
+    // Where the handles lie: cells of 64 pixels holding (record id, drawing order), so that the
+    // hover test looks only at the handles under the pointer. Handles over very many cells
+    // (a long rotation line) are looked at always.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<std::int32_t, std::uint64_t>>> m_cells;
+    std::vector<std::pair<std::int32_t, std::uint64_t>> m_large;
     std::uint64_t m_nextOrder = 1;
 };
 

@@ -6,6 +6,7 @@
 #include "editing/ItemOutline.h"
 #include "editing/SaveUnder.h"
 #include "editing/Selection.h"
+#include "render/ItemIndex.h"
 #include "render/Outline.h"
 
 #include <algorithm>
@@ -379,6 +380,41 @@ HandleHit pickHandle(const document::itemList_t& list, const HandlePatches& patc
         }
     }
     return {};
+}
+
+HandleHit pickHandle(const document::itemList_t& list, const HandlePatches& patches, QPoint imagePoint,
+                     const std::function<bool()>& soleSelection, render::ItemIndex& index)
+{
+    const itemRec_t* best = nullptr;
+    const HandlePatch* bestPatch = nullptr;
+    std::uint64_t bestPosition = 0;
+    index.refresh();
+    for (const auto& [recordId, patch] : patches.at(imagePoint)) {
+        if (!isGrabbable(patch->role))
+            continue;
+        const itemRec_t* r = list.findByRecordId(recordId);
+        if (!r || !isSelectable(*r))
+            continue;
+        const std::uint64_t position = index.listPosition(*r);
+        if (!best || position < bestPosition || (position == bestPosition && patch->order < bestPatch->order)) {
+            best = r;
+            bestPatch = patch;
+            bestPosition = position;
+        }
+    }
+    HandleHit hit;
+    if (best) {
+        itemRec_t& r = const_cast<itemRec_t&>(*best);
+        const HandlePatch& p = *bestPatch;
+        hit = {dragState(r, p.role), p.role, actingRole(r, p.role), &r, handleCursor(r, p.role, soleSelection()),
+               p.area.center()};
+    }
+    if (render::ItemIndex::verify) {
+        const HandleHit full = pickHandle(list, patches, imagePoint, best ? soleSelection() : false);
+        if (full.item != hit.item || full.role != hit.role)
+            qFatal("pickHandle: the handles under the pointer were missed");
+    }
+    return hit;
 }
 
 } // namespace quillmark::editing

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "document/itemRec.h"
 #include "editing/EditCodes.h"
 #include "render/Units.h"
@@ -12,6 +14,10 @@
 
 namespace quillmark::document {
 class itemList_t;
+}
+
+namespace quillmark::render {
+class ItemIndex;
 }
 
 namespace quillmark::editing {
@@ -80,5 +86,9 @@ struct HandleHit
 // the point with its edges. No hit: the pointer state and the arrow.
 HandleHit pickHandle(const document::itemList_t& list, const HandlePatches& patches, QPoint imagePoint,
                      bool soleSelection);
+// The same from the handles under the point alone, ordered by the index's list order; whether
+// one item alone is selected is asked only of a hit.
+HandleHit pickHandle(const document::itemList_t& list, const HandlePatches& patches, QPoint imagePoint,
+                     const std::function<bool()>& soleSelection, render::ItemIndex& index);
 
 } // namespace quillmark::editing

@@ -5,6 +5,7 @@
 #include "editing/ItemOutline.h"
 #include "editing/PickGeometry.h"
 #include "editing/Selection.h"
+#include "render/ItemIndex.h"
 
 #include <QPolygon>
 
@@ -220,15 +221,16 @@ std::optional<std::int64_t> pickDistance(const itemRec_t& item, QPoint canvasPoi
     }
 }
 
-itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const PickContext& context)
+namespace {
+
+template <class Records>
+itemRec_t* nearest(const Records& records, QPoint canvasPoint, QPoint imagePoint, const PickContext& context,
+                   FontCellCache& fonts)
 {
-    FontCellCache localFonts;
-    FontCellCache& fonts = context.fonts ? *context.fonts : localFonts;
-    const QPoint canvasPoint = context.mapping.fromCanvas(imagePoint.x(), imagePoint.y());
     itemRec_t* picked = nullptr;
     std::int64_t best = kPickTolerance;
     std::int64_t tie = 0;
-    for (itemRec_t& r : list) {
+    for (itemRec_t& r : records) {
         if (!isSelectable(r))
             continue;
         const std::optional<std::int64_t> d = pickDistance(r, canvasPoint, imagePoint, context, fonts, best);
@@ -241,6 +243,42 @@ itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const P
             tie = r.item.stackOrder;
         }
     }
+    return picked;
+}
+
+// The records found near a point, as a range of records.
+struct Found
+{
+    const std::vector<itemRec_t*>& records;
+    struct iterator
+    {
+        std::vector<itemRec_t*>::const_iterator at;
+        itemRec_t& operator*() const { return **at; }
+        iterator& operator++() { ++at; return *this; }
+        bool operator!=(const iterator& o) const { return at != o.at; }
+    };
+    iterator begin() const { return {records.begin()}; }
+    iterator end() const { return {records.end()}; }
+};
+
+} // namespace
+
+itemRec_t* pickItem(const document::itemList_t& list, QPoint imagePoint, const PickContext& context)
+{
+    FontCellCache localFonts;
+    FontCellCache& fonts = context.fonts ? *context.fonts : localFonts;
+    const QPoint canvasPoint = context.mapping.fromCanvas(imagePoint.x(), imagePoint.y());
+    if (!context.index)
+        return nearest(list, canvasPoint, imagePoint, context, fonts);
+    // Nothing farther than the tolerance from its outline is picked, and an item's extent holds
+    // its outline with its pen; the rest is the rounding of pixels at this zoom.
+    const double z = context.mapping.lengthScale() > 0 ? context.mapping.lengthScale() : 1.0;
+    const std::int64_t reach = kPickTolerance + static_cast<std::int64_t>(std::ceil(24 / z)) + 2;
+    const render::UnitBox box = render::UnitBox{canvasPoint.x(), canvasPoint.y(), canvasPoint.x(), canvasPoint.y()}.grown(reach);
+    const std::vector<itemRec_t*> near = context.index->near(box);
+    itemRec_t* picked = nearest(Found{near}, canvasPoint, imagePoint, context, fonts);
+    if (render::ItemIndex::verify && picked != nearest(list, canvasPoint, imagePoint, context, fonts))
+        qFatal("pickItem: the index missed the item under the pointer");
     return picked;
 }
 

@@ -13,6 +13,10 @@ namespace quillmark::document {
 class itemList_t;
 }
 
+namespace quillmark::render {
+class ItemIndex;
+}
+
 namespace quillmark::editing {
 
 class FontCellCache;
@@ -28,6 +32,7 @@ struct PickContext
     render::CanvasMapping mapping;                             // zoom and tile origin of the window
     document::ScreenMetrics metrics = document::screenMetrics();
     FontCellCache* fonts = nullptr;                            // kept between picks when given
+    render::ItemIndex* index = nullptr;                        // when given, only items near are measured
 };
 
 // The item's distance from the pointer in whole canvas units, as picking compares it: lines and

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace quillmark::editing {
 
@@ -61,7 +62,48 @@ void addExtent(GuideTargets& t, const Extent& e)
 
 } // namespace
 
-GuideTargets guideTargets(const document::itemList_t& design, const std::optional<Extent>& card)
+std::optional<Extent> GuideExtents::of(const itemRec_t& item)
+{
+    namespace kind = document::kind;
+    switch (item.item.kind) {
+    case kind::kEllipse:
+    case kind::kCurve:
+    case kind::kSpline:
+    case kind::kPie:
+    case kind::kArc:
+    case kind::kStar:
+    case kind::kPolygon:
+        break;
+    default:
+        return drawnExtent(item);
+    }
+    Entry& e = m_entries[&item];
+    const bool same = std::memcmp(e.block.data(), item.block, document::kBlockSize) == 0
+        && e.points.size() == item.points.size()
+        && (item.points.empty()
+            || std::memcmp(e.points.data(), item.points.data(), item.points.size() * sizeof(document::pointRec_t)) == 0);
+    if (!same) {
+        std::memcpy(e.block.data(), item.block, document::kBlockSize);
+        e.points = item.points;
+        e.extent = drawnExtent(item);
+    }
+    e.met = true;
+    return e.extent;
+}
+
+void GuideExtents::sweep()
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (!it->second.met) {
+            it = m_entries.erase(it);
+        } else {
+            it->second.met = false;
+            ++it;
+        }
+    }
+}
+
+GuideTargets guideTargets(const document::itemList_t& design, const std::optional<Extent>& card, GuideExtents* extents)
 {
     GuideTargets t;
     if (card)
@@ -70,9 +112,11 @@ GuideTargets guideTargets(const document::itemList_t& design, const std::optiona
         if (!r.isClass0() || !r.isLive() || r.item.extending || document::isSelected(&r)
             || !document::kind::isItem(r.item.kind))
             continue;
-        if (const std::optional<Extent> e = drawnExtent(r))
+        if (const std::optional<Extent> e = extents ? extents->of(r) : drawnExtent(r))
             addExtent(t, *e);
     }
+    if (extents)
+        extents->sweep();
     return t;
 }
 

@@ -5,8 +5,11 @@
 
 #include <QPoint>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace quillmark::editing {
@@ -22,7 +25,31 @@ struct GuideTargets
     std::vector<double> x;
     std::vector<double> y;
 };
-GuideTargets guideTargets(const document::itemList_t& design, const std::optional<Extent>& card);
+
+// The extents of the items that cost a walk along their outline (arcs, ellipses, curves, stars,
+// polygons), kept from one drag to the next: found afresh for 10,000 items they were most of the
+// press that starts a drag. An extent serves again while the record's block and points are
+// unchanged; each pass drops what it did not meet.
+class GuideExtents
+{
+public:
+    std::optional<Extent> of(const document::itemRec_t& item);
+    // Forgets the records the passes since the last sweep did not ask about.
+    void sweep();
+
+private:
+    struct Entry
+    {
+        std::array<std::uint8_t, document::kBlockSize> block;
+        std::vector<document::pointRec_t> points;
+        std::optional<Extent> extent;
+        bool met = false;
+    };
+    std::unordered_map<const document::itemRec_t*, Entry> m_entries;
+};
+
+GuideTargets guideTargets(const document::itemList_t& design, const std::optional<Extent>& card,
+                          GuideExtents* extents = nullptr);
 
 // Where a drag's pointer goes, and the lines the dragged unit then shares.
 struct GuidedPointer

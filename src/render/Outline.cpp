@@ -401,10 +401,30 @@ std::vector<QPoint> arcPoints(QPoint centre, QPoint s, QPoint e)
     std::vector<QPoint> points;
     points.reserve(static_cast<std::size_t>(n));
     points.push_back(s);
+    // The points in between by turning the first one step by step: a product and a sum a point
+    // instead of a sine and a cosine. Over the at most 400 steps, turned coordinates stay within
+    // 2^-40·r (below 2^-24 for the radii turned) of those from the sines of their angles; a
+    // coordinate closer than 10^-6 to halfway between two pixels takes the sines, so every point
+    // is the one pointAt gives.
+    const bool turned = std::isfinite(r) && r < 65536 && std::isfinite(a) && std::isfinite(step);
+    const double turnCos = turned ? std::cos(step) : 0, turnSin = turned ? std::sin(step) : 0;
+    double c = turned ? std::cos(a + step) : 0, sn = turned ? std::sin(a + step) : 0;
+    const auto nearHalf = [](double v) {
+        const double d = v - std::floor(v);
+        return std::abs(d - 0.5) < 1e-6;
+    };
     for (std::int32_t k = 1; k <= n - 2; ++k) {
-        const QPoint p = pointAt(centre, r, a + k * step);
+        QPoint p;
+        const double x = r * c, y = r * sn;
+        if (turned && !nearHalf(x) && !nearHalf(y))
+            p = {addPx(centre.x(), roundPx(x)), addPx(centre.y(), -roundPx(y))};
+        else
+            p = pointAt(centre, r, a + k * step);
         if (p != points.back())
             points.push_back(p);
+        const double next = c * turnCos - sn * turnSin;
+        sn = sn * turnCos + c * turnSin;
+        c = next;
     }
     points.push_back(pointAt(centre, r, g));
     return points;

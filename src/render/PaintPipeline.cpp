@@ -221,8 +221,71 @@ struct PaintPipeline::Session
 };
 
 PaintPipeline::PaintPipeline(document::itemList_t& design, CanvasView& view, const document::ScreenMetrics& metrics)
-    : m_design(design), m_view(view), m_metrics(metrics)
+    : m_design(design), m_view(view), m_metrics(metrics),
+      m_index(design, [this](const itemRec_t& item) { return extentOf(item); })
 {
+}
+
+ItemExtent PaintPipeline::extentOf(const itemRec_t& item) const
+{
+    ItemExtent e;
+    const document::itemBlock_t& b = item.item;
+    if (!item.isClass0() || b.hidden != 0)
+        return e;
+    const itemRec_t* standIn = standInOf(item);
+    e.castsShadow = isPaintable(item) && hasShadow(item);
+    const bool drawn = b.kind == kind::kText || isLineOrShape(b.kind) || b.kind == kind::kPictureClip
+        || b.kind == kind::kBarcode;
+    if (!drawn)
+        return e;
+    const rect_t r = itemBounds(item);
+    UnitBox box{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right), std::max(r.top, r.bottom)};
+    // The pens about the outline, in units: at any zoom a pen's pixels are at most this many
+    // units, give or take the rounding the queries add.
+    const auto unitsOf = [this](double mm) {
+        const double v = mm * m_metrics.pixelsPerMmY();
+        return std::isfinite(v) && v > 0 ? static_cast<std::int64_t>(std::min(std::ceil(v), 1e9)) : 0;
+    };
+    const std::int64_t pen = std::max<std::int64_t>(2, unitsOf(b.lineWeight))
+        + (b.kind == kind::kLine ? std::max<std::int64_t>(1, b.lineWidthPx) : 0);
+    std::int64_t margin = pen + 2;
+    if (b.kind == kind::kPictureClip) {
+        if (b.frameOn)
+            margin += pen;
+        if (b.clipRotation != 0 && std::isfinite(b.clipRotation)) {
+            const std::int64_t cx = (std::int64_t(b.x1) + b.x2) / 2, cy = (std::int64_t(b.y1) + b.y2) / 2;
+            const std::int64_t half = std::int64_t(std::ceil(std::hypot(double(b.x1) - cx, double(b.y1) - cy))) + 2;
+            box = {std::min(box.left, cx - half), std::min(box.top, cy - half), std::max(box.right, cx + half),
+                   std::max(box.bottom, cy + half)};
+        }
+    }
+    if (b.kind == kind::kText)
+        margin += (box.bottom - box.top) / 2 + 4;   // fonts measure a little differently at each size
+    if (hasShadow(item) || (standIn && hasShadow(*standIn))) {
+        // Texts and clips lay their shadows out as they draw: they may fall anywhere.
+        if (!isLineOrShape(b.kind) || standIn)
+            e.everywhere = true;
+        else
+            margin += std::int64_t(std::ceil(2 * shadowSpread(item) * shadowOffset(b.shadowElevation, 1.0, m_metrics)))
+                + 2 * pen + 4;
+    }
+    e.box = box.grown(margin);
+    return e;
+}
+
+UnitBox PaintPipeline::unitsUnder(QRect canvasRect) const
+{
+    const QRect r = corners(canvasRect);
+    const QPoint origin = m_view.tileOrigin();
+    const double z = designZoom(&m_design);
+    // Rounding to pixels adds up to a few pixels to an item (its pen, the least size of a
+    // shadow's box, its spread): in units that is more the smaller the zoom.
+    const std::int64_t slack = static_cast<std::int64_t>(std::ceil(24 / z)) + 2;
+    const auto floorUnits = [&](std::int64_t px) { return static_cast<std::int64_t>(std::floor(double(px) / z)); };
+    const auto ceilUnits = [&](std::int64_t px) { return static_cast<std::int64_t>(std::ceil(double(px) / z)); };
+    return UnitBox{floorUnits(std::int64_t(r.left()) + origin.x()), floorUnits(std::int64_t(r.top()) + origin.y()),
+                   ceilUnits(std::int64_t(r.right()) + origin.x()), ceilUnits(std::int64_t(r.bottom()) + origin.y())}
+        .grown(slack);
 }
 
 CanvasMapping PaintPipeline::mapping() const
@@ -264,12 +327,9 @@ rect_t PaintPipeline::itemBounds(const itemRec_t& item) const
     return r;
 }
 
-bool PaintPipeline::anyPaintableShadow() const
+bool PaintPipeline::anyPaintableShadow()
 {
-    for (const itemRec_t& r : m_design)
-        if (isPaintable(r) && hasShadow(r))
-            return true;
-    return false;
+    return m_index.anyShadow();
 }
 
 void PaintPipeline::startTimer(PaintTimer timer)
@@ -637,9 +697,18 @@ void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
 {
     drawGridlines(m_overlays, s.target);
     const bool shadows = m_speed.showShadows && !m_quickPaint;
-    for (itemRec_t* item : paintOrder(m_design)) {
-        if (!isPaintable(*item) || (mode == RepaintMode::SkipSelected && item->item.selected != 0))
-            continue;
+    // The items near the area, in paint order: of those at one stacking position only the first
+    // in list order is painted, wherever the others lie.
+    std::vector<itemRec_t*> near = m_index.near(unitsUnder(area));
+    near.erase(std::remove_if(near.begin(), near.end(),
+                              [&](const itemRec_t* r) {
+                                  return !isPaintable(*r) || r->item.stackOrder < 1 || !m_index.paintedAtItsPosition(*r)
+                                      || (mode == RepaintMode::SkipSelected && r->item.selected != 0);
+                              }),
+               near.end());
+    std::sort(near.begin(), near.end(),
+              [](const itemRec_t* a, const itemRec_t* b) { return a->item.stackOrder < b->item.stackOrder; });
+    for (itemRec_t* item : near) {
         // A shadow falls beyond its item's reach, as far as the mask it is cast through.
         if (itemReach(*item).intersects(area)
             || (shadows && hasShadow(*item) && shadowAreaOf(s.target, *item).intersects(area)))

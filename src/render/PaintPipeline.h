@@ -3,6 +3,7 @@
 #include "document/Geometry.h"
 #include "document/itemRec.h"
 #include "render/CanvasView.h"
+#include "render/ItemIndex.h"
 #include "render/ItemEffects.h"
 #include "render/EditingOverlays.h"
 #include "render/WindowChores.h"
@@ -100,11 +101,27 @@ public:
     // What the canvas shows in place of items (the texts of a merge's record), or null. Every
     // repaint measures an item with its stand-in together, so that what one drew the other's
     // repaint covers. The caller repaints after changing it.
-    void setStandIns(StandIns* standIns) { m_standIns = standIns; }
+    void setStandIns(StandIns* standIns)
+    {
+        m_standIns = standIns;
+        m_index.remeasureAll();
+    }
     StandIns* standIns() const { return m_standIns; }
     // The text being typed into shows itself, not its stand-in, so that the caret lies in its
     // characters.
-    void setShownAsTyped(const document::itemRec_t* text) { m_shownAsTyped = text; }
+    void setShownAsTyped(const document::itemRec_t* text)
+    {
+        if (m_shownAsTyped)
+            m_index.remeasure(*m_shownAsTyped);
+        if (text)
+            m_index.remeasure(*text);
+        m_shownAsTyped = text;
+    }
+    // Where the design's items are drawn, kept in step with the list.
+    ItemIndex& index() { return m_index; }
+    // The canvas units that a rectangle of canvas pixels may show at the current zoom, with
+    // room for what rounding to pixels adds to an item's extent.
+    UnitBox unitsUnder(QRect canvasRect) const;
     PaintSettings& settings() { return m_settings; }
     const SpeedOptions& speedOptions() const { return m_speed; }
     bool quickPaint() const { return m_quickPaint; }
@@ -187,6 +204,8 @@ public:
     CanvasMapping mapping() const;
     // The item's bounds in canvas units as repaints see them.
     document::rect_t itemBounds(const document::itemRec_t& item) const;
+    // Where the item may draw at any zoom, shadow included, as the index keeps it.
+    ItemExtent extentOf(const document::itemRec_t& item) const;
 
 private:
     struct Session;
@@ -207,7 +226,7 @@ private:
     // The canvas pixels an item's shadow darkens, its stand-in's included.
     QRect shadowAreaOf(const PaintTarget& target, const document::itemRec_t& item) const;
     void afterPlacement(bool repaint);
-    bool anyPaintableShadow() const;
+    bool anyPaintableShadow();
     void startTimer(PaintTimer timer);
 
     document::itemList_t& m_design;
@@ -225,6 +244,7 @@ private:
     bool m_quickPaint = false;
     SaveUnderPatch m_selectionPatch;
     SaveUnderPatch m_secondPatch;
+    ItemIndex m_index;
     std::int64_t m_progressiveNext = 0;     // next stacking position; 0 when not running
     QImage m_progressiveCanvas;             // the pass so far; null: it starts afresh
     document::rect_t m_progressiveReach{};  // its repaint rectangle as grown so far

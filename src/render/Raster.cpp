@@ -1,6 +1,7 @@
 #include "render/Raster.h"
 
 #include "document/Geometry.h"
+#include "render/FastFloor.h"
 #include "render/Units.h"
 
 #include <QPainter>
@@ -9,8 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <optional>
 #include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace quillmark::render {
 
@@ -62,9 +69,17 @@ private:
         // reach across the whole int32 range, so the first product needs 128 bits; after it the
         // quotient and remainder step on by 2·aMinor ≤ 2·steps, at most one carry a step.
         const std::int64_t divisor = 2 * steps, stepBy = 2 * aMinor;
-        const __int128 start = __int128(2) * first * aMinor + steps;
-        std::int64_t offset = static_cast<std::int64_t>(start / divisor);
-        std::int64_t remainder = static_cast<std::int64_t>(start % divisor);
+        std::int64_t offset, remainder;
+        if (first < (std::int64_t(1) << 30) && aMinor < (std::int64_t(1) << 31)) {
+            // Within a bitmap's reach the product fits in 64 bits, and the division is cheaper.
+            const std::int64_t start = 2 * first * aMinor + steps;
+            offset = start / divisor;
+            remainder = start % divisor;
+        } else {
+            const __int128 start = __int128(2) * first * aMinor + steps;
+            offset = static_cast<std::int64_t>(start / divisor);
+            remainder = static_cast<std::int64_t>(start % divisor);
+        }
         for (std::int64_t i = first; i <= last; ++i) {
             const std::int64_t major = major0 + sMajor * i;
             const std::int64_t minor = minor0 + sMinor * offset;
@@ -334,6 +349,105 @@ std::vector<QPointF> cutOutline(const Primitive& p, const QRectF& box)
 
 namespace {
 
+// Sampling a hair below and right of each pixel centre breaks the ties of even widths the
+// platform's way: a 2-pixel pen on a row covers that row and the one above.
+constexpr double kNudge = 1.0 / 1024;
+
+// Fills columns left..right of a row with one colour, four pixels a store where the build allows.
+void fillRow(QRgb* row, int left, int right, QRgb pixel)
+{
+    QRgb* p = row + left;
+    qsizetype n = qsizetype(right) - left + 1;
+#ifdef __SSE2__
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    for (; n >= 4; n -= 4, p += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+#endif
+    for (; n > 0; --n)
+        *p++ = pixel;
+}
+
+// The rows of a round pen's disc about a pixel corner, as WideLines works them out for the disc
+// alone: for row k below the centre, the first and last column covered, relative to it. A pixel
+// centre never falls within 2^-27 of the edge of such a disc (the nudge keeps it off), far more
+// than the rounding of coordinates below 2^20 moves it, so the table's columns are the sums'.
+class DiscRows
+{
+public:
+    static constexpr std::int32_t kMostWidth = 256;
+
+    explicit DiscRows(double r)
+        : m_reach(static_cast<int>(r) + 2)
+    {
+        m_rows.resize(std::size_t(2 * m_reach + 1), {INT_MAX / 2, INT_MIN / 2});
+        const double r2 = r * r;
+        for (int k = -m_reach; k <= m_reach; ++k) {
+            const double cy = k + kNudge, h = r2 - cy * cy;
+            if (h >= 0) {
+                const double w = std::sqrt(h);
+                m_rows[std::size_t(k + m_reach)] = {static_cast<int>(std::ceil(-w - kNudge)),
+                                                    static_cast<int>(std::floor(w - kNudge))};
+            }
+        }
+    }
+
+    // How many rows above and below its centre a disc may cover.
+    int reach() const { return m_reach; }
+    // Widens first..last by the disc about (cx, cy) on row y.
+    void cover(std::int64_t cx, std::int64_t cy, std::int64_t y, std::int64_t& first, std::int64_t& last) const
+    {
+        const std::uint64_t k = std::uint64_t(y - cy + m_reach);
+        if (k >= m_rows.size())
+            return;
+        const auto& [l, r] = m_rows[k];
+        first = std::min(first, cx + l);
+        last = std::max(last, cx + r);
+    }
+
+private:
+    int m_reach;
+    std::vector<std::pair<int, int>> m_rows;
+};
+
+// The rows of the short capsules of one pen, by their step, relative to their start: the
+// segments of flattened curves are a few pixels long, and their rows, worked out once, are then
+// only shifted. A row's columns shift with the segment wherever its ends are not within 2^-20 of
+// a column boundary, far more than the rounding of coordinates below 2^20 moves them; a capsule
+// with such a row is worked out where it lies. One table a pen width and thread, kept.
+class CapsuleShapes
+{
+public:
+    static constexpr int kMostStep = 8;
+    static constexpr std::int32_t kMostWidth = 16;
+    struct Row
+    {
+        std::int32_t y, first, last;
+    };
+
+    CapsuleShapes(std::int32_t penWidth, const DiscRows& discs)
+        : m_penWidth(penWidth), m_discs(discs)
+    {
+        thread_local std::array<std::vector<Shape>, kMostWidth + 1> tables;
+        m_table = &tables[std::size_t(std::clamp(penWidth, 0, kMostWidth))];
+        if (m_table->empty())
+            m_table->resize(std::size_t((2 * kMostStep + 1) * (2 * kMostStep + 1)));
+    }
+
+    // The rows of the capsule from (0, 0) to (dx, dy) with the columns it covers, or null when
+    // it is longer than kMostStep either way or has a row whose columns may not shift.
+    const std::vector<Row>* rows(int dx, int dy) const;
+
+private:
+    struct Shape
+    {
+        bool known = false, exact = false;
+        std::vector<Row> rows;
+    };
+    std::int32_t m_penWidth;
+    const DiscRows& m_discs;
+    std::vector<Shape>* m_table;
+};
+
 // Pens wider than a pixel straight into the bitmap: every pixel whose centre lies within half the
 // width of a segment, so each segment is a capsule and the stroke has the round ends and round
 // joins of the platform's geometric pens. Qt's stroker builds an arc for every round join, which
@@ -341,88 +455,258 @@ namespace {
 class WideLines
 {
 public:
-    // Only pixels inside `bounds` (on the bitmap) are covered.
-    WideLines(QRect bounds, std::int32_t penWidth)
-        : m_bounds(bounds), m_r(penWidth / 2.0)
+    // Segments with every coordinate below this, no longer than kMostStep each way, are worked out
+    // row by row from sums that step on (see stepped()).
+    static constexpr double kMostCoordinate = 1 << 20;
+    static constexpr double kMostStep = 4096;
+
+    // Only pixels inside `bounds` (on the bitmap) are covered. With `discs` (of this pen), short
+    // segments are worked out with its table.
+    WideLines(QRect bounds, std::int32_t penWidth, const DiscRows* discs = nullptr, const CapsuleShapes* shapes = nullptr)
+        : m_bounds(bounds), m_r(penWidth / 2.0), m_discs(discs), m_shapes(shapes)
     {
     }
 
-    // The pixel rows and columns a segment's capsule may cover within the bounds (empty when
-    // none).
-    QRect reach(QPoint from, QPoint to) const
+    // The pixel rows and columns a segment's capsule may cover within the bounds (none when left
+    // exceeds right or top exceeds bottom): left, top, right, bottom.
+    std::array<int, 4> reach(QPoint from, QPoint to) const
     {
         const auto clampTo = [](double v, int low, int high) {
-            return static_cast<int>(std::clamp<double>(v, low - 1.0, high + 1.0));
+            return static_cast<int>(std::clamp<double>(v, low, high));
         };
         const QRect& c = m_bounds;
-        const int left = clampTo(std::floor(std::min(from.x(), to.x()) - m_r), c.left(), c.right());
-        const int right = clampTo(std::ceil(std::max(from.x(), to.x()) + m_r), c.left(), c.right());
-        const int top = clampTo(std::floor(std::min(from.y(), to.y()) - m_r), c.top(), c.bottom());
-        const int bottom = clampTo(std::ceil(std::max(from.y(), to.y()) + m_r), c.top(), c.bottom());
-        return QRect(QPoint(left, top), QPoint(right, bottom)) & c;
+        const double left = std::floor(std::min(from.x(), to.x()) - m_r), right = std::ceil(std::max(from.x(), to.x()) + m_r);
+        const double top = std::floor(std::min(from.y(), to.y()) - m_r), bottom = std::ceil(std::max(from.y(), to.y()) + m_r);
+        if (right < c.left() || left > c.right() || bottom < c.top() || top > c.bottom())
+            return {1, 1, 0, 0};
+        return {clampTo(left, c.left(), c.right()), clampTo(top, c.top(), c.bottom()), clampTo(right, c.left(), c.right()),
+                clampTo(bottom, c.top(), c.bottom())};
     }
+
+    // Whether a stepped row so far was too close to call and worked out by the quotients.
+    bool doubted() const { return m_doubted; }
 
     // Calls span(y, left, right) for each row within the bounds that the capsule covers, with the
     // first and last column covered.
     template <class Span>
     void spans(QPoint from, QPoint to, Span&& span) const
     {
-        // Sampling a hair below and right of each pixel centre breaks the ties of even widths
-        // the platform's way: a 2-pixel pen on a row covers that row and the one above.
-        constexpr double kNudge = 1.0 / 1024;
-        const double ax = from.x(), ay = from.y(), dx = double(to.x()) - ax, dy = double(to.y()) - ay;
-        const double length2 = dx * dx + dy * dy, length = std::sqrt(length2);
-        const double r = m_r, r2 = r * r;
-        const double top = std::max(std::min(ay, ay + dy) - r, m_bounds.top() - 1.0);
-        const double bottom = std::min(std::max(ay, ay + dy) + r, m_bounds.bottom() + 1.0);
-        for (auto y = static_cast<std::int64_t>(std::ceil(top - kNudge)); y <= std::int64_t(std::floor(bottom - kNudge)); ++y) {
-            if (y < m_bounds.top() || y > m_bounds.bottom())
-                continue;
-            const double v = y + kNudge - ay;   // row, relative to the segment's start
-            double lo = INFINITY, hi = -INFINITY;
-            const auto disc = [&](double cx, double cy) {
-                const double h = r2 - cy * cy;
-                if (h >= 0) {
-                    const double w = std::sqrt(h);
-                    lo = std::min(lo, cx - w);
-                    hi = std::max(hi, cx + w);
+        const Segment s(from, to, m_r);
+        const auto rows = rowRange(s);
+        const bool near = std::abs(s.ax) < kMostCoordinate && std::abs(s.ay) < kMostCoordinate
+            && std::abs(double(to.x())) < kMostCoordinate && std::abs(double(to.y())) < kMostCoordinate;
+        if (m_shapes && near) {
+            if (const std::vector<CapsuleShapes::Row>* shape = m_shapes->rows(int(s.dx), int(s.dy))) {
+                for (const CapsuleShapes::Row& row : *shape) {
+                    const std::int64_t y = std::int64_t(from.y()) + row.y;
+                    if (y >= rows.first && y <= rows.second)
+                        put(y, std::int64_t(from.x()) + row.first, std::int64_t(from.x()) + row.last, span);
                 }
-            };
-            disc(0, v);
-            disc(dx, v - dy);
-            if (length2 > 0) {
-                // The band between the ends: 0 ≤ (u, v)·d ≤ |d|² and |d × (u, v)| ≤ r·|d|.
-                double bandLo = -INFINITY, bandHi = INFINITY;
-                const auto limit = [&](double a, double from, double to) {   // from ≤ a·u ≤ to
-                    if (a == 0) {
-                        if (from > 0 || to < 0)
-                            bandLo = INFINITY;
-                        return;
-                    }
-                    const double u1 = from / a, u2 = to / a;
-                    bandLo = std::max(bandLo, std::min(u1, u2));
-                    bandHi = std::min(bandHi, std::max(u1, u2));
-                };
-                limit(dx, -v * dy, length2 - v * dy);
-                limit(-dy, -r * length - dx * v, r * length - dx * v);
-                if (bandLo <= bandHi) {
-                    lo = std::min(lo, bandLo);
-                    hi = std::max(hi, bandHi);
-                }
+                return;
             }
-            if (lo > hi)
-                continue;
-            const double left = std::max(std::ceil(ax + lo - kNudge), double(m_bounds.left()));
-            const double right = std::min(std::floor(ax + hi - kNudge), double(m_bounds.right()));
-            if (left <= right)
-                span(int(y), int(left), int(right));
+        }
+        if (m_discs && near && std::abs(s.dx) <= kMostStep && std::abs(s.dy) <= kMostStep) {
+            stepped(s, from, to, rows, span);
+            return;
+        }
+        for (std::int64_t y = rows.first; y <= rows.second; ++y) {
+            std::int64_t first = INT64_MAX, last = INT64_MIN;
+            byQuotients(s, y, first, last);
+            put(y, first, last, span);
         }
     }
 
 private:
+    struct Segment
+    {
+        Segment(QPoint from, QPoint to, double r)
+            : ax(from.x()), ay(from.y()), dx(double(to.x()) - ax), dy(double(to.y()) - ay), r(r)
+        {
+            length2 = dx * dx + dy * dy;
+            length = std::sqrt(length2);
+        }
+        double ax, ay, dx, dy, r, length2 = 0, length = 0;
+    };
+
+    // The rows the capsule may cover within the bounds.
+    std::pair<std::int64_t, std::int64_t> rowRange(const Segment& s) const
+    {
+        const double top = std::max(std::min(s.ay, s.ay + s.dy) - s.r, m_bounds.top() - 1.0);
+        const double bottom = std::min(std::max(s.ay, s.ay + s.dy) + s.r, m_bounds.bottom() + 1.0);
+        return {std::max<std::int64_t>(std::int64_t(std::ceil(top - kNudge)), m_bounds.top()),
+                std::min<std::int64_t>(std::int64_t(std::floor(bottom - kNudge)), m_bounds.bottom())};
+    }
+
+    template <class Span>
+    void put(std::int64_t y, std::int64_t first, std::int64_t last, Span& span) const
+    {
+        first = std::max<std::int64_t>(first, m_bounds.left());
+        last = std::min<std::int64_t>(last, m_bounds.right());
+        if (first <= last)
+            span(int(y), int(first), int(last));
+    }
+
+    // The columns row y covers, widening first..last: the two end discs and the band between
+    // them, each piece's columns the ceiling and floor of its ends (so the least and greatest of
+    // those are the ceiling and floor of the least and greatest end). This is the measure; the
+    // stepped rows must come out the same.
+    void byQuotients(const Segment& s, std::int64_t y, std::int64_t& first, std::int64_t& last) const
+    {
+        const double ax = s.ax, dx = s.dx, dy = s.dy, r = s.r, r2 = r * r, length2 = s.length2, length = s.length;
+        const double v = y + kNudge - s.ay;   // row, relative to the segment's start
+        const auto disc = [&](double cx, double cy) {
+            const double h = r2 - cy * cy;
+            if (h >= 0) {
+                const double w = std::sqrt(h);
+                first = std::min(first, std::int64_t(std::ceil(ax + (cx - w) - kNudge)));
+                last = std::max(last, std::int64_t(std::floor(ax + (cx + w) - kNudge)));
+            }
+        };
+        disc(0, v);
+        disc(dx, v - dy);
+        if (length2 > 0) {
+            // The band between the ends: 0 ≤ (u, v)·d ≤ |d|² and |d × (u, v)| ≤ r·|d|.
+            double bandLo = -INFINITY, bandHi = INFINITY;
+            const auto limit = [&](double a, double from, double to) {   // from ≤ a·u ≤ to
+                if (a == 0) {
+                    if (from > 0 || to < 0)
+                        bandLo = INFINITY;
+                    return;
+                }
+                const double u1 = from / a, u2 = to / a;
+                bandLo = std::max(bandLo, std::min(u1, u2));
+                bandHi = std::min(bandHi, std::max(u1, u2));
+            };
+            limit(dx, -v * dy, length2 - v * dy);
+            limit(-dy, -r * length - dx * v, r * length - dx * v);
+            if (bandLo <= bandHi) {
+                first = std::min(first, std::int64_t(std::ceil(ax + bandLo - kNudge)));
+                last = std::max(last, std::int64_t(std::floor(ax + bandHi - kNudge)));
+            }
+        }
+    }
+
+    // A short segment near the bitmap: the ends come from the disc table, and each edge of the
+    // band, a quotient (c − v·s)/a above, is taken as c/a − v·s/a, a product and a sum a row.
+    // Over such segments the two differ by less than 2^-24; a row where an edge comes closer than
+    // 2^-20 to a column boundary, or the band's ends to each other, is worked out by the
+    // quotients.
+    template <class Span>
+    void stepped(const Segment& s, QPoint from, QPoint to, std::pair<std::int64_t, std::int64_t> rows, Span& span) const
+    {
+        constexpr double kDoubt = 0x1p-20;
+        const double dx = s.dx, dy = s.dy, rl = s.r * s.length;
+        // Along the segment (a = dx): from = −v·dy, to = |d|² − v·dy; across it (a = −dy):
+        // from = −r|d| − v·dx, to = r|d| − v·dx. The lower edge is from/a when a > 0.
+        double alongLo = 0, alongHi = 0, alongSlope = 0, acrossLo = 0, acrossHi = 0, acrossSlope = 0;
+        if (dx != 0) {
+            const double f = 0 / dx, t = s.length2 / dx;
+            alongSlope = -dy / dx;
+            alongLo = dx > 0 ? f : t;
+            alongHi = dx > 0 ? t : f;
+        }
+        if (dy != 0) {
+            const double f = -rl / -dy, t = rl / -dy;
+            acrossSlope = -dx / -dy;
+            acrossLo = -dy > 0 ? f : t;
+            acrossHi = -dy > 0 ? t : f;
+        }
+        const bool band = s.length2 > 0;
+        const double left0 = s.ax - kNudge;
+        // The band's columns on a row from its edges, or false when they are too close to call.
+        const auto bandColumns = [&](double lo, double hi, std::int64_t& first, std::int64_t& last) {
+            const double tl = left0 + lo, th = left0 + hi;
+            const double fl = fastFloor(tl), fh = fastFloor(th);
+            if (hi - lo < kDoubt || tl - fl < kDoubt || tl - fl > 1 - kDoubt || th - fh < kDoubt || th - fh > 1 - kDoubt)
+                return false;
+            first = std::min(first, std::int64_t(fl) + 1);
+            last = std::max(last, std::int64_t(fh));
+            return true;
+        };
+        const auto row = [&](std::int64_t y) {
+            const double v = y + kNudge - s.ay;
+            std::int64_t first = INT64_MAX, last = INT64_MIN;
+            m_discs->cover(from.x(), from.y(), y, first, last);
+            m_discs->cover(to.x(), to.y(), y, first, last);
+            if (band) {
+                bool empty = false;
+                double lo = -INFINITY, hi = INFINITY;
+                if (dx == 0)
+                    empty = -v * dy > 0 || s.length2 - v * dy < 0;
+                else
+                    lo = alongLo + alongSlope * v, hi = alongHi + alongSlope * v;
+                if (dy == 0)
+                    empty = empty || -rl - dx * v > 0 || rl - dx * v < 0;
+                else
+                    lo = std::max(lo, acrossLo + acrossSlope * v), hi = std::min(hi, acrossHi + acrossSlope * v);
+                if (!empty && hi > lo - kDoubt && !bandColumns(lo, hi, first, last)) {
+                    m_doubted = true;
+                    first = INT64_MAX, last = INT64_MIN;
+                    byQuotients(s, y, first, last);
+                }
+            }
+            return std::pair(first, last);
+        };
+
+        // Rows beyond the reach of both ends meet the band alone.
+        const std::int64_t reach = m_discs->reach();
+        const std::int64_t middleFirst = std::max<std::int64_t>(rows.first, std::min(from.y(), to.y()) + reach + 1);
+        const std::int64_t middleLast = std::min<std::int64_t>(rows.second, std::max(from.y(), to.y()) - reach - 1);
+        std::int64_t y = rows.first;
+        for (; y <= rows.second && y < middleFirst; ++y) {
+            const auto [first, last] = row(y);
+            put(y, first, last, span);
+        }
+        if (y <= middleLast) {
+            if (dx == 0) {
+                // Upright: every such row meets the band in the same columns.
+                const auto [first, last] = row(y);
+                for (; y <= middleLast; ++y)
+                    put(y, first, last, span);
+            } else {
+                for (; y <= middleLast; ++y) {
+                    const double v = y + kNudge - s.ay;
+                    const double lo = std::max(alongLo + alongSlope * v, acrossLo + acrossSlope * v);
+                    const double hi = std::min(alongHi + alongSlope * v, acrossHi + acrossSlope * v);
+                    std::int64_t first = INT64_MAX, last = INT64_MIN;
+                    if (hi > lo - kDoubt && !bandColumns(lo, hi, first, last)) {
+                        m_doubted = true;
+                        first = INT64_MAX, last = INT64_MIN;
+                        byQuotients(s, y, first, last);
+                    }
+                    put(y, first, last, span);
+                }
+            }
+        }
+        for (; y <= rows.second; ++y) {
+            const auto [first, last] = row(y);
+            put(y, first, last, span);
+        }
+    }
+
     QRect m_bounds;
     double m_r;
+    const DiscRows* m_discs;
+    const CapsuleShapes* m_shapes = nullptr;
+    mutable bool m_doubted = false;   // a stepped row was worked out by the quotients
 };
+
+const std::vector<CapsuleShapes::Row>* CapsuleShapes::rows(int dx, int dy) const
+{
+    if (std::abs(dx) > kMostStep || std::abs(dy) > kMostStep)
+        return nullptr;
+    Shape& shape = (*m_table)[std::size_t((dy + kMostStep) * (2 * kMostStep + 1) + dx + kMostStep)];
+    if (!shape.known) {
+        shape.known = true;
+        const WideLines lines(QRect(-4 * kMostStep, -4 * kMostStep, 8 * kMostStep + kMostWidth, 8 * kMostStep + kMostWidth),
+                              m_penWidth, &m_discs);
+        lines.spans(QPoint(0, 0), QPoint(dx, dy), [&](int y, int first, int last) {
+            shape.rows.push_back({y, first, last});
+        });
+        shape.exact = !lines.doubted();
+    }
+    return shape.exact ? &shape.rows : nullptr;
+}
 
 // A wide outline through `o` (closed back to its start when `closed`; a single point is a dot of
 // the pen's width), written only inside `bounds`. Segment by segment, each row a capsule covers
@@ -433,32 +717,54 @@ private:
 void drawWideOutline(uchar* bits, qsizetype stride, QRect bounds, QRgb color, std::int32_t penWidth,
                      const std::vector<QPoint>& o, bool closed)
 {
-    const WideLines lines(bounds, penWidth);
     const QRgb pixel = color | 0xFF000000u;
     const std::size_t count = o.size() - 1 + (o.size() == 1 || closed ? 1 : 0);
     const auto segment = [&o](std::size_t i) {
         return i + 1 < o.size() ? std::pair(o[i], o[i + 1]) : std::pair(o.back(), o.front());
     };
 
-    QRect covered;
-    double writes = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto [from, to] = segment(i);
-        const QRect r = lines.reach(from, to);
-        covered |= r;
-        writes += double(r.width()) * r.height();
-    }
-    if (covered.isEmpty())
-        return;
-    const double area = double(covered.width()) * covered.height();
-    if (writes <= 4 * area + 65536) {
+    std::optional<DiscRows> discs;
+    std::optional<CapsuleShapes> shapes;
+    if (quickWideRows && penWidth <= DiscRows::kMostWidth)
+        discs.emplace(penWidth / 2.0);
+    if (discs && penWidth <= CapsuleShapes::kMostWidth)
+        shapes.emplace(penWidth, *discs);
+    const WideLines lines(bounds, penWidth, discs ? &*discs : nullptr, shapes ? &*shapes : nullptr);
+    const auto direct = [&] {
         for (std::size_t i = 0; i < count; ++i) {
             const auto [from, to] = segment(i);
             lines.spans(from, to, [&](int y, int left, int right) {
-                auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
-                std::fill(row + left, row + right + 1, pixel);
+                fillRow(reinterpret_cast<QRgb*>(bits + y * stride), left, right, pixel);
             });
         }
+    };
+    // Most outlines are small: what their capsules' boxes hold at most, counted in whole numbers,
+    // settles it without finding where they meet the bitmap.
+    double most = 0;
+    for (std::size_t i = 0; i < count && most <= 65536; ++i) {
+        const auto [from, to] = segment(i);
+        most += (std::abs(double(to.x()) - from.x()) + penWidth + 3) * (std::abs(double(to.y()) - from.y()) + penWidth + 3);
+    }
+    if (most <= 65536) {
+        direct();
+        return;
+    }
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;
+    double writes = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto [from, to] = segment(i);
+        const auto [l, t, r, b] = lines.reach(from, to);
+        if (l > r || t > b)
+            continue;
+        left = std::min(left, l), top = std::min(top, t), right = std::max(right, r), bottom = std::max(bottom, b);
+        writes += (double(r) - l + 1) * (double(b) - t + 1);
+    }
+    if (left > right || top > bottom)
+        return;
+    const QRect covered(QPoint(left, top), QPoint(right, bottom));
+    const double area = double(covered.width()) * covered.height();
+    if (writes <= 4 * area + 65536) {
+        direct();
         return;
     }
     // Per row of the covered area, +1 where a span starts and −1 after it ends.

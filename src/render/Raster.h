@@ -22,6 +22,11 @@ namespace quillmark::render {
 // left exactly as they were.
 inline constexpr double kFarMargin = 1 << 15;
 
+// Wide outlines work out most of their rows by sums that step on and by shapes worked out once
+// and shifted, each of which must give the pixels of the plain measure; tests turn this off to
+// draw by the measure alone and compare.
+inline bool quickWideRows = true;
+
 // The ellipse inscribed in the box from `corner` to `opposite` as four quarter Béziers (13
 // points, the first repeated at the end). Right and bottom are one past it, as the platform draws
 // ellipses: a circle of diameter d covers d pixels each way, the column and row at right and

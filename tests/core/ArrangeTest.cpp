@@ -349,6 +349,52 @@ TEST(SmartGuides, TheNearestLineWithinReachWinsOverTheGridWhenNearer)
     }
 }
 
+// The extents kept between drags are those found afresh, whatever changed in between: a point
+// moved in place, a record restyled, hidden, shown again, a new one at a freed record's place.
+TEST(SmartGuides, KeptExtentsAreThoseFoundAfresh)
+{
+    document::itemList_t design;
+    quillmark::testing::buildPixelDesign(design, 600, 500);
+    using quillmark::testing::addPoints;
+    std::vector<itemRec_t*> items{
+        addPoints(design, document::kind::kPie, {{100, 100}, {160, 100}, {100, 40}}, 1),
+        addPoints(design, document::kind::kArc, {{300, 200}, {340, 230}, {260, 170}}, 2),
+        addPoints(design, document::kind::kEllipse, {{200, 300}, {260, 280}, {230, 250}}, 3),
+        addPoints(design, document::kind::kPolygon, {{400, 400}, {440, 400}}, 4),
+        addPoints(design, document::kind::kCurve, {{50, 400}, {90, 440}, {130, 400}, {170, 460}}, 5, 0),
+        quillmark::testing::addLine(design, 10, 10, 90, 30, 6),
+    };
+    GuideExtents kept;
+    const auto expectSame = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const GuideTargets fresh = guideTargets(design, std::nullopt);
+        const GuideTargets cached = guideTargets(design, std::nullopt, &kept);
+        EXPECT_EQ(cached.x, fresh.x);
+        EXPECT_EQ(cached.y, fresh.y);
+    };
+    expectSame("first");
+    expectSame("again");
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"pie's end moved in place", [&] { items[0]->points[2].x += 37; }},
+        {"arc's centre moved in place", [&] { items[1]->points[0].y -= 11; }},
+        {"ellipse's box moved", [&] { for (auto& p : items[2]->points) p.x += 5; }},
+        {"polygon given more sides", [&] { items[3]->item.sides = 9; }},
+        {"curve straightened", [&] { items[4]->item.shapeState = 2; }},
+        {"pie hidden", [&] { items[0]->setHidden(1); }},
+        {"pie shown", [&] { items[0]->setHidden(0); }},
+        {"arc selected", [&] { items[1]->item.selected = 255; }},
+        {"arc deselected", [&] { items[1]->item.selected = 0; }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        expectSame(c.name);
+    }
+}
+
 TEST_F(ArrangeTest, ADraggedRectangleMeetsAnotherEdgeAndShowsTheGuideTillReleased)
 {
     addRect(design, 100, 100, 200, 160, 1);

@@ -1135,6 +1135,48 @@ TEST_F(RepaintExactnessTest, TypingEditingAndDeselectingAText)
     expectAsFullRepaint("deselected");
 }
 
+// A key typed into a text that casts a shadow repaints what the text and its shadow covered and
+// cover, exactly, and nothing else: a pixel far from it is left alone. Shadows near and far,
+// hard and soft, of turned texts.
+TEST_F(RepaintExactnessTest, TypingIntoAShadowedTextRepaintsOnlyWhatItCovers)
+{
+    const struct
+    {
+        std::uint8_t elevation, fade, lightness;
+        std::int32_t angleTenths;
+    } cases[] = {{40, 30, 120, 0}, {85, 0, 60, 0}, {85, 120, 90, 0}, {20, 60, 120, 450}, {60, 120, 0, 900}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << int(c.elevation) << " " << int(c.fade) << " " << c.angleTenths);
+        editor.selectNone();
+        itemRec_t* note = nullptr;
+        for (itemRec_t& r : design)
+            if (r.isClass0() && r.isLive() && r.item.kind == kind::kText && r.item.stackOrder == 4)
+                note = &r;
+        ASSERT_NE(note, nullptr);
+        note->item.shadowElevation = c.elevation;
+        note->item.shadowFade = c.fade;
+        note->item.shadowLightness = c.lightness;
+        note->item.textAngle = c.angleTenths;
+        render::text::computeTextBox(*note, kScreen96);
+        open();
+        design.selectOnly(note);
+        editor.redrawHandles();
+        editor.press({{10, 10}, Qt::LeftButton, {}, true});
+        editor.release({{10, 10}, Qt::LeftButton, {}});
+        ASSERT_EQ(editor.editState(), EditState::EditingText);
+        const QPoint far(5, 495);
+        const QRgb under = canvas().pixel(far);
+        editor.view().bitmap().setPixel(far, qRgb(255, 0, 255));
+        type(QStringLiteral(" and more"));
+        editor.key(Qt::Key_Backspace, {});
+        EXPECT_EQ(canvas().pixel(far) & 0xFFFFFF, 0xFF00FFu) << "the whole canvas was painted again";
+        editor.view().bitmap().setPixel(far, under);
+        expectAsFullRepaint("typed and erased");
+        editor.key(Qt::Key_Escape, {});
+        click({590, 490});
+    }
+}
+
 TEST_F(RepaintExactnessTest, PreviewsAndNewItemsWithShadows)
 {
     settings.shpoly[0] = 85;

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <set>
 
 using namespace quillmark;
@@ -331,6 +332,36 @@ TEST(Arc, FlattensInSmallStepsWithoutRepeats)
 
     // Start and end in the same direction: no sweep, two points.
     EXPECT_EQ(arcPoints({0, 0}, {50, 0}, {80, 0}), pts({{50, 0}, {50, 0}}));
+}
+
+// The points between the ends are found by turning rather than by a sine each: every one must
+// still be pointAt's for its angle, over radii from a pixel to far beyond those turned.
+TEST(Arc, TurnedPointsAreThoseOfTheirAngles)
+{
+    std::mt19937 random(5);
+    const auto roll = [&](int lo, int hi) { return lo + int(random() % unsigned(hi - lo + 1)); };
+    for (int i = 0; i < 3000; ++i) {
+        const int reach = i % 4 == 0 ? 5 : i % 4 == 1 ? 300 : i % 4 == 2 ? 60000 : 200000;
+        const QPoint centre(roll(-1000, 1000), roll(-1000, 1000));
+        const QPoint s = centre + QPoint(roll(-reach, reach), roll(-reach, reach));
+        const QPoint e = centre + QPoint(roll(-reach, reach), roll(-reach, reach));
+        // The arc as each point's own angle gives it.
+        const double a = document::direction(centre.x(), centre.y(), s.x(), s.y());
+        const double b = document::direction(centre.x(), centre.y(), e.x(), e.y());
+        const double r = pointDistance(centre, s);
+        const double g = a > b ? b + 2 * std::numbers::pi : b;
+        double h = g - a;
+        if (h > 2 * std::numbers::pi)
+            h -= 2 * std::numbers::pi;
+        const std::int32_t n = std::max(2, document::roundToInt(h / (std::numbers::pi / 200)));
+        const double step = h / (n - 1);
+        std::vector<QPoint> expected{s};
+        for (std::int32_t k = 1; k <= n - 2; ++k)
+            if (const QPoint p = pointAt(centre, r, a + k * step); p != expected.back())
+                expected.push_back(p);
+        expected.push_back(pointAt(centre, r, g));
+        ASSERT_EQ(arcPoints(centre, s, e), expected) << i;
+    }
 }
 
 TEST(Arc, PieFrom350To10DegreesSweepsThroughZero)

@@ -410,6 +410,87 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
     }
 }
 
+// Scrolling over a card larger than the bitmap: every step must leave the canvas as a full
+// repaint at the new place (the check a scroll that moves what is drawn must pass), and so must
+// areas that reach partly off the canvas.
+TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
+{
+    ASSERT_TRUE(quillmark::testing::loadTestFont());
+    pipeline->setEffects(&standardEffects());
+    design.clear();
+    quillmark::testing::buildPixelDesign(design, 3000, 2600);
+    std::int32_t stack = 0;
+    std::vector<itemRec_t*> shadowed;
+    for (int i = 0; i < 40; ++i) {
+        const int x = 60 + (i * 677) % 2800, y = 50 + (i * 431) % 2400;
+        itemRec_t* box = addBox(design, x, y, x + 90 + i % 5 * 20, y + 70, ++stack, 0x203080 + i * 0x10305);
+        if (i % 3 == 0)
+            shadowed.push_back(box);
+        itemRec_t* line = quillmark::testing::addLine(design, x - 40, y + 100, x + 260, y + 20, ++stack, 0x008000);
+        line->item.lineWidthPx = 1 + i % 6;
+        line->item.linePattern = i % 4;
+        document::deriveFields(*line);
+    }
+    itemRec_t* text = design.append(document::kind::kText);
+    document::setFontName(*text, "Liberation Sans");
+    document::setText(text, u"Scrolled into view");
+    text->item.fontSize = 28;
+    text->item.x1 = 1500;
+    text->item.y1 = 900;
+    text->item.x2 = 1900;
+    text->item.y2 = 900;
+    text::computeTextBox(*text, quillmark::testing::kScreen96);
+    text->setStackOrder(++stack);
+    pipeline->layOut(QSize(900, 700));
+
+    const auto differing = [&] {
+        const QImage shown = canvas().copy();
+        pipeline->fullRepaint(false);
+        int n = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                n += shown.pixel(x, y) != canvas().pixel(x, y);
+        return n;
+    };
+    for (const bool shadows : {false, true}) {
+        SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
+        for (itemRec_t* box : shadowed) {
+            box->item.shadowElevation = shadows ? 60 : 0;
+            box->item.shadowFade = 40;
+            box->item.shadowLightness = 90;
+        }
+        design.invalidateCaches();   // changed in place, outside any step
+        pipeline->fullRepaint(false);
+        int moved = 0;
+        for (const bool horizontal : {true, false}) {
+            const ScrollBarLayout& bar = horizontal ? view.layout().scrollX : view.layout().scrollY;
+            ASSERT_TRUE(bar.visible);
+            // Forwards in steps of 100 to the end, then back in larger ones.
+            std::vector<std::int32_t> positions;
+            for (std::int32_t p = 0; p <= bar.maximum; p += 100)
+                positions.push_back(p);
+            for (std::int32_t p = bar.maximum; p >= 0; p -= 370)
+                positions.push_back(p);
+            for (const std::int32_t p : positions) {
+                const QPoint before = view.tileOrigin();
+                if (horizontal)
+                    pipeline->scrollX(p);
+                else
+                    pipeline->scrollY(p);
+                moved += view.tileOrigin() != before;
+                ASSERT_EQ(differing(), 0) << (horizontal ? "x " : "y ") << p;
+            }
+        }
+        EXPECT_GT(moved, 8);
+        // Areas reaching off the canvas on every side.
+        for (const QRect area : {QRect(-40, -30, 200, 150), QRect(canvas().width() - 90, 300, 300, 80),
+                                 QRect(500, canvas().height() - 20, 120, 400), QRect(-10, -10, 5000, 5000)}) {
+            pipeline->repaintArea(area);
+            EXPECT_EQ(differing(), 0) << area.x() << "," << area.y();
+        }
+    }
+}
+
 TEST_F(PaintPipelineTest, LiftAndFinishTakeTheSelectionOffAndPutItBack)
 {
     addBox(design, 10, 10, 50, 50, 1, kRed);

@@ -1,5 +1,6 @@
 #include "render/CanvasView.h"
 #include "render/FlatDrawing.h"
+#include "render/FastFloor.h"
 #include "render/Raster.h"
 
 #include "RenderFixtures.h"
@@ -7,6 +8,9 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
 
 using namespace quillmark;
 using namespace quillmark::render;
@@ -335,4 +339,54 @@ TEST_F(RasterTest, EllipsesLeaveOutTheRightAndBottomEdgesOfTheirBoxOnEveryPath)
         quillmark::testing::addShape(design, document::kind::kCircle, {{100, 100}, {130, 100}}, 1, kRed, -1);
     draw(*circle);
     EXPECT_EQ(covered(canvas), QRect(QPoint(70, 70), QPoint(129, 129)));
+}
+
+// The quick ways of working out a wide outline's rows (the disc table, the stepped band, the
+// shifted shapes of short segments) against the plain measure, over random outlines of every pen
+// up to well past the tables, short and long segments, on and off the bitmap.
+TEST_F(RasterTest, WideOutlinesWorkedOutQuicklyAreThoseOfThePlainMeasure)
+{
+    std::mt19937 random(11);
+    const auto roll = [&](int lo, int hi) { return lo + int(random() % unsigned(hi - lo + 1)); };
+    QImage measured(200, 200, kCanvasFormat);
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<QPoint> points{QPoint(roll(-40, 240), roll(-40, 240))};
+        const int reach = round % 3 == 0 ? 300 : round % 3 == 1 ? 12 : 3;
+        for (int n = roll(0, 12); n > 0; --n)
+            points.push_back(points.back() + QPoint(roll(-reach, reach), roll(-reach, reach)));
+        const Primitive outline{round % 2 ? Primitive::Form::Polygon : Primitive::Form::Polyline, points,
+                                Pen{roll(2, round % 5 == 0 ? 40 : 17), kRed}, std::nullopt};
+        const auto drawOn = [&](QImage& image, bool quick) {
+            image.fill(Qt::white);
+            quickWideRows = quick;
+            QPainter painter(&image);
+            PainterRasteriser(painter).draw(outline);
+            quickWideRows = true;
+        };
+        drawOn(canvas, true);
+        drawOn(measured, false);
+        ASSERT_EQ(canvas, measured) << "round " << round << ", pen " << outline.pen.width;
+    }
+}
+
+// The floor and ceiling the rasteriser takes instead of the library's.
+TEST(FastFloor, IsTheLibrarysFloorAndCeiling)
+{
+    const double values[] = {0.0, -0.0, 0.5, -0.5, 1.0, -1.0, 1.5, -1.5, 2.999999999999, -2.999999999999,
+                             0x1p-1074, -0x1p-1074, 1 - 0x1p-53, -(1 - 0x1p-53), 4503599627370495.5,
+                             -4503599627370495.5, 0x1p52, 0x1p52 + 1, -0x1p52 - 1, 0x1p62 - 1024, -0x1p62 + 1024,
+                             0x1p62, -0x1p62, 0x1p63, -0x1p63, 1e300, -1e300, INFINITY, -INFINITY, 123456.75,
+                             -123456.75, 1.0 / 1024, -1.0 / 1024};
+    for (const double v : values) {
+        EXPECT_EQ(fastFloor(v), std::floor(v)) << v;
+        EXPECT_EQ(fastCeil(v), std::ceil(v)) << v;
+    }
+    EXPECT_TRUE(std::isnan(fastFloor(NAN)));
+    EXPECT_TRUE(std::isnan(fastCeil(NAN)));
+    std::mt19937_64 random(3);
+    for (int i = 0; i < 100000; ++i) {
+        const double v = std::ldexp(double(std::int64_t(random())) / 0x1p63, int(random() % 80) - 10);
+        ASSERT_EQ(fastFloor(v), std::floor(v)) << v;
+        ASSERT_EQ(fastCeil(v), std::ceil(v)) << v;
+    }
 }

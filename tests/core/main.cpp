@@ -1,4 +1,5 @@
 #include "document/itemList.h"
+#include "render/ItemIndex.h"
 
 #include <QGuiApplication>
 
@@ -15,6 +16,7 @@ int main(int argc, char** argv)
         qputenv("QUILLMARK_DPI", "96");
     QGuiApplication application(argc, argv);
     quillmark::document::itemList_t::verifyCaches = true;
+    quillmark::render::ItemIndex::verify = true;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,4 +1,5 @@
 #include "document/itemList.h"
+#include "render/ItemIndex.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     quillmark::document::itemList_t::verifyCaches = true;
+    quillmark::render::ItemIndex::verify = true;
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

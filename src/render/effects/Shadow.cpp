@@ -443,7 +443,18 @@ QRect shadowArea(const PaintTarget& target, const document::itemRec_t& item)
         return {};
     if (isLineOrShape(item.item.kind))
         return lineOrShapeShadow(target, item, shadowGeometry(target, item)).area;
-    // Clips and texts lay out their masks as they draw; nothing beyond the target is darkened.
+    if (item.item.kind == kind::kText) {
+        // A text's shadow is its glyphs, which lie in its box, moved by the shift and softened
+        // no further than the fade carries a pixel; the spread's reach is added as for shapes.
+        const ShadowGeometry g = shadowGeometry(target, item);
+        const CanvasMapping& mapping = target.context.mapping;
+        const Span box = Span::corners(mapping.toCanvas(item.item.minX, item.item.minY),
+                                       mapping.toCanvas(item.item.maxX, item.item.maxY));
+        const std::int64_t m = std::int64_t(roundToInt(2.0 * g.offset * g.spread)) + std::abs(g.shift.x())
+            + std::abs(g.shift.y()) + std::min<std::int64_t>(fadeReach(g), 1 << 20) + 4;
+        return box.widened(m).intersected(Span::of(target.image.rect())).clamped();
+    }
+    // Clips lay out their masks as they draw; nothing beyond the target is darkened.
     return target.image.rect();
 }
 
