@@ -35,12 +35,6 @@ double cpuMs(const std::function<void()>& work)
     return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
 void addPoint(itemRec_t* r, int x, int y)
 {
     pointRec_t p;
@@ -156,7 +150,7 @@ QUILLMARK_BENCH_SECTION(drag, "drag")
     std::vector<double> full;
     for (int i = 0; i < 5; ++i)
         full.push_back(cpuMs([&] { editor.pipeline().fullRepaint(false); }));
-    const double fullMs = median(full);
+    const double fullMs = bench::median(full);
     std::printf("  full repaint, 10,000 items at 100 %%: CPU %.1f ms\n", fullMs);
 
     const auto pointer = [&](QPoint at, Qt::MouseButton button = Qt::NoButton, bool twice = false) {
@@ -189,8 +183,8 @@ QUILLMARK_BENCH_SECTION(drag, "drag")
         std::printf("  (only %d of 6 drags moved the item)\n", moved);
     std::printf("  dragging one item: press CPU %.2f ms, pointer move CPU %.3f ms (%.1f %% of the full repaint),"
                 " release CPU %.2f ms (%.1f %%)\n",
-                median(presses), median(moves), 100 * median(moves) / fullMs, median(releases),
-                100 * median(releases) / fullMs);
+                bench::median(presses), bench::median(moves), 100 * bench::median(moves) / fullMs, bench::median(releases),
+                100 * bench::median(releases) / fullMs);
 
     // Type into the text: a double click on it starts editing, then one character a key.
     const auto typeInto = [&](const char* what) {
@@ -205,7 +199,7 @@ QUILLMARK_BENCH_SECTION(drag, "drag")
         editor.press(pointer({1590, 1590}, Qt::LeftButton));
         editor.release(pointer({1590, 1590}, Qt::LeftButton));
         std::printf("  typing a character into a text%s: CPU %.2f ms a key (%.1f %% of the full repaint)\n", what,
-                    median(keys), 100 * median(keys) / fullMs);
+                    bench::median(keys), 100 * bench::median(keys) / fullMs);
     };
     typeInto("");
     text->item.shadowElevation = 20, text->item.shadowFade = 40, text->item.shadowLightness = 120;

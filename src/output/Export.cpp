@@ -162,6 +162,30 @@ SheetDevice exportDeviceOf(const document::itemRec_t& header, const ExportOption
     return exportDevice(header, options.sheetDpi, options.metrics);
 }
 
+// What a sheet is drawn from: copies, because the progress callback may let a window's edits
+// run, and the pictures' bands are drawn on a thread of their own. The back comes from a copy
+// that shows it, and only where the sides printed take it.
+struct DrawnSides
+{
+    document::itemList_t front;
+    document::itemList_t back;
+    const document::itemList_t& of(document::Side side) const { return side == document::Side::Front ? front : back; }
+};
+
+DrawnSides drawnSides(const document::itemList_t& design, const SidesChoice& sides, SheetSeries* series)
+{
+    DrawnSides drawn{document::liveCopy(design), {}};
+    const bool backs = sides.sides != PrintedSides::Front;
+    if (backs)
+        drawn.back = document::liveCopy(design, document::Side::Back);
+    if (series) {
+        series->drawFrom(drawn.front);
+        if (backs)
+            series->drawBackFrom(drawn.back);
+    }
+    return drawn;
+}
+
 } // namespace
 
 QImage exportPicture(const document::itemList_t& design, const ExportOptions& options, QString* problem,
@@ -258,16 +282,8 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
 static std::optional<ExportError> exportSheets(const document::itemList_t& design, const QString& path,
                                                const ExportOptions& options)
 {
-    // Drawn from a copy, as a PDF is: the progress callback may let a window's edits run. The
-    // back is drawn from a copy that shows it.
-    const document::itemList_t drawn = document::liveCopy(design);
-    const bool backs = options.sides.sides != PrintedSides::Front;
-    const document::itemList_t back = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
-    if (options.series) {
-        options.series->drawFrom(drawn);
-        if (backs)
-            options.series->drawBackFrom(back);
-    }
+    const DrawnSides sides = drawnSides(design, options.sides, options.series);
+    const document::itemList_t& drawn = sides.front;
     const SheetDevice device = exportDeviceOf(*drawn.header(), options);
     const std::vector<SheetFace> faces =
         sheetFaces(layoutSheet(*drawn.header(), device, options.metrics), device, QString(), options.sides);
@@ -286,7 +302,7 @@ static std::optional<ExportError> exportSheets(const document::itemList_t& desig
                                                       std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
                 return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
             const SheetCards faceCards = face.cards(cards);
-            const QImage picture = exportFacePicture(face.side == document::Side::Front ? drawn : back, face, options,
+            const QImage picture = exportFacePicture(sides.of(face.side), face, options,
                                                      &problem, options.series ? &faceCards : nullptr);
             if (picture.isNull())
                 return error(ExportError::Kind::CannotDraw, name, problem);
@@ -356,22 +372,13 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     const SheetLayout layout = layoutSheet(*header, device, options.metrics);
     if (!layout.problem.isEmpty())
         return error(ExportError::Kind::CannotDraw, path, layout.problem);
-    // Drawn from a copy: the progress callback may let a window's events (and its edits) run,
-    // and the picture's bands are drawn on a thread of their own. The back from a copy showing it.
-    const document::itemList_t drawn = document::liveCopy(design);
-    const bool backs = options.sides.sides != PrintedSides::Front;
-    const document::itemList_t back = backs ? document::liveCopy(design, document::Side::Back) : document::itemList_t();
-    if (options.series) {
-        options.series->drawFrom(drawn);
-        if (backs)
-            options.series->drawBackFrom(back);
-    }
+    const DrawnSides sides = drawnSides(design, options.sides, options.series);
     // Per face, one of the two is used: the sheet as one picture, or every item as what it is.
     const std::vector<SheetFace> faces = sheetFaces(layout, device, options.selection, options.sides);
     std::vector<std::unique_ptr<SheetRenderer>> renderers;
     std::vector<std::unique_ptr<VectorPdf>> vectors;
     for (const SheetFace& face : faces) {
-        const document::itemList_t& faceDesign = face.side == document::Side::Front ? drawn : back;
+        const document::itemList_t& faceDesign = sides.of(face.side);
         if (options.pdf.kind == PdfKind::Picture)
             renderers.push_back(
                 std::make_unique<SheetRenderer>(faceDesign, face.layout, face.selection, options.effects, options.metrics));
