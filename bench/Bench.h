@@ -60,6 +60,14 @@ inline double threadCpuMs()
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
+// Processor time of every thread of this process: what work shared between threads costs in all.
+inline double processCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 inline double childrenCpuMs()
 {
     rusage usage{};

@@ -400,6 +400,8 @@ QUILLMARK_BENCH_SECTION(resample, "resample")
 
 
 // The full repaint at 100 % alone, for profiling: the figure the canvas must keep within a frame.
+// On one thread, and shared between two (the canvas's way on a machine with two processors or
+// more): wall time is what the user waits, the processor time of all threads what it costs.
 QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
 {
     itemList_t design;
@@ -407,7 +409,18 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
     CanvasView view;
     PaintPipeline pipeline(design, view, kScreen);
     pipeline.layOut(QSize(1800, 1800));
-    const int runs = qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS");
-    std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom 1: CPU %.1f ms\n",
-                medianCpuMs(runs > 0 ? runs : 15, [&] { pipeline.fullRepaint(false); }));
+    const int runs = qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS") : 21;
+    for (const bool halves : {false, true}) {
+        paintInBands = halves;
+        std::vector<double> wall, cpu;
+        for (int i = 0; i < runs; ++i) {
+            const double c = bench::processCpuMs();
+            wall.push_back(bench::medianMs(1, [&] { pipeline.fullRepaint(false); }));
+            cpu.push_back(bench::processCpuMs() - c);
+        }
+        std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom 1, %s: %.1f ms (CPU of all threads %.1f ms)"
+                    " beside one 60 Hz frame, 16.7 ms\n",
+                    halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
+    }
+    paintInBands = true;
 }

@@ -3,6 +3,7 @@
 #include "document/NewDesign.h"
 #include "document/StockRecord.h"
 #include "document/itemList.h"
+#include "render/FlatDrawing.h"
 #include "render/LabelGuides.h"
 #include "render/LayoutGuides.h"
 #include "render/Outline.h"
@@ -16,6 +17,10 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <atomic>
+#include <exception>
+#include <latch>
+#include <thread>
 
 namespace quillmark::render {
 
@@ -441,15 +446,151 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
     // This is the picture a progressive pass in progress would end with.
     m_progressiveNext = 0;
     m_progressiveCanvas = QImage();
-    const rect_t units = eraseWhole(s);
     m_selectionPatch.valid = false;
-    repaintRegion(s, units, RepaintMode::All);
+    // The items repaintRegion would paint, in its order, gathered first so that they can be
+    // shared between threads.
+    const rect_t whole{0, 0, s.target.image.width() + 1, s.target.image.height() + 1};
+    rect_t reach = toRect(toQRect(s.target.context.mapping.fromCanvas(whole)));
+    std::int64_t next = 1;
+    std::vector<itemRec_t*> order;
+    walkPaintOrder(
+        m_design, reach, next, RepaintMode::All, [this](const itemRec_t& item) { return itemBounds(item); },
+        [&](itemRec_t& item) { order.push_back(&item); }, [] { return false; });
+    if (!paintHalvesAtOnce(s, order)) {
+        eraseWhole(s);
+        drawGridlines(m_overlays, s.target);   // as every repaint of a region begins
+        for (itemRec_t* item : order)
+            paintItem(s, *item, 0);
+    }
     if (m_overlays)
         m_overlays->discardHandlePatches();
     if (m_chores)
         m_chores->drawRulerGridMarks();
     if (startPostPaint)
         startTimer(PaintTimer::PostPaint);
+}
+
+bool PaintPipeline::drawnByRasteriserAlone(const itemRec_t& item) const
+{
+    if (!isLineOrShape(item.item.kind))
+        return false;
+    if (m_quickPaint || !m_effects)
+        return true;
+    return !(m_speed.showShadows && hasShadow(item)) && !(m_speed.show3DEffects && item.item.plastic >= 1);
+}
+
+bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>& order)
+{
+    // Below these a second thread costs more than it saves.
+    constexpr int kLeastRows = 256;
+    constexpr std::size_t kLeastItems = 64;
+    QImage& bitmap = s.target.image;
+    if (!paintInBands || bitmap.height() < kLeastRows || order.size() < kLeastItems
+        || std::thread::hardware_concurrency() < 2)
+        return false;
+    if (!std::all_of(order.begin(), order.end(), [this](const itemRec_t* r) { return drawnByRasteriserAlone(*r); }))
+        return false;
+    // The halves meet at the row with as many items' middles above it as below, so that each
+    // thread has about as much to draw; the boxes only guide the split, never what is drawn.
+    std::vector<int> middles;
+    middles.reserve(order.size());
+    for (const itemRec_t* item : order)
+        middles.push_back(itemReach(*item).center().y());
+    std::nth_element(middles.begin(), middles.begin() + std::ptrdiff_t(middles.size() / 2), middles.end());
+    const int split = std::clamp(middles[middles.size() / 2], bitmap.height() / 4, bitmap.height() * 3 / 4);
+    const QRect upper(0, 0, bitmap.width(), split), lower(0, split, bitmap.width(), bitmap.height() - split);
+
+    // Each thread erases its half and works out the geometry of half the items; this thread
+    // then draws the gridlines over both, as a repaint on one thread does; then each draws all
+    // the geometry, clipped to its half of the canvas. The rasteriser passes over what lies
+    // outside the clip by the drawing's own points, so nothing rests on the boxes a file stores.
+    std::vector<Drawing> drawings(order.size());
+    std::latch worked(2), gridded(1);
+    std::atomic<bool> failed = false;
+    std::exception_ptr otherFailure;
+    const auto paint = [&](Session& b, QRect half, std::size_t from, std::size_t to, bool& arrived) {
+        const bool first = from == 0;
+        try {
+            eraseRegion(b, half);
+            for (std::size_t i = from; i < to; ++i) {
+                document::clearUpperVectorState();
+                drawings[i] = flatDrawing(*order[i], b.target.context);
+            }
+        } catch (...) {
+            failed = true;
+            arrived = true;
+            worked.arrive_and_wait();
+            if (first)
+                gridded.count_down();
+            throw;
+        }
+        arrived = true;
+        worked.arrive_and_wait();
+        if (first) {
+            if (!failed) {
+                try {
+                    b.painter.save();
+                    b.painter.setClipping(false);
+                    drawGridlines(m_overlays, b.target);
+                    drawGridlines(m_overlays, b.target);
+                    b.painter.restore();
+                    b.rasteriser.forget();
+                } catch (...) {
+                    failed = true;
+                    gridded.count_down();
+                    throw;
+                }
+            }
+            gridded.count_down();
+        } else {
+            gridded.wait();
+        }
+        if (failed)
+            return;
+        b.painter.setClipRect(half);
+        for (const Drawing& d : drawings)
+            b.rasteriser.draw(d);
+    };
+    // The painter has detached the bitmap; a second image over the same pixels gives the other
+    // thread a painter of its own. The halves share no pixel.
+    uchar* pixels = const_cast<uchar*>(bitmap.constBits());
+    const QSize size = bitmap.size();
+    const qsizetype stride = bitmap.bytesPerLine();
+    const QImage::Format format = bitmap.format();
+    // This thread also gathered the items: it works out a little less of the geometry.
+    const std::size_t middle = order.size() * 9 / 20;
+    std::thread other([&] {
+        bool arrived = false;
+        try {
+            QImage half(pixels, size.width(), size.height(), stride, format);
+            Session b(*this, half);
+            paint(b, lower, middle, order.size(), arrived);
+        } catch (...) {
+            otherFailure = std::current_exception();
+            if (!arrived) {
+                failed = true;
+                worked.count_down();
+            }
+        }
+    });
+    struct Join
+    {
+        std::thread& t;
+        ~Join()
+        {
+            if (t.joinable())
+                t.join();
+        }
+    } join{other};
+    bool arrived = false;
+    s.painter.save();
+    paint(s, upper, 0, middle, arrived);
+    s.painter.restore();
+    s.rasteriser.forget();
+    other.join();
+    if (otherFailure)
+        std::rethrow_exception(otherFailure);
+    return true;
 }
 
 void PaintPipeline::quickRepaint()

@@ -67,6 +67,11 @@ struct SaveUnderPatch
 
 enum class RepaintMode { All = 0, SkipSelected = 4 };
 
+// A full repaint of items that only the rasteriser draws is shared between two threads, each
+// painting every item that reaches its half of the canvas, clipped to that half; tests turn this
+// off to paint on one thread and compare.
+inline bool paintInBands = true;
+
 // How long one slice of the progressive paint may hold the window before input is handled.
 inline constexpr std::chrono::milliseconds kProgressiveSlice{15};
 
@@ -216,6 +221,12 @@ private:
     void paintOver(Session& s, QRect area, RepaintMode mode);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
+    // Paints `order` over the erased canvas in two halves at once; false (and nothing painted)
+    // when one of the items draws through anything but the rasteriser, or the canvas is small.
+    bool paintHalvesAtOnce(Session& s, const std::vector<document::itemRec_t*>& order);
+    // Whether painting the item now goes only through flat geometry and the rasteriser, which
+    // read the design and write the bitmap and nothing else.
+    bool drawnByRasteriserAlone(const document::itemRec_t& item) const;
     // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.
     document::rect_t eraseWhole(Session& s);
     void showProgressiveCanvas();

@@ -813,7 +813,7 @@ PainterRasteriser::PainterRasteriser(QPainter& painter)
     }
 }
 
-bool PainterRasteriser::offTarget(const Primitive& p) const
+bool PainterRasteriser::offTarget(const Primitive& p, const QRect& area) const
 {
     std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
     for (const QPoint& q : p.points) {
@@ -823,7 +823,8 @@ bool PainterRasteriser::offTarget(const Primitive& p) const
         bottom = std::max<std::int64_t>(bottom, q.y());
     }
     const std::int64_t reach = std::int64_t(std::max(p.pen.width, 1)) / 2 + 2;
-    return right + reach < 0 || bottom + reach < 0 || left - reach > m_target.width() || top - reach > m_target.height();
+    return right + reach < area.left() || bottom + reach < area.top() || left - reach > std::int64_t(area.right()) + 1
+        || top - reach > std::int64_t(area.bottom()) + 1;
 }
 
 void PainterRasteriser::usePen(const Pen& pen)
@@ -875,18 +876,23 @@ void PainterRasteriser::useBrush(std::optional<std::int32_t> brush)
 
 void PainterRasteriser::draw(const Primitive& p)
 {
-    if (p.points.empty() || offTarget(p))
+    if (p.points.empty())
         return;
-    const std::optional<QRectF> cut = cutBox(p);
     // A painter clipped to one rectangle still draws straight into the bitmap, inside it: a shape
-    // drawn under a clip has the same pixels as without one.
+    // drawn under a clip has the same pixels as without one. What lies wholly outside the clip
+    // is not drawn at all (each half of a shared repaint sees every item).
     QRect bounds(QPoint(0, 0), m_target);
-    bool direct = m_direct && !p.pen.dotted && m_painter.worldTransform().isIdentity();
-    if (direct && m_painter.hasClipping()) {
+    const bool identity = m_painter.worldTransform().isIdentity();
+    bool oneRect = true;
+    if (identity && m_painter.hasClipping()) {
         const QRegion clip = m_painter.clipRegion();
-        direct = clip.rectCount() <= 1;
+        oneRect = clip.rectCount() <= 1;
         bounds &= clip.boundingRect();
     }
+    if (offTarget(p, identity ? bounds : QRect(QPoint(0, 0), m_target)))
+        return;
+    const std::optional<QRectF> cut = cutBox(p);
+    bool direct = m_direct && !p.pen.dotted && identity && oneRect;
     if (!direct) {
         if (cut)
             drawCutWithQt(p, *cut);

@@ -71,7 +71,8 @@ public:
     void forget() override { m_pen.reset(); m_brushKnown = false; }
 
 private:
-    bool offTarget(const Primitive& p) const;
+    // Whether the primitive lies wholly outside `area` (with its pen and a pixel of rounding).
+    bool offTarget(const Primitive& p, const QRect& area) const;
     // The rectangle to cut `p` to, when it reaches far beyond the bitmap (see kFarMargin).
     std::optional<QRectF> cutBox(const Primitive& p) const;
     void drawCutWithQt(const Primitive& p, const QRectF& box);

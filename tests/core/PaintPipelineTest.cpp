@@ -491,6 +491,70 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
     }
 }
 
+// A full repaint of flat items is shared between two threads, each clipped to its half: the
+// canvas must come out as one thread paints it, where items cross the split, at every zoom, and
+// when a shadow sends the repaint back to one thread.
+TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
+{
+    pipeline->setEffects(&standardEffects());
+    design.clear();
+    quillmark::testing::buildPixelDesign(design, 900, 800);
+    const std::int32_t kinds[] = {document::kind::kTriangle, document::kind::kRectangle, document::kind::kCircle,
+                                  document::kind::kEllipse, document::kind::kPolygon, document::kind::kStar,
+                                  document::kind::kPie, document::kind::kArc, document::kind::kSpline,
+                                  document::kind::kCurve};
+    std::int32_t stack = 0;
+    for (int i = 0; i < 300; ++i) {
+        // Spread over the card and crowded about its middle row, where the halves meet.
+        const int x = (i * 131) % 800, y = i % 3 == 0 ? 360 + (i * 17) % 80 : (i * 97) % 720;
+        const int w = 12 + (i * 37) % 120, h = 12 + (i * 53) % 110;
+        if (i % 4 == 0) {
+            itemRec_t* line = quillmark::testing::addLine(design, x, y, x + w, y + (i % 8 ? h : 0), ++stack,
+                                                          0x102030 * (i % 7));
+            line->item.lineWidthPx = 1 + i % 12;
+            line->item.linePattern = i % 5;
+            document::deriveFields(*line);
+            continue;
+        }
+        const std::int32_t k = kinds[i % 10];
+        itemRec_t* r = quillmark::testing::addShape(design, k, {{x + w / 2, y + h / 2}, {x + w, y + h / 3}, {x + w / 3, y},
+                                                                  {x, y + h}, {x + w, y + h}, {x + w / 4, y + h / 2}},
+                                                    ++stack, 0x405060 * (i % 5), i % 3 == 0 ? -1 : 0x00A0F0 + i);
+        r->item.lineWeight = (i % 10) / 10.0;
+        r->item.shapeState = i % 3;
+        r->item.sides = 5 + i % 4;
+        quillmark::testing::fitBox(*r);
+    }
+    itemRec_t* shadowed = addBox(design, 300, 380, 420, 430, ++stack, 0x00C000);
+
+    const auto oneThread = [&] {
+        paintInBands = false;
+        pipeline->fullRepaint(false);
+        paintInBands = true;
+        return canvas().copy();
+    };
+    for (const double zoom : {1.0, 0.5, 2.0}) {
+        SCOPED_TRACE(zoom);
+        design.header()->header.zoom = zoom;
+        document::recomputeCardRect(*design.header());
+        pipeline->layOut(QSize(900 + int(zoom * 10), 820));
+        for (const int elevation : {0, 60}) {
+            shadowed->item.shadowElevation = elevation;
+            shadowed->item.shadowLightness = 90;
+            design.invalidateCaches();
+            const QImage expected = oneThread();
+            pipeline->fullRepaint(false);
+            int differing = 0;
+            for (int y = 0; y < expected.height(); ++y)
+                for (int x = 0; x < expected.width(); ++x)
+                    differing += expected.pixel(x, y) != canvas().pixel(x, y);
+            EXPECT_EQ(differing, 0) << "shadow elevation " << elevation;
+            if (differing)
+                expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));
+        }
+    }
+}
+
 TEST_F(PaintPipelineTest, LiftAndFinishTakeTheSelectionOffAndPutItBack)
 {
     addBox(design, 10, 10, 50, 50, 1, kRed);
