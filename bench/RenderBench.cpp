@@ -61,13 +61,13 @@ void addPoint(itemRec_t* r, int x, int y)
 
 // 5,000 flat items of every outline family over a 1600 × 1600 pixel card: lines in every
 // pattern, some with edge bands, and shapes with every fill, 10 to 150 pixels across.
-void makeDesign(itemList_t& design, int items)
+void makeDesign(itemList_t& design, int items, int cardSide = 1600)
 {
     NewDesignSettings s = NewDesignSettings::factory(kScreen);
     s.unitsMode = 1;
     s.scaleX = s.scaleY = 1;
     s.originX = s.originY = 0;
-    s.cardWidth = s.cardHeight = 1600;
+    s.cardWidth = s.cardHeight = cardSide;
     buildNewDesign(design, 1, s);
     std::mt19937 rng(7);
     const auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
@@ -77,7 +77,7 @@ void makeDesign(itemList_t& design, int items)
     for (int i = 0; i < items; ++i) {
         const std::int32_t k = kinds[i % 12];
         itemRec_t* r = design.append(k);
-        const int x = uniform(0, 1500), y = uniform(0, 1500), w = uniform(10, 150), h = uniform(10, 150);
+        const int x = uniform(0, cardSide - 100), y = uniform(0, cardSide - 100), w = uniform(10, 150), h = uniform(10, 150);
         r->item.lineColor = int(rng() & 0xFFFFFF);
         r->item.lineWeight = uniform(1, 10) / 10.0;
         r->item.fill = i % 3 == 0 ? -2 : i % 3 == 1 ? -1 : int(rng() & 0xFFFFFF);
@@ -423,4 +423,39 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
                     halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
     }
     paintInBands = true;
+}
+
+// Scroll steps of 100 pixels down a window of 1000 x 700 pixels: what the pipeline does and the
+// window's copy of the canvas into its view. A card up to the canvas's largest side is drawn whole
+// once, and a step only shows another part of it; a larger card is drawn a tile at a time, and the
+// steps that move the tile repaint it.
+QUILLMARK_BENCH_SECTION(scroll, "scroll")
+{
+    for (const int side : {1600, 3200}) {
+        itemList_t design;
+        makeDesign(design, side == 1600 ? 5000 : 20000, side);
+        CanvasView view;
+        PaintPipeline pipeline(design, view, kScreen);
+        pipeline.layOut(QSize(1000, 700));
+        const double full = bench::medianMs(7, [&] { pipeline.fullRepaint(false); });
+        QImage window(view.layout().viewport.size(), kCanvasFormat);
+        std::vector<double> steps;
+        int repainted = 0;
+        for (std::int32_t p = 0; p + 100 <= view.layout().scrollY.maximum; p += 100) {
+            const QPoint tile = view.tileOrigin();
+            steps.push_back(bench::medianMs(1, [&] {
+                pipeline.scrollY(p + 100);
+                // The window shows the canvas where the view now puts it.
+                QPainter painter(&window);
+                const QRect shown = QRect(-view.viewOffset() - view.tileOrigin(), window.size()) & view.bitmap().rect();
+                painter.drawImage(QPoint(0, 0), view.bitmap(), shown);
+            }));
+            repainted += view.tileOrigin() != tile;
+        }
+        const double worst = *std::max_element(steps.begin(), steps.end());
+        std::printf("  card %dx%d, %zu items, full repaint %.1f ms: a 100-pixel step %.2f ms (median of %zu, ratio %.3f),"
+                    " worst %.1f ms; %d of the steps moved the tile and repainted it\n",
+                    side, side, std::size_t(side == 1600 ? 5000 : 20000), full, bench::median(steps), steps.size(),
+                    bench::median(steps) / full, worst, repainted);
+    }
 }
