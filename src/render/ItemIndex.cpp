@@ -108,7 +108,12 @@ void ItemIndex::unindex(itemRec_t& record, Entry& e)
                 const auto cell = m_cells.find(key);
                 if (cell == m_cells.end())
                     return;
-                eraseOne(cell->second, &record);
+                std::vector<Slot>& held = cell->second;
+                const auto it = std::find_if(held.begin(), held.end(), [&](const Slot& s) { return s.record == &record; });
+                if (it != held.end()) {
+                    *it = held.back();
+                    held.pop_back();
+                }
                 if (cell->second.empty())
                     m_cells.erase(cell);
             });
@@ -170,7 +175,7 @@ void ItemIndex::measure(itemRec_t& record, Entry& e)
     if (e.large)
         m_large.push_back(&record);
     else
-        forCells(e.extent.box, [&](std::uint64_t key) { m_cells[key].push_back(&record); });
+        forCells(e.extent.box, [&](std::uint64_t key) { m_cells[key].push_back(Slot{e.extent.box, &record, e.position}); });
 }
 
 void ItemIndex::rebuild()
@@ -246,39 +251,57 @@ void ItemIndex::check()
         qFatal("ItemIndex: a record left the list unseen");
 }
 
-std::vector<itemRec_t*> ItemIndex::near(const UnitBox& box)
+template <class Take>
+void ItemIndex::collect(const UnitBox& box, Take&& take)
 {
     refresh();
-    std::vector<itemRec_t*> found;
     if (box.empty())
-        return found;
-    ++m_query;
-    const auto consider = [&](itemRec_t* r) {
-        Entry& e = m_entries[r];
-        if (e.seen == m_query)
-            return;
-        e.seen = m_query;
-        if (e.extent.everywhere || e.extent.box.meets(box))
-            found.push_back(r);
+        return;
+    // A record over several cells is taken in one of them only: the cell of the top left corner
+    // of what its extent and the box have in common.
+    const auto visit = [&](std::uint64_t key, const std::vector<Slot>& held) {
+        for (const Slot& s : held) {
+            const bool meets = (s.box.left <= box.right) & (s.box.right >= box.left) & (s.box.top <= box.bottom)
+                & (s.box.bottom >= box.top);
+            if (meets && cellKey(cellOf(std::max(s.box.left, box.left)), cellOf(std::max(s.box.top, box.top))) == key)
+                take(s.record, s.position);
+        }
     };
     // A box over more cells than there are filled ones reads the filled ones instead.
     const std::int64_t cells = (cellOf(box.right) - cellOf(box.left) + 1) * (cellOf(box.bottom) - cellOf(box.top) + 1);
     if (cells < 0 || std::uint64_t(cells) > m_cells.size()) {
-        for (auto& [key, records] : m_cells)
-            for (itemRec_t* r : records)
-                consider(r);
+        for (const auto& [key, held] : m_cells)
+            visit(key, held);
     } else {
         forCells(box, [&](std::uint64_t key) {
             const auto cell = m_cells.find(key);
             if (cell != m_cells.end())
-                for (itemRec_t* r : cell->second)
-                    consider(r);
+                visit(key, cell->second);
         });
     }
-    for (itemRec_t* r : m_large)
-        consider(r);
-    std::sort(found.begin(), found.end(),
-              [this](const itemRec_t* a, const itemRec_t* b) { return listPosition(*a) < listPosition(*b); });
+    for (itemRec_t* r : m_large) {
+        const Entry& e = m_entries[r];
+        if (e.extent.everywhere || e.extent.box.meets(box))
+            take(r, e.position);
+    }
+}
+
+std::vector<itemRec_t*> ItemIndex::near(const UnitBox& box)
+{
+    std::vector<std::pair<std::uint64_t, itemRec_t*>> placed;
+    collect(box, [&](itemRec_t* r, std::uint64_t position) { placed.emplace_back(position, r); });
+    std::sort(placed.begin(), placed.end());
+    std::vector<itemRec_t*> found;
+    found.reserve(placed.size());
+    for (const auto& [position, r] : placed)
+        found.push_back(r);
+    return found;
+}
+
+std::vector<itemRec_t*> ItemIndex::nearAnyOrder(const UnitBox& box)
+{
+    std::vector<itemRec_t*> found;
+    collect(box, [&](itemRec_t* r, std::uint64_t) { found.push_back(r); });
     return found;
 }
 

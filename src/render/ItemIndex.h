@@ -54,6 +54,8 @@ public:
 
     // The live items whose extent meets `box`, with every item drawn everywhere, in list order.
     std::vector<document::itemRec_t*> near(const UnitBox& box);
+    // The same in no particular order, for a caller that keeps only a few of them.
+    std::vector<document::itemRec_t*> nearAnyOrder(const UnitBox& box);
     // Whether any paintable item casts a shadow.
     bool anyShadow();
     // Brings the index up to date with the list. Every question above does this first; the two
@@ -94,7 +96,6 @@ private:
         bool dirty = false;
         ItemExtent extent;
         std::int32_t stack = 0;
-        std::uint64_t seen = 0;     // the query that last found it
         Shape shape{};
     };
 
@@ -109,18 +110,28 @@ private:
     void check();
     template <class Visit>
     void forCells(const UnitBox& box, Visit&& visit);
+    // Calls take(record, position) once for every live item whose extent meets the box.
+    template <class Take>
+    void collect(const UnitBox& box, Take&& take);
 
     document::itemList_t& m_design;
     ExtentOf m_extentOf;
     std::unordered_map<const document::itemRec_t*, Entry> m_entries;
-    std::unordered_map<std::uint64_t, std::vector<document::itemRec_t*>> m_cells;
+    // A record in a cell with what a query asks of it, so that a query reads the cells it
+    // visits straight through instead of looking up every record they hold.
+    struct Slot
+    {
+        UnitBox box;
+        document::itemRec_t* record = nullptr;
+        std::uint64_t position = 0;
+    };
+    std::unordered_map<std::uint64_t, std::vector<Slot>> m_cells;
     std::vector<document::itemRec_t*> m_large;
     std::vector<document::itemRec_t*> m_dirty;
     // The live class-0 records at each stacking position from 1 (nearly always one).
     std::unordered_map<std::int32_t, std::vector<document::itemRec_t*>> m_stacks;
     std::int64_t m_shadows = 0;
     std::uint64_t m_nextPosition = 1;
-    std::uint64_t m_query = 0;
     bool m_rebuild = true;
 };
 

@@ -11,7 +11,9 @@
 #include "editing/HitTest.h"
 #include "editing/ItemOutline.h"
 #include "editing/Selection.h"
+#include "editing/ShapeGeometry.h"
 #include "render/Outline.h"
+#include "render/PaintPipeline.h"
 #include "render/text/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <random>
 
 namespace quillmark::testing {
 namespace {
@@ -209,6 +212,149 @@ TEST_F(PickTest, OnlySelectableItemsArePicked)
     EXPECT_EQ(pickItem(design, {100, 0}, at(1.0)), nullptr);
     itemRec_t* line = addLine(design, 0, 0, 200, 0, 1);
     EXPECT_EQ(pickItem(design, {100, 0}, at(1.0)), line);
+}
+
+// An item of any kind with random geometry about (x, y): tiny, thin, thick, closed and open,
+// turned or not, and now and then of no size at all.
+itemRec_t* addRandomItem(itemList_t& design, std::mt19937& random, int x, int y, std::int32_t stack)
+{
+    const auto roll = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+    const auto near = [&](int spread) { return std::pair{x + roll(2 * spread + 1) - spread, y + roll(2 * spread + 1) - spread}; };
+    const int size = roll(6) == 0 ? roll(4) : 5 + roll(160);
+    const double weights[] = {0, 0.1, 0.26, 1.0, 3.0, 8.0};
+    const std::int32_t kinds[] = {kind::kLine,     kind::kText,   kind::kTriangle, kind::kSquare,  kind::kRectangle,
+                                  kind::kPolygon,  kind::kStar,   kind::kSpline,   kind::kCurve,   kind::kCircle,
+                                  kind::kEllipse,  kind::kPie,    kind::kArc,      kind::kPictureClip, kind::kBarcode};
+    const std::int32_t k = kinds[roll(std::size(kinds))];
+    itemRec_t* r = nullptr;
+    switch (k) {
+    case kind::kLine: {
+        const auto [x2, y2] = near(size);
+        r = addLine(design, x, y, x2, y2, stack);
+        break;
+    }
+    case kind::kText: {
+        const auto [x2, y2] = near(size);
+        r = addText(design, x, y, x2, y2, stack, roll(3600));
+        r->item.fontSize = 4 + roll(40);
+        if (roll(3) == 0)
+            document::setText(r, u"Two\nlines");
+        document::deriveFields(*r);
+        break;
+    }
+    case kind::kPictureClip: {
+        const auto [x2, y2] = near(size);
+        const double rotation = roll(2) ? 0 : (roll(2000) - 1000) / 100.0;
+        r = addClip(design, x, y, x2, y2, stack, 1 + roll(2), rotation);
+        if (document::isRoundClip(*r)) {
+            // Its box is the square about its circle, as a clip read or placed gets it.
+            const std::int32_t radius = document::roundToInt(std::hypot(double(x2) - x, double(y2) - y));
+            r->item.minX = x - radius, r->item.maxX = x + radius;
+            r->item.minY = y - radius, r->item.maxY = y + radius;
+        }
+        break;
+    }
+    case kind::kBarcode: {
+        r = design.append(kind::kBarcode);
+        const auto [x2, y2] = near(size);
+        r->item.x1 = x, r->item.y1 = y, r->item.x2 = x2, r->item.y2 = y2;
+        r->setStackOrder(stack);
+        document::deriveFields(*r);
+        break;
+    }
+    default: {
+        // Circles, ellipses, pies, arcs, polygons and stars start at their centre.
+        std::vector<std::pair<int, int>> points{{x, y}};
+        const int count = k == kind::kCircle ? 2 : k == kind::kEllipse || k == kind::kPie || k == kind::kArc ? 3 : 3 + roll(6);
+        while (points.size() < std::size_t(count))
+            points.push_back(near(size));
+        r = addPoints(design, k, points, stack, roll(3));
+        if (k == kind::kCurve)
+            render::recomputeCurveControlPoints(r->points, document::kDefaultCurveTension, r->item.shapeState);
+        break;
+    }
+    }
+    r->item.lineWeight = weights[roll(std::size(weights))];
+    if (document::kind::isPointDefined(k))
+        rebuildShape(*r, boxWidening(*r, 1.0, kScreen96));
+    return r;
+}
+
+// Picking through the design's index measures few outlines exactly and turns the rest away by
+// cheap floors under their distance. Over crowded random designs, at three zooms, it picks what
+// measuring every item exactly picks, ties between copies of one item included.
+TEST(FastPick, PicksWhatMeasuringEveryItemPicks)
+{
+    ASSERT_TRUE(loadTestFont());
+    // The index's own check would stop the run at the first difference; the test reports it.
+    struct VerifyOff
+    {
+        bool was = render::ItemIndex::verify;
+        VerifyOff() { render::ItemIndex::verify = false; }
+        ~VerifyOff() { render::ItemIndex::verify = was; }
+    } verifyOff;
+
+    FontCellCache plainFonts;
+    const auto plainPick = [&](itemList_t& design, QPoint imagePoint, const PickContext& c) {
+        const QPoint canvasPoint = c.mapping.fromCanvas(imagePoint.x(), imagePoint.y());
+        itemRec_t* picked = nullptr;
+        std::int64_t best = kPickTolerance;
+        std::int32_t tie = 0;
+        for (itemRec_t& r : design) {
+            if (!isSelectable(r))
+                continue;
+            const std::optional<std::int64_t> d = pickDistance(r, canvasPoint, imagePoint, c, plainFonts);
+            if (d && (*d < best || (*d == best && r.item.stackOrder > tie))) {
+                picked = &r;
+                best = *d;
+                tie = r.item.stackOrder;
+            }
+        }
+        return picked;
+    };
+
+    int picks = 0, hits = 0;
+    for (const unsigned seed : {1u, 2u, 3u, 4u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const auto roll = [&](int n) { return static_cast<int>(random() % unsigned(n)); };
+        itemList_t design;
+        buildPixelDesign(design, 800, 800);
+        render::CanvasView view;
+        render::PaintPipeline pipeline(design, view, kScreen96);
+        std::vector<QPoint> anchors;
+        std::int32_t stack = 0;
+        for (int i = 0; i < 400; ++i) {
+            const int x = roll(700), y = roll(700);
+            anchors.emplace_back(x, y);
+            // Now and then a copy of the same item, above it or at the same place in the stack.
+            std::mt19937 again = random;
+            addRandomItem(design, random, x, y, ++stack);
+            if (roll(10) == 0)
+                addRandomItem(design, again, x, y, roll(2) ? stack : ++stack);
+        }
+        for (const double zoom : {0.5, 1.0, 3.0}) {
+            SCOPED_TRACE(zoom);
+            PickContext indexed = at(zoom, roll(100) - 50, roll(100) - 50);
+            FontCellCache fonts;
+            indexed.fonts = &fonts;
+            indexed.index = &pipeline.index();
+            for (int n = 0; n < 250; ++n) {
+                // Half the pointers anywhere, half close to an item's first point.
+                const QPoint a = anchors[std::size_t(roll(int(anchors.size())))];
+                const QPoint canvasPoint = n % 2 ? QPoint(roll(800), roll(800)) : a + QPoint(roll(41) - 20, roll(41) - 20);
+                const QPoint p = indexed.mapping.toCanvas(canvasPoint.x(), canvasPoint.y());
+                itemRec_t* expected = plainPick(design, p, indexed);
+                ++picks;
+                hits += expected ? 1 : 0;
+                ASSERT_EQ(pickItem(design, p, indexed), expected)
+                    << "at " << p.x() << "," << p.y() << ": expected item "
+                    << (expected ? expected->item.recordId : -1);
+            }
+        }
+    }
+    // Most pointers land near something: the comparison is about real picks.
+    EXPECT_GT(hits, picks / 2);
 }
 
 // --- the selection --------------------------------------------------------------------------
@@ -455,10 +601,16 @@ TEST(DamagedRecords, PickSelectAndDrawHandlesWithoutHarm)
     itemRec_t* group = addGroupRecord(design, 1, kMax, kMin);
     group->item.angle = nan;
 
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
     for (const double zoom : {0.25, 64.0}) {
         const PickContext context = at(zoom, 1600, 0);
-        for (const QPoint p : {QPoint(0, 0), QPoint(kMax, kMin), QPoint(-1, 1600)})
+        PickContext indexed = context;
+        indexed.index = &pipeline.index();
+        for (const QPoint p : {QPoint(0, 0), QPoint(kMax, kMin), QPoint(-1, 1600)}) {
             pickItem(design, p, context);
+            pickItem(design, p, indexed);
+        }
         AreaSelection area(kScreen96);
         area.update(design, {kMin, kMin}, {0, 0}, true);
         area.update(design, {-5, -5}, {5, 5}, true);
