@@ -439,7 +439,7 @@ QUILLMARK_BENCH_SECTION(scroll, "scroll")
         pipeline.layOut(QSize(1000, 700));
         const double full = bench::medianMs(7, [&] { pipeline.fullRepaint(false); });
         QImage window(view.layout().viewport.size(), kCanvasFormat);
-        std::vector<double> steps;
+        std::vector<double> steps, moving;
         int repainted = 0;
         for (std::int32_t p = 0; p + 100 <= view.layout().scrollY.maximum; p += 100) {
             const QPoint tile = view.tileOrigin();
@@ -450,12 +450,22 @@ QUILLMARK_BENCH_SECTION(scroll, "scroll")
                 const QRect shown = QRect(-view.viewOffset() - view.tileOrigin(), window.size()) & view.bitmap().rect();
                 painter.drawImage(QPoint(0, 0), view.bitmap(), shown);
             }));
-            repainted += view.tileOrigin() != tile;
+            if (view.tileOrigin() != tile) {
+                ++repainted;
+                moving.push_back(steps.back());
+                if (qEnvironmentVariableIsSet("QUILLMARK_BENCH_VERBOSE"))
+                    std::printf("    step to %d moved the tile by %d: %.2f ms\n", p + 100, view.tileOrigin().y() - tile.y(),
+                                steps.back());
+            }
         }
-        const double worst = *std::max_element(steps.begin(), steps.end());
-        std::printf("  card %dx%d, %zu items, full repaint %.1f ms: a 100-pixel step %.2f ms (median of %zu, ratio %.3f),"
-                    " worst %.1f ms; %d of the steps moved the tile and repainted it\n",
+        std::printf("  card %dx%d, %zu items, full repaint %.1f ms: a 100-pixel step %.2f ms (median of %zu, ratio %.3f)",
                     side, side, std::size_t(side == 1600 ? 5000 : 20000), full, bench::median(steps), steps.size(),
-                    bench::median(steps) / full, worst, repainted);
+                    bench::median(steps) / full);
+        if (!moving.empty())
+            std::printf("; the %d steps that move the tile: median %.2f ms (ratio %.3f), worst %.2f ms (ratio %.3f)",
+                        repainted, bench::median(moving), bench::median(moving) / full,
+                        *std::max_element(moving.begin(), moving.end()),
+                        *std::max_element(moving.begin(), moving.end()) / full);
+        std::printf("\n");
     }
 }

@@ -99,7 +99,10 @@ std::vector<GuideLine> layoutGuideLines(const document::headerBlock_t& h, const 
     const double sheetW = cardFamily ? cellW * (h.columnFold ? 2 : 1) : finite(v[kPaperWidth]);
     const double sheetH = cardFamily ? cellH * (h.rowFold ? 2 : 1) : finite(v[kPaperHeight]);
     const std::int32_t W = sheet.x(sheetW), H = sheet.y(sheetH);
-    lines.push_back({{{W, 0}, {W, H}, {0, H}}, false});
+    // From the canvas's top edge down to the sheet's corner and on to its left edge; a sheet that
+    // ends above or left of the tile leaves nothing on it (from the edge itself the line would
+    // run back out and leave its first pixel there, which moved with the tile).
+    lines.push_back({{{W, std::min(0, H)}, {W, H}, {std::min(0, W), H}}, false});
 
     const std::int32_t sheetLeft = sheet.x(0), sheetTop = sheet.y(0);
     if (cardFamily) {

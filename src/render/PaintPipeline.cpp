@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <atomic>
 #include <exception>
@@ -446,6 +447,7 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
     // This is the picture a progressive pass in progress would end with.
     m_progressiveNext = 0;
     m_progressiveCanvas = QImage();
+    m_quickShown = false;
     m_selectionPatch.valid = false;
     // The items repaintRegion would paint, in its order, gathered first so that they can be
     // shared between threads.
@@ -602,6 +604,7 @@ void PaintPipeline::quickRepaint()
     m_view.relayOut(m_design.header());
     fullRepaint(false);
     m_quickPaint = false;
+    m_quickShown = true;
     startTimer(PaintTimer::ProgressivePaint);
 }
 
@@ -680,6 +683,7 @@ void PaintPipeline::showProgressiveCanvas()
         painter.drawImage(QPoint(0, 0), m_progressiveCanvas);
     }
     m_progressiveCanvas = QImage();
+    m_quickShown = false;
     // The handle marks went with the old picture; their patches would bring its pixels back.
     if (m_overlays) {
         m_overlays->discardHandlePatches();
@@ -813,6 +817,16 @@ void PaintPipeline::repaintArea(QRect canvasRect, RepaintMode mode)
         paintOver(s, area, mode);
         return;
     }
+    // Items that only the rasteriser draws change nothing outside a clip, and inside it what
+    // they change without one.
+    const std::vector<itemRec_t*> near = itemsOver(area, mode);
+    if (std::all_of(near.begin(), near.end(), [this](const itemRec_t* r) { return drawnByRasteriserAlone(*r); })) {
+        Session s(*this);
+        s.painter.setClipRect(area);
+        eraseRegion(s, area);
+        paintOver(s, area, near);
+        return;
+    }
     // Items are painted whole, and most reach out of the area. Painted on the canvas, they would
     // land a second time on their own pixels outside it, where a shadow darkens again and
     // antialiased text blends again. So the area is painted in a bitmap of the canvas's size,
@@ -834,10 +848,8 @@ void PaintPipeline::repaintArea(QRect canvasRect, RepaintMode mode)
     painter.drawImage(area.topLeft(), bitmap, area);
 }
 
-void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
+std::vector<itemRec_t*> PaintPipeline::itemsOver(QRect area, RepaintMode mode)
 {
-    drawGridlines(m_overlays, s.target);
-    const bool shadows = m_speed.showShadows && !m_quickPaint;
     // The items near the area, in paint order: of those at one stacking position only the first
     // in list order is painted, wherever the others lie.
     std::vector<itemRec_t*> near = m_index.near(unitsUnder(area));
@@ -849,6 +861,18 @@ void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
                near.end());
     std::sort(near.begin(), near.end(),
               [](const itemRec_t* a, const itemRec_t* b) { return a->item.stackOrder < b->item.stackOrder; });
+    return near;
+}
+
+void PaintPipeline::paintOver(Session& s, QRect area, RepaintMode mode)
+{
+    paintOver(s, area, itemsOver(area, mode));
+}
+
+void PaintPipeline::paintOver(Session& s, QRect area, const std::vector<itemRec_t*>& near)
+{
+    drawGridlines(m_overlays, s.target);
+    const bool shadows = m_speed.showShadows && !m_quickPaint;
     for (itemRec_t* item : near) {
         // A shadow falls beyond its item's reach, as far as the mask it is cast through.
         if (itemReach(*item).intersects(area)
@@ -958,7 +982,9 @@ void PaintPipeline::scrollX(std::int32_t position)
         return;
     if (m_chores)
         m_chores->restoreRulerMarks();
-    afterPlacement(m_view.scrollX(position, m_design.header()));
+    const QPoint before = m_view.tileOrigin();
+    const QSize size = canvas().size();
+    afterScroll(m_view.scrollX(position, m_design.header()), before, size);
 }
 
 void PaintPipeline::scrollY(std::int32_t position)
@@ -967,7 +993,99 @@ void PaintPipeline::scrollY(std::int32_t position)
         return;
     if (m_chores)
         m_chores->restoreRulerMarks();
-    afterPlacement(m_view.scrollY(position, m_design.header()));
+    const QPoint before = m_view.tileOrigin();
+    const QSize size = canvas().size();
+    afterScroll(m_view.scrollY(position, m_design.header()), before, size);
+}
+
+void PaintPipeline::afterScroll(bool moved, QPoint before, QSize size)
+{
+    if (!moved)
+        return;
+    QImage& bitmap = canvas();
+    const QPoint shift = m_view.tileOrigin() - before;
+    const QRect whole(QPoint(0, 0), size);
+    // What is drawn moves with the tile only when it is the design as a full repaint at the old
+    // place draws it: not a quick picture waiting for its effects, not under an edit's patches.
+    if (bitmap.isNull() || bitmap.size() != size || m_quickShown || m_progressiveNext > 0 || m_selectionPatch.valid
+        || m_secondPatch.valid || std::abs(shift.x()) >= size.width() || std::abs(shift.y()) >= size.height()
+        || bitmap.depth() != 32) {
+        afterPlacement(true);
+        return;
+    }
+    // Everything a full repaint at the new place would draw differently from the moved pixels:
+    // the strips that come into view, and wherever an item's drawing depends on where the bitmap
+    // ends (a soft shadow's mask is cut at its edge, an outline far off it is cut before it is
+    // filled).
+    QRegion stale = QRegion(whole) - QRegion(whole.translated(-shift));
+    bool farOff = false;
+    {
+        Session s(*this);
+        const bool shadows = m_speed.showShadows && m_effects && anyPaintableShadow();
+        const QRect far = whole.adjusted(-int(kFarMargin) / 2, -int(kFarMargin) / 2, int(kFarMargin) / 2,
+                                         int(kFarMargin) / 2);
+        // Most items lie well within that: their boxes within half as far, their pens narrow.
+        const UnitBox within = unitsUnder(whole.adjusted(-int(kFarMargin) / 4, -int(kFarMargin) / 4,
+                                                         int(kFarMargin) / 4, int(kFarMargin) / 4));
+        const double zoom = std::max(1e-9, designZoom(&m_design));
+        const double mostPenMm = kFarMargin / 8 / (zoom * m_metrics.pixelsPerMmY());
+        const double mostLineWidth = kFarMargin / 8 / zoom;
+        for (itemRec_t& item : m_design) {
+            if (!isPaintable(item) || item.item.stackOrder < 1)
+                continue;
+            const document::itemBlock_t& b = item.item;
+            const bool surelyWithin = b.kind != kind::kText && b.kind != kind::kPictureClip && b.minX <= b.maxX
+                && b.minY <= b.maxY && within.contains(UnitBox{b.minX, b.minY, b.maxX, b.maxY})
+                && b.lineWeight < mostPenMm && b.lineWidthPx < mostLineWidth;
+            if (!surelyWithin && !far.contains(itemReach(item))) {
+                farOff = true;
+                break;
+            }
+            if (shadows && hasShadow(item)) {
+                const QRect now = shadowAreaOf(s.target, item);
+                if (!whole.contains(now) || !whole.contains(now.translated(shift)))
+                    stale += now & whole;
+            }
+        }
+    }
+    // Past a third of the canvas, a full repaint (shared between threads) costs less.
+    std::int64_t staleArea = 0;
+    for (const QRect& r : stale)
+        staleArea += std::int64_t(r.width()) * r.height();
+    if (farOff || staleArea * 3 > std::int64_t(size.width()) * size.height()) {
+        afterPlacement(true);
+        return;
+    }
+    if (m_overlays) {
+        m_overlays->restoreHandlePatches(bitmap);
+        m_overlays->takeOffGestureMarks(bitmap);
+    }
+    // New pixel (x, y) is the old pixel (x + shift).
+    uchar* bits = bitmap.bits();
+    const qsizetype stride = bitmap.bytesPerLine();
+    const int w = size.width(), h = size.height();
+    const int columns = w - std::abs(shift.x());
+    const int fromX = std::max(shift.x(), 0), toX = std::max(-shift.x(), 0);
+    const auto moveRow = [&](int y) {
+        std::memmove(bits + qsizetype(y) * stride + qsizetype(toX) * 4,
+                     bits + qsizetype(y + shift.y()) * stride + qsizetype(fromX) * 4, std::size_t(columns) * 4);
+    };
+    if (shift.y() >= 0)
+        for (int y = 0; y + shift.y() < h; ++y)
+            moveRow(y);
+    else
+        for (int y = h - 1; y + shift.y() >= 0; --y)
+            moveRow(y);
+    m_selectionPatch.valid = false;
+    for (const QRect& area : stale)
+        repaintArea(area);
+    if (m_overlays) {
+        m_overlays->discardHandlePatches();
+        m_overlays->putBackGestureMarks(bitmap);
+    }
+    if (m_chores)
+        m_chores->drawRulerGridMarks();
+    startTimer(PaintTimer::PostPaint);
 }
 
 void PaintPipeline::applyZoom(double zoom)

@@ -219,6 +219,9 @@ private:
     // Paints every item that may reach `area`, itself or by its shadow, into the session's
     // bitmap, whose `area` has been erased.
     void paintOver(Session& s, QRect area, RepaintMode mode);
+    void paintOver(Session& s, QRect area, const std::vector<document::itemRec_t*>& near);
+    // The items that may reach `area`, in paint order.
+    std::vector<document::itemRec_t*> itemsOver(QRect area, RepaintMode mode);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
     // Paints `order` over the erased canvas in two halves at once; false (and nothing painted)
@@ -237,6 +240,9 @@ private:
     // The canvas pixels an item's shadow darkens, its stand-in's included.
     QRect shadowAreaOf(const PaintTarget& target, const document::itemRec_t& item) const;
     void afterPlacement(bool repaint);
+    // After a scroll that moved the tile (`moved`) from `before`: moves what is drawn with it and
+    // paints what the move cannot bring, or repaints in full.
+    void afterScroll(bool moved, QPoint before, QSize size);
     bool anyPaintableShadow();
     void startTimer(PaintTimer timer);
 
@@ -253,6 +259,7 @@ private:
     PaintSettings m_settings;
     SpeedOptions m_speed;
     bool m_quickPaint = false;
+    bool m_quickShown = false;              // the canvas shows a quick repaint; its effects are due
     SaveUnderPatch m_selectionPatch;
     SaveUnderPatch m_secondPatch;
     ItemIndex m_index;

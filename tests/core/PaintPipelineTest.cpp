@@ -726,6 +726,14 @@ TEST(LayoutGuides, FoldedCardAndMarginSidesAtTheCanvasEdge)
     const std::vector<GuideLine> lines = layoutGuideLines(h, m, QSize(400, 300));
     ASSERT_EQ(lines.size(), 3u);                // right and bottom sides, then the sheet edges
     EXPECT_EQ(lines[0], (GuideLine{{{380, 0}, {380, 290}}, true}));
+
+    // A tile below and right of the sheet: its edges run from the tile's edges only where they
+    // reach into it, so no stray pixel is left at the tile's top or left edge.
+    h.pageSetupType = -2;
+    EXPECT_EQ(layoutGuideLines(h, CanvasMapping::screen(1.0, 0, 500), QSize(400, 300)).front(),
+              (GuideLine{{{200, -420}, {200, -420}, {0, -420}}, false}));
+    EXPECT_EQ(layoutGuideLines(h, CanvasMapping::screen(1.0, 700, 0), QSize(400, 300)).front(),
+              (GuideLine{{{-500, 0}, {-500, 80}, {-500, 80}}, false}));
 }
 
 TEST_F(PaintPipelineTest, EraseDrawsGuidesOnlyInsideTheErasedRectangle)
