@@ -31,7 +31,8 @@ class EdgeList
 public:
     // Rows top..bottom and columns left..right are the clip.
     EdgeList(int top, int bottom, int left, int right, std::vector<Edge>& edges)
-        : m_top(top), m_bottom(bottom), m_left(Fixed(left) * kOne), m_right((Fixed(right) + 1) * kOne), m_edges(edges)
+        : m_top(top), m_bottom(bottom), m_leftColumn(left), m_rightColumn(right), m_left(Fixed(left) * kOne),
+          m_right((Fixed(right) + 1) * kOne), m_edges(edges)
     {
     }
 
@@ -57,8 +58,15 @@ public:
         // The product is at most the edge's width times 2^32, well inside 64 bits; the shift
         // floors, as Qt's does.
         Fixed x = start + ((step * (Fixed(top) * kOne + kOne / 2 - Fixed(ay) * 1024)) >> 16);
-        if (clip(x, top, bottom, step, m_left) || clip(x, top, bottom, step, m_right))
-            return;
+        // On its rows the edge lies within half a pixel of its ends' columns, give or take the
+        // truncation of its step (under 2^-16 a row): an edge that far inside the sides leaves
+        // clip() nothing to cut.
+        const std::int32_t margin = (((by - ay) >> 6) >> 16) + 1;
+        const std::int32_t least = std::min(ax, bx) >> 6, most = std::max(ax, bx) >> 6;
+        if (least - margin < m_leftColumn || most + margin > m_rightColumn) {
+            if (clip(x, top, bottom, step, m_left) || clip(x, top, bottom, step, m_right))
+                return;
+        }
         m_edges.push_back({x, step, top, bottom});
     }
 
@@ -109,7 +117,8 @@ private:
     }
 
     int m_top, m_bottom;
-    Fixed m_left, m_right;
+    int m_leftColumn, m_rightColumn;
+    Fixed m_left, m_right;   // the clip's sides, the right one past its last column
     std::vector<Edge>& m_edges;
 };
 

@@ -25,18 +25,30 @@ inline constexpr int kMostFillCoordinate = (1 << 22) - 1;
 bool fillPolygon(uchar* bits, qsizetype bytesPerLine, const QRect& bounds, QRgb color, const QPoint* points,
                  std::size_t count);
 
-// Fills columns left..right of a row with one colour, four pixels a store where the build allows.
+// Fills columns left..right of a row with one colour: sixteen pixels a round where the build
+// allows, the last few by one store that may overlap the one before.
 inline void fillRow(QRgb* row, int left, int right, QRgb pixel)
 {
     QRgb* p = row + left;
-    qsizetype n = qsizetype(right) - left + 1;
+    QRgb* const end = row + qsizetype(right) + 1;
 #ifdef __SSE2__
-    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-    for (; n >= 4; n -= 4, p += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+    if (end - p >= 4) {
+        const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+        for (; end - p >= 16; p += 16) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), four);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 12), four);
+        }
+        for (; end - p >= 4; p += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
+        if (p != end)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(end - 4), four);
+        return;
+    }
 #endif
-    for (; n > 0; --n)
-        *p++ = pixel;
+    for (; p < end; ++p)
+        *p = pixel;
 }
 
 } // namespace quillmark::render
