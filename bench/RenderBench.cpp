@@ -10,6 +10,7 @@
 #include "render/Outline.h"
 #include "render/OutputRender.h"
 #include "render/PaintPipeline.h"
+#include "render/PolygonFill.h"
 #include "render/Raster.h"
 #include "render/StandardEffects.h"
 #include "render/Resample.h"
@@ -423,6 +424,30 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
                     halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
     }
     paintInBands = true;
+
+    // The fills alone: the design's filled polygons by Qt's aliased fill and written straight into
+    // the bitmap, the part of the repaint the direct fill replaced.
+    const DrawContext context{pipeline.mapping(), kScreen, &design, QRect(QPoint(0, 0), view.bitmap().size())};
+    std::vector<Primitive> polygons;
+    for (const itemRec_t* r = design.first; r; r = r->next)
+        for (Primitive& p : flatDrawing(*r, context))
+            if (p.form == Primitive::Form::Polygon && p.brush)
+                polygons.push_back(std::move(p));
+    QImage& bitmap = view.bitmap();
+    const double byQt = bench::medianMs(runs, [&] {
+        QPainter painter(&bitmap);
+        painter.setPen(Qt::NoPen);
+        for (const Primitive& p : polygons) {
+            painter.setBrush(QColor::fromRgb(rgbFromColorRef(*p.brush)));
+            painter.drawPolygon(p.points.data(), int(p.points.size()), Qt::OddEvenFill);
+        }
+    });
+    const double direct = bench::medianMs(runs, [&] {
+        for (const Primitive& p : polygons)
+            fillPolygon(bitmap.bits(), bitmap.bytesPerLine(), bitmap.rect(), rgbFromColorRef(*p.brush), p.points.data(),
+                        p.points.size());
+    });
+    std::printf("  %zu filled polygons alone: Qt's fill %.2f ms, written straight %.2f ms\n", polygons.size(), byQt, direct);
 }
 
 // Scroll steps of 100 pixels down a window of 1000 x 700 pixels: what the pipeline does and the

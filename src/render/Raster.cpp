@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "render/FastFloor.h"
+#include "render/PolygonFill.h"
 #include "render/Units.h"
 
 #include <QPainter>
@@ -14,10 +15,6 @@
 #include <cmath>
 #include <optional>
 #include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace quillmark::render {
 
@@ -352,20 +349,6 @@ namespace {
 // Sampling a hair below and right of each pixel centre breaks the ties of even widths the
 // platform's way: a 2-pixel pen on a row covers that row and the one above.
 constexpr double kNudge = 1.0 / 1024;
-
-// Fills columns left..right of a row with one colour, four pixels a store where the build allows.
-void fillRow(QRgb* row, int left, int right, QRgb pixel)
-{
-    QRgb* p = row + left;
-    qsizetype n = qsizetype(right) - left + 1;
-#ifdef __SSE2__
-    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-    for (; n >= 4; n -= 4, p += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), four);
-#endif
-    for (; n > 0; --n)
-        *p++ = pixel;
-}
 
 // The rows of a round pen's disc about a pixel corner, as WideLines works them out for the disc
 // alone: for row k below the centre, the first and last column covered, relative to it. A pixel
@@ -901,12 +884,15 @@ void PainterRasteriser::draw(const Primitive& p)
         return;
     }
 
-    // The interior is Qt's fill of the outline's points, the outline is written into the bitmap.
+    // The interior is filled as Qt fills the outline's points, the outline is written into the
+    // bitmap. An outline cut to the bitmap's surroundings has points off the pixel grid, and Qt
+    // fills those.
     const Outline outline(p, cut ? &*cut : nullptr);
     const std::vector<QPoint>& o = *outline.points;
     if (o.empty())
         return;
-    if (outline.closed && p.brush) {
+    if (outline.closed && p.brush
+        && (cut || !fillPolygon(m_direct, m_stride, bounds, rgbFromColorRef(*p.brush), o.data(), o.size()))) {
         useFill();
         useBrush(p.brush);
         if (cut) {

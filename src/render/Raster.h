@@ -53,14 +53,14 @@ public:
 };
 
 // Aliased drawing on a QImage: every pixel is the pen, the brush or left alone, as on the bitmaps
-// the designs were always drawn on. Polygons fill by the odd-even rule (Qt's fill); outlines on a
-// 32-bit image are written straight into it the platform's way: one-pixel lines without their
-// last pixel, wider pens with round ends and joins, ellipses without the right and bottom edges
-// of their box. A painter clipped to a rectangle draws the same pixels inside it. Dotted pens, a
-// painter that transforms or clips to more than a rectangle, and other pixel layouts go through
-// QPainter entirely (ellipses through the same vertices). The painter's pen and brush
-// belong to the rasteriser while it lives: whoever draws on the same painter in between must
-// call forget() afterwards.
+// the designs were always drawn on. Polygons fill by the odd-even rule with Qt's pixels, on a
+// 32-bit image written straight into it (PolygonFill.h); outlines there are written the
+// platform's way: one-pixel lines without their last pixel, wider pens with round ends and
+// joins, ellipses without the right and bottom edges of their box. A painter clipped to a
+// rectangle draws the same pixels inside it. Dotted pens, a painter that transforms or clips to
+// more than a rectangle, and other pixel layouts go through QPainter entirely (ellipses through
+// the same vertices). The painter's pen and brush belong to the rasteriser while it lives:
+// whoever draws on the same painter in between must call forget() afterwards.
 class PainterRasteriser : public Rasteriser
 {
 public:
