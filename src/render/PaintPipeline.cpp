@@ -22,6 +22,9 @@
 #include <exception>
 #include <latch>
 #include <thread>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace quillmark::render {
 
@@ -31,6 +34,70 @@ using document::roundToInt;
 namespace kind = document::kind;
 
 namespace {
+
+// One thread kept for the second half of every shared full repaint: no thread is started per
+// repaint, and its tables of pen shapes stay warm from one repaint to the next.
+class HalfPainter
+{
+public:
+    static HalfPainter& instance()
+    {
+        static HalfPainter painter;
+        return painter;
+    }
+    // Held by whoever shares a repaint with the thread; another caller meanwhile paints alone.
+    std::mutex& use() { return m_use; }
+    void start(std::function<void()> job)
+    {
+        std::lock_guard lock(m_mutex);
+        m_job = std::move(job);
+        m_done = false;
+        m_wake.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_done; });
+    }
+    ~HalfPainter()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+
+private:
+    HalfPainter() : m_thread([this] { run(); }) {}
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_quit || m_job; });
+                if (m_quit)
+                    return;
+                job = std::move(m_job);
+                m_job = nullptr;
+            }
+            job();   // catches what it throws
+            {
+                std::lock_guard lock(m_mutex);
+                m_done = true;
+            }
+            m_wake.notify_all();
+        }
+    }
+
+    std::mutex m_use, m_mutex;
+    std::condition_variable m_wake;
+    std::function<void()> m_job;
+    bool m_done = true, m_quit = false;
+    std::thread m_thread;   // last: it starts running once everything else is made
+};
 
 bool isLineOrShape(std::int32_t k)
 {
@@ -492,6 +559,10 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         return false;
     if (!std::all_of(order.begin(), order.end(), [this](const itemRec_t* r) { return drawnByRasteriserAlone(*r); }))
         return false;
+    HalfPainter& other = HalfPainter::instance();
+    std::unique_lock use(other.use(), std::try_to_lock);
+    if (!use.owns_lock())
+        return false;
     // The halves meet at the row with as many items' middles above it as below, so that each
     // thread has about as much to draw; the boxes only guide the split, never what is drawn.
     std::vector<int> middles;
@@ -549,7 +620,7 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         }
         if (failed)
             return;
-        b.painter.setClipRect(half);
+        b.rasteriser.clipTo(half);
         for (const Drawing& d : drawings)
             b.rasteriser.draw(d);
     };
@@ -559,9 +630,10 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     const QSize size = bitmap.size();
     const qsizetype stride = bitmap.bytesPerLine();
     const QImage::Format format = bitmap.format();
-    // This thread also gathered the items: it works out a little less of the geometry.
-    const std::size_t middle = order.size() * 9 / 20;
-    std::thread other([&] {
+    // The other thread also makes its painter first: this one works out a little more of the
+    // geometry.
+    const std::size_t middle = order.size() * 11 / 20;
+    other.start([&] {
         bool arrived = false;
         try {
             QImage half(pixels, size.width(), size.height(), stride, format);
@@ -577,11 +649,12 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     });
     struct Join
     {
-        std::thread& t;
+        HalfPainter& painter;
+        bool waited = false;
         ~Join()
         {
-            if (t.joinable())
-                t.join();
+            if (!waited)
+                painter.wait();
         }
     } join{other};
     bool arrived = false;
@@ -589,7 +662,8 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     paint(s, upper, 0, middle, arrived);
     s.painter.restore();
     s.rasteriser.forget();
-    other.join();
+    other.wait();
+    join.waited = true;
     if (otherFailure)
         std::rethrow_exception(otherFailure);
     return true;

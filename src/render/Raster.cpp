@@ -796,6 +796,12 @@ PainterRasteriser::PainterRasteriser(QPainter& painter)
     }
 }
 
+void PainterRasteriser::clipTo(const QRect& rect)
+{
+    m_painter.setClipRect(rect);
+    m_clip = rect;
+}
+
 bool PainterRasteriser::offTarget(const Primitive& p, const QRect& area) const
 {
     std::int64_t left = INT64_MAX, top = INT64_MAX, right = INT64_MIN, bottom = INT64_MIN;
@@ -867,7 +873,9 @@ void PainterRasteriser::draw(const Primitive& p)
     QRect bounds(QPoint(0, 0), m_target);
     const bool identity = m_painter.worldTransform().isIdentity();
     bool oneRect = true;
-    if (identity && m_painter.hasClipping()) {
+    if (m_clip && identity) {
+        bounds &= *m_clip;
+    } else if (identity && m_painter.hasClipping()) {
         const QRegion clip = m_painter.clipRegion();
         oneRect = clip.rectCount() <= 1;
         bounds &= clip.boundingRect();

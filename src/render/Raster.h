@@ -68,7 +68,16 @@ public:
     explicit PainterRasteriser(QPainter& painter);
     using Rasteriser::draw;
     void draw(const Primitive& primitive) override;
-    void forget() override { m_pen.reset(); m_brushKnown = false; }
+    void forget() override
+    {
+        m_pen.reset();
+        m_brushKnown = false;
+        m_clip.reset();
+    }
+    // Clips the painter to one rectangle and keeps it, so that each primitive need not ask the
+    // painter (whose answer, a region, costs shared reference counts that threads drawing at once
+    // contend for). Whoever changes the painter's clip after must call forget().
+    void clipTo(const QRect& rect);
 
 private:
     // Whether the primitive lies wholly outside `area` (with its pen and a pixel of rounding).
@@ -87,6 +96,7 @@ private:
     std::optional<Pen> m_pen;
     std::optional<std::int32_t> m_brush;
     bool m_brushKnown = false;
+    std::optional<QRect> m_clip;   // the painter's clip, when set through clipTo()
     // The 32-bit image under the painter; null when it draws on anything else.
     uchar* m_direct = nullptr;
     qsizetype m_stride = 0;
