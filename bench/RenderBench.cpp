@@ -27,6 +27,7 @@
 #include <ctime>
 #include <functional>
 #include <random>
+#include <thread>
 
 using namespace quillmark;
 using namespace quillmark::document;
@@ -422,6 +423,24 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
         std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom 1, %s: %.1f ms (CPU of all threads %.1f ms)"
                     " beside one 60 Hz frame, 16.7 ms\n",
                     halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
+    }
+    // What two processors give here: two one-thread repaints at once, each of its own design on
+    // its own thread. Where they take longer than one alone, the processors share what they run
+    // on, and the halves cannot run at twice the speed.
+    {
+        paintInBands = false;
+        itemList_t second;
+        makeDesign(second, 5000);
+        CanvasView otherView;
+        PaintPipeline other(second, otherView, kScreen);
+        other.layOut(QSize(1800, 1800));
+        std::vector<double> together;
+        for (int i = 0; i < runs; ++i) {
+            std::thread t([&] { other.fullRepaint(false); });
+            together.push_back(bench::medianMs(1, [&] { pipeline.fullRepaint(false); }));
+            t.join();
+        }
+        std::printf("  two one-thread repaints at once, each on its own thread: %.1f ms each\n", bench::median(together));
     }
     paintInBands = true;
 
