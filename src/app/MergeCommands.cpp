@@ -27,6 +27,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -69,6 +70,11 @@ MergeCommands::MergeCommands(TForm1& form) : QObject(&form), m_form(form)
     connect(m_next, &QAction::triggered, this, [this] { step(2); });
     connect(m_last, &QAction::triggered, this, [this] { step(3); });
     connect(m_tokens, &QAction::toggled, this, [this](bool on) { showTokens(on); });
+    // The bar's own button for what does not fit, shown when the window is narrow.
+    if (auto* more = m_bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More record controls"));
+        more->setAccessibleDescription(more->objectName());
+    }
     form.addToolBar(Qt::TopToolBarArea, m_bar);
     m_bar->hide();
 }

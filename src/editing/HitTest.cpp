@@ -361,15 +361,10 @@ Estimate estimate(const itemRec_t& item, QPoint canvasPoint, QPoint imagePoint, 
                   FontCellCache& fonts)
 {
     const QPointF p = canvasPoint;
-    switch (item.item.kind) {
-    case kind::kTriangle:
-    case kind::kSquare:
-    case kind::kRectangle:
-    case kind::kPolygon:
-    case kind::kStar:
-    case kind::kSpline:
+    if (hasStraightEdges(item.item.kind))
         return {std::max<std::int64_t>(wholeUnits(edgesFloor(item, p)) - weightUnits(item.item.lineWeight, context.metrics) / 2, 1),
                 false};
+    switch (item.item.kind) {
     case kind::kPictureClip:
         if (isRoundClip(item))
             break;

@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <QWheelEvent>
 
 #include <set>
@@ -251,6 +253,21 @@ TEST_F(ShellTest, ImageButtonsAreButtonsWithAPressActionAndTheToolChecked)
         ASSERT_NE(arrow, nullptr);
         EXPECT_GE(arrow->width(), 24) << name;
         EXPECT_EQ(QAccessible::queryAccessibleInterface(arrow)->role(), QAccessible::Button);
+    }
+}
+
+// The record bar's buttons, the one it shows for what does not fit included, tell assistive
+// technology what they are.
+TEST_F(ShellTest, EveryButtonOfTheRecordBarHasAName)
+{
+    start();
+    auto* bar = form->findChild<QToolBar*>(QStringLiteral("mergeNavigator"));
+    ASSERT_NE(bar, nullptr);
+    const QList<QToolButton*> buttons = bar->findChildren<QToolButton*>();
+    ASSERT_GE(buttons.size(), 6);
+    for (QToolButton* b : buttons) {
+        EXPECT_FALSE(b->accessibleName().isEmpty()) << b->objectName().toStdString();
+        EXPECT_EQ(b->accessibleDescription(), b->objectName());
     }
 }
 
