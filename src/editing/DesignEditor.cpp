@@ -30,6 +30,22 @@ namespace kind = document::kind;
 
 namespace {
 
+// The page a tool shows when it is chosen: the tools' pages share their states' numbers, but for
+// the line, text and barcode tools.
+std::optional<PageCode> toolStatePage(EditState s)
+{
+    switch (s) {
+    case EditState::LineTool: return PageCode::LineTool;
+    case EditState::TextTool: return PageCode::TextTool;
+    case EditState::BarcodeTool: return PageCode::BarcodeTool;
+    default: break;
+    }
+    const auto c = static_cast<std::int32_t>(s);
+    if (c >= static_cast<std::int32_t>(EditState::TriangleTool) && c <= static_cast<std::int32_t>(EditState::PolygonTool))
+        return static_cast<PageCode>(c);
+    return std::nullopt;
+}
+
 // The rubber-band pen: red dots over yellow (red in the low byte).
 constexpr std::int32_t kBandRed = 0x0000FF;
 constexpr std::int32_t kBandYellow = 0x00FFFF;
@@ -831,8 +847,12 @@ EditOutcome DesignEditor::showSide(document::Side side)
         m_pipeline.fullRepaint(true);
     out.canvasChanged = true;
     out.commandsChanged = true;
+    // A hint about what was under way on the other side (the text being typed, the next point)
+    // gives way to the page of the pointer or of the tool, which starts over.
     if (m_state == EditState::Pointer)
         out.page = PageCode::Pointer;
+    else if (const std::optional<PageCode> page = toolStatePage(m_state))
+        out.page = *page;
     return out;
 }
 

@@ -176,4 +176,20 @@ TEST_F(ShellTest, TheSideSwitchLeavesTheStripAsWideAsBefore)
     EXPECT_LE(form->minimumSizeHint().width(), 942);
 }
 
+// Typing a text when the side changes: the text is finished, and the left column shows the text
+// tool's page again instead of a hint about a text now out of sight.
+TEST_F(ShellTest, ChangingSidesWhileTypingShowsTheToolsPageAgain)
+{
+    start();
+    TSandbox* w = form->activeSandbox();
+    form->switchPage(code(editing::PageCode::TextTool), false, true);
+    QWidget* canvas = w->canvas();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, QPoint(60, 60));
+    QTest::keyClicks(canvas, QStringLiteral("Front"));
+    ASSERT_NE(form->currentPage(), code(editing::PageCode::TextTool)) << "typing shows a hint of its own";
+    action("zoomBack")->trigger();
+    EXPECT_EQ(form->currentPage(), code(editing::PageCode::TextTool));
+    EXPECT_EQ(w->editor().shownSide(), document::Side::Back);
+}
+
 } // namespace quillmark::test
