@@ -2,9 +2,9 @@
 // what one code costs: encoding it afresh, and drawing it again with its encoding kept (a
 // repaint of the screen, which keeps encodings by record id).
 #include "Bench.h"
+#include "BenchDesigns.h"
 
 #include "document/BarcodeRecord.h"
-#include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "render/OutputRender.h"
 #include "render/barcode/BarcodeCaches.h"
@@ -35,13 +35,7 @@ void place(itemRec_t& r, int column, int row, const document::ScreenMetrics& m)
 void buildSheet(document::itemList_t& design, bool codes)
 {
     const document::ScreenMetrics m{96, 96};
-    document::NewDesignSettings s = document::NewDesignSettings::factory(m);
-    s.unitsMode = 1;
-    s.scaleX = s.scaleY = 1.0;
-    s.originX = s.originY = 0;
-    s.cardWidth = kColumns * kCell + 40;
-    s.cardHeight = kRows * kCell + 40;
-    document::buildNewDesign(design, 1, s);
+    bench::buildPixelDesign(design, m, kColumns * kCell + 40, kRows * kCell + 40);
     for (int row = 0; row < kRows; ++row)
         for (int column = 0; column < kColumns; ++column) {
             if (codes) {

@@ -46,6 +46,27 @@ inline double medianMs(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
+// Processor time of this thread spent in `work`: the machine is shared, and wall time carries
+// whatever else ran meanwhile.
+inline double cpuMs(const std::function<void()>& work)
+{
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    work();
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
+}
+
+// Median processor time of this thread in milliseconds of `runs` calls.
+inline double medianCpuMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i)
+        times.push_back(cpuMs(work));
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());

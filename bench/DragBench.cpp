@@ -4,8 +4,8 @@
 // release should cost a small fraction of the full repaint, and a key what the text's own area
 // costs.
 #include "Bench.h"
+#include "BenchDesigns.h"
 
-#include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "editing/DesignEditor.h"
 #include "render/Outline.h"
@@ -13,58 +13,25 @@
 
 #include <QFontDatabase>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <random>
 
 using namespace quillmark;
 using namespace quillmark::document;
+using bench::addAnchoredPoint;
+using bench::cpuMs;
+using bench::fitPointBox;
 
 namespace {
 
 const ScreenMetrics kScreen{96, 96};
 
-double cpuMs(const std::function<void()>& work)
-{
-    timespec a{}, b{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-    work();
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-    return (b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6;
-}
-
-void addPoint(itemRec_t* r, int x, int y)
-{
-    pointRec_t p;
-    p.x = p.refX = x;
-    p.y = p.refY = y;
-    r->points.push_back(p);
-}
-
-void fitPointBox(itemRec_t* r)
-{
-    r->item.minX = r->item.minY = INT32_MAX;
-    r->item.maxX = r->item.maxY = INT32_MIN;
-    for (const pointRec_t& p : r->points) {
-        r->item.minX = std::min(r->item.minX, p.x);
-        r->item.maxX = std::max(r->item.maxX, p.x);
-        r->item.minY = std::min(r->item.minY, p.y);
-        r->item.maxY = std::max(r->item.maxY, p.y);
-    }
-}
-
 // 10,000 flat outlines and fills of every family, 10 to 150 pixels across, a tenth of them
 // texts, over a 1600 × 1600 pixel card.
 void makeDesign(itemList_t& design, int items)
 {
-    NewDesignSettings s = NewDesignSettings::factory(kScreen);
-    s.unitsMode = 1;
-    s.scaleX = s.scaleY = 1;
-    s.originX = s.originY = 0;
-    s.cardWidth = s.cardHeight = 1600;
-    buildNewDesign(design, 1, s);
+    bench::buildPixelDesign(design, kScreen, 1600, 1600);
     std::mt19937 rng(3);
     const auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
     for (int i = 0; i < items; ++i) {
@@ -88,29 +55,32 @@ void makeDesign(itemList_t& design, int items)
         case 2:
         case 3:
             r = design.append(kind::kRectangle);
-            addPoint(r, x, y), addPoint(r, x + w, y), addPoint(r, x + w, y + h), addPoint(r, x, y + h);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + w, y);
+            addAnchoredPoint(r, x + w, y + h), addAnchoredPoint(r, x, y + h);
             r->item.shapeState = 2;
             break;
         case 4:
             r = design.append(kind::kTriangle);
-            addPoint(r, x, y + h), addPoint(r, x + w / 2, y), addPoint(r, x + w, y + h);
+            addAnchoredPoint(r, x, y + h), addAnchoredPoint(r, x + w / 2, y), addAnchoredPoint(r, x + w, y + h);
             r->item.shapeState = 2;
             break;
         case 5:
             r = design.append(kind::kCircle);
-            addPoint(r, x + w / 2, y + w / 2), addPoint(r, x + w, y + w / 2);
+            addAnchoredPoint(r, x + w / 2, y + w / 2), addAnchoredPoint(r, x + w, y + w / 2);
             break;
         case 6:
             r = design.append(kind::kEllipse);
-            addPoint(r, x + w / 2, y + h / 2), addPoint(r, x + w, y + h / 3), addPoint(r, x + w / 3, y);
+            addAnchoredPoint(r, x + w / 2, y + h / 2), addAnchoredPoint(r, x + w, y + h / 3);
+            addAnchoredPoint(r, x + w / 3, y);
             break;
         case 7:
             r = design.append(kind::kPie);
-            addPoint(r, x + w / 2, y + h / 2), addPoint(r, x + w, y + h / 3), addPoint(r, x + w / 3, y);
+            addAnchoredPoint(r, x + w / 2, y + h / 2), addAnchoredPoint(r, x + w, y + h / 3);
+            addAnchoredPoint(r, x + w / 3, y);
             break;
         default:
             r = design.append(kind::kPolygon);
-            addPoint(r, x + w / 2, y + w / 2), addPoint(r, x + w, y + w / 2);
+            addAnchoredPoint(r, x + w / 2, y + w / 2), addAnchoredPoint(r, x + w, y + w / 2);
             r->item.sides = 5 + i % 4;
             break;
         }
@@ -133,7 +103,8 @@ QUILLMARK_BENCH_SECTION(drag, "drag")
     makeDesign(design, 10000);
     // An outlined rectangle on top to drag, and a text on top to type into.
     itemRec_t* box = design.append(kind::kRectangle);
-    addPoint(box, 700, 700), addPoint(box, 780, 700), addPoint(box, 780, 760), addPoint(box, 700, 760);
+    addAnchoredPoint(box, 700, 700), addAnchoredPoint(box, 780, 700);
+    addAnchoredPoint(box, 780, 760), addAnchoredPoint(box, 700, 760);
     fitPointBox(box);
     box->item.lineWeight = 0.5, box->item.fill = 0x4080C0, box->item.shapeState = 2;
     box->setStackOrder(10001);

@@ -1,8 +1,8 @@
 // Shadows and the 3-D surface: a Letter sheet at 300 dpi of 200 items that all cast a shadow and
 // all have a surface, rendered for output, beside the same sheet flat and with one effect each.
 #include "Bench.h"
+#include "BenchDesigns.h"
 
-#include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "render/FlatDrawing.h"
 #include "render/Outline.h"
@@ -18,6 +18,7 @@
 using namespace quillmark;
 using namespace quillmark::document;
 using namespace quillmark::render;
+using bench::addPoint;
 
 namespace {
 
@@ -25,26 +26,12 @@ const ScreenMetrics kScreen{96, 96};
 constexpr int kItems = 200;
 constexpr double kDpi = 300;
 
-void addPoint(itemRec_t* r, int x, int y)
-{
-    pointRec_t p;
-    p.x = x;
-    p.y = y;
-    r->points.push_back(p);
-}
-
 // Every kind with a surface, 40 to 240 pixels across, over a Letter card of 816 × 1056 screen
 // pixels: one in ten is a line of text. Shadows run from slight to broad, fades from hard to the
 // softest, and every item has the "Round" surface.
 void makeDesign(itemList_t& design)
 {
-    NewDesignSettings s = NewDesignSettings::factory(kScreen);
-    s.unitsMode = 1;
-    s.scaleX = s.scaleY = 1;
-    s.originX = s.originY = 0;
-    s.cardWidth = 816;
-    s.cardHeight = 1056;
-    buildNewDesign(design, 1, s);
+    bench::buildPixelDesign(design, kScreen, 816, 1056);
     std::mt19937 rng(11);
     const auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
     const std::int32_t kinds[] = {kind::kLine, kind::kTriangle, kind::kSquare, kind::kRectangle, kind::kCircle,

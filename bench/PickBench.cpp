@@ -5,6 +5,7 @@
 // event. A bare walk over the records is timed beside it: what visiting every item would cost
 // (2,000 records nearly fit the processor's second-level cache and 10,000 do not).
 #include "Bench.h"
+#include "BenchDesigns.h"
 
 #include "document/itemList.h"
 #include "editing/AreaSelection.h"
@@ -19,51 +20,17 @@
 
 #include <QImage>
 
-#include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <random>
 
 using namespace quillmark;
 using namespace quillmark::document;
+using bench::addAnchoredPoint;
+using bench::fitPointBox;
+using bench::medianCpuMs;
 
 namespace {
-
-// CPU time of this thread, median of `runs`: the machine is shared.
-double medianCpuMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        timespec a{}, b{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        work();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        times.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void addPoint(itemRec_t* r, int x, int y)
-{
-    pointRec_t p;
-    p.x = p.refX = x;
-    p.y = p.refY = y;
-    r->points.push_back(p);
-}
-
-void fitPointBox(itemRec_t* r)
-{
-    r->item.minX = r->item.minY = INT32_MAX;
-    r->item.maxX = r->item.maxY = INT32_MIN;
-    for (const pointRec_t& p : r->points) {
-        r->item.minX = std::min(r->item.minX, p.x);
-        r->item.maxX = std::max(r->item.maxX, p.x);
-        r->item.minY = std::min(r->item.minY, p.y);
-        r->item.maxY = std::max(r->item.maxY, p.y);
-    }
-}
 
 // Items of every kind, 10 to 150 units across, over a square of `side` units: on one 1600 × 1600
 // card the larger design is the denser one, so more items lie near any point.
@@ -97,35 +64,36 @@ void makeDesign(itemList_t& design, int items, int side)
         }
         case 2:
             r = design.append(kind::kTriangle);
-            addPoint(r, x, y), addPoint(r, x + s, y), addPoint(r, x, y + s);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s, y), addAnchoredPoint(r, x, y + s);
             r->item.shapeState = 2;
             break;
         case 3:
             r = design.append(kind::kRectangle);
-            addPoint(r, x, y), addPoint(r, x + s, y), addPoint(r, x + s, y + s / 2), addPoint(r, x, y + s / 2);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s, y);
+            addAnchoredPoint(r, x + s, y + s / 2), addAnchoredPoint(r, x, y + s / 2);
             r->item.shapeState = 2;
             break;
         case 4:
             r = design.append(kind::kCircle);
-            addPoint(r, x, y), addPoint(r, x + s / 2, y);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s / 2, y);
             break;
         case 5:
             r = design.append(kind::kEllipse);
-            addPoint(r, x, y), addPoint(r, x + s / 2, y + s / 5), addPoint(r, x, y + s / 4);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s / 2, y + s / 5), addAnchoredPoint(r, x, y + s / 4);
             break;
         case 6:
         case 7: {
             r = design.append(i % 2 ? kind::kPie : kind::kArc);
-            addPoint(r, x, y), addPoint(r, x + s / 2, y), addPoint(r, x - s / 3, y - s / 3);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s / 2, y), addAnchoredPoint(r, x - s / 3, y - s / 3);
             break;
         }
         case 8: {
             r = design.append(kind::kPolygon);
             const int sides = 5 + i % 4;
-            addPoint(r, x, y), addPoint(r, x + s / 2, y);
+            addAnchoredPoint(r, x, y), addAnchoredPoint(r, x + s / 2, y);
             for (int k = 1; k <= sides; ++k) {
                 const QPoint v = render::pointAt({x, y}, s / 2, k * 2 * 3.14159265358979 / sides);
-                addPoint(r, v.x(), v.y());
+                addAnchoredPoint(r, v.x(), v.y());
             }
             r->item.sides = sides;
             break;
@@ -133,13 +101,13 @@ void makeDesign(itemList_t& design, int items, int side)
         case 9:
             r = design.append(kind::kSpline);
             for (int k = 0; k < 6; ++k)
-                addPoint(r, x + k * s / 5, y + (k % 2) * s / 4);
+                addAnchoredPoint(r, x + k * s / 5, y + (k % 2) * s / 4);
             r->item.shapeState = i % 3;
             break;
         case 10:
             r = design.append(kind::kCurve);
             for (int k = 0; k < 5; ++k)
-                addPoint(r, x + k * s / 4, y + (k % 2) * s / 3);
+                addAnchoredPoint(r, x + k * s / 4, y + (k % 2) * s / 3);
             r->item.shapeState = i % 3;
             render::recomputeCurveControlPoints(r->points, kDefaultCurveTension, r->item.shapeState);
             break;

@@ -1,6 +1,7 @@
 // Rendering: full repaints of a busy canvas, print-resolution sheets, and the picture resampler
 // against the libvips command-line tool when it is installed.
 #include "Bench.h"
+#include "BenchDesigns.h"
 
 #include "document/NewDesign.h"
 #include "document/itemList.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <random>
 #include <thread>
@@ -32,45 +32,18 @@
 using namespace quillmark;
 using namespace quillmark::document;
 using namespace quillmark::render;
+using bench::addPoint;
+using bench::medianCpuMs;
 
 namespace {
 
 const ScreenMetrics kScreen{96, 96};
 
-// CPU time of this thread, median of `runs`: the single-threaded figures are quoted this way too,
-// because the machine is shared and wall time carries whatever else ran meanwhile.
-double medianCpuMs(int runs, const std::function<void()>& work)
-{
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        timespec a{}, b{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
-        work();
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
-        times.push_back((b.tv_sec - a.tv_sec) * 1e3 + (b.tv_nsec - a.tv_nsec) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
-
-void addPoint(itemRec_t* r, int x, int y)
-{
-    pointRec_t p;
-    p.x = x;
-    p.y = y;
-    r->points.push_back(p);
-}
-
 // 5,000 flat items of every outline family over a 1600 × 1600 pixel card: lines in every
 // pattern, some with edge bands, and shapes with every fill, 10 to 150 pixels across.
 void makeDesign(itemList_t& design, int items, int cardSide = 1600)
 {
-    NewDesignSettings s = NewDesignSettings::factory(kScreen);
-    s.unitsMode = 1;
-    s.scaleX = s.scaleY = 1;
-    s.originX = s.originY = 0;
-    s.cardWidth = s.cardHeight = cardSide;
-    buildNewDesign(design, 1, s);
+    bench::buildPixelDesign(design, kScreen, cardSide, cardSide);
     std::mt19937 rng(7);
     const auto uniform = [&](int lo, int hi) { return lo + int(rng() % unsigned(hi - lo + 1)); };
     const std::int32_t kinds[] = {kind::kLine, kind::kTriangle, kind::kSquare, kind::kRectangle, kind::kCircle,
@@ -130,16 +103,8 @@ void makeDesign(itemList_t& design, int items, int cardSide = 1600)
                 recomputeCurveControlPoints(r->points, kDefaultCurveTension, r->item.shapeState);
             break;
         }
-        if (!r->points.empty()) {
-            r->item.minX = r->item.minY = INT32_MAX;
-            r->item.maxX = r->item.maxY = INT32_MIN;
-            for (const pointRec_t& p : r->points) {
-                r->item.minX = std::min(r->item.minX, p.x);
-                r->item.maxX = std::max(r->item.maxX, p.x);
-                r->item.minY = std::min(r->item.minY, p.y);
-                r->item.maxY = std::max(r->item.maxY, p.y);
-            }
-        }
+        if (!r->points.empty())
+            bench::fitPointBox(r);
     }
 }
 
@@ -301,13 +266,7 @@ QUILLMARK_BENCH_SECTION(render, "render")
 QUILLMARK_BENCH_SECTION(finePattern, "fine-pattern")
 {
     itemList_t design;
-    NewDesignSettings s = NewDesignSettings::factory(kScreen);
-    s.unitsMode = 1;
-    s.scaleX = s.scaleY = 1;
-    s.originX = s.originY = 0;
-    s.cardWidth = 1200;
-    s.cardHeight = 400;
-    buildNewDesign(design, 1, s);
+    bench::buildPixelDesign(design, kScreen, 1200, 400);
     itemRec_t* line = design.append(kind::kLine);
     line->item.x1 = 100;
     line->item.y1 = 200;

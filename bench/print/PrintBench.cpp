@@ -6,6 +6,8 @@
 // Figures: the whole print (what the window waited when nothing ran in between), the longest
 // pause with the bands drawn on the window's thread between the tiles, and the longest pause
 // with the bands drawn ahead on a thread of their own, as the window prints now.
+#include "BenchDesigns.h"
+
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
@@ -32,19 +34,12 @@
 
 using namespace quillmark;
 using namespace quillmark::document;
+using bench::addPoint;
 
 namespace {
 
 constexpr ScreenMetrics kScreen{96, 96};
 constexpr int kDpi = 1200;
-
-void addPoint(itemRec_t* r, int x, int y)
-{
-    pointRec_t p;
-    p.x = x;
-    p.y = y;
-    r->points.push_back(p);
-}
 
 void shadowed(itemRec_t* r)
 {

@@ -1,5 +1,7 @@
 #include "document/BackSide.h"
 
+#include "document/BlankBlock.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -47,24 +49,14 @@ std::vector<BackSideBlock> backSideRecords(const QByteArray& bytes)
     if (bytes.isEmpty())
         return {};
     std::vector<BackSideBlock> blocks;
-    backSideBlock_t head;
-    std::memset(&head, 0, sizeof head);
-    head.recordClass = recordClass::kBackSide;
-    head.kind = kind::kBackSide;
-    head.windowId = -1;
-    head.signature = kSignature;
+    backSideBlock_t head = blankBlock<backSideBlock_t>(recordClass::kBackSide, kind::kBackSide);
     head.backVersion = kBackVersion;
     head.streamBytes = std::int32_t(bytes.size());
     head.chunkCount = chunksFor(bytes.size());
     head.streamCrc = crcOf(bytes.constData(), bytes.size());
     blocks.push_back(asBlock(head));
     for (qsizetype at = 0; at < bytes.size(); at += kBackSideChunkBytes) {
-        backSideDataBlock_t d;
-        std::memset(&d, 0, sizeof d);
-        d.recordClass = recordClass::kBackSideData;
-        d.kind = kind::kBackSideData;
-        d.windowId = -1;
-        d.signature = kSignature;
+        backSideDataBlock_t d = blankBlock<backSideDataBlock_t>(recordClass::kBackSideData, kind::kBackSideData);
         d.chunkIndex = std::int32_t(blocks.size() - 1);
         const qsizetype n = std::min<qsizetype>(kBackSideChunkBytes, bytes.size() - at);
         d.chunkBytes = std::int32_t(n);

@@ -1,5 +1,6 @@
 #include "document/BarcodeRecord.h"
 
+#include "document/BlankBlock.h"
 #include "document/itemList.h"
 
 #include <QByteArray>
@@ -148,12 +149,7 @@ std::vector<BarcodeDataBlock> barcodeDataRecords(itemRec_t& r, std::int32_t key)
     std::vector<BarcodeDataBlock> blocks;
     for (qsizetype at = 0; at < utf8.size(); at += kBarcodeChunkBytes) {
         BarcodeDataBlock block{};
-        barcodeDataBlock_t d;
-        std::memset(&d, 0, sizeof d);
-        d.recordClass = recordClass::kBarcodeData;
-        d.kind = kind::kBarcodeData;
-        d.windowId = -1;
-        d.signature = kSignature;
+        barcodeDataBlock_t d = blankBlock<barcodeDataBlock_t>(recordClass::kBarcodeData, kind::kBarcodeData);
         d.dataKey = key;
         d.chunkIndex = std::int32_t(blocks.size());
         const qsizetype n = std::min<qsizetype>(kBarcodeChunkBytes, utf8.size() - at);

@@ -1,5 +1,6 @@
 #include "document/LinePatternRecord.h"
 
+#include "document/BlankBlock.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
 
@@ -21,9 +22,7 @@ std::int32_t addLinePatternRecord(itemList_t& design, std::span<const double> se
     const std::int32_t kind = design.nextLinePatternKind();
     itemRec_t* r = design.appendBlank();
     r->setRecordClass(recordClass::kLinePattern);
-    r->pattern.kind = kind;
-    r->pattern.signature = kSignature;
-    r->pattern.windowId = -1;
+    r->pattern = blankBlock<linePatternBlock_t>(recordClass::kLinePattern, kind);
     for (std::size_t i = 0; i < 12; ++i)
         r->pattern.segmentMm[i] = segments[i];
     r->pattern.segmentCount = static_cast<std::int32_t>(count);

@@ -1,6 +1,6 @@
 #include "document/SettingsRecord.h"
 
-#include <cstring>
+#include "document/BlankBlock.h"
 
 namespace quillmark::document {
 
@@ -26,11 +26,7 @@ itemRec_t& freshSettingsRecord(itemList_t& design, RecordTest is, std::int32_t r
         other = next;
     }
     // The whole block afresh: nothing of earlier settings (or of a damaged record) stays.
-    std::memset(r->block, 0, kBlockSize);
-    r->item.recordClass = recordClass;
-    r->item.kind = kind;
-    r->item.windowId = -1;
-    r->item.signature = kSignature;
+    r->item = blankBlock<itemBlock_t>(recordClass, kind);
     // The block was written behind the setters' back.
     design.invalidateCaches();
     return *r;

@@ -5,21 +5,10 @@
 # input, and --identify of SVG pictures. Refusals of the command as typed exit 2, as command-line programs do.
 set -uo pipefail
 quillmark=$1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# Runs the program; "expect STATUS TEXT -- ARGS" checks the exit status and that standard error
-# holds TEXT.
-expect() {
-  local status=$1 text=$2
-  shift 3
-  timeout 20 "$quillmark" "$@" > out 2> err < "${stdin:-/dev/null}"
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "quillmark $* exited with $got, not $status: $(cat err)"
-  [ -z "$text" ] || grep -qF -- "$text" err || fail "quillmark $* said: $(cat err)"
-}
 
 "$quillmark" --new -o card.qlmk || fail "--new"
 cp card.qlmk other.qlmk

@@ -3,10 +3,10 @@
 # on standard error where the file ended, and succeed.
 set -euo pipefail
 quillmark=$1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$quillmark" --new -o new.qlmk
 # Cut inside a block: a partial block after the whole design. Cut inside a payload: 20 bytes

@@ -5,20 +5,12 @@
 # a merge printing its tokens as typed.
 set -uo pipefail
 quillmark=$1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+expect_timeout=60
 design=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-expect() {
-  local status=$1 text=$2
-  shift 3
-  timeout 60 "$quillmark" "$@" > out 2> err < /dev/null
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "quillmark $* exited with $got, not $status: $(cat err)"
-  [ -z "$text" ] || grep -qF -- "$text" err || fail "quillmark $* said: $(cat err)"
-}
 
 { echo "Name,City"; for i in $(seq 1 25); do echo "Person $i,Town"; done; } > names.csv
 

@@ -3,10 +3,10 @@
 # byte for byte, and their errors.
 set -euo pipefail
 quillmark=$1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$quillmark" --new -o new.qlmk
 "$quillmark" --dump new.qlmk > new.json

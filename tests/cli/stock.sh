@@ -6,10 +6,11 @@
 # set up as well.
 set -uo pipefail
 quillmark=$1
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+expect_timeout=30
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-fail() { echo "FAIL: $*" >&2; exit 1; }
 
 system_data=${XDG_DATA_DIRS:-/usr/local/share:/usr/share}
 export XDG_DATA_HOME="$work/data"
@@ -33,17 +34,6 @@ cat > "$templates/shop.xml" <<'XML'
   </Template>
 </Templates>
 XML
-
-# Runs the program; "expect STATUS TEXT -- ARGS" checks the exit status and that standard error
-# holds TEXT.
-expect() {
-  local status=$1 text=$2
-  shift 3
-  timeout 30 "$quillmark" "$@" > out 2> err
-  local got=$?
-  [ "$got" -eq "$status" ] || fail "quillmark $* exited with $got, not $status: $(cat err)"
-  [ -z "$text" ] || grep -qF -- "$text" err || fail "quillmark $* said: $(cat err)"
-}
 
 tab=$'\t'
 expect 0 '' -- --list-stock

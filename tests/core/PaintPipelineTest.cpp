@@ -56,6 +56,33 @@ struct Recorder : WindowChores, EditingOverlays, ItemEffects
     std::vector<std::string> take() { return std::exchange(calls, {}); }
 };
 
+// Pixels where two pictures of the same size differ.
+int differingPixels(const QImage& a, const QImage& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+// A line of text in the bundled font along its baseline from x1 to x2, laid out as typing leaves it.
+itemRec_t* addTextLine(document::itemList_t& design, const char16_t* words, std::int32_t fontSize, int x1, int x2,
+                       int baseline, std::int32_t stack)
+{
+    itemRec_t* text = design.append(document::kind::kText);
+    document::setFontName(*text, "Liberation Sans");
+    document::setText(text, words);
+    text->item.fontSize = fontSize;
+    text->item.x1 = x1;
+    text->item.y1 = baseline;
+    text->item.x2 = x2;
+    text->item.y2 = baseline;
+    text::computeTextBox(*text, quillmark::testing::kScreen96);
+    text->setStackOrder(stack);
+    return text;
+}
+
 class PaintPipelineTest : public ::testing::Test
 {
 protected:
@@ -76,6 +103,15 @@ protected:
     }
 
     const QImage& canvas() const { return view.bitmap(); }
+
+    // Pixels that a full repaint changes on the canvas as it stands: none where what was painted
+    // before (in parts, quickly, scrolled) is what a full repaint paints.
+    int pixelsAFullRepaintChanges()
+    {
+        const QImage shown = canvas().copy();
+        pipeline->fullRepaint(false);
+        return differingPixels(shown, canvas());
+    }
 
     void TearDown() override
     {
@@ -321,17 +357,9 @@ TEST_F(PaintPipelineTest, QuickThenProgressivePaintEndsAsOneFullRepaint)
     round->item.srcRight = 65;
     round->item.srcBottom = 30;
     round->setStackOrder(3);
-    itemRec_t* text = design.append(document::kind::kText);          // over the first clip's right edge
-    document::setFontName(*text, "Liberation Sans");
-    document::setText(text, u"Quick and full paint");
-    text->item.fontSize = 20;
+    // Over the first clip's right edge.
+    itemRec_t* text = addTextLine(design, u"Quick and full paint", 20, 60, 300, 70, 4);
     text->item.textColor = 0x800000;
-    text->item.x1 = 60;
-    text->item.y1 = 70;
-    text->item.x2 = 300;
-    text->item.y2 = 70;
-    text::computeTextBox(*text, quillmark::testing::kScreen96);
-    text->setStackOrder(4);
 
     pipeline->quickRepaint();
     const QImage quick = canvas().copy();
@@ -339,12 +367,7 @@ TEST_F(PaintPipelineTest, QuickThenProgressivePaintEndsAsOneFullRepaint)
     while (pipeline->continueProgressivePaint(std::chrono::milliseconds(0))) {
     }
     const QImage progressive = canvas().copy();
-    pipeline->fullRepaint(false);
-    int differing = 0;
-    for (int y = 0; y < canvas().height(); ++y)
-        for (int x = 0; x < canvas().width(); ++x)
-            differing += progressive.pixel(x, y) != canvas().pixel(x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixelsAFullRepaintChanges(), 0);
     // The quick outlines reach a pixel past the pictures (the rectangle's right edge at x = 140,
     // the circle's), which nothing of the full picture covers.
     EXPECT_EQ(colorAt(quick, 140, 100), 0xC0C0C0u);
@@ -360,27 +383,9 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
 {
     ASSERT_TRUE(quillmark::testing::loadTestFont());
     pipeline->setEffects(&standardEffects());
-    itemRec_t* text = design.append(document::kind::kText);
-    document::setFontName(*text, "Liberation Sans");
-    document::setText(text, u"Partly repainted");
-    text->item.fontSize = 22;
-    text->item.x1 = 40;
-    text->item.y1 = 120;
-    text->item.x2 = 320;
-    text->item.y2 = 120;
-    text::computeTextBox(*text, quillmark::testing::kScreen96);
-    text->setStackOrder(1);
+    itemRec_t* text = addTextLine(design, u"Partly repainted", 22, 40, 320, 120, 1);
     itemRec_t* box = addBox(design, 150, 140, 260, 220, 2, kBlue);
 
-    const auto differing = [&] {
-        const QImage shown = canvas().copy();
-        pipeline->fullRepaint(false);
-        int n = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                n += shown.pixel(x, y) != canvas().pixel(x, y);
-        return n;
-    };
     for (const bool shadow : {false, true}) {
         SCOPED_TRACE(shadow ? "with a shadow" : "without shadows");
         box->item.shadowElevation = shadow ? 85 : 0;
@@ -390,10 +395,10 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
         // Through the middle of the text and the corner of the box, twice.
         pipeline->repaintArea(QRect(100, 100, 80, 60));
         pipeline->repaintArea(QRect(100, 100, 80, 60));
-        EXPECT_EQ(differing(), 0) << "an area";
+        EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << "an area";
         // Beside the box, where only its shadow falls.
         pipeline->repaintArea(QRect(268, 150, 20, 80));
-        EXPECT_EQ(differing(), 0) << "an area in the shadow";
+        EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << "an area in the shadow";
         // The box lifted, moved and put down: the text beneath it is repainted under the extent.
         box->item.selected = 1;
         const QRect extent = pipeline->liftSelection(false);
@@ -402,11 +407,11 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
         quillmark::testing::fitBox(*box);
         pipeline->finishSelectionEdit(extent.united(pipeline->itemReach(*box)));
         box->item.selected = 0;
-        EXPECT_EQ(differing(), 0) << "a lifted selection";
+        EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << "a lifted selection";
         pipeline->repaintVersions({text});
-        EXPECT_EQ(differing(), 0) << "a restyled text";
+        EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << "a restyled text";
         pipeline->repaintVersions({box});
-        EXPECT_EQ(differing(), 0) << "a restyled box";
+        EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << "a restyled box";
     }
 }
 
@@ -431,27 +436,9 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
         line->item.linePattern = i % 4;
         document::deriveFields(*line);
     }
-    itemRec_t* text = design.append(document::kind::kText);
-    document::setFontName(*text, "Liberation Sans");
-    document::setText(text, u"Scrolled into view");
-    text->item.fontSize = 28;
-    text->item.x1 = 1500;
-    text->item.y1 = 900;
-    text->item.x2 = 1900;
-    text->item.y2 = 900;
-    text::computeTextBox(*text, quillmark::testing::kScreen96);
-    text->setStackOrder(++stack);
+    addTextLine(design, u"Scrolled into view", 28, 1500, 1900, 900, ++stack);
     pipeline->layOut(QSize(900, 700));
 
-    const auto differing = [&] {
-        const QImage shown = canvas().copy();
-        pipeline->fullRepaint(false);
-        int n = 0;
-        for (int y = 0; y < shown.height(); ++y)
-            for (int x = 0; x < shown.width(); ++x)
-                n += shown.pixel(x, y) != canvas().pixel(x, y);
-        return n;
-    };
     for (const bool shadows : {false, true}) {
         SCOPED_TRACE(shadows ? "with shadows" : "without shadows");
         for (itemRec_t* box : shadowed) {
@@ -478,7 +465,7 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
                 else
                     pipeline->scrollY(p);
                 moved += view.tileOrigin() != before;
-                ASSERT_EQ(differing(), 0) << (horizontal ? "x " : "y ") << p;
+                ASSERT_EQ(pixelsAFullRepaintChanges(), 0) << (horizontal ? "x " : "y ") << p;
             }
         }
         EXPECT_GT(moved, 8);
@@ -486,7 +473,7 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
         for (const QRect area : {QRect(-40, -30, 200, 150), QRect(canvas().width() - 90, 300, 300, 80),
                                  QRect(500, canvas().height() - 20, 120, 400), QRect(-10, -10, 5000, 5000)}) {
             pipeline->repaintArea(area);
-            EXPECT_EQ(differing(), 0) << area.x() << "," << area.y();
+            EXPECT_EQ(pixelsAFullRepaintChanges(), 0) << area.x() << "," << area.y();
         }
     }
 }
@@ -544,10 +531,7 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
             design.invalidateCaches();
             const QImage expected = oneThread();
             pipeline->fullRepaint(false);
-            int differing = 0;
-            for (int y = 0; y < expected.height(); ++y)
-                for (int x = 0; x < expected.width(); ++x)
-                    differing += expected.pixel(x, y) != canvas().pixel(x, y);
+            const int differing = differingPixels(expected, canvas());
             EXPECT_EQ(differing, 0) << "shadow elevation " << elevation;
             if (differing)
                 expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));

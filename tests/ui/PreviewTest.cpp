@@ -150,15 +150,26 @@ protected:
         return waitUntil([this] { return selectionPanel() && selectionPanel()->selection().viewScale() > 0; });
     }
     TPreview* previewPanel() const { return dynamic_cast<TPreview*>(host("TFormX")->panel()); }
+    // Whether the preview is there, drawn and shown; waits while it is being prepared.
+    ::testing::AssertionResult previewDrawn() const
+    {
+        TPreview* preview = previewPanel();
+        if (!preview)
+            return ::testing::AssertionFailure() << "no preview";
+        if (!waitUntil([&] { return preview->state() != TPreview::State::Preparing; }, 20000))
+            return ::testing::AssertionFailure() << "the preview is still being prepared";
+        if (preview->state() != TPreview::State::Shown)
+            return ::testing::AssertionFailure() << "the preview was prepared but is not shown";
+        return ::testing::AssertionSuccess();
+    }
     // The preview of the active design, through the print-area selection, once drawn.
     TPreview* shownPreview() const
     {
         form->previewActive(false);
         EXPECT_TRUE(selectionShown());
         host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
-        TPreview* preview = previewPanel();
-        EXPECT_TRUE(preview && waitUntil([&] { return preview->state() != TPreview::State::Preparing; }, 20000));
-        return preview;
+        EXPECT_TRUE(previewDrawn());
+        return previewPanel();
     }
     // "${Name}" below the business card's box, 12 points high, its baseline 47.6 mm into the card.
     static void addNameText(document::itemList_t& design)
@@ -328,9 +339,7 @@ TEST_F(PreviewTest, TheSelectionAndThePreviewShowTheFoldsThatThePreviewPictureLe
     EXPECT_GT(foldDots(cardsShown, first.x1() + border, first.y1() + border, first.y2() + border), first.dy() / 3);
 
     host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
-    ASSERT_TRUE(previewPanel());
-    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
-    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    ASSERT_TRUE(previewDrawn());
     const QImage picture = previewPanel()->picture().convertToFormat(QImage::Format_RGB32);
     auto* sheet = previewPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"));
     const QImage sheetShown = sheet->grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -347,9 +356,7 @@ TEST_F(PreviewTest, ThePreviewShowsExcludedCardsBlankAtThePapersSizeOnScreen)
     form->previewActive(false);
     ASSERT_TRUE(selectionShown());
     host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
-    ASSERT_TRUE(previewPanel());
-    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
-    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    ASSERT_TRUE(previewDrawn());
     const QImage picture = previewPanel()->picture();
     EXPECT_EQ(picture.size(), QSize(794, 1123));          // A4 at 96 dots per inch
 
@@ -473,9 +480,7 @@ TEST_F(PreviewTest, TheScrollBarsOfALandscapeSheetShowTheirHandleWhereTheViewIs)
     form->previewActive(false);
     ASSERT_TRUE(selectionShown());
     host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
-    ASSERT_TRUE(previewPanel());
-    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
-    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    ASSERT_TRUE(previewDrawn());
     EXPECT_GT(previewPanel()->picture().width(), previewPanel()->picture().height());
     auto* area = previewPanel()->findChild<QScrollArea*>(QStringLiteral("ScrollBox1"));
     ASSERT_NE(area, nullptr);
@@ -577,9 +582,7 @@ TEST_F(PreviewTest, CropMarksAndBleedChosenInTheSelectionAreKeptByTheDesignAndPr
     EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, 2}));
     EXPECT_TRUE(window.design().modified());
 
-    ASSERT_TRUE(previewPanel());
-    ASSERT_TRUE(waitUntil([&] { return previewPanel()->state() != TPreview::State::Preparing; }, 20000));
-    ASSERT_EQ(previewPanel()->state(), TPreview::State::Shown);
+    ASSERT_TRUE(previewDrawn());
     // On the line of the first card's top edge: a mark 3 mm (2 mm bleed, 1 mm clear) and more
     // left of its corner, nothing nearer. The preview is resampled: a thin mark comes out grey.
     const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "document/Geometry.h"
+#include "document/itemList.h"
+
+namespace quillmark::bench {
+
+// The pieces the benchmarks build their designs from. The designs must stay the same from run to
+// run and from one version of these helpers to the next, or the figures stop comparing with
+// earlier ones: change what a helper writes only together with every benchmark's baseline.
+
+// A new design whose units are the screen's pixels (scale 1, origin 0) on a card of the given
+// size in pixels.
+void buildPixelDesign(document::itemList_t& design, const document::ScreenMetrics& screen, int cardWidth,
+                      int cardHeight);
+
+// Appends a point with its anchor (refX, refY) left at 0.
+void addPoint(document::itemRec_t* r, int x, int y);
+// Appends a point anchored where it lies, as the editing tools leave a point between changes;
+// handles and transforms read the anchor.
+void addAnchoredPoint(document::itemRec_t* r, int x, int y);
+
+// Sets the item's box (minX ... maxY) to the extent of its points.
+void fitPointBox(document::itemRec_t* r);
+
+} // namespace quillmark::bench
