@@ -47,9 +47,11 @@ public:
     }
     // Held by whoever shares a repaint with the thread; another caller meanwhile paints alone.
     std::mutex& use() { return m_use; }
+    // Waits for the job before, then hands the thread this one.
     void start(std::function<void()> job)
     {
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
+        m_wake.wait(lock, [this] { return m_done; });
         m_job = std::move(job);
         m_done = false;
         m_wake.notify_all();
@@ -666,6 +668,10 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     join.waited = true;
     if (otherFailure)
         std::rethrow_exception(otherFailure);
+    // The geometry is let go of on the other thread, while this one goes on; the next repaint
+    // waits for it there.
+    auto spent = std::make_shared<std::vector<Drawing>>(std::move(drawings));
+    other.start([spent]() mutable { spent.reset(); });
     return true;
 }
 
