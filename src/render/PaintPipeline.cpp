@@ -518,15 +518,8 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
     m_progressiveCanvas = QImage();
     m_quickShown = false;
     m_selectionPatch.valid = false;
-    // The items repaintRegion would paint, in its order, gathered first so that they can be
-    // shared between threads.
-    const rect_t whole{0, 0, s.target.image.width() + 1, s.target.image.height() + 1};
-    rect_t reach = toRect(toQRect(s.target.context.mapping.fromCanvas(whole)));
-    std::int64_t next = 1;
-    std::vector<itemRec_t*> order;
-    walkPaintOrder(
-        m_design, reach, next, RepaintMode::All, [this](const itemRec_t& item) { return itemBounds(item); },
-        [&](itemRec_t& item) { order.push_back(&item); }, [] { return false; });
+    // Gathered first, so that they can be shared between threads.
+    const std::vector<itemRec_t*> order = fullPaintOrder(s);
     if (!paintHalvesAtOnce(s, order)) {
         eraseWhole(s);
         drawGridlines(m_overlays, s.target);   // as every repaint of a region begins
@@ -539,6 +532,32 @@ void PaintPipeline::fullRepaint(Session& s, bool startPostPaint)
         m_chores->drawRulerGridMarks();
     if (startPostPaint)
         startTimer(PaintTimer::PostPaint);
+}
+
+std::vector<itemRec_t*> PaintPipeline::fullPaintOrder(Session& s)
+{
+    // What a repaint of the whole canvas as an area paints: every item that reaches it, itself
+    // or by its shadow, so that a full repaint and a partial one never disagree about an item
+    // just off the canvas (growing a rectangle from the canvas by the items painted would take
+    // such an item only when a chain of others reached it).
+    const QRect whole(QPoint(0, 0), s.target.image.size());
+    // An item whose box meets the canvas's own units is taken at once (what it draws outside the
+    // canvas costs nothing there); only the others are measured in pixels, pen and shadow.
+    const rect_t inside = s.target.context.mapping.fromCanvas(
+        rect_t{2, 2, std::max(2, whole.width() - 3), std::max(2, whole.height() - 3)});
+    std::vector<itemRec_t*> order = paintOrder(m_design);
+    const bool shadows = m_speed.showShadows && !m_quickPaint;
+    order.erase(std::remove_if(order.begin(), order.end(),
+                               [&](const itemRec_t* item) {
+                                   if (!isPaintable(*item))
+                                       return true;
+                                   if (touches(toRect(toQRect(itemBounds(*item))), inside))
+                                       return false;
+                                   return !itemReach(*item).intersects(whole)
+                                       && !(shadows && hasShadow(*item) && shadowAreaOf(s.target, *item).intersects(whole));
+                               }),
+                order.end());
+    return order;
 }
 
 bool PaintPipeline::drawnByRasteriserAlone(const itemRec_t& item) const
@@ -725,14 +744,22 @@ bool PaintPipeline::continueProgressivePaint(std::chrono::milliseconds budget)
         Session s(*this, m_progressiveCanvas);
         if (fresh) {
             m_progressiveNext = 1;
-            m_progressiveReach = eraseWhole(s);
+            eraseWhole(s);
             drawGridlines(m_overlays, s.target);   // as every repaint of a region begins
-            m_progressiveReach = toRect(toQRect(m_progressiveReach));
         }
-        paused = walkPaintOrder(
-            m_design, m_progressiveReach, m_progressiveNext, RepaintMode::All,
-            [this](const itemRec_t& item) { return itemBounds(item); }, [&](itemRec_t& item) { paintItem(s, item, 0); },
-            [&] { return std::chrono::steady_clock::now() >= deadline; });
+        // The items of a full repaint from the next stacking position on.
+        const std::vector<itemRec_t*> order = fullPaintOrder(s);
+        auto it = std::lower_bound(order.begin(), order.end(), m_progressiveNext,
+                                   [](const itemRec_t* r, std::int64_t k) { return r->item.stackOrder < k; });
+        paused = false;
+        for (; it != order.end(); ++it) {
+            paintItem(s, **it, 0);
+            m_progressiveNext = std::int64_t((*it)->item.stackOrder) + 1;
+            if (it + 1 != order.end() && std::chrono::steady_clock::now() >= deadline) {
+                paused = true;
+                break;
+            }
+        }
     }
     if (paused) {
         startTimer(PaintTimer::ProgressiveSlice);

@@ -224,6 +224,8 @@ private:
     std::vector<document::itemRec_t*> itemsOver(QRect area, RepaintMode mode);
     std::vector<document::itemRec_t*> repaintRegion(Session& s, document::rect_t r, RepaintMode mode);
     void fullRepaint(Session& s, bool startPostPaint);
+    // The items a full repaint of the session's bitmap paints, in paint order.
+    std::vector<document::itemRec_t*> fullPaintOrder(Session& s);
     // Paints `order` over the erased canvas in two halves at once; false (and nothing painted)
     // when one of the items draws through anything but the rasteriser, or the canvas is small.
     bool paintHalvesAtOnce(Session& s, const std::vector<document::itemRec_t*>& order);
@@ -265,7 +267,6 @@ private:
     ItemIndex m_index;
     std::int64_t m_progressiveNext = 0;     // next stacking position; 0 when not running
     QImage m_progressiveCanvas;             // the pass so far; null: it starts afresh
-    document::rect_t m_progressiveReach{};  // its repaint rectangle as grown so far
 };
 
 } // namespace quillmark::render

@@ -415,6 +415,32 @@ TEST_F(PaintPipelineTest, PartialRepaintsLeaveTheCanvasAsAFullRepaint)
     }
 }
 
+// A box just off the canvas casts its soft shadow onto it. A full repaint draws that shadow as a
+// repaint of the area does, whether or not other items reach from the canvas to the box.
+TEST_F(PaintPipelineTest, AShadowCastFromOffTheCanvasIsPaintedByEveryRepaint)
+{
+    pipeline->setEffects(&standardEffects());
+    itemRec_t* box = addBox(design, 100, -90, 220, -12, 1, kBlue);
+    box->item.shadowElevation = 85;
+    box->item.shadowFade = 40;
+    box->item.shadowLightness = 60;
+    design.invalidateCaches();
+    pipeline->fullRepaint(false);
+    const QImage full = canvas().copy();
+    int shaded = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 400; ++x)
+            shaded += colorAt(full, x, y) != kWhite;
+    ASSERT_GT(shaded, 0) << "the shadow reaches onto the canvas";
+    pipeline->repaintArea(QRect(0, 0, 400, 60));
+    EXPECT_EQ(differingPixels(full, canvas()), 0);
+    pipeline->quickRepaint();
+    pipeline->progressiveFullPaint(std::chrono::milliseconds(0));
+    while (pipeline->continueProgressivePaint(std::chrono::milliseconds(0))) {
+    }
+    EXPECT_EQ(differingPixels(full, canvas()), 0) << "the progressive pass";
+}
+
 // Scrolling over a card larger than the bitmap: every step must leave the canvas as a full
 // repaint at the new place (the check a scroll that moves what is drawn must pass), and so must
 // areas that reach partly off the canvas.
