@@ -1,6 +1,7 @@
 // The back of the card: a second list of items in the same design, kept in the file where older
 // readers step over it, and one history over both sides.
 
+#include "DesignBytes.h"
 #include "EditingFixtures.h"
 
 #include "document/BackSide.h"
@@ -30,15 +31,6 @@ namespace {
 using document::Side;
 namespace kind = document::kind;
 namespace rc = document::recordClass;
-
-QByteArray writeToBytes(itemList_t& design)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(document::writeDesign(design, buffer));
-    return bytes;
-}
 
 document::ReadResult readBytes(QByteArray bytes, itemList_t& design)
 {

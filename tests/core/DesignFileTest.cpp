@@ -1,3 +1,4 @@
+#include "DesignBytes.h"
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
 
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 
 using namespace quillmark::document;
+using quillmark::testing::writeToBytes;
 
 namespace {
 
@@ -69,15 +71,6 @@ void fillSampleDesign(itemList_t& design)
     line->item.x2 = 50; line->item.y2 = 50;
     line->item.linePattern = pattern->item.kind;
     deriveFromCanvasUnits(line, 96, 96);
-}
-
-QByteArray writeToBytes(itemList_t& design)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(writeDesign(design, buffer));
-    return bytes;
 }
 
 ReadResult readBytes(const QByteArray& bytes, itemList_t& design, const ReadOptions& options = options96())

@@ -1,6 +1,7 @@
 // Cards cut from plain paper: the design's choice of crop marks and bleed in its own record, the
 // marks' geometry, and both on the sheet that is printed, previewed and exported.
 
+#include "DesignBytes.h"
 #include "SheetFixtures.h"
 
 #include "document/DesignFile.h"
@@ -33,15 +34,6 @@ constexpr QRgb kBlack = 0x000000;
 
 // A4 at 96 dpi, as a picture: no unprintable margin.
 const SheetDevice kA4At96 = SheetDevice::picture(96, 96, 794, 1123);
-
-QByteArray writeToBytes(itemList_t& design)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(document::writeDesign(design, buffer));
-    return bytes;
-}
 
 bool readBytes(QByteArray bytes, itemList_t& design)
 {

@@ -1,6 +1,7 @@
 // A design made for a stock: its record in the file and the dump, records that are damaged,
 // the page setup a sheet gives, the further grids on the printed sheet and in the print
 // selection, and the label's real outline as guides.
+#include "DesignBytes.h"
 #include "SheetFixtures.h"
 
 #include "document/DesignFile.h"
@@ -38,15 +39,6 @@ namespace un = settings::units;
 constexpr std::int32_t kRed = 0x0000FF;
 constexpr QRgb kWhite = 0xFFFFFF;
 constexpr double kPt = stock::kPointsPerMm;
-
-QByteArray writeToBytes(itemList_t& design)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(document::writeDesign(design, buffer));
-    return bytes;
-}
 
 bool readBytes(const QByteArray& bytes, itemList_t& design)
 {
