@@ -30,6 +30,9 @@ public:
     virtual void drawClip(PaintTarget& target, const document::itemRec_t& clip) = 0;
     // Average character width, in pixels, of a text item's font at a size in points.
     virtual std::int32_t averageCharWidth(const document::itemRec_t& text, std::int32_t sizePt) = 0;
+    // Whether drawText without shadow or surface may run on two threads at once, each with a
+    // painter of its own.
+    virtual bool drawsPlainTextOnAnyThread() const { return false; }
 };
 
 } // namespace quillmark::render

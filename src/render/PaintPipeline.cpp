@@ -569,6 +569,19 @@ bool PaintPipeline::drawnByRasteriserAlone(const itemRec_t& item) const
     return !(m_speed.showShadows && hasShadow(item)) && !(m_speed.show3DEffects && item.item.plastic >= 1);
 }
 
+bool PaintPipeline::drawnAsPlainText(const itemRec_t& item) const
+{
+    // Stand-ins are made as they are asked for, which one thread at a time may do.
+    if (item.item.kind != kind::kText || m_standIns)
+        return false;
+    if (!m_effects)
+        return true;   // draws nothing
+    // As paintItem asks for them: no shadow and no surface.
+    const bool full = !m_quickPaint;
+    return m_effects->drawsPlainTextOnAnyThread() && !(full && m_speed.showShadows && hasShadow(item))
+        && !(full && m_speed.show3DEffects && item.item.plastic >= 1);
+}
+
 bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>& order)
 {
     // Below these a second thread costs more than it saves.
@@ -578,8 +591,14 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     if (!paintInBands || bitmap.height() < kLeastRows || order.size() < kLeastItems
         || std::thread::hardware_concurrency() < 2)
         return false;
-    if (!std::all_of(order.begin(), order.end(), [this](const itemRec_t* r) { return drawnByRasteriserAlone(*r); }))
-        return false;
+    // Texts are laid out and drawn by each thread for itself, the lines outside its half passed
+    // over; everything else is worked out once and drawn by both.
+    std::vector<bool> text(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        text[i] = drawnAsPlainText(*order[i]);
+        if (!text[i] && !drawnByRasteriserAlone(*order[i]))
+            return false;
+    }
     HalfPainter& other = HalfPainter::instance();
     std::unique_lock use(other.use(), std::try_to_lock);
     if (!use.owns_lock())
@@ -607,6 +626,8 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         try {
             eraseRegion(b, half);
             for (std::size_t i = from; i < to; ++i) {
+                if (text[i])
+                    continue;
                 document::clearUpperVectorState();
                 drawings[i] = flatDrawing(*order[i], b.target.context);
             }
@@ -642,8 +663,17 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         if (failed)
             return;
         b.rasteriser.clipTo(half);
-        for (const Drawing& d : drawings)
-            b.rasteriser.draw(d);
+        b.target.context.visible = half;
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            if (!text[i]) {
+                b.rasteriser.draw(drawings[i]);
+                continue;
+            }
+            // A text's lines go through the painter, under its clip; the drawing leaves the
+            // rasteriser knowing nothing of the painter, clip included.
+            paintItem(b, *order[i], 0);
+            b.rasteriser.clipTo(half);
+        }
     };
     // The painter has detached the bitmap; a second image over the same pixels gives the other
     // thread a painter of its own. The halves share no pixel.

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 
 using namespace quillmark;
 using namespace quillmark::render;
@@ -504,12 +507,27 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
     }
 }
 
-// A full repaint of flat items is shared between two threads, each clipped to its half: the
-// canvas must come out as one thread paints it, where items cross the split, at every zoom, and
-// when a shadow sends the repaint back to one thread.
+// A full repaint of flat items and plain texts is shared between two threads, each clipped to
+// its half: the canvas must come out as one thread paints it, where items cross the split, at
+// every zoom, and when a shadow sends the repaint back to one thread.
 TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
 {
-    pipeline->setEffects(&standardEffects());
+    ASSERT_TRUE(quillmark::testing::loadTestFont());
+    // The standard effects, noting the threads that draw texts.
+    struct NotingEffects : StandardEffects
+    {
+        std::mutex mutex;
+        std::set<std::thread::id> threads;
+        void drawText(PaintTarget& target, const itemRec_t& text, bool withShadow, std::int32_t level3D) override
+        {
+            {
+                std::lock_guard lock(mutex);
+                threads.insert(std::this_thread::get_id());
+            }
+            StandardEffects::drawText(target, text, withShadow, level3D);
+        }
+    } effects;
+    pipeline->setEffects(&effects);
     design.clear();
     quillmark::testing::buildPixelDesign(design, 900, 800);
     const std::int32_t kinds[] = {document::kind::kTriangle, document::kind::kRectangle, document::kind::kCircle,
@@ -538,6 +556,18 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
         r->item.sides = 5 + i % 4;
         quillmark::testing::fitBox(*r);
     }
+    // Texts among them, each thread laying out its own: across the middle, turned, italic and
+    // underlined, of two lines, under and over shapes.
+    for (int i = 0; i < 24; ++i) {
+        const int x = 20 + (i * 83) % 700, y = i % 2 ? 330 + (i * 13) % 120 : 60 + (i * 71) % 700;
+        itemRec_t* t = addTextLine(design, i % 3 ? u"Halves of the canvas" : u"Two lines\nacross", 10 + (i * 7) % 40,
+                                   x, x + 180, y, ++stack);
+        t->item.textAngle = i % 4 == 0 ? 900 : i % 4 == 1 ? 250 : 0;
+        t->item.textOptions[0] = i % 5 == 0;
+        t->item.textOptions[1] = i % 6 == 0;
+        t->item.textColor = 0x302010 * (i % 5);
+        text::computeTextBox(*t, quillmark::testing::kScreen96);
+    }
     itemRec_t* shadowed = addBox(design, 300, 380, 420, 430, ++stack, 0x00C000);
 
     const auto oneThread = [&] {
@@ -556,7 +586,9 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
             shadowed->item.shadowLightness = 90;
             design.invalidateCaches();
             const QImage expected = oneThread();
+            effects.threads.clear();
             pipeline->fullRepaint(false);
+            EXPECT_EQ(effects.threads.size(), elevation ? 1u : 2u);
             const int differing = differingPixels(expected, canvas());
             EXPECT_EQ(differing, 0) << "shadow elevation " << elevation;
             if (differing)
