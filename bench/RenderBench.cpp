@@ -403,49 +403,59 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
     }
     paintInBands = true;
 
-    // The same design with every tenth item a text, as a label sheet has them.
-    {
-        itemList_t texts;
-        makeDesign(texts, 5000);
+    // The same design with every tenth item a text, as a label sheet has them, and with every
+    // tenth item casting a soft shadow: both shared between the threads too.
+    const auto variant = [&](const char* what, const std::function<void(itemList_t&)>& change) {
+        itemList_t changed;
+        makeDesign(changed, 5000);
+        change(changed);
+        CanvasView changedView;
+        PaintPipeline changedPipeline(changed, changedView, kScreen);
+        changedPipeline.setEffects(&standardEffects());
+        changedPipeline.layOut(QSize(1800, 1800));
+        for (const bool halves : {false, true}) {
+            paintInBands = halves;
+            std::vector<double> wall, cpu;
+            for (int i = 0; i < runs; ++i) {
+                const double c = bench::processCpuMs();
+                wall.push_back(bench::medianMs(1, [&] { changedPipeline.fullRepaint(false); }));
+                cpu.push_back(bench::processCpuMs() - c);
+            }
+            std::printf("  the same %s, %s: %.1f ms (CPU of all threads %.1f ms)\n", what,
+                        halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
+        }
+        paintInBands = true;
+    };
+    variant("with 500 of the items texts", [](itemList_t& texts) {
         const char* fonts[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
-        int n = 0;
         std::vector<itemRec_t*> replaced;
         for (itemRec_t& r : texts)
             if (r.isClass0() && r.item.stackOrder >= 1 && r.item.stackOrder % 10 == 0)
                 replaced.push_back(&r);
-        for (itemRec_t* each : replaced) {
-            itemRec_t& r = *each;
-            const std::int32_t stack = r.item.stackOrder;
+        int n = 0;
+        for (itemRec_t* r : replaced) {
             itemRec_t* t = texts.append(kind::kText);
             setFontName(*t, fonts[n % 3]);
             setText(t, n % 4 ? u"Quillmark 12" : u"Two lines\nof text");
             t->item.fontSize = 6 + n % 6 * 3;
             t->item.textAngle = n % 5 == 0 ? 900 : 0;
             t->item.textColor = int(0x203040 * (n % 7));
-            t->item.x1 = r.item.minX, t->item.y1 = r.item.minY + 20;
+            t->item.x1 = r->item.minX, t->item.y1 = r->item.minY + 20;
             t->item.x2 = t->item.x1 + 100, t->item.y2 = t->item.y1;
             deriveFields(*t);
-            t->setStackOrder(stack);
-            r.setHidden(255);
+            t->setStackOrder(r->item.stackOrder);
+            r->setHidden(255);
             ++n;
         }
-        CanvasView textView;
-        PaintPipeline withTexts(texts, textView, kScreen);
-        withTexts.setEffects(&standardEffects());
-        withTexts.layOut(QSize(1800, 1800));
-        for (const bool halves : {false, true}) {
-            paintInBands = halves;
-            std::vector<double> wall, cpu;
-            for (int i = 0; i < runs; ++i) {
-                const double c = bench::processCpuMs();
-                wall.push_back(bench::medianMs(1, [&] { withTexts.fullRepaint(false); }));
-                cpu.push_back(bench::processCpuMs() - c);
+    });
+    variant("with 500 of the items casting soft shadows", [](itemList_t& shadows) {
+        for (itemRec_t& r : shadows)
+            if (r.isClass0() && r.item.stackOrder >= 1 && r.item.stackOrder % 10 == 0) {
+                r.item.shadowElevation = 40;
+                r.item.shadowLightness = 150;
+                r.item.shadowFade = 50;
             }
-            std::printf("  the same with %d of the items texts, %s: %.1f ms (CPU of all threads %.1f ms)\n", n,
-                        halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
-        }
-        paintInBands = true;
-    }
+    });
 
     // The fills alone: the design's filled polygons by Qt's aliased fill and written straight into
     // the bitmap, the part of the repaint the direct fill replaced.

@@ -569,17 +569,28 @@ bool PaintPipeline::drawnByRasteriserAlone(const itemRec_t& item) const
     return !(m_speed.showShadows && hasShadow(item)) && !(m_speed.show3DEffects && item.item.plastic >= 1);
 }
 
-bool PaintPipeline::drawnAsPlainText(const itemRec_t& item) const
+PaintPipeline::HalfWork PaintPipeline::halfWorkOf(const itemRec_t& item) const
 {
-    // Stand-ins are made as they are asked for, which one thread at a time may do.
-    if (item.item.kind != kind::kText || m_standIns)
-        return false;
-    if (!m_effects)
-        return true;   // draws nothing
-    // As paintItem asks for them: no shadow and no surface.
-    const bool full = !m_quickPaint;
-    return m_effects->drawsPlainTextOnAnyThread() && !(full && m_speed.showShadows && hasShadow(item))
-        && !(full && m_speed.show3DEffects && item.item.plastic >= 1);
+    const std::int32_t k = item.item.kind;
+    // What paintItem asks of the effects for it.
+    const bool full = !m_quickPaint && m_effects;
+    const bool surface = full && m_speed.show3DEffects && item.item.plastic >= 1;
+    const bool shadow = full && m_speed.showShadows && hasShadow(item);
+    const bool shared = m_effects && m_effects->drawsOnAnyThread();
+    if (isLineOrShape(k)) {
+        if (surface || (shadow && !shared))
+            return HalfWork::Alone;
+        return shadow ? HalfWork::GeometryAfterShadow : HalfWork::Geometry;
+    }
+    if (k == kind::kText) {
+        // Stand-ins are made as they are asked for, which one thread at a time may do.
+        if (!m_effects)
+            return HalfWork::Nothing;
+        return m_standIns || surface || !shared ? HalfWork::Alone : HalfWork::Text;
+    }
+    if (k == kind::kPictureClip || k == kind::kBarcode)
+        return HalfWork::Alone;
+    return HalfWork::Nothing;   // groups and kinds without a drawing
 }
 
 bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>& order)
@@ -591,14 +602,10 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
     if (!paintInBands || bitmap.height() < kLeastRows || order.size() < kLeastItems
         || std::thread::hardware_concurrency() < 2)
         return false;
-    // Texts are laid out and drawn by each thread for itself, the lines outside its half passed
-    // over; everything else is worked out once and drawn by both.
-    std::vector<bool> text(order.size());
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        text[i] = drawnAsPlainText(*order[i]);
-        if (!text[i] && !drawnByRasteriserAlone(*order[i]))
+    std::vector<HalfWork> work(order.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        if ((work[i] = halfWorkOf(*order[i])) == HalfWork::Alone)
             return false;
-    }
     HalfPainter& other = HalfPainter::instance();
     std::unique_lock use(other.use(), std::try_to_lock);
     if (!use.owns_lock())
@@ -626,7 +633,7 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         try {
             eraseRegion(b, half);
             for (std::size_t i = from; i < to; ++i) {
-                if (text[i])
+                if (work[i] != HalfWork::Geometry && work[i] != HalfWork::GeometryAfterShadow)
                     continue;
                 document::clearUpperVectorState();
                 drawings[i] = flatDrawing(*order[i], b.target.context);
@@ -662,17 +669,32 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         }
         if (failed)
             return;
+        // Texts are laid out by each thread for itself, their lines outside its half passed over;
+        // shadows are cast by each on its own pixels, from masks made whole.
         b.rasteriser.clipTo(half);
         b.target.context.visible = half;
+        b.target.ownPixels = half;
         for (std::size_t i = 0; i < order.size(); ++i) {
-            if (!text[i]) {
+            switch (work[i]) {
+            case HalfWork::GeometryAfterShadow:
+                document::clearUpperVectorState();
+                m_effects->drawShadow(b.target, *order[i]);
+                b.rasteriser.forget();
+                b.rasteriser.clipTo(half);
+                [[fallthrough]];
+            case HalfWork::Geometry:
                 b.rasteriser.draw(drawings[i]);
-                continue;
+                break;
+            case HalfWork::Text:
+                // Its lines go through the painter, under its clip; the drawing leaves the
+                // rasteriser knowing nothing of the painter, clip included.
+                paintItem(b, *order[i], 0);
+                b.rasteriser.clipTo(half);
+                break;
+            case HalfWork::Nothing:
+            case HalfWork::Alone:
+                break;
             }
-            // A text's lines go through the painter, under its clip; the drawing leaves the
-            // rasteriser knowing nothing of the painter, clip included.
-            paintItem(b, *order[i], 0);
-            b.rasteriser.clipTo(half);
         }
     };
     // The painter has detached the bitmap; a second image over the same pixels gives the other

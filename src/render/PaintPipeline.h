@@ -227,15 +227,20 @@ private:
     // The items a full repaint of the session's bitmap paints, in paint order.
     std::vector<document::itemRec_t*> fullPaintOrder(Session& s);
     // Paints `order` over the erased canvas in two halves at once; false (and nothing painted)
-    // when one of the items draws through anything but the rasteriser or as a plain text, or the
-    // canvas is small.
+    // when one of the items cannot be painted so (HalfWork::Alone), or the canvas is small.
     bool paintHalvesAtOnce(Session& s, const std::vector<document::itemRec_t*>& order);
     // Whether painting the item now goes only through flat geometry and the rasteriser, which
     // read the design and write the bitmap and nothing else.
     bool drawnByRasteriserAlone(const document::itemRec_t& item) const;
-    // Whether painting the item now draws a text without shadow or surface through effects that
-    // may do so on two threads at once.
-    bool drawnAsPlainText(const document::itemRec_t& item) const;
+    // How a repaint shared between two threads paints an item now.
+    enum class HalfWork : std::uint8_t {
+        Alone,                // it cannot: the repaint is not shared
+        Nothing,              // draws nothing
+        Geometry,             // flat geometry, worked out once and drawn by both threads
+        GeometryAfterShadow,  // the same after its shadow, which each thread casts on its own pixels
+        Text,                 // laid out and drawn by each thread, with its shadow
+    };
+    HalfWork halfWorkOf(const document::itemRec_t& item) const;
     // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.
     document::rect_t eraseWhole(Session& s);
     void showProgressiveCanvas();

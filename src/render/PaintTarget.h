@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include <cstdint>
+#include <optional>
 
 namespace quillmark::render {
 
@@ -33,6 +34,9 @@ struct PaintTarget
     barcode::BarcodeCaches* barcodeCaches = nullptr;
     // Where barcodes take their data; none: each its own.
     const barcode::BarcodeDataResolver* barcodeData = nullptr;
+    // The pixels this paint may write when it shares the bitmap with another thread; effects
+    // that write the bitmap directly keep inside it. None: the whole bitmap.
+    std::optional<QRect> ownPixels;
 };
 
 } // namespace quillmark::render

@@ -16,8 +16,8 @@ public:
     void draw3D(PaintTarget& target, const document::itemRec_t& item, std::int32_t level) override;
     void drawClip(PaintTarget& target, const document::itemRec_t& clip) override;
     std::int32_t averageCharWidth(const document::itemRec_t& text, std::int32_t sizePt) override;
-    // A plain text is laid out and drawn afresh by each call, with nothing kept between calls.
-    bool drawsPlainTextOnAnyThread() const override { return true; }
+    // Texts and shadows are laid out afresh by each call, with nothing kept between calls.
+    bool drawsOnAnyThread() const override { return true; }
 };
 
 // One shared instance for every window and every print.

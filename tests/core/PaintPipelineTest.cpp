@@ -507,9 +507,9 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
     }
 }
 
-// A full repaint of flat items and plain texts is shared between two threads, each clipped to
-// its half: the canvas must come out as one thread paints it, where items cross the split, at
-// every zoom, and when a shadow sends the repaint back to one thread.
+// A full repaint of flat items, texts and shadows is shared between two threads, each clipped to
+// its half: the canvas must come out as one thread paints it, where items and shadows cross the
+// split, at every zoom, and when a 3-D surface sends the repaint back to one thread.
 TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
 {
     ASSERT_TRUE(quillmark::testing::loadTestFont());
@@ -569,6 +569,11 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
         text::computeTextBox(*t, quillmark::testing::kScreen96);
     }
     itemRec_t* shadowed = addBox(design, 300, 380, 420, 430, ++stack, 0x00C000);
+    // Shadows of every weight cast over the split by shapes, lines and texts.
+    std::vector<itemRec_t*> casting{shadowed};
+    for (itemRec_t& r : design)
+        if (r.isClass0() && r.item.stackOrder % 9 == 4)
+            casting.push_back(&r);
 
     const auto oneThread = [&] {
         paintInBands = false;
@@ -582,15 +587,30 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
         document::recomputeCardRect(*design.header());
         pipeline->layOut(QSize(900 + int(zoom * 10), 820));
         for (const int elevation : {0, 60}) {
-            shadowed->item.shadowElevation = elevation;
-            shadowed->item.shadowLightness = 90;
+            for (std::size_t n = 0; n < casting.size(); ++n) {
+                casting[n]->item.shadowElevation = std::uint8_t(elevation ? elevation - int(n % 4) * 12 : 0);
+                casting[n]->item.shadowLightness = std::uint8_t(90 + n % 3 * 40);
+                casting[n]->item.shadowFade = std::uint8_t(n % 5 * 20);
+            }
+            shadowed->item.plastic = 0;
             design.invalidateCaches();
             const QImage expected = oneThread();
             effects.threads.clear();
             pipeline->fullRepaint(false);
-            EXPECT_EQ(effects.threads.size(), elevation ? 1u : 2u);
-            const int differing = differingPixels(expected, canvas());
+            EXPECT_EQ(effects.threads.size(), 2u);
+            int differing = differingPixels(expected, canvas());
             EXPECT_EQ(differing, 0) << "shadow elevation " << elevation;
+            if (differing)
+                expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));
+            // A surface is drawn on one thread.
+            shadowed->item.plastic = 1;
+            design.invalidateCaches();
+            const QImage lit = oneThread();
+            effects.threads.clear();
+            pipeline->fullRepaint(false);
+            EXPECT_EQ(effects.threads.size(), 1u);
+            differing = differingPixels(lit, canvas());
+            EXPECT_EQ(differing, 0) << "3-D, shadow elevation " << elevation;
             if (differing)
                 expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));
         }

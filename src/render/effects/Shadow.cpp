@@ -63,7 +63,7 @@ void drawSilhouette(ShadowMask& mask, const Drawing& drawing, QPoint shift)
 void castShadow(PaintTarget& target, ShadowMask& mask, const ShadowGeometry& geometry)
 {
     fadeShadowMask(mask, geometry);
-    darkenUnderMask(target.image, mask);
+    darkenUnderMask(target.image, mask, target.ownPixels.value_or(target.image.rect()));
 }
 
 // The silhouette of a line or shape, and the area of the mask it is cast through: the item's
@@ -104,6 +104,9 @@ LineOrShapeShadow lineOrShapeShadow(const PaintTarget& target, const document::i
 void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item, const ShadowGeometry& g)
 {
     const LineOrShapeShadow shadow = lineOrShapeShadow(target, item, g);
+    // Nothing outside the mask's area is darkened.
+    if (target.ownPixels && !shadow.area.intersects(*target.ownPixels))
+        return;
     ShadowMask mask = makeShadowMask(target, shadow.area, g);
     if (mask.isNull())
         return;
@@ -398,11 +401,11 @@ void fadeShadowMask(ShadowMask& mask, const ShadowGeometry& geometry)
     resamplePlane(shrunk, mask.image);
 }
 
-void darkenUnderMask(QImage& target, const ShadowMask& mask)
+void darkenUnderMask(QImage& target, const ShadowMask& mask, const QRect& within)
 {
     if (mask.isNull() || target.depth() != 32)
         return;
-    const QRect over = QRect(mask.origin, mask.image.size()).intersected(target.rect());
+    const QRect over = QRect(mask.origin, mask.image.size()).intersected(target.rect()).intersected(within);
     if (over.isEmpty())
         return;
     // The mask is either as drawn (the blue byte of each pixel) or as faded (one byte a pixel).
@@ -469,6 +472,8 @@ void drawTextLineShadow(PaintTarget& target, const document::itemRec_t& text, QP
                                                             mapping.toCanvas(text.item.x2, text.item.y2)));
     const std::int64_t l = std::max<std::int64_t>(lineWidthPx, boxLength) + roundToInt(g.offset * g.spread);
     const Span area{baselineStart.x() - l, baselineStart.y() - l, baselineStart.x() + l, baselineStart.y() + l};
+    if (target.ownPixels && !area.clamped().intersects(*target.ownPixels))
+        return;
     ShadowMask mask = makeShadowMask(target, area.clamped(), g);
     if (mask.isNull())
         return;

@@ -52,9 +52,9 @@ ShadowMask makeShadowMask(const PaintTarget& target, QRect area, const ShadowGeo
 // the cost does not grow with the fade. Leaves only the part of the mask the shadow can darken,
 // one byte a pixel (null when nothing was drawn into it).
 void fadeShadowMask(ShadowMask& mask, const ShadowGeometry& geometry);
-// Darkens the target under every mask pixel whose blue value b is below 255: each channel c
-// becomes c · b / 255, rounded.
-void darkenUnderMask(QImage& target, const ShadowMask& mask);
+// Darkens the target under every mask pixel whose blue value b is below 255, inside `within`:
+// each channel c becomes c · b / 255, rounded.
+void darkenUnderMask(QImage& target, const ShadowMask& mask, const QRect& within);
 
 // The shadow a line, shape or picture clip casts: built, faded and laid onto the target. Text is
 // shadowed line by line with drawTextLineShadow. Items without a shadow draw none.
