@@ -403,8 +403,8 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
     }
     paintInBands = true;
 
-    // The same design with every tenth item a text, as a label sheet has them, and with every
-    // tenth item casting a soft shadow: both shared between the threads too.
+    // The same design with every tenth item a text, as a label sheet has them, a 3-D surface or
+    // a soft shadow: all shared between the threads too.
     const auto variant = [&](const char* what, const std::function<void(itemList_t&)>& change) {
         itemList_t changed;
         makeDesign(changed, 5000);
@@ -447,6 +447,11 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
             r->setHidden(255);
             ++n;
         }
+    });
+    variant("with 500 of the items given a 3-D surface", [](itemList_t& lit) {
+        for (itemRec_t& r : lit)
+            if (r.isClass0() && r.item.stackOrder >= 1 && r.item.stackOrder % 10 == 0)
+                r.item.plastic = std::uint8_t(1 + r.item.stackOrder / 10 % 3);
     });
     variant("with 500 of the items casting soft shadows", [](itemList_t& shadows) {
         for (itemRec_t& r : shadows)

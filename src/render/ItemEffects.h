@@ -30,9 +30,8 @@ public:
     virtual void drawClip(PaintTarget& target, const document::itemRec_t& clip) = 0;
     // Average character width, in pixels, of a text item's font at a size in points.
     virtual std::int32_t averageCharWidth(const document::itemRec_t& text, std::int32_t sizePt) = 0;
-    // Whether drawText without a surface and drawShadow of lines and shapes may run on two
-    // threads at once, each with a target of its own that writes only its own pixels
-    // (PaintTarget::ownPixels).
+    // Whether drawText, drawShadow and draw3D of lines and shapes may run on two threads at once,
+    // each with a target of its own that writes only its own pixels (PaintTarget::ownPixels).
     virtual bool drawsOnAnyThread() const { return false; }
 };
 

@@ -578,15 +578,15 @@ PaintPipeline::HalfWork PaintPipeline::halfWorkOf(const itemRec_t& item) const
     const bool shadow = full && m_speed.showShadows && hasShadow(item);
     const bool shared = m_effects && m_effects->drawsOnAnyThread();
     if (isLineOrShape(k)) {
-        if (surface || (shadow && !shared))
+        if ((surface || shadow) && !shared)
             return HalfWork::Alone;
-        return shadow ? HalfWork::GeometryAfterShadow : HalfWork::Geometry;
+        return surface ? HalfWork::EachThread : shadow ? HalfWork::GeometryAfterShadow : HalfWork::Geometry;
     }
     if (k == kind::kText) {
         // Stand-ins are made as they are asked for, which one thread at a time may do.
         if (!m_effects)
             return HalfWork::Nothing;
-        return m_standIns || surface || !shared ? HalfWork::Alone : HalfWork::Text;
+        return m_standIns || !shared ? HalfWork::Alone : HalfWork::EachThread;
     }
     if (k == kind::kPictureClip || k == kind::kBarcode)
         return HalfWork::Alone;
@@ -670,7 +670,7 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         if (failed)
             return;
         // Texts are laid out by each thread for itself, their lines outside its half passed over;
-        // shadows are cast by each on its own pixels, from masks made whole.
+        // shadows and surfaces are cast by each on its own pixels, from masks made whole.
         b.rasteriser.clipTo(half);
         b.target.context.visible = half;
         b.target.ownPixels = half;
@@ -685,8 +685,8 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
             case HalfWork::Geometry:
                 b.rasteriser.draw(drawings[i]);
                 break;
-            case HalfWork::Text:
-                // Its lines go through the painter, under its clip; the drawing leaves the
+            case HalfWork::EachThread:
+                // Text goes through the painter, under its clip; the drawing leaves the
                 // rasteriser knowing nothing of the painter, clip included.
                 paintItem(b, *order[i], 0);
                 b.rasteriser.clipTo(half);

@@ -238,7 +238,7 @@ private:
         Nothing,              // draws nothing
         Geometry,             // flat geometry, worked out once and drawn by both threads
         GeometryAfterShadow,  // the same after its shadow, which each thread casts on its own pixels
-        Text,                 // laid out and drawn by each thread, with its shadow
+        EachThread,           // painted whole by each thread, effects on its own pixels (texts, surfaces)
     };
     HalfWork halfWorkOf(const document::itemRec_t& item) const;
     // Erases the session's bitmap whole with its guides and gridlines; returns it in canvas units.

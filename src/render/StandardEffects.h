@@ -16,7 +16,8 @@ public:
     void draw3D(PaintTarget& target, const document::itemRec_t& item, std::int32_t level) override;
     void drawClip(PaintTarget& target, const document::itemRec_t& clip) override;
     std::int32_t averageCharWidth(const document::itemRec_t& text, std::int32_t sizePt) override;
-    // Texts and shadows are laid out afresh by each call, with nothing kept between calls.
+    // Texts, shadows and surfaces are laid out afresh by each call, with nothing kept between
+    // calls.
     bool drawsOnAnyThread() const override { return true; }
 };
 

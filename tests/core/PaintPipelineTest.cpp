@@ -507,9 +507,10 @@ TEST_F(PaintPipelineTest, ScrolledAndPartlyExposedCanvasIsAFullRepaint)
     }
 }
 
-// A full repaint of flat items, texts and shadows is shared between two threads, each clipped to
-// its half: the canvas must come out as one thread paints it, where items and shadows cross the
-// split, at every zoom, and when a 3-D surface sends the repaint back to one thread.
+// A full repaint of flat items, texts, shadows and 3-D surfaces is shared between two threads,
+// each clipped to its half: the canvas must come out as one thread paints it, where items and
+// their effects cross the split, at every zoom, and when a picture clip sends the repaint back to
+// one thread.
 TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
 {
     ASSERT_TRUE(quillmark::testing::loadTestFont());
@@ -571,6 +572,9 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
     itemRec_t* shadowed = addBox(design, 300, 380, 420, 430, ++stack, 0x00C000);
     // Shadows of every weight cast over the split by shapes, lines and texts.
     std::vector<itemRec_t*> casting{shadowed};
+    itemRec_t* clip = quillmark::testing::addClip(design, QRect(500, 300, 100, 120), QRect(0, 0, 10, 10));
+    clip->setStackOrder(++stack);
+    clip->setHidden(255);
     for (itemRec_t& r : design)
         if (r.isClass0() && r.item.stackOrder % 9 == 4)
             casting.push_back(&r);
@@ -592,7 +596,6 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
                 casting[n]->item.shadowLightness = std::uint8_t(90 + n % 3 * 40);
                 casting[n]->item.shadowFade = std::uint8_t(n % 5 * 20);
             }
-            shadowed->item.plastic = 0;
             design.invalidateCaches();
             const QImage expected = oneThread();
             effects.threads.clear();
@@ -602,15 +605,29 @@ TEST_F(PaintPipelineTest, RepaintInHalvesIsTheOneThreadRepaint)
             EXPECT_EQ(differing, 0) << "shadow elevation " << elevation;
             if (differing)
                 expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));
-            // A surface is drawn on one thread.
-            shadowed->item.plastic = 1;
+            // Surfaces of every level on shapes, lines and texts.
+            for (std::size_t n = 0; n < casting.size(); ++n)
+                casting[n]->item.plastic = std::uint8_t(1 + n % 3);
             design.invalidateCaches();
             const QImage lit = oneThread();
             effects.threads.clear();
             pipeline->fullRepaint(false);
-            EXPECT_EQ(effects.threads.size(), 1u);
+            EXPECT_EQ(effects.threads.size(), 2u);
             differing = differingPixels(lit, canvas());
             EXPECT_EQ(differing, 0) << "3-D, shadow elevation " << elevation;
+            if (differing)
+                lit.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-lit.png"));
+            // A picture clip is drawn on one thread, and everything with it.
+            clip->setHidden(0);
+            design.invalidateCaches();
+            const QImage withClip = oneThread();
+            effects.threads.clear();
+            pipeline->fullRepaint(false);
+            EXPECT_EQ(effects.threads.size(), 1u);
+            EXPECT_EQ(differingPixels(withClip, canvas()), 0);
+            clip->setHidden(255);
+            for (itemRec_t* r : casting)
+                r->item.plastic = 0;
             if (differing)
                 expected.save(QStringLiteral("RepaintInHalvesIsTheOneThreadRepaint-expected.png"));
         }

@@ -44,13 +44,16 @@ struct SurfaceMask
     static constexpr QRgb kInterior = 0xFF00FF00;
 };
 
-std::optional<SurfaceMask> makeSurfaceMask(const QImage& target, const Span& area)
+std::optional<SurfaceMask> makeSurfaceMask(const PaintTarget& target, const Span& area)
 {
     // The shading writes whole 32-bit pixels.
-    if (target.depth() != 32)
+    if (target.image.depth() != 32)
         return std::nullopt;
-    const Span cut = area.intersected(Span::of(target.rect()));
+    const Span cut = area.intersected(Span::of(target.image.rect()));
     if (cut.isEmpty())
+        return std::nullopt;
+    // Made whole even so: only the shading keeps to the target's own pixels.
+    if (target.ownPixels && !cut.clamped().intersects(*target.ownPixels))
         return std::nullopt;
     const QRect r = cut.clamped();
     SurfaceMask mask{QImage(r.size(), QImage::Format_RGB32), r.topLeft()};
@@ -97,15 +100,19 @@ inline void blend(std::uint8_t* px, QRgb colour, unsigned coverage)
 // pixels from `interior` (none: left alone). rowOf(x, y) gives the profile row of a target pixel
 // before wrapping.
 template <typename RowOf>
-void shade(QImage& target, const SurfaceMask& mask, const SurfaceProfile& outline, const SurfaceProfile* interior,
+void shade(PaintTarget& target, const SurfaceMask& mask, const SurfaceProfile& outline, const SurfaceProfile* interior,
            RowOf rowOf)
 {
-    for (int my = 0; my < mask.image.height(); ++my) {
+    // Only the target's own pixels are written (those of its half, when two threads share it).
+    const QRect own = QRect(mask.origin, mask.image.size())
+                          .intersected(target.ownPixels.value_or(target.image.rect()))
+                          .translated(-mask.origin);
+    for (int my = own.top(); my <= own.bottom(); ++my) {
         const QRgb* m = reinterpret_cast<const QRgb*>(mask.image.constScanLine(my));
         const int y = my + mask.origin.y();
         // Format_RGB32 rows: bytes blue, green, red, unused, padded: step by bytesPerLine().
-        std::uint8_t* row = target.scanLine(y);
-        for (int mx = 0; mx < mask.image.width(); ++mx) {
+        std::uint8_t* row = target.image.scanLine(y);
+        for (int mx = own.left(); mx <= own.right(); ++mx) {
             const unsigned red = qRed(m[mx]), green = qGreen(m[mx]);
             if (red == 0 && (green == 0 || !interior))
                 continue;
@@ -128,7 +135,7 @@ struct Band
     std::int64_t width = 0;
 };
 
-void shadeBand(QImage& target, const SurfaceMask& mask, const Band& band, const SurfaceProfile& outline,
+void shadeBand(PaintTarget& target, const SurfaceMask& mask, const Band& band, const SurfaceProfile& outline,
                const SurfaceProfile* interior)
 {
     // Unit normal of the edge (y down): the distance is |n · (p − edge)|.
@@ -154,7 +161,7 @@ QPointF domeLightPoint(QPoint centre, std::int64_t dx, std::int64_t dy, Light li
     return QPointF(double(centre.x()) + double(lightSignX(light) * dx), double(centre.y()) + double(lightSignY(light) * dy));
 }
 
-void shadeDome(QImage& target, const SurfaceMask& mask, QPointF lightPoint, std::int64_t length,
+void shadeDome(PaintTarget& target, const SurfaceMask& mask, QPointF lightPoint, std::int64_t length,
                const SurfaceProfile& outline, const SurfaceProfile* interior)
 {
     const std::int64_t half = length / 2;
@@ -178,7 +185,7 @@ std::optional<std::int32_t> interiorColour(const document::itemRec_t& item)
 void drawDome(PaintTarget& target, const document::itemRec_t& item, const Drawing& drawing, const Dome& dome,
               std::int32_t level)
 {
-    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
+    auto mask = makeSurfaceMask(target, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
@@ -191,7 +198,7 @@ void drawDome(PaintTarget& target, const document::itemRec_t& item, const Drawin
     std::optional<SurfaceProfile> interior;
     if (fill)
         interior.emplace(static_cast<std::int32_t>(length), level, *fill);
-    shadeDome(target.image, *mask, domeLightPoint(dome.centre, sixth, sixth, light), length, outline,
+    shadeDome(target, *mask, domeLightPoint(dome.centre, sixth, sixth, light), length, outline,
               interior ? &*interior : nullptr);
 }
 
@@ -235,7 +242,7 @@ void drawLine3D(PaintTarget& target, const document::itemRec_t& item, std::int32
             target.rasteriser.draw(flat);
             continue;
         }
-        auto mask = makeSurfaceMask(target.image, drawingExtent(flat));
+        auto mask = makeSurfaceMask(target, drawingExtent(flat));
         if (!mask)
             continue;
         drawIntoMask(*mask, flat, true);
@@ -245,7 +252,7 @@ void drawLine3D(PaintTarget& target, const document::itemRec_t& item, std::int32
                 interior.emplace(stroke.width, level, *stroke.interior);
         }
         const Quad rect = dashRectangle(dash.from, dash.to, stroke.direction, stroke.width);
-        shadeBand(target.image, *mask, Band{QPointF(rect[0]), stroke.direction, bandLightAngle(light), stroke.width},
+        shadeBand(target, *mask, Band{QPointF(rect[0]), stroke.direction, bandLightAngle(light), stroke.width},
                   *outline, interior ? &*interior : nullptr);
     }
 }
@@ -267,7 +274,7 @@ void drawBox3D(PaintTarget& target, const document::itemRec_t& item, const Drawi
     const double turn = std::fmod(pointDirection(p[1], p[2]) - theta + 2 * kPi, 2 * kPi);
     if (turn > 0 && turn < kPi)
         theta = pointDirection(p[1], p[0]);
-    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
+    auto mask = makeSurfaceMask(target, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
@@ -277,7 +284,7 @@ void drawBox3D(PaintTarget& target, const document::itemRec_t& item, const Drawi
     std::optional<SurfaceProfile> interior;
     if (fill)
         interior.emplace(w32, level, *fill);
-    shadeBand(target.image, *mask,
+    shadeBand(target, *mask,
               Band{QPointF(p[0]), theta, bandLightAngle(lightFrom(target.lightDirection)), width}, outline,
               interior ? &*interior : nullptr);
 }
@@ -314,7 +321,7 @@ void drawEllipse3D(PaintTarget& target, const document::itemRec_t& item, const D
     const double phi = pointDirection(p[0], p[1]);
     const double axisX = std::cos(phi), axisY = -std::sin(phi);
 
-    auto mask = makeSurfaceMask(target.image, drawingExtent(drawing));
+    auto mask = makeSurfaceMask(target, drawingExtent(drawing));
     if (!mask)
         return;
     drawIntoMask(*mask, drawing);
@@ -331,7 +338,7 @@ void drawEllipse3D(PaintTarget& target, const document::itemRec_t& item, const D
         interior.emplace(static_cast<std::int32_t>(length), level, *fill);
     const std::int64_t half = length / 2;
     const double lx = lightPoint.x(), ly = lightPoint.y();
-    shade(target.image, *mask, outlineProfile, interior ? &*interior : nullptr, [&](int x, int y) {
+    shade(target, *mask, outlineProfile, interior ? &*interior : nullptr, [&](int x, int y) {
         const double dx = x - lx, dy = y - ly;
         const double distance = std::sqrt(dx * dx + dy * dy);
         const std::int64_t rho = roundRow(distance);
@@ -414,7 +421,7 @@ void drawTextLine3D(PaintTarget& target, const document::itemRec_t& text, QPoint
             right = std::max<std::int64_t>(right, std::llround(std::ceil(x)));
             bottom = std::max<std::int64_t>(bottom, std::llround(std::ceil(y)));
         }
-    auto mask = makeSurfaceMask(target.image, Span{left, top, right + 1, bottom + 1}.widened(height / 2 + 2));
+    auto mask = makeSurfaceMask(target, Span{left, top, right + 1, bottom + 1}.widened(height / 2 + 2));
     if (!mask)
         return;
     {
@@ -426,7 +433,7 @@ void drawTextLine3D(PaintTarget& target, const document::itemRec_t& text, QPoint
     const SurfaceProfile profile(w32, level, text.item.textColor);
     // The band's edge runs parallel to the baseline, the descent below it.
     const QPointF edge(baselineStart.x() - descent * upX, baselineStart.y() - descent * upY);
-    shadeBand(target.image, *mask, Band{edge, theta, textLightAngle(lightFrom(target.lightDirection)), height},
+    shadeBand(target, *mask, Band{edge, theta, textLightAngle(lightFrom(target.lightDirection)), height},
               profile, nullptr);
 }
 
