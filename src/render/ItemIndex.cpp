@@ -75,6 +75,8 @@ void ItemIndex::recordLeaving(itemRec_t& record)
     const auto it = m_entries.find(&record);
     if (it == m_entries.end())
         return;
+    if (it->second.inStack)
+        m_orderKnown = false;
     unindex(record, it->second);
     if (it->second.dirty)
         eraseOne(m_dirty, &record);
@@ -155,6 +157,15 @@ ItemIndex::Shape ItemIndex::shapeOf(const itemRec_t& r)
 
 void ItemIndex::measure(itemRec_t& record, Entry& e)
 {
+    const bool wasInStack = e.inStack;
+    const std::int32_t wasAt = e.stack;
+    measureAfresh(record, e);
+    if (e.inStack != wasInStack || (e.inStack && e.stack != wasAt))
+        m_orderKnown = false;
+}
+
+void ItemIndex::measureAfresh(itemRec_t& record, Entry& e)
+{
     unindex(record, e);
     e.dirty = false;
     e.shape = shapeOf(record);
@@ -188,6 +199,7 @@ void ItemIndex::rebuild()
     m_shadows = 0;
     m_nextPosition = 1;
     m_rebuild = false;
+    m_orderKnown = false;
     m_entries.reserve(m_design.size());
     for (itemRec_t& r : m_design) {
         if (!r.isClass0())
@@ -317,6 +329,29 @@ bool ItemIndex::paintedAtItsPosition(const itemRec_t& item) const
         return listPosition(*a) < listPosition(*b);
     });
     return first == &item;
+}
+
+const std::vector<itemRec_t*>& ItemIndex::paintOrder()
+{
+    refresh();
+    if (m_orderKnown)
+        return m_order;
+    std::vector<std::int32_t> positions;
+    positions.reserve(m_stacks.size());
+    for (const auto& [position, records] : m_stacks)
+        positions.push_back(position);
+    std::sort(positions.begin(), positions.end());
+    m_order.clear();
+    m_order.reserve(positions.size());
+    for (const std::int32_t position : positions) {
+        const std::vector<itemRec_t*>& at = m_stacks.at(position);
+        m_order.push_back(at.size() == 1 ? at.front()
+                                         : *std::min_element(at.begin(), at.end(), [this](const itemRec_t* a, const itemRec_t* b) {
+                                               return listPosition(*a) < listPosition(*b);
+                                           }));
+    }
+    m_orderKnown = true;
+    return m_order;
 }
 
 bool ItemIndex::anyShadow()

@@ -64,6 +64,10 @@ public:
     // Whether the item is the one painted at its stacking position: the first live class-0
     // record in list order there.
     bool paintedAtItsPosition(const document::itemRec_t& item) const;
+    // The items painted, in paint order: at each stacking position from 1 up, the one painted
+    // there. Kept while no item joins, leaves, shows, hides or changes its position, so that a
+    // full repaint need not walk the list.
+    const std::vector<document::itemRec_t*>& paintOrder();
     // A key of the record's place in list order, for ordering a few records found.
     std::uint64_t listPosition(const document::itemRec_t& item) const;
     // The extent of a record may have changed outside the latest step (a stand-in shown, the
@@ -106,6 +110,7 @@ private:
 
     void rebuild();
     void measure(document::itemRec_t& record, Entry& entry);
+    void measureAfresh(document::itemRec_t& record, Entry& entry);
     void unindex(document::itemRec_t& record, Entry& entry);
     void check();
     template <class Visit>
@@ -133,6 +138,8 @@ private:
     std::int64_t m_shadows = 0;
     std::uint64_t m_nextPosition = 1;
     bool m_rebuild = true;
+    std::vector<document::itemRec_t*> m_order;
+    bool m_orderKnown = false;
 };
 
 } // namespace quillmark::render

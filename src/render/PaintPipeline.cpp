@@ -545,7 +545,9 @@ std::vector<itemRec_t*> PaintPipeline::fullPaintOrder(Session& s)
     // canvas costs nothing there); only the others are measured in pixels, pen and shadow.
     const rect_t inside = s.target.context.mapping.fromCanvas(
         rect_t{2, 2, std::max(2, whole.width() - 3), std::max(2, whole.height() - 3)});
-    std::vector<itemRec_t*> order = paintOrder(m_design);
+    std::vector<itemRec_t*> order = m_index.paintOrder();
+    if (ItemIndex::verify && order != paintOrder(m_design))
+        qFatal("fullPaintOrder: the index's paint order is not the list's");
     const bool shadows = m_speed.showShadows && !m_quickPaint;
     order.erase(std::remove_if(order.begin(), order.end(),
                                [&](const itemRec_t* item) {
