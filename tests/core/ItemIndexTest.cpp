@@ -52,7 +52,8 @@ std::vector<itemRec_t*> scanned(itemList_t& design, const PaintPipeline& pipelin
 
 // Random edits of every sort, undos, redos and a reload, each followed by queries over random
 // boxes: what the index finds is what a full scan finds (it may find more, never less, and never
-// a record that is not live), in list order, and it names the item painted at each position.
+// a record that is not live), in list order, and it names the item painted at each position and
+// keeps the paint order.
 TEST(ItemIndex, AgreesWithAFullScanAfterRandomEditsUndosAndRedos)
 {
     for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u}) {
@@ -145,11 +146,24 @@ TEST(ItemIndex, AgreesWithAFullScanAfterRandomEditsUndosAndRedos)
                 options.metrics = fixtures::kScreen96;
                 ASSERT_TRUE(readDesign(in, design, options).ok());
             },
+            [&] {
+                // Two copies of the latest step trade their places in the stack, in place.
+                std::vector<itemRec_t*> stacked;
+                for (itemRec_t* r : latestCopies)
+                    if (r->isLive() && r->item.stackOrder >= 1)
+                        stacked.push_back(r);
+                if (stacked.size() >= 2) {
+                    const std::int32_t first = stacked.front()->item.stackOrder;
+                    stacked.front()->setStackOrder(stacked.back()->item.stackOrder);
+                    stacked.back()->setStackOrder(first);
+                }
+            },
         };
+        const int kInPlace[] = {4, int(operations.size()) - 1};   // edit the latest copies again
 
         for (int op = 0; op < 150; ++op) {
             const int which = roll(int(operations.size()));
-            if (which != 4)
+            if (std::find(std::begin(kInPlace), std::end(kInPlace), which) == std::end(kInPlace))
                 latestCopies.clear();
             operations[which]();
             SCOPED_TRACE(::testing::Message() << "operation " << op << " (" << which << ")");
@@ -175,6 +189,7 @@ TEST(ItemIndex, AgreesWithAFullScanAfterRandomEditsUndosAndRedos)
             for (itemRec_t* r : render::paintOrder(design))
                 ASSERT_TRUE(pipeline.index().paintedAtItsPosition(*r)) << "item " << r->item.recordId;
             const std::vector<itemRec_t*> order = render::paintOrder(design);
+            ASSERT_EQ(pipeline.index().paintOrder(), order) << "the paint order the index keeps";
             for (itemRec_t& r : design)
                 if (r.isClass0() && r.item.hidden == 0 && pipeline.index().paintedAtItsPosition(r)) {
                     ASSERT_NE(std::find(order.begin(), order.end(), &r), order.end()) << "item " << r.item.recordId;
