@@ -614,10 +614,13 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         return false;
     // The halves meet at the row with as many items' middles above it as below, so that each
     // thread has about as much to draw; the boxes only guide the split, never what is drawn.
+    const CanvasMapping map = mapping();
     std::vector<int> middles;
     middles.reserve(order.size());
-    for (const itemRec_t* item : order)
-        middles.push_back(itemReach(*item).center().y());
+    for (const itemRec_t* item : order) {
+        const document::itemBlock_t& b = item->item;
+        middles.push_back(map.toCanvasY(static_cast<std::int32_t>((std::int64_t(b.minY) + b.maxY) / 2)));
+    }
     std::nth_element(middles.begin(), middles.begin() + std::ptrdiff_t(middles.size() / 2), middles.end());
     const int split = std::clamp(middles[middles.size() / 2], bitmap.height() / 4, bitmap.height() * 3 / 4);
     const QRect upper(0, 0, bitmap.width(), split), lower(0, split, bitmap.width(), bitmap.height() - split);
