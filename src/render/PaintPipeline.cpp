@@ -1194,8 +1194,11 @@ void PaintPipeline::afterScroll(bool moved, QPoint before, QSize size)
         const double zoom = std::max(1e-9, designZoom(&m_design));
         const double mostPenMm = kFarMargin / 8 / (zoom * m_metrics.pixelsPerMmY());
         const double mostLineWidth = kFarMargin / 8 / zoom;
-        for (itemRec_t& item : m_design) {
-            if (!isPaintable(item) || item.item.stackOrder < 1)
+        // Only the items painted matter; the index keeps them in a vector, quicker to go through
+        // than the list.
+        for (itemRec_t* painted : m_index.paintOrder()) {
+            itemRec_t& item = *painted;
+            if (!isPaintable(item))
                 continue;
             const document::itemBlock_t& b = item.item;
             const bool surelyWithin = b.kind != kind::kText && b.kind != kind::kPictureClip && b.minX <= b.maxX
