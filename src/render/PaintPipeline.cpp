@@ -736,10 +736,14 @@ bool PaintPipeline::paintHalvesAtOnce(Session& s, const std::vector<itemRec_t*>&
         }
     } join{other};
     bool arrived = false;
+    // The session paints the whole canvas again afterwards, as far as anyone may ask.
+    const std::optional<QRect> visible = s.target.context.visible, ownPixels = s.target.ownPixels;
     s.painter.save();
     paint(s, upper, 0, middle, arrived);
     s.painter.restore();
     s.rasteriser.forget();
+    s.target.context.visible = visible;
+    s.target.ownPixels = ownPixels;
     other.wait();
     join.waited = true;
     if (otherFailure)
