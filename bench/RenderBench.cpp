@@ -371,17 +371,24 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
     PaintPipeline pipeline(design, view, kScreen);
     pipeline.layOut(QSize(1800, 1800));
     const int runs = qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS") > 0 ? qEnvironmentVariableIntValue("QUILLMARK_BENCH_RUNS") : 21;
-    for (const bool halves : {false, true}) {
+    // The median wall time of a full repaint on one thread or shared between two, and the median
+    // processor time of all threads.
+    const auto repaintMs = [&](PaintPipeline& repainted, bool halves) {
         paintInBands = halves;
         std::vector<double> wall, cpu;
         for (int i = 0; i < runs; ++i) {
             const double c = bench::processCpuMs();
-            wall.push_back(bench::medianMs(1, [&] { pipeline.fullRepaint(false); }));
+            wall.push_back(bench::medianMs(1, [&] { repainted.fullRepaint(false); }));
             cpu.push_back(bench::processCpuMs() - c);
         }
+        paintInBands = true;
+        return std::pair{bench::median(wall), bench::median(cpu)};
+    };
+    for (const bool halves : {false, true}) {
+        const auto [wall, cpu] = repaintMs(pipeline, halves);
         std::printf("  full repaint, 1600x1600 canvas, 5000 flat items, zoom 1, %s: %.1f ms (CPU of all threads %.1f ms)"
                     " beside one 60 Hz frame, 16.7 ms\n",
-                    halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
+                    halves ? "halves on two threads" : "one thread", wall, cpu);
     }
     // What two processors give here: two one-thread repaints at once, each of its own design on
     // its own thread. Where they take longer than one alone, the processors share what they run
@@ -414,17 +421,10 @@ QUILLMARK_BENCH_SECTION(flatRepaint, "flat-repaint")
         changedPipeline.setEffects(&standardEffects());
         changedPipeline.layOut(QSize(1800, 1800));
         for (const bool halves : {false, true}) {
-            paintInBands = halves;
-            std::vector<double> wall, cpu;
-            for (int i = 0; i < runs; ++i) {
-                const double c = bench::processCpuMs();
-                wall.push_back(bench::medianMs(1, [&] { changedPipeline.fullRepaint(false); }));
-                cpu.push_back(bench::processCpuMs() - c);
-            }
+            const auto [wall, cpu] = repaintMs(changedPipeline, halves);
             std::printf("  the same %s, %s: %.1f ms (CPU of all threads %.1f ms)\n", what,
-                        halves ? "halves on two threads" : "one thread", bench::median(wall), bench::median(cpu));
+                        halves ? "halves on two threads" : "one thread", wall, cpu);
         }
-        paintInBands = true;
     };
     variant("with 500 of the items texts", [](itemList_t& texts) {
         const char* fonts[] = {"Liberation Sans", "Liberation Serif", "Liberation Mono"};
