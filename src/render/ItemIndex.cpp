@@ -317,18 +317,19 @@ std::vector<itemRec_t*> ItemIndex::nearAnyOrder(const UnitBox& box)
     return found;
 }
 
+itemRec_t* ItemIndex::paintedOf(const std::vector<itemRec_t*>& at) const
+{
+    if (at.size() == 1)
+        return at.front();
+    return *std::min_element(at.begin(), at.end(), [this](const itemRec_t* a, const itemRec_t* b) {
+        return listPosition(*a) < listPosition(*b);
+    });
+}
+
 bool ItemIndex::paintedAtItsPosition(const itemRec_t& item) const
 {
     const auto bucket = m_stacks.find(item.item.stackOrder);
-    if (bucket == m_stacks.end())
-        return false;
-    const std::vector<itemRec_t*>& at = bucket->second;
-    if (at.size() == 1)
-        return at.front() == &item;
-    const itemRec_t* first = *std::min_element(at.begin(), at.end(), [this](const itemRec_t* a, const itemRec_t* b) {
-        return listPosition(*a) < listPosition(*b);
-    });
-    return first == &item;
+    return bucket != m_stacks.end() && paintedOf(bucket->second) == &item;
 }
 
 const std::vector<itemRec_t*>& ItemIndex::paintOrder()
@@ -336,20 +337,15 @@ const std::vector<itemRec_t*>& ItemIndex::paintOrder()
     refresh();
     if (m_orderKnown)
         return m_order;
-    std::vector<std::int32_t> positions;
-    positions.reserve(m_stacks.size());
+    std::vector<std::pair<std::int32_t, itemRec_t*>> painted;
+    painted.reserve(m_stacks.size());
     for (const auto& [position, records] : m_stacks)
-        positions.push_back(position);
-    std::sort(positions.begin(), positions.end());
+        painted.emplace_back(position, paintedOf(records));
+    std::sort(painted.begin(), painted.end());
     m_order.clear();
-    m_order.reserve(positions.size());
-    for (const std::int32_t position : positions) {
-        const std::vector<itemRec_t*>& at = m_stacks.at(position);
-        m_order.push_back(at.size() == 1 ? at.front()
-                                         : *std::min_element(at.begin(), at.end(), [this](const itemRec_t* a, const itemRec_t* b) {
-                                               return listPosition(*a) < listPosition(*b);
-                                           }));
-    }
+    m_order.reserve(painted.size());
+    for (const auto& [position, record] : painted)
+        m_order.push_back(record);
     m_orderKnown = true;
     return m_order;
 }

@@ -110,6 +110,8 @@ private:
 
     void rebuild();
     void measure(document::itemRec_t& record, Entry& entry);
+    // Of the records at one stacking position, the one painted: the first in list order.
+    document::itemRec_t* paintedOf(const std::vector<document::itemRec_t*>& at) const;
     void measureAfresh(document::itemRec_t& record, Entry& entry);
     void unindex(document::itemRec_t& record, Entry& entry);
     void check();

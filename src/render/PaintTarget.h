@@ -37,6 +37,9 @@ struct PaintTarget
     // The pixels this paint may write when it shares the bitmap with another thread; effects
     // that write the bitmap directly keep inside it. None: the whole bitmap.
     std::optional<QRect> ownPixels;
+
+    // What an effect writing the bitmap directly may write.
+    QRect writable() const { return ownPixels.value_or(image.rect()); }
 };
 
 } // namespace quillmark::render

@@ -63,7 +63,7 @@ void drawSilhouette(ShadowMask& mask, const Drawing& drawing, QPoint shift)
 void castShadow(PaintTarget& target, ShadowMask& mask, const ShadowGeometry& geometry)
 {
     fadeShadowMask(mask, geometry);
-    darkenUnderMask(target.image, mask, target.ownPixels.value_or(target.image.rect()));
+    darkenUnderMask(target.image, mask, target.writable());
 }
 
 // The silhouette of a line or shape, and the area of the mask it is cast through: the item's
@@ -105,7 +105,7 @@ void drawLineOrShapeShadow(PaintTarget& target, const document::itemRec_t& item,
 {
     const LineOrShapeShadow shadow = lineOrShapeShadow(target, item, g);
     // Nothing outside the mask's area is darkened.
-    if (target.ownPixels && !shadow.area.intersects(*target.ownPixels))
+    if (!shadow.area.intersects(target.writable()))
         return;
     ShadowMask mask = makeShadowMask(target, shadow.area, g);
     if (mask.isNull())
@@ -472,7 +472,7 @@ void drawTextLineShadow(PaintTarget& target, const document::itemRec_t& text, QP
                                                             mapping.toCanvas(text.item.x2, text.item.y2)));
     const std::int64_t l = std::max<std::int64_t>(lineWidthPx, boxLength) + roundToInt(g.offset * g.spread);
     const Span area{baselineStart.x() - l, baselineStart.y() - l, baselineStart.x() + l, baselineStart.y() + l};
-    if (target.ownPixels && !area.clamped().intersects(*target.ownPixels))
+    if (!area.clamped().intersects(target.writable()))
         return;
     ShadowMask mask = makeShadowMask(target, area.clamped(), g);
     if (mask.isNull())

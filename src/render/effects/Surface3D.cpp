@@ -49,11 +49,10 @@ std::optional<SurfaceMask> makeSurfaceMask(const PaintTarget& target, const Span
     // The shading writes whole 32-bit pixels.
     if (target.image.depth() != 32)
         return std::nullopt;
+    // Made whole even where it reaches beyond the target's own pixels: only the shading keeps to
+    // them.
     const Span cut = area.intersected(Span::of(target.image.rect()));
-    if (cut.isEmpty())
-        return std::nullopt;
-    // Made whole even so: only the shading keeps to the target's own pixels.
-    if (target.ownPixels && !cut.clamped().intersects(*target.ownPixels))
+    if (cut.isEmpty() || !cut.clamped().intersects(target.writable()))
         return std::nullopt;
     const QRect r = cut.clamped();
     SurfaceMask mask{QImage(r.size(), QImage::Format_RGB32), r.topLeft()};
@@ -104,9 +103,7 @@ void shade(PaintTarget& target, const SurfaceMask& mask, const SurfaceProfile& o
            RowOf rowOf)
 {
     // Only the target's own pixels are written (those of its half, when two threads share it).
-    const QRect own = QRect(mask.origin, mask.image.size())
-                          .intersected(target.ownPixels.value_or(target.image.rect()))
-                          .translated(-mask.origin);
+    const QRect own = QRect(mask.origin, mask.image.size()).intersected(target.writable()).translated(-mask.origin);
     for (int my = own.top(); my <= own.bottom(); ++my) {
         const QRgb* m = reinterpret_cast<const QRgb*>(mask.image.constScanLine(my));
         const int y = my + mask.origin.y();
