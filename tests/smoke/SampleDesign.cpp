@@ -69,8 +69,6 @@ itemRec_t* line(itemList_t& design, int x1, int y1, int x2, int y2, std::int32_t
     return r;
 }
 
-namespace {
-
 itemRec_t* text(itemList_t& design, int x, int y, int width, std::u16string_view words, int sizePt,
                 std::int32_t color)
 {
@@ -89,8 +87,6 @@ itemRec_t* text(itemList_t& design, int x, int y, int width, std::u16string_view
     deriveFromCanvasUnits(r, 96, 96);
     return r;
 }
-
-} // namespace
 
 void writeSampleCard(const QString& path)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <string_view>
 #include <utility>
 
 namespace quillmark::test {
@@ -21,5 +22,8 @@ document::itemRec_t* shape(document::itemList_t& design, std::int32_t kind,
                            std::int32_t fill, double weightMm = 0.5);
 document::itemRec_t* line(document::itemList_t& design, int x1, int y1, int x2, int y2, std::int32_t color,
                           double weightMm);
+// A line of bold serif text from (x, y) along its baseline, casting a soft shadow.
+document::itemRec_t* text(document::itemList_t& design, int x, int y, int width, std::u16string_view words,
+                          int sizePt, std::int32_t color);
 
 } // namespace quillmark::test

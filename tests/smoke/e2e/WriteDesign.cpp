@@ -2,6 +2,8 @@
 // given on the command line in canvas pixels at 100 %, so that the test alone knows where its
 // items lie:
 //   e2e_design OUT.qlmk rect:X1,Y1,X2,Y2 line:X1,Y1,X2,Y2 circle:CX,CY,RX,RY clip:X1,Y1,X2,Y2 ...
+// crowd:X1,Y1,X2,Y2 fills the box with 180 shapes, lines and turned texts, some casting shadows,
+// some with a 3-D surface, crowded about its middle row.
 // With --text-boxes FILE.qlmk it prints the box of every shown text of a saved design instead,
 // "minX minY maxX maxY" a line, as the program lays it out on opening: files keep only a text's
 // baseline, the box depends on the fonts.
@@ -20,6 +22,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <random>
 
 using namespace quillmark;
 
@@ -72,6 +75,32 @@ bool addClip(document::itemList_t& design, int x, int y, int width, int height)
     return true;
 }
 
+// The same crowd every time: what a repaint shared between threads must paint as one thread does.
+void addCrowd(document::itemList_t& design, int left, int top, int right, int bottom)
+{
+    std::mt19937 random(7);
+    const auto roll = [&](int n) { return int(random() % unsigned(std::max(n, 1))); };
+    const int w = right - left, h = bottom - top;
+    for (int i = 0; i < 180; ++i) {
+        const int x = left + roll(w - 60), y = i % 3 ? top + roll(h - 60) : top + h / 2 - 40 + roll(60);
+        const int s = 12 + roll(50);
+        const std::int32_t outline = int(random() & 0xFFFFFF), fill = i % 4 ? int(random() & 0xFFFFFF) : -1;
+        document::itemRec_t* r = nullptr;
+        switch (i % 5) {
+        case 0: r = test::shape(design, document::kind::kRectangle, {{x, y}, {x + s, y}, {x + s, y + s / 2}, {x, y + s / 2}}, outline, fill, 0.1 * (i % 8)); break;
+        case 1: r = test::shape(design, document::kind::kTriangle, {{x, y + s}, {x + s / 2, y}, {x + s, y + s}}, outline, fill, 0.3); break;
+        case 2: r = test::shape(design, document::kind::kCircle, {{x + s / 2, y + s / 2}, {x + s, y + s / 2}, {x + s, y}, {x + s / 2, y}}, outline, fill, 0.8); break;
+        case 3: r = test::line(design, x, y, x + s, y + s / 3, outline, 0.2 * (i % 6)); break;
+        default:
+            r = test::text(design, x, y + 20, 120, i % 2 ? u"Both halves" : u"Crowded", 8 + i % 12, outline);
+            r->item.textAngle = i % 3 == 0 ? 900 : 0;
+            break;
+        }
+        r->item.shadowElevation = r->item.kind == document::kind::kText || i % 6 == 0 ? std::uint8_t(20 + i % 50) : 0;
+        r->item.plastic = i % 7 == 0 ? std::uint8_t(1 + i % 3) : 0;
+    }
+}
+
 bool addItem(document::itemList_t& design, const QString& spec)
 {
     const QString kindName = spec.section(u':', 0, 0);
@@ -103,6 +132,10 @@ bool addItem(document::itemList_t& design, const QString& spec)
     }
     if (kindName == QLatin1String("clip"))
         return addClip(design, v[0], v[1], v[2] - v[0], v[3] - v[1]);
+    if (kindName == QLatin1String("crowd") && v[2] - v[0] > 100 && v[3] - v[1] > 100) {
+        addCrowd(design, v[0], v[1], v[2], v[3]);
+        return true;
+    }
     return false;
 }
 
