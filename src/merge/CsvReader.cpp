@@ -146,6 +146,10 @@ bool CsvReader::fill()
         if (starts("\xEF\xBB\xBF", 3)) {
             m_at = 3;
             m_offset += 3;
+            // A chunk that was only the mark has nothing for the parser: the next one is read,
+            // so that "filled" always means a byte is there to read.
+            if (m_at == std::size_t(n))
+                return fill();
         } else if (starts("\xFF\xFE", 2) || starts("\xFE\xFF", 2)) {
             fail(CsvProblem::Kind::Utf16, 1);
             return false;

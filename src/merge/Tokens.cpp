@@ -82,17 +82,16 @@ std::vector<TextPiece> splitTokens(std::u16string_view text)
             continue;
         }
         if (text[i + 1] == u'{') {
-            const std::size_t close = text.find(u'}', i + 2);
-            if (close != std::u16string_view::npos) {
-                const std::u16string_view inside = text.substr(i + 2, close - i - 2);
-                // A token lies on one line, and braces do not nest.
-                if (inside.find_first_of(u"{\n\r" u"\u07EC") == std::u16string_view::npos) {
-                    if (std::optional<TextPiece> token = tokenOf(inside)) {
-                        flush();
-                        pieces.push_back(std::move(*token));
-                        i = close + 1;
-                        continue;
-                    }
+            // A token lies on one line, and braces do not nest: the look ahead stops at the first
+            // brace or line break, so it never passes the next "${" and the whole split stays
+            // one pass over the text, however many "${" are left open.
+            const std::size_t stop = text.find_first_of(u"{}\n\r" u"\u07EC", i + 2);
+            if (stop != std::u16string_view::npos && text[stop] == u'}') {
+                if (std::optional<TextPiece> token = tokenOf(text.substr(i + 2, stop - i - 2))) {
+                    flush();
+                    pieces.push_back(std::move(*token));
+                    i = stop + 1;
+                    continue;
                 }
             }
         }

@@ -251,13 +251,25 @@ TEST(MergeSource, UnusableFilesSayWhy)
         {"binary, ASCII head", writeFile(dir, "gif.csv", QByteArray("GIF89a\x01\0\x01\0", 10)), "zero byte"},
         {"Latin-1", writeFile(dir, "latin.csv", "Name\nAnn\nZo\xEB\n"), "Line 3 is not UTF-8"},
         {"open quote", writeFile(dir, "q.csv", "Name\n\"Ann\n"), "opens on line 2"},
+        {"only a byte-order mark", writeFile(dir, "bom.csv", "\xEF\xBB\xBF"), "empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        SourceError error;
-        EXPECT_FALSE(MergeSource::open(c.path, {}, error));
-        EXPECT_TRUE(error.text().contains(c.says)) << qPrintable(error.text());
+        for (const bool names : {true, false}) {
+            SourceOptions options;
+            options.firstRowNames = names;
+            SourceError error;
+            EXPECT_FALSE(MergeSource::open(c.path, options, error));
+            EXPECT_TRUE(error.text().contains(c.says)) << qPrintable(error.text());
+        }
     }
+    // The mark is skipped, never read past: nothing, or exactly what follows it.
+    for (const QByteArray& bytes : {QByteArray("\xEF\xBB\xBF"), QByteArray("\xEF\xBB\xBF\n\n")}) {
+        const Read read = readAll(bytes);
+        EXPECT_TRUE(read.rows.empty());
+        EXPECT_FALSE(read.problem);
+    }
+    EXPECT_EQ(readAll("\xEF\xBB\xBF" "Ann").rows, (Rows{{"Ann"}}));
 }
 
 TEST(MergeSource, AFileChangedAfterReadingIsNotReadAsIfItWereTheSame)

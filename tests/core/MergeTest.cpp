@@ -142,6 +142,28 @@ TEST(MergeTokens, SplitIntoPiecesAndOnlyTokensCount)
     EXPECT_TRUE(holdsTokens(u"costs $$5"));
     EXPECT_TRUE(holdsTokens(u"${x}"));
     EXPECT_EQ(fieldToken("Last name"), "${Last name}");
+
+    using Kind = TextPiece::Kind;
+    const struct {
+        std::u16string text;
+        std::vector<TextPiece> pieces;
+    } cases[] = {
+        {u"${a${b}", {{Kind::Text, u"${a", 0}, {Kind::Field, u"b", 0}}},
+        {u"${ Name }!", {{Kind::Field, u"Name", 0}, {Kind::Text, u"!", 0}}},
+        {u"${a\nb}", {{Kind::Text, u"${a\nb}", 0}}},
+        {u"${{x}}", {{Kind::Text, u"${{x}}", 0}}},
+        {u"$${x}", {{Kind::Text, u"${x}", 0}}},
+        {u"${}${#:0a}", {{Kind::Text, u"${}${#:0a}", 0}}},
+        {u"${x", {{Kind::Text, u"${x", 0}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitTokens(c.text), c.pieces) << QString::fromStdU16String(c.text).toStdString();
+
+    // 200,000 tokens left open, each once searched to the end for its brace: 45 s, now one pass.
+    std::u16string open;
+    for (int i = 0; i < 200000; ++i)
+        open += u"${";
+    EXPECT_EQ(splitTokens(open), (std::vector<TextPiece>{{Kind::Text, open, 0}}));
 }
 
 // The canvas keeps a stand-in per text as long as the text is what it was made from: an edit

@@ -18,6 +18,7 @@
 
 extern "C" {
 #include <gif_lib.h>
+#include <zlib.h>
 #include <jpeglib.h>
 }
 
@@ -483,6 +484,61 @@ TEST(IconDecode, LargestImageIsDrawnOverWhiteThroughItsMaskOrAlpha)
     const DecodedPicture fallback = decodePicture(3, iconFile({{16, iconBitmap(16, 24, qRgb(255, 0, 0), 0, -1)}, {32, broken}}));
     ASSERT_TRUE(fallback.ok()) << qPrintable(fallback.error);
     EXPECT_EQ(fallback.image.size(), QSize(16, 16));
+
+    // Two entries of one image, the first with a size cut short: the image is tried once, whole.
+    QByteArray twice = iconFile({{32, iconBitmap(32, 32, qRgb(0, 0, 255), 255, -1)}, {16, QByteArray()}});
+    for (int i = 0; i < 4; ++i) {
+        twice[6 + 16 + 12 + i] = twice[6 + 12 + i];     // the second entry starts where the first does
+        twice[6 + 16 + 8 + i] = twice[6 + 8 + i];
+    }
+    twice[6 + 8] = char(40);                            // and the first is 40 bytes long
+    twice[6 + 9] = 0;
+    const DecodedPicture whole = decodePicture(3, twice);
+    ASSERT_TRUE(whole.ok()) << qPrintable(whole.error);
+    EXPECT_EQ(whole.image.size(), QSize(32, 32));
+}
+
+// A PNG of 2048 x 2048 whose compressed rows stop short of the last ones: it is decoded to the
+// end before it fails.
+QByteArray pngFailingOnItsLastRow()
+{
+    constexpr int kSide = 2048;
+    QByteArray rows;
+    for (int y = 0; y < kSide; ++y)
+        rows += '\0' + QByteArray(kSide * 3, '\x80');
+    QByteArray packed(qsizetype(compressBound(uLong(rows.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(rows.constData()),
+              uLong(rows.size()), 9);
+    packed.resize(qsizetype(packedSize) - 12);
+    const auto chunk = [](const char* type, const QByteArray& data) {
+        QByteArray c;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            c += char((data.size() >> shift) & 0xFF);
+        const QByteArray body = QByteArray(type) + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()));
+        c += body;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            c += char((crc >> shift) & 0xFF);
+        return c;
+    };
+    const QByteArray header("\0\0\x08\0\0\0\x08\0\x08\x02\0\0\0", 13);   // 2048 x 2048, 8-bit RGB
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
+TEST(IconDecode, AnImageNamedByEveryEntryIsTriedOnce)
+{
+    // 65,535 entries over one PNG: every entry once decoded it to its last row again (minutes).
+    const QByteArray png = pngFailingOnItsLastRow();
+    std::vector<std::pair<int, QByteArray>> entries(65535, {0, QByteArray()});
+    entries[0].second = png;
+    QByteArray file = iconFile(entries);
+    for (int i = 1; i < 65535; ++i)
+        for (int k = 8; k < 16; ++k)
+            file[6 + 16 * i + k] = file[6 + k];       // size and offset of the first entry
+    const DecodedPicture picture = decodePicture(3, file);
+    EXPECT_FALSE(picture.ok());
+    EXPECT_TRUE(picture.error.startsWith(QLatin1String("icon image 1: "))) << qPrintable(picture.error);
 }
 
 // ---- metafiles

@@ -5,6 +5,7 @@
 #include "render/picture/PngDecode.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace quillmark::render::picture {
@@ -93,14 +94,31 @@ DecodedPicture decodeIcon(QByteArrayView bytes, const PictureLimits& limits)
         return a.bitCount > b.bitCount;
     });
 
+    // A directory may name one image many times over (65,535 entries can point at one PNG that
+    // fails on its last row). Entries that start at one place are one image, tried once with the
+    // longest size any of them gives; and all tries together hand the decoders at most twice the
+    // file's bytes, so the work follows the file's size and not its count of entries.
+    std::map<std::uint64_t, std::uint64_t> untried;   // offset to size
+    for (const Entry& entry : entries)
+        untried[entry.offset] = std::max(untried[entry.offset], entry.size);
     QString firstError;
+    std::uint64_t budget = 2 * in.size();
     for (const Entry& entry : entries) {
+        const auto it = untried.find(entry.offset);
+        if (it == untried.end())
+            continue;
+        const std::uint64_t size = it->second;
+        untried.erase(it);
         DecodedPicture picture;
-        if (entry.offset >= in.size() || entry.size == 0) {
+        if (entry.offset >= in.size() || size == 0) {
             picture.error = QStringLiteral("icon image %1 lies outside the file").arg(entry.index + 1);
         } else {
             // Entries whose size runs past the end are read as far as the file goes.
-            const QByteArrayView data = in.view(entry.offset, std::min(entry.size, in.size() - entry.offset));
+            const std::uint64_t bytes = std::min(size, in.size() - entry.offset);
+            if (bytes > budget)
+                break;
+            budget -= bytes;
+            const QByteArrayView data = in.view(entry.offset, bytes);
             if (data.startsWith("\x89PNG")) {
                 picture = decodePng(data, limits);
                 if (picture.ok())
