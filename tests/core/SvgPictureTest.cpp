@@ -192,7 +192,7 @@ TEST(SvgPicture, NaturalSizeFromWidthHeightAndViewBoxInEveryUnit)
     } refused[] = {
         {svg(R"(width="0" height="10")"), "no size"},
         {svg({}), "no size"},
-        {svg(R"(width="1e30" height="10")"), "declares"},
+        {svg(R"(width="1e8" height="10")"), "declares"},
         {svg(R"(width="70000" height="10")"), "at most 65535"},
         {svg(R"(width="20000" height="20000")"), "megapixels"},
     };
@@ -582,4 +582,148 @@ TEST_F(SvgTest, ADesignHoldingAHostilePictureDrawsEverythingElse)
     EXPECT_EQ(output.pixel(80, 30), kWhite);
     EXPECT_EQ(output.pixel(112, 12), kRed);
     EXPECT_EQ(draw(*hostile).status, render::clip::ClipStatus::PictureFailed);
+}
+
+TEST(SvgHostile, EverySpellingOfAReferenceIsFollowed)
+{
+    // Patterns 150 deep, each filling a rectangle with the next: 300 levels, more than the 200
+    // allowed, once the scan sees the references the way the renderer reads them.
+    const auto chain = [](const char* spelling) {
+        QByteArray body = "<defs>";
+        for (int i = 0; i < 150; ++i)
+            body += "<pattern id=\"p" + QByteArray::number(i) + "\" width=\"1\" height=\"1\"><rect width=\"1\" height=\"1\" "
+                    + QByteArray(spelling).replace("N", QByteArray::number(i + 1)) + "/></pattern>";
+        return svg(R"(width="10" height="10")", body + R"~(</defs><rect width="10" height="10" fill="url(#p0)"/>)~");
+    };
+    const struct {
+        const char* spelling;
+        const char* says;
+    } cases[] = {
+        {R"~(fill="url(\23 pN)")~", "nests"},
+        {R"~(fill="url(\#pN)")~", "nests"},
+        {R"~(fill="u\72l(#pN)")~", "nests"},
+        {R"~(fill="url('\000023pN')")~", "nests"},
+        {R"~(fill="URL( &quot;#pN&quot; )")~", "nests"},
+        {R"~(style="f\69ll: url(#\70 N)")~", "nests"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spelling);
+        QString error;
+        EXPECT_FALSE(SvgPicture::load(chain(c.spelling), {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+    }
+
+    const QByteArray inner = svg(R"(width="10" height="10")", R"(<rect id="a" width="9" height="9"/>)").toBase64();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } hidden[] = {
+        {"a pattern filled with itself through an escape", svg(R"(width="10" height="10")", R"~(<pattern id="p"><rect fill="url(\23 p)"/></pattern>)~"),
+         "refers to itself"},
+        {"a chain through escaped selectors",
+         svg(R"(width="10" height="10")", R"~(<style>#\72 1 { fill: url(#p2) } .\63 2 { fill: u\72l(#p1) }</style>)~"
+                                          R"~(<pattern id="p1"><rect id="r1"/></pattern><pattern id="p2"><rect class="c2"/></pattern>)~"),
+         "refers to itself"},
+        {"a document in an escaped data: URL", svg(R"(width="10" height="10")", R"~(<rect fill="url(d\61ta:image/svg+xml;base64,)~" + inner + R"~(#a)"/>)~"),
+         "document inside a data: URL"},
+        {"a style sheet imported from a string", svg(R"(width="10" height="10")", R"~(<style>@import "data:text/css,rect{fill:red}";</style>)~"),
+         "document inside a data: URL"},
+    };
+    for (const auto& c : hidden) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(SvgPicture::load(c.bytes, {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+    }
+}
+
+TEST(SvgHostile, NumbersAndTextSizesBeyondAnyPrintAreRefused)
+{
+    const auto repeat = [](const QByteArray& piece, int times) {
+        QByteArray out;
+        for (int i = 0; i < times; ++i)
+            out += piece;
+        return out;
+    };
+    const QByteArray sized = R"(width="10" height="10")";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } refused[] = {
+        // The renderer's text layout aborts the program on text this large.
+        {"the 42 bytes", R"(<svg><text font-size="2e6">A</text></svg>)", "sets text 2e+06 pixels high"},
+        {"in a style", svg(sized, R"(<text style="font-size: 3000000px">A</text>)"), "sets text"},
+        {"in inches", svg(sized, R"(<text font-size="20000in">A</text>)"), "sets text"},
+        {"in the font shorthand", svg(sized, R"(<text style="font: bold 2e6px/3 serif">A</text>)"), "sets text"},
+        {"from a style sheet", svg(sized, R"(<style>text { font-size: 5e6px }</style><text>A</text>)"), "sets text"},
+        {"growing through groups", svg(sized, repeat(R"(<g font-size="1000%">)", 6) + "<text>A</text>" + repeat("</g>", 6)),
+         "sets text"},
+        // 1000em of 12 pixels is 12,000 at the use, which the text multiplies by 100.
+        {"growing through a use", svg(sized, R"(<defs><text id="t" font-size="100em">A</text></defs><g font-size="1000em"><use href="#t"/></g>)"),
+         "sets text"},
+        {"a width", svg(R"(width="1e30" height="10")"), "width the number 1e30"},
+        {"a path", svg(sized, R"(<path d="M0 0L1e10 0"/>)"), "the number 1e10"},
+        {"a number past a double", svg(sized, R"(<rect x="1e400" width="1" height="1"/>)"), "the number 1e400"},
+        {"a transform", svg(sized, R"~(<g transform="scale(1e12)"><rect width="1" height="1"/></g>)~"), "the number 1e12"},
+        {"in a style sheet", svg(sized, R"(<style>rect { stroke-width: 1e11 }</style><rect width="1" height="1"/>)"), "the number 1e11"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        EXPECT_FALSE(SvgPicture::load(c.bytes, {}, &error));
+        EXPECT_TRUE(error.contains(QLatin1String(c.says))) << error.toStdString();
+    }
+
+    // Text sizes in every unit and relative sizes within reason, colours and names that look like
+    // numbers, and coordinates as large as a map's.
+    const QByteArray allowed[] = {
+        svg(sized, R"(<text font-size="72pt">A</text><text font-size="xx-large">B</text>)"),
+        svg(sized, repeat(R"(<g font-size="150%">)", 3) + R"(<text font-size="2em">A</text>)" + repeat("</g>", 3)),
+        svg(sized, R"~(<defs><pattern id="a1e999"/></defs><rect fill="#1e9999" stroke="url(#a1e999)" width="1" height="1"/>)~"),
+        svg(R"(viewBox="0 0 5e6 5e6" width="10")", R"(<path d="M-4e6 0L4.5e+6 1e-300"/><text font-size="9e5">A</text>)"),
+    };
+    for (const QByteArray& bytes : allowed) {
+        QString error;
+        EXPECT_TRUE(SvgPicture::load(bytes, {}, &error)) << error.toStdString() << "\n" << bytes.left(300).toStdString();
+    }
+}
+
+TEST(SvgHostile, LongStyleSheetsAndFiltersNamedOverAndOverAreReadInOnePass)
+{
+    // 80,000 rules, each naming a filter of its own: gathering them took minutes while every rule
+    // checked again the list it joined. What they name is not in the picture, so it draws.
+    QByteArray sheet = "<style>";
+    for (int i = 0; i < 80000; ++i)
+        sheet += "a b{filter:url(#f" + QByteArray::number(i) + ")}";
+    sheet += "</style>";
+    QString error;
+    EXPECT_TRUE(SvgPicture::load(svg(R"(width="10" height="10")", sheet + R"(<rect width="5" height="5"/>)"), {}, &error))
+        << error.toStdString();
+
+    // A filter named a thousand times holds its results once: one layer for the group and its
+    // three primitives with two more, from the attribute and from a rule alike.
+    const QByteArray filter = R"(<filter id="f"><feFlood/><feOffset/><feBlend/></filter>)";
+    QByteArray names;
+    for (int i = 0; i < 1000; ++i)
+        names += "url(#f) ";
+    for (const QByteArray& body : {filter + R"(<rect width="5" height="5" filter=")" + names + R"("/>)",
+                                   "<style>.c { filter: " + names + "}</style>" + filter + R"(<rect class="c" width="5" height="5"/>)"}) {
+        const std::shared_ptr<const SvgPicture> picture = SvgPicture::load(svg(R"(width="10" height="10")", body), {}, &error);
+        ASSERT_TRUE(picture) << error.toStdString();
+        EXPECT_EQ(picture->scan().layers, 6);
+    }
+
+    // 44,000 names of a filter of 49,000 primitives: the weights once overflowed an int on the
+    // way to refusing it.
+    QByteArray huge = R"(<filter id="f">)";
+    for (int i = 0; i < 49000; ++i)
+        huge += "<feFlood/>";
+    huge += R"(</filter><rect width="1" height="1" filter=")";
+    for (int i = 0; i < 44000; ++i)
+        huge += "url(#f)";
+    huge += R"("/>)";
+    EXPECT_FALSE(SvgPicture::load(svg(R"(width="10" height="10")", huge), {}, &error));
+    EXPECT_TRUE(error.contains(QLatin1String("draws more than"))) << error.toStdString();
 }

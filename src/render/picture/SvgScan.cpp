@@ -11,6 +11,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cmath>
+#include <deque>
 #include <vector>
 
 #include <zlib.h>
@@ -68,65 +70,306 @@ QByteArrayView withoutBom(QByteArrayView text)
     return text.startsWith("\xEF\xBB\xBF") ? text.sliced(3) : text;
 }
 
-// --- references and styles ------------------------------------------------------------------
+// --- CSS as the renderer reads it -----------------------------------------------------------
+//
+// Values are read the way the renderer's CSS parser reads them, escapes and all: a reference
+// written "url(\23 p1)" or "u\72l(#p1)" is "url(#p1)" to the renderer, so it must be to the scan,
+// or the nesting and loop checks would never see it.
+
+int hexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+bool isCssSpace(QChar c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+
+// The escape at text[at], a backslash: up to six hex digits and one white space after them, or
+// the next character as itself; before a line break it stands for nothing. `at` moves past it.
+QString readEscape(QStringView text, qsizetype& at)
+{
+    ++at;
+    if (at >= text.size())
+        return QString(QChar(QChar::ReplacementCharacter));
+    if (hexValue(text[at]) >= 0) {
+        char32_t code = 0;
+        for (int digits = 0; digits < 6 && at < text.size() && hexValue(text[at]) >= 0; ++digits)
+            code = code * 16 + char32_t(hexValue(text[at++]));
+        if (at < text.size() && isCssSpace(text[at]))
+            ++at;
+        if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = QChar::ReplacementCharacter;
+        return QString::fromUcs4(&code, 1);
+    }
+    if (text[at] == u'\n' || text[at] == u'\r' || text[at] == u'\f') {
+        ++at;
+        return {};
+    }
+    return QString(text[at++]);
+}
+
+QString cssUnescaped(QStringView text)
+{
+    if (!text.contains(u'\\'))
+        return text.toString();
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype at = 0; at < text.size();)
+        out += text[at] == u'\\' ? readEscape(text, at) : QString(text[at++]);
+    return out;
+}
+
+bool isNameChar(QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_' || c.unicode() >= 0x80; }
+
+// The addresses a value names: every url(...), quoted or not, and the string of an @import, with
+// their escapes read.
+QList<QString> addressesIn(QStringView value)
+{
+    QList<QString> out;
+    qsizetype at = 0;
+    const auto readUntil = [&](auto stop) {
+        QString text;
+        while (at < value.size() && !stop(value[at]))
+            text += value[at] == u'\\' ? readEscape(value, at) : QString(value[at++]);
+        return text;
+    };
+    while (at < value.size()) {
+        if (!isNameChar(value[at]) && value[at] != u'\\') {
+            ++at;
+            continue;
+        }
+        const bool atRule = at > 0 && value[at - 1] == u'@';
+        const QString name = readUntil([](QChar c) { return !isNameChar(c) && c != u'\\'; });
+        const bool url = at < value.size() && value[at] == u'(' && name.compare(u"url", Qt::CaseInsensitive) == 0;
+        if (!url && !(atRule && name.compare(u"import", Qt::CaseInsensitive) == 0))
+            continue;
+        if (url)
+            ++at;
+        while (at < value.size() && isCssSpace(value[at]))
+            ++at;
+        if (at < value.size() && (value[at] == u'"' || value[at] == u'\'')) {
+            const QChar quote = value[at++];
+            out.append(readUntil([quote](QChar c) { return c == quote; }).trimmed());
+        } else if (url) {
+            out.append(readUntil([](QChar c) { return c == u')' || isCssSpace(c); }));
+        }
+    }
+    return out;
+}
 
 // Every url(#id) in a value: fill, stroke, filter, mask, clip-path, markers, style.
 void collectUrls(QStringView value, QList<QString>& out)
 {
-    qsizetype from = 0;
-    while ((from = value.indexOf(u"url(", from, Qt::CaseInsensitive)) >= 0) {
-        qsizetype i = from + 4;
-        while (i < value.size() && (value[i].isSpace() || value[i] == u'"' || value[i] == u'\''))
-            ++i;
-        from = i;
-        if (i >= value.size() || value[i] != u'#')
-            continue;
-        qsizetype end = ++i;
-        while (end < value.size() && value[end] != u')' && value[end] != u'"' && value[end] != u'\'' && !value[end].isSpace())
-            ++end;
-        if (end > i)
-            out.append(value.sliced(i, end - i).toString());
-        from = end;
-    }
+    if (!value.contains(u'('))
+        return;
+    for (const QString& address : addressesIn(value))
+        if (address.size() > 1 && address.startsWith(u'#'))
+            out.append(address.sliced(1));
 }
 
-// Whether a value names a data: URL through url(...): a document inside the document, which the
-// renderer would load (data: URLs are the one kind it loads without a base) and which the scan
-// would not see.
+// Whether a value names a data: URL through url(...) or @import: a document inside the
+// document, which the renderer would load (data: URLs are the one kind it loads without a base)
+// and which the scan would not see.
 bool namesDataUrl(QStringView value)
 {
-    qsizetype from = 0;
-    while ((from = value.indexOf(u"url(", from, Qt::CaseInsensitive)) >= 0) {
-        qsizetype i = from + 4;
-        while (i < value.size() && (value[i].isSpace() || value[i] == u'"' || value[i] == u'\''))
-            ++i;
-        if (value.sliced(i).startsWith(u"data:", Qt::CaseInsensitive))
+    if (!value.contains(u'(') && !value.contains(u'@'))
+        return false;
+    for (const QString& address : addressesIn(value))
+        if (address.startsWith(u"data:", Qt::CaseInsensitive))
             return true;
-        from = i;
-    }
     return false;
 }
 
 const QString kDocumentInside = QStringLiteral("the picture takes part of itself from a document inside a data: URL");
 
+// --- numbers and font sizes -----------------------------------------------------------------
+
+// Attributes and properties whose numbers are lengths and coordinates.
+bool holdsGeometry(QStringView name)
+{
+    static const QSet<QString> names{
+        QStringLiteral("x"), QStringLiteral("y"), QStringLiteral("width"), QStringLiteral("height"),
+        QStringLiteral("r"), QStringLiteral("rx"), QStringLiteral("ry"), QStringLiteral("cx"), QStringLiteral("cy"),
+        QStringLiteral("fx"), QStringLiteral("fy"), QStringLiteral("fr"), QStringLiteral("x1"), QStringLiteral("y1"),
+        QStringLiteral("x2"), QStringLiteral("y2"), QStringLiteral("dx"), QStringLiteral("dy"), QStringLiteral("d"),
+        QStringLiteral("points"), QStringLiteral("transform"), QStringLiteral("viewBox"),
+        QStringLiteral("stroke-width"), QStringLiteral("stroke-dasharray"), QStringLiteral("stroke-dashoffset"),
+        QStringLiteral("stroke-miterlimit"), QStringLiteral("letter-spacing"), QStringLiteral("word-spacing"),
+        QStringLiteral("stdDeviation"), QStringLiteral("radius"), QStringLiteral("scale"), QStringLiteral("refX"),
+        QStringLiteral("refY"), QStringLiteral("markerWidth"), QStringLiteral("markerHeight"),
+        QStringLiteral("startOffset"), QStringLiteral("textLength"), QStringLiteral("font-size"),
+        QStringLiteral("font")};
+    return names.contains(name.toString());
+}
+
+// The first number of a value that is not finite or lies beyond ±bound, as written; empty when
+// there is none. A name after "#" (a colour, a reference) holds no numbers.
+QString numberBeyond(QStringView value, double bound)
+{
+    const qsizetype n = value.size();
+    const auto digitAt = [&](qsizetype i) { return i < n && value[i].isDigit(); };
+    qsizetype at = 0;
+    while (at < n) {
+        const QChar c = value[at];
+        if (c == u'#') {
+            for (++at; at < n && isNameChar(value[at]);)
+                ++at;
+            continue;
+        }
+        qsizetype end = at;
+        if (c == u'+' || c == u'-')
+            ++end;
+        const qsizetype digits = end;
+        while (digitAt(end))
+            ++end;
+        if (end < n && value[end] == u'.' && digitAt(end + 1))
+            for (++end; digitAt(end);)
+                ++end;
+        if (end == digits) {
+            ++at;
+            continue;
+        }
+        if (end < n && (value[end] == u'e' || value[end] == u'E')) {
+            qsizetype e = end + 1;
+            if (e < n && (value[e] == u'+' || value[e] == u'-'))
+                ++e;
+            if (digitAt(e)) {
+                while (digitAt(e))
+                    ++e;
+                end = e;
+            }
+        }
+        const QStringView number = value.sliced(at, end - at);
+        bool ok = false;
+        const double v = number.toDouble(&ok);
+        if (!ok || !std::isfinite(v) || std::abs(v) > bound)
+            return number.toString();
+        at = end;
+    }
+    return {};
+}
+
+// The renderer's font size where the picture sets none.
+constexpr double kDefaultFontPx = 12;
+
+// A font size as given: a size of its own in pixels, or a factor of the size it inherits
+// (em, %, "larger"). A value that gives neither leaves the inherited size.
+struct FontSize
+{
+    double pixels = 0;
+    double factor = 0;
+
+    bool given() const { return pixels > 0 || factor > 0; }
+    void merge(const FontSize& other)
+    {
+        pixels = std::max(pixels, other.pixels);
+        factor = std::max(factor, other.factor);
+    }
+    // With several candidates (attribute, style, rules) the largest is taken: more, never less.
+    double from(double inherited) const
+    {
+        if (!given())
+            return inherited;
+        return std::max(pixels, factor * inherited);
+    }
+};
+
+// One token of a font size: "12px", "2em", "150%", "larger".
+FontSize fontSizeToken(QStringView token, bool unitNeeded)
+{
+    static const struct
+    {
+        const char16_t* word;
+        double pixels;
+    } keywords[] = {{u"xx-small", 9}, {u"x-small", 10}, {u"small", 13}, {u"medium", 16},
+                    {u"large", 18},   {u"x-large", 24}, {u"xx-large", 32}, {u"xxx-large", 48}};
+    FontSize size;
+    for (const auto& k : keywords)
+        if (token.compare(QStringView(k.word), Qt::CaseInsensitive) == 0)
+            size.pixels = k.pixels;
+    if (token.compare(u"larger", Qt::CaseInsensitive) == 0)
+        size.factor = 1.2;
+    if (size.given())
+        return size;
+    qsizetype unitAt = 0;
+    while (unitAt < token.size() && (token[unitAt].isDigit() || token[unitAt] == u'.' || token[unitAt] == u'+'
+                                     || token[unitAt] == u'-' || token[unitAt] == u'e' || token[unitAt] == u'E'))
+        ++unitAt;
+    // "2em" would otherwise read its "e" as an exponent.
+    while (unitAt > 0 && (token[unitAt - 1] == u'e' || token[unitAt - 1] == u'E'))
+        --unitAt;
+    bool ok = false;
+    const double v = std::abs(token.first(unitAt).toDouble(&ok));
+    if (!ok)
+        return size;
+    const QString unit = token.sliced(unitAt).toString().toLower();
+    if (unit.isEmpty() && unitNeeded)
+        return size;
+    static const QHash<QString, double> absolute{
+        {QString(), 1}, {QStringLiteral("px"), 1}, {QStringLiteral("pt"), 96.0 / 72}, {QStringLiteral("pc"), 16},
+        {QStringLiteral("in"), 96}, {QStringLiteral("cm"), 96 / 2.54}, {QStringLiteral("mm"), 96 / 25.4},
+        {QStringLiteral("q"), 96 / 101.6}};
+    static const QHash<QString, double> relative{
+        {QStringLiteral("em"), 1}, {QStringLiteral("rem"), 1}, {QStringLiteral("ex"), 0.5},
+        {QStringLiteral("ch"), 1}, {QStringLiteral("%"), 0.01}};
+    if (const auto it = absolute.constFind(unit); it != absolute.cend())
+        size.pixels = v * *it;
+    else if (const auto r = relative.constFind(unit); r != relative.cend())
+        size.factor = v * *r;
+    return size;
+}
+
+// font-size, or the size within the "font" shorthand (the one token there with a unit).
+FontSize fontSizeOf(QStringView property, QStringView value)
+{
+    FontSize size;
+    if (property.compare(u"font-size", Qt::CaseInsensitive) == 0) {
+        size = fontSizeToken(value.trimmed(), false);
+    } else if (property.compare(u"font", Qt::CaseInsensitive) == 0) {
+        static const QRegularExpression separators(QStringLiteral("[\\s/,]+"));
+        for (QStringView token : value.split(separators, Qt::SkipEmptyParts))
+            size.merge(fontSizeToken(token, true));
+    }
+    return size;
+}
+
+// --- styles ---------------------------------------------------------------------------------
+
 // What a set of style properties does to the renderer's work.
 struct StyleEffect
 {
     bool apart = false;              // the element is drawn into a bitmap of its own first
-    QList<QString> filters;          // filter elements it is drawn through
+    QSet<QString> filters;           // filter elements it is drawn through
     bool filterFunction = false;     // a filter given as functions (blur(), ...), not a url
+    FontSize fontSize;
 
     void merge(const StyleEffect& other)
     {
         apart = apart || other.apart;
-        filters += other.filters;
+        filters.unite(other.filters);
         filterFunction = filterFunction || other.filterFunction;
+        fontSize.merge(other.fontSize);
     }
 };
 
-void applyProperty(QStringView name, QStringView value, StyleEffect& effect)
+// One property; a number beyond the bound refuses the picture (the reason comes back).
+QString applyProperty(QStringView rawName, QStringView rawValue, StyleEffect& effect, const SvgLimits& limits)
 {
-    const QStringView v = value.trimmed();
+    const QString name = cssUnescaped(rawName.trimmed());
+    const QString unescaped = cssUnescaped(rawValue);
+    const QStringView v = QStringView(unescaped).trimmed();
+    if (holdsGeometry(name)) {
+        if (const QString number = numberBeyond(v, limits.maxCoordinate); !number.isEmpty())
+            return QStringLiteral("the picture gives %1 the number %2, beyond the %3 a drawing may use")
+                .arg(name, number.left(40), QString::number(limits.maxCoordinate, 'g', 3));
+    }
+    effect.fontSize.merge(fontSizeOf(name, v));
     if (name.compare(u"opacity", Qt::CaseInsensitive) == 0) {
         bool ok = false;
         double opacity = v.endsWith(u'%') ? v.chopped(1).toDouble(&ok) / 100 : v.toDouble(&ok);
@@ -140,26 +383,29 @@ void applyProperty(QStringView name, QStringView value, StyleEffect& effect)
         effect.apart = effect.apart || v.compare(u"isolate", Qt::CaseInsensitive) == 0;
     } else if (name.compare(u"filter", Qt::CaseInsensitive) == 0) {
         if (v.isEmpty() || v.compare(u"none", Qt::CaseInsensitive) == 0)
-            return;
+            return {};
         effect.apart = true;
         QList<QString> urls;
-        collectUrls(v, urls);
+        collectUrls(rawValue, urls);
         if (urls.isEmpty())
             effect.filterFunction = true;    // blur(), drop-shadow(), ...
-        effect.filters += urls;
+        for (const QString& url : urls)
+            effect.filters.insert(url);
     }
+    return {};
 }
 
 // "a: b; c: d" as in a style attribute or a rule's block.
-StyleEffect declarationsEffect(QStringView declarations)
+QString applyDeclarations(QStringView declarations, StyleEffect& effect, const SvgLimits& limits)
 {
-    StyleEffect effect;
     for (QStringView declaration : declarations.tokenize(u';')) {
         const qsizetype colon = declaration.indexOf(u':');
         if (colon > 0)
-            applyProperty(declaration.first(colon).trimmed(), declaration.sliced(colon + 1), effect);
+            if (QString problem = applyProperty(declaration.first(colon), declaration.sliced(colon + 1), effect, limits);
+                !problem.isEmpty())
+                return problem;
     }
-    return effect;
+    return {};
 }
 
 // A rule of a style sheet, matched the simple way: a class, an id or an element name. Anything
@@ -169,39 +415,55 @@ struct StyleRule
 {
     enum class Match { Every, Class, Id, Name } match = Match::Every;
     QString name;
-    StyleEffect effect;
-    QList<QString> urls;
+    const StyleEffect* effect = nullptr;      // shared by the selectors of one block
+    const QList<QString>* urls = nullptr;
 };
 
-void addRules(QStringView selectors, QStringView block, std::vector<StyleRule>& rules)
+// The blocks of a sheet, each read once; the rules point into them.
+struct StyleSheet
 {
-    StyleRule base;
-    base.effect = declarationsEffect(block);
-    collectUrls(block, base.urls);
-    if (!base.effect.apart && base.effect.filters.isEmpty() && base.urls.isEmpty())
-        return;
-    for (QStringView selector : selectors.tokenize(u',')) {
-        StyleRule rule = base;
-        selector = selector.trimmed();
+    std::deque<StyleEffect> effects;
+    std::deque<QList<QString>> urls;
+    std::vector<StyleRule> rules;
+};
+
+QString addRules(QStringView selectors, QStringView block, StyleSheet& sheet, const SvgLimits& limits)
+{
+    StyleEffect effect;
+    if (QString problem = applyDeclarations(block, effect, limits); !problem.isEmpty())
+        return problem;
+    QList<QString> urls;
+    collectUrls(block, urls);
+    if (!effect.apart && effect.filters.isEmpty() && urls.isEmpty() && !effect.fontSize.given())
+        return {};
+    sheet.effects.push_back(std::move(effect));
+    sheet.urls.push_back(std::move(urls));
+    for (QStringView raw : selectors.tokenize(u',')) {
+        StyleRule rule;
+        rule.effect = &sheet.effects.back();
+        rule.urls = &sheet.urls.back();
+        const QString selector = cssUnescaped(raw.trimmed());
         const auto plainName = [](QStringView s) {
             return !s.isEmpty() && std::all_of(s.begin(), s.end(), [](QChar c) { return c.isLetterOrNumber() || c == u'-' || c == u'_'; });
         };
         const qsizetype dot = selector.indexOf(u'.');
-        if (selector.startsWith(u'#') && plainName(selector.sliced(1))) {
+        if (selector.startsWith(u'#') && plainName(QStringView(selector).sliced(1))) {
             rule.match = StyleRule::Match::Id;
-            rule.name = selector.sliced(1).toString();
-        } else if (dot >= 0 && plainName(selector.sliced(dot + 1)) && (dot == 0 || plainName(selector.first(dot)))) {
+            rule.name = selector.sliced(1);
+        } else if (dot >= 0 && plainName(QStringView(selector).sliced(dot + 1))
+                   && (dot == 0 || plainName(QStringView(selector).first(dot)))) {
             rule.match = StyleRule::Match::Class;    // "rect.a" is taken as ".a": more, never less
-            rule.name = selector.sliced(dot + 1).toString();
+            rule.name = selector.sliced(dot + 1);
         } else if (plainName(selector) && selector != u"*") {
             rule.match = StyleRule::Match::Name;
-            rule.name = selector.toString();
+            rule.name = selector;
         }
-        rules.push_back(std::move(rule));
+        sheet.rules.push_back(std::move(rule));
     }
+    return {};
 }
 
-std::vector<StyleRule> parseStyleSheet(const QString& withComments)
+QString parseStyleSheet(const QString& withComments, StyleSheet& sheet, const SvgLimits& limits)
 {
     // Comments out, then "selectors { block }" one after the other. An at-rule's block (@media,
     // @supports) is taken as one rule that matches every element.
@@ -217,33 +479,31 @@ std::vector<StyleRule> parseStyleSheet(const QString& withComments)
         const qsizetype end = withComments.indexOf(QLatin1String("*/"), start + 2);
         at = end < 0 ? withComments.size() : end + 2;
     }
-    std::vector<StyleRule> rules;
-    const QStringView sheet(text);
+    const QStringView all(text);
     qsizetype at = 0;
-    while (at < sheet.size()) {
-        const qsizetype open = sheet.indexOf(u'{', at);
+    while (at < all.size()) {
+        const qsizetype open = all.indexOf(u'{', at);
         if (open < 0)
             break;
-        QStringView selectors = sheet.sliced(at, open - at).trimmed();
+        QStringView selectors = all.sliced(at, open - at).trimmed();
         if (const qsizetype semicolon = selectors.lastIndexOf(u';'); semicolon >= 0)
             selectors = selectors.sliced(semicolon + 1).trimmed();   // after "@import ...;"
         int depth = 1;
         qsizetype close = open + 1;
-        while (close < sheet.size() && depth > 0) {
-            if (sheet[close] == u'{')
+        while (close < all.size() && depth > 0) {
+            if (all[close] == u'{')
                 ++depth;
-            else if (sheet[close] == u'}')
+            else if (all[close] == u'}')
                 --depth;
             ++close;
         }
-        const QStringView block = sheet.sliced(open + 1, std::max<qsizetype>(0, close - open - 2));
-        if (selectors.startsWith(u'@'))
-            addRules(u"*", block, rules);
-        else
-            addRules(selectors, block, rules);
+        const QStringView block = all.sliced(open + 1, std::max<qsizetype>(0, close - open - 2));
+        if (QString problem = addRules(selectors.startsWith(u'@') ? QStringView(u"*") : selectors, block, sheet, limits);
+            !problem.isEmpty())
+            return problem;
         at = close;
     }
-    return rules;
+    return {};
 }
 
 // --- the scan -------------------------------------------------------------------------------
@@ -256,8 +516,9 @@ struct Element
     QList<QString> classes;
     QList<QString> references;       // ids this element draws or takes from
     StyleEffect effect;
+    std::vector<int> sheetGroups;    // the style sheet's rules that match it, gathered
     int primitives = 0;              // a <filter>: its primitives
-    int embeddedLayers = 0;          // an <image> of an embedded SVG: that SVG's layers, plus one
+    std::int64_t embeddedLayers = 0; // an <image> of an embedded SVG: that SVG's layers, plus one
 };
 
 bool isTextElement(QStringView name)
@@ -369,7 +630,10 @@ private:
             return QStringLiteral("the picture has more than %1 pieces of text").arg(m_limits.maxTextElements);
         if (namesDataUrl(sheet))
             return kDocumentInside;
-        return applyStyleSheet(parseStyleSheet(sheet));
+        StyleSheet parsed;
+        if (QString problem = parseStyleSheet(sheet, parsed, m_limits); !problem.isEmpty())
+            return problem;
+        return applyStyleSheet(parsed);
     }
 
     QString startElement(const QXmlStreamReader& reader, int parent)
@@ -385,17 +649,22 @@ private:
             // pattern, an XInclude of another document) would bring in elements unseen.
             if ((name == u"href" && !picture && value.trimmed().startsWith(u"data:", Qt::CaseInsensitive)) || namesDataUrl(value))
                 return kDocumentInside;
-            if (name == u"id" && a.namespaceUri().isEmpty())
+            // The renderer reads presentation attributes in no namespace only.
+            const bool own = a.namespaceUri().isEmpty();
+            QString problem;
+            if (name == u"id" && own)
                 e.id = value.trimmed().toString();
             else if (name == u"class")
                 for (QStringView c : value.tokenize(u' ', Qt::SkipEmptyParts))
                     e.classes.append(c.trimmed().toString());
             else if (name == u"style")
-                e.effect.merge(declarationsEffect(value));
+                problem = applyDeclarations(value, e.effect, m_limits);
             else if (name == u"href" && value.trimmed().startsWith(u'#') && e.name != u"a")
                 e.references.append(value.trimmed().sliced(1).toString());
-            else
-                applyProperty(name, value, e.effect);
+            else if (own)
+                problem = applyProperty(name, value, e.effect, m_limits);
+            if (!problem.isEmpty())
+                return problem;
             if (name != u"href")
                 collectUrls(value, e.references);
         }
@@ -497,65 +766,93 @@ private:
     }
 
     // The rules gathered by what they match, so that each element looks up its own instead of
-    // every rule visiting every element.
+    // every rule visiting every element; an element keeps the groups it matches, not copies of
+    // them, so that the work stays one pass over the rules and one over the elements.
     struct Gathered
     {
         StyleEffect effect;
         QSet<QString> urls;
-        void add(const StyleRule& rule)
-        {
-            effect.merge(rule.effect);
-            effect.filters.removeDuplicates();
-            for (const QString& url : rule.urls)
-                urls.insert(url);
-        }
     };
 
-    QString applyStyleSheet(const std::vector<StyleRule>& rules)
+    QString applyStyleSheet(const StyleSheet& sheet)
     {
-        Gathered every;
-        QHash<QString, Gathered> byClass, byId, byName;
-        for (const StyleRule& rule : rules) {
-            switch (rule.match) {
-            case StyleRule::Match::Every: every.add(rule); break;
-            case StyleRule::Match::Class: byClass[rule.name].add(rule); break;
-            case StyleRule::Match::Id: byId[rule.name].add(rule); break;
-            case StyleRule::Match::Name: byName[rule.name].add(rule); break;
+        QHash<QString, int> byClass, byId, byName;
+        int every = -1;
+        // The group of a name, made the first time the name is seen.
+        const auto group = [this](QHash<QString, int>& byName, const QString& name) -> Gathered& {
+            auto it = byName.find(name);
+            if (it == byName.end()) {
+                it = byName.insert(name, int(m_groups.size()));
+                m_groups.emplace_back();
             }
+            return m_groups[std::size_t(it.value())];
+        };
+        for (const StyleRule& rule : sheet.rules) {
+            if (rule.match == StyleRule::Match::Every && every < 0) {
+                every = int(m_groups.size());
+                m_groups.emplace_back();
+            }
+            Gathered& g = rule.match == StyleRule::Match::Class ? group(byClass, rule.name)
+                          : rule.match == StyleRule::Match::Id  ? group(byId, rule.name)
+                          : rule.match == StyleRule::Match::Name ? group(byName, rule.name)
+                                                                 : m_groups[std::size_t(every)];
+            g.effect.merge(*rule.effect);
+            for (const QString& url : *rule.urls)
+                g.urls.insert(url);
         }
-        // A reference that every element makes is made by the element it names too.
-        for (const QString& url : every.urls)
-            if (m_byId.contains(url))
-                return QStringLiteral("the picture refers to itself (through \"%1\")").arg(url);
-        const auto apply = [this](Element& e, const Gathered& g) {
-            e.effect.merge(g.effect);
+        // A reference that every element makes is made by the element it names too; the others
+        // name nothing in the picture and are only counted.
+        if (every >= 0)
+            for (const QString& url : m_groups[std::size_t(every)].urls)
+                if (m_byId.contains(url))
+                    return QStringLiteral("the picture refers to itself (through \"%1\")").arg(url);
+        const auto apply = [this](Element& e, int index) {
+            if (index < 0)
+                return;
+            e.sheetGroups.push_back(index);
+            const Gathered& g = m_groups[std::size_t(index)];
             m_references += g.urls.size();
             for (const QString& url : g.urls)
-                e.references.append(url);
+                if (m_byId.contains(url))
+                    e.references.append(url);
         };
         for (Element& e : m_elements) {
             apply(e, every);
             for (const QString& c : e.classes)
-                if (const auto it = byClass.constFind(c); it != byClass.cend())
-                    apply(e, *it);
-            if (const auto it = byId.constFind(e.id); !e.id.isEmpty() && it != byId.cend())
-                apply(e, *it);
-            if (const auto it = byName.constFind(e.name); it != byName.cend())
-                apply(e, *it);
+                apply(e, byClass.value(c, -1));
+            if (!e.id.isEmpty())
+                apply(e, byId.value(e.id, -1));
+            apply(e, byName.value(e.name, -1));
             if (m_references > m_limits.maxReferences)
                 return QStringLiteral("the picture makes more than %1 references").arg(m_limits.maxReferences);
         }
         return {};
     }
 
-    // Nesting, drawn elements and layers over the graph of children and references, without
-    // recursion (the graph may be as deep as it has elements). A reference back into its own
-    // chain is refused: the renderer would draw nothing for it, and the counts would not end.
+    // Nesting, drawn elements, layers and the size of text over the graph of children and
+    // references, without recursion (the graph may be as deep as it has elements). A reference
+    // back into its own chain is refused: the renderer would draw nothing for it, and the counts
+    // would not end. Every count saturates instead of overflowing.
     QString measure(SvgScan& scan)
     {
         const std::size_t n = m_elements.size();
+        static constexpr std::int64_t kMany = std::int64_t(1) << 50;
+        const auto add = [](std::int64_t a, std::int64_t b) { return std::min(kMany, a + b); };
+        // A filter holds the results of its primitives, and two more, while it runs.
+        const auto filterLayers = [&](const StyleEffect& effect) {
+            std::int64_t w = 0;
+            for (const QString& id : effect.filters)
+                if (const auto it = m_byId.constFind(id); it != m_byId.cend())
+                    w = add(w, m_elements[std::size_t(*it)].primitives + 2);
+            return w;
+        };
+        std::vector<std::int64_t> groupLayers(m_groups.size());
+        for (std::size_t g = 0; g < m_groups.size(); ++g)
+            groupLayers[g] = filterLayers(m_groups[g].effect);
+
         std::vector<std::vector<int>> next(n);
-        std::vector<int> weight(n, 0);
+        std::vector<std::int64_t> weight(n, 0);
+        std::vector<FontSize> fontSize(n);
         for (std::size_t i = 0; i < n; ++i) {
             const Element& e = m_elements[i];
             if (e.parent >= 0)
@@ -563,20 +860,25 @@ private:
             for (const QString& id : e.references)
                 if (const auto it = m_byId.constFind(id); it != m_byId.cend())
                     next[i].push_back(*it);
-            int w = e.effect.apart ? 1 : 0;
-            for (const QString& id : e.effect.filters)
-                if (const auto it = m_byId.constFind(id); it != m_byId.cend())
-                    w += m_elements[std::size_t(*it)].primitives + 2;
-            if (e.effect.filterFunction)
-                w += 3;
-            weight[i] = w + e.embeddedLayers;
+            bool apart = e.effect.apart, function = e.effect.filterFunction;
+            std::int64_t w = filterLayers(e.effect);
+            fontSize[i] = e.effect.fontSize;
+            for (int g : e.sheetGroups) {
+                const StyleEffect& effect = m_groups[std::size_t(g)].effect;
+                apart = apart || effect.apart;
+                function = function || effect.filterFunction;
+                w = add(w, groupLayers[std::size_t(g)]);
+                fontSize[i].merge(effect.fontSize);
+            }
+            weight[i] = add(w, (apart ? 1 : 0) + (function ? 3 : 0) + e.embeddedLayers);
         }
 
         enum : std::uint8_t { kNew, kOpen, kDone };
         std::vector<std::uint8_t> state(n, kNew);
-        std::vector<int> depth(n, 0), layers(n, 0);
-        std::vector<std::int64_t> drawn(n, 0);
-        constexpr std::int64_t kMany = std::int64_t(1) << 50;
+        std::vector<int> depth(n, 0);
+        std::vector<std::int64_t> drawn(n, 0), layers(n, 0);
+        std::vector<int> finished;           // post-order: an element after all it leads to
+        finished.reserve(n);
         struct Frame
         {
             int element;
@@ -600,22 +902,23 @@ private:
                 }
                 continue;
             }
-            int d = 0, l = 0;
-            std::int64_t count = 1;
+            int d = 0;
+            std::int64_t l = 0, count = 1;
             for (int to : next[at]) {
                 d = std::max(d, depth[std::size_t(to)]);
                 l = std::max(l, layers[std::size_t(to)]);
-                count = std::min(kMany, count + drawn[std::size_t(to)]);
+                count = add(count, drawn[std::size_t(to)]);
             }
             depth[at] = d + 1;
-            layers[at] = l + weight[at];
+            layers[at] = add(l, weight[at]);
             drawn[at] = count;
             state[at] = kDone;
+            finished.push_back(int(at));
             stack.pop_back();
         }
         scan.elements = int(n) + m_embeddedElements;
         scan.nesting = depth[0];
-        scan.drawnElements = std::min(kMany, drawn[0] + m_embeddedDrawn);
+        scan.drawnElements = add(drawn[0], m_embeddedDrawn);
         scan.layers = layers[0];
         scan.costGrowsWithScale = m_costGrowsWithScale;
         if (scan.elements > m_limits.maxElements)
@@ -626,12 +929,27 @@ private:
                 .arg(m_limits.maxNesting);
         if (scan.drawnElements > m_limits.maxDrawnElements)
             return QStringLiteral("the picture draws more than %1 elements through its references").arg(m_limits.maxDrawnElements);
+
+        // The size text is laid out at: inherited down the elements and through every reference
+        // (a <use> passes its own), relative sizes multiplying. Reverse post-order has every
+        // element after all that lead to it, so each takes the largest size any of them gives.
+        std::vector<double> size(n, 0);
+        size[0] = fontSize[0].from(kDefaultFontPx);
+        for (auto it = finished.rbegin(); it != finished.rend(); ++it) {
+            const std::size_t at = std::size_t(*it);
+            if (size[at] > m_limits.maxFontSizePx && isTextElement(m_elements[at].name))
+                return QStringLiteral("the picture sets text %1 pixels high, beyond the %2 a drawing may use")
+                    .arg(QString::number(size[at], 'g', 3), QString::number(m_limits.maxFontSizePx, 'g', 3));
+            for (int to : next[at])
+                size[std::size_t(to)] = std::max(size[std::size_t(to)], fontSize[std::size_t(to)].from(size[at]));
+        }
         return {};
     }
 
     const SvgLimits& m_limits;
     const int m_embeddingDepth;
     std::vector<Element> m_elements;
+    std::vector<Gathered> m_groups;
     QHash<QString, int> m_byId;
     int m_textElements = 0;
     std::int64_t m_references = 0;

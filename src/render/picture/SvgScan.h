@@ -34,6 +34,10 @@ struct SvgLimits
     std::int64_t maxEmbeddedPixels = std::int64_t(1) << 24;
     // Pictures embedded within embedded pictures.
     int maxEmbeddingDepth = 2;
+    // Lengths and coordinates, and the size of text in the picture's units: far beyond any
+    // print. The renderer's text layout aborts the program on text of about two million.
+    double maxCoordinate = 1e9;
+    double maxFontSizePx = 1e6;
 };
 
 // The findings of a scan.
@@ -47,7 +51,7 @@ struct SvgScan
     // Bitmaps the renderer may hold at once besides the one it draws into, at worst: one per
     // group it must draw apart (opacity, mask, blending, a filter) along the deepest chain, and
     // one per result of each filter on it.
-    int layers = 0;
+    std::int64_t layers = 0;
     // A filter whose work per pixel grows with the scale it is drawn at (morphology: its radius
     // is in the picture's units), so that drawing it twice as large costs more than twice.
     bool costGrowsWithScale = false;
