@@ -1,5 +1,7 @@
 // Runs a fuzz target's entry point once over every file of the folders or files given, so that
 // the seed corpus is exercised by every build, sanitizers included.
+#include "render/picture/SvgGuard.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +17,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
+    // Verdicts on SVG pictures are kept for the run only, not in the cache folder.
+    quillmark::render::picture::setSvgGuard({});
     int files = 0;
     for (int i = 1; i < argc; ++i) {
         const QString path = QString::fromLocal8Bit(argv[i]);

@@ -1,5 +1,6 @@
 #include "document/itemList.h"
 #include "render/ItemIndex.h"
+#include "render/picture/SvgGuard.h"
 
 #include <QGuiApplication>
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QUILLMARK_DPI"))
         qputenv("QUILLMARK_DPI", "96");
     QGuiApplication application(argc, argv);
+    // Verdicts on SVG pictures are kept for the run only, never in the user's cache folder.
+    quillmark::render::picture::setSvgGuard({});
     quillmark::document::itemList_t::verifyCaches = true;
     quillmark::render::ItemIndex::verify = true;
     ::testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 #include "render/picture/SvgPicture.h"
 
 #include "render/picture/PictureMemory.h"
+#include "render/picture/SvgGuard.h"
 
 #include <QThread>
 
@@ -102,6 +103,10 @@ std::shared_ptr<const SvgPicture> SvgPicture::load(QByteArrayView bytes, const P
     SvgScan scan = scanSvg(bytes);
     if (!scan.ok())
         return fail(scan.error);
+    // The library can end the process on what no scan foresees: a worker reads and draws the
+    // picture first, and only one that came through is parsed here.
+    if (QString refused = svgWorkerVerdict(bytes); !refused.isEmpty())
+        return fail(refused);
 
     std::shared_ptr<SvgPicture> picture(new SvgPicture);
     QString parseError;
@@ -366,6 +371,11 @@ void clearSvgPictureCache()
 {
     const std::lock_guard lock(cacheMutex());
     cache().clear();
+}
+
+QString svgLibraryVersion()
+{
+    return QStringLiteral("librsvg %1.%2.%3").arg(rsvg_major_version).arg(rsvg_minor_version).arg(rsvg_micro_version);
 }
 
 DecodedPicture decodeSvg(QByteArrayView bytes, const PictureLimits& limits)

@@ -84,6 +84,9 @@ std::shared_ptr<const SvgPicture> sharedSvgPicture(QByteArrayView bytes, const P
 // Forgets every cached picture.
 void clearSvgPictureCache();
 
+// The SVG library's name and version as it runs, which its verdicts on pictures depend on.
+QString svgLibraryVersion();
+
 // The whole picture at its natural size on white, as the other decoders give theirs.
 DecodedPicture decodeSvg(QByteArrayView bytes, const PictureLimits& limits);
 
