@@ -10,6 +10,7 @@
 #include "output/SheetLayout.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
+#include "render/clip/ClipPicture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,6 +115,20 @@ std::optional<QString> readInto(const QString& path, document::itemList_t& desig
         QTextStream(stderr) << "quillmark: warning: " << path << ": " << QString::fromLatin1(document::kNewerVersionWarning)
                             << Qt::endl;
     return std::nullopt;
+}
+
+// Pictures that cannot be drawn are found before anything is written: each is named, and the run
+// stops unless --skip-bad-pictures leaves their clips out.
+std::optional<int> checkPictures(const document::itemList_t& design, const QString& path, const QStringList& switches)
+{
+    const QStringList refused = render::clip::refusedPictures(design);
+    const bool skip = switches.contains(QLatin1String("--skip-bad-pictures"));
+    for (const QString& line : refused)
+        QTextStream(stderr) << "quillmark: " << (skip ? "warning: " : "") << path << ": " << line
+                            << (skip ? " It is left out." : "") << Qt::endl;
+    if (refused.isEmpty() || skip)
+        return std::nullopt;
+    return fail(QStringLiteral("%1: nothing was written (--skip-bad-pictures leaves such clips out)").arg(path));
 }
 
 // Print and export draw with the program's own text, pictures, shadows and 3-D surface.
@@ -235,6 +250,9 @@ QString outputModesUsage()
                "      as pictures at the sheet's resolution; --pdf picture writes the sheet as one picture,\n"
                "      for printers that need it. --pdf-picture-limit MP (1 to %4, default %5) is the most\n"
                "      megapixels a picture keeps in a vector PDF; larger ones are scaled down to it\n"
+               "  --skip-bad-pictures prints or exports a design whose clips show a picture that cannot be\n"
+               "      drawn (missing from the design, or an SVG picture that is refused), leaving those\n"
+               "      clips out; without it the pictures are named and nothing is written\n"
                "  --dpi-sheet N goes from 1 up to what the sheet's pixels allow, never above %1:\n"
                "      a picture has at most %2 pixels a side and %3 in all, a printed or PDF\n"
                "      page %2 a side, so an A4 or Letter sheet goes to about 1180 dpi as a picture\n"
@@ -255,7 +273,8 @@ QString outputModesUsage()
         .arg(output::kDefaultPdfPictureLimit / 1'000'000);
 }
 
-int exportMode(const QString& outPath, const QStringList& positional, const std::map<QString, QString>& values)
+int exportMode(const QString& outPath, const QStringList& positional, const std::map<QString, QString>& values,
+               const QStringList& switches)
 {
     if (positional.size() != 1)
         return fail(QStringLiteral("--export needs the output file and one design: --export OUT FILE.qlmk"), 2);
@@ -269,6 +288,8 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))
         return fail(*problem);
+    if (const std::optional<int> code = checkPictures(design, positional.constFirst(), switches))
+        return *code;
     if (options.sheetDpi && !sheetDpiFits(design, *options.sheetDpi, output::exportFormatFor(outPath), error))
         return fail(error, 2);
     MergePlan merged;
@@ -289,7 +310,8 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
     return 0;
 }
 
-int printMode(const QString& designPath, const QStringList& positional, const std::map<QString, QString>& values)
+int printMode(const QString& designPath, const QStringList& positional, const std::map<QString, QString>& values,
+              const QStringList& switches)
 {
     if (!positional.isEmpty())
         return fail(QStringLiteral("--print takes one design; unexpected \"%1\"").arg(positional.constFirst()), 2);
@@ -311,6 +333,8 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     document::itemList_t design;
     if (const auto problem = readInto(designPath, design))
         return fail(*problem);
+    if (const std::optional<int> code = checkPictures(design, designPath, switches))
+        return *code;
     // A printer draws its pages in bands, as a PDF does.
     if (request.sheetDpi && !sheetDpiFits(design, *request.sheetDpi, output::ExportFormat::Pdf, error))
         return fail(error, 2);

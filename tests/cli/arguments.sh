@@ -5,6 +5,7 @@
 # input, and --identify of SVG pictures. Refusals of the command as typed exit 2, as command-line programs do.
 set -uo pipefail
 quillmark=$1
+sources=$2
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -82,5 +83,25 @@ for picture in logo.svg logo.svgz; do
 done
 printf '<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#a"/></g></svg>' > loop.svg
 expect 1 'loop.svg: the picture refers to itself' -- --identify loop.svg
+
+# 42 bytes on which the SVG library aborts the process that draws it: a message and a status, no
+# signal, from --identify and from export and print of a design that holds it. Those write nothing
+# unless told to leave the picture out.
+printf '<svg><text font-size="2e6">A</text></svg>' > font.svg
+expect 1 'font.svg: the picture sets text 2e+06 pixels high' -- --identify font.svg
+"$quillmark" --dump "$sources/fuzz/corpus/design/svg-laughs.qlmk" | python3 -c '
+import base64, json, sys
+design = json.load(sys.stdin)
+for record in design["records"]:
+    if "pictureBase64" in record:
+        record["pictureBase64"] = base64.b64encode(open("font.svg", "rb").read()).decode()
+        record.pop("picture", None)
+json.dump(design, sys.stdout)' > font.json
+"$quillmark" --build font.json -o font.qlmk || fail "--build of a design holding font.svg"
+expect 1 'font.qlmk: A picture clip cannot be drawn: the picture sets text' -- --export font.png font.qlmk
+expect 1 'nothing was written (--skip-bad-pictures' -- --print font.qlmk --printer font.pdf
+[ ! -e font.png ] && [ ! -e font.pdf ] || fail "a design with a picture that cannot be drawn was written"
+expect 0 'warning: font.qlmk: A picture clip cannot be drawn' -- --export font.png font.qlmk --skip-bad-pictures
+[ -s font.png ] || fail "--skip-bad-pictures wrote no picture"
 
 echo "command-line arguments: ok"

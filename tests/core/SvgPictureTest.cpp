@@ -581,7 +581,20 @@ TEST_F(SvgTest, ADesignHoldingAHostilePictureDrawsEverythingElse)
     EXPECT_EQ(output.pixel(30, 30), kBlue);
     EXPECT_EQ(output.pixel(80, 30), kWhite);
     EXPECT_EQ(output.pixel(112, 12), kRed);
+
+    // On the screen it is a crossed box where the picture would be; print and export are told.
+    canvas.fill(kWhite);
     EXPECT_EQ(draw(*hostile).status, render::clip::ClipStatus::PictureFailed);
+    for (const QPoint corner : {QPoint(60, 10), QPoint(99, 10), QPoint(99, 49), QPoint(60, 49), QPoint(80, 30)})
+        EXPECT_EQ(canvas.pixel(corner), kGrey) << corner.x() << "," << corner.y();
+    EXPECT_EQ(canvas.pixel(70, 30), kWhite);
+    canvas.fill(kWhite);
+    draw(*hostile, 1.0, true);
+    EXPECT_EQ(canvas.pixel(60, 10), kWhite);
+    const QStringList refused = render::clip::refusedPictures(design);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_TRUE(refused[0].contains(QLatin1String("A picture clip cannot be drawn: the picture refers to itself")))
+        << refused[0].toStdString();
 }
 
 TEST(SvgHostile, EverySpellingOfAReferenceIsFollowed)

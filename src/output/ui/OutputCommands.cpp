@@ -5,6 +5,7 @@
 #include "output/ui/CalibrationDialog.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
+#include "render/clip/ClipPicture.h"
 #include "settings/PrinterCalibration.h"
 #include "settings/TParams.h"
 
@@ -45,6 +46,19 @@ constexpr int kPdfType = 4;
 render::ItemEffects* outputEffects()
 {
     return &render::standardEffects();
+}
+
+// Clips whose pictures cannot be drawn are left out of what is printed or exported: the user
+// hears which before anything starts, and may stop there.
+bool goOnWithoutRefusedPictures(QWidget* parent, const document::itemList_t& design, const QString& title)
+{
+    const QStringList refused = render::clip::refusedPictures(design);
+    if (refused.isEmpty())
+        return true;
+    return QMessageBox::warning(parent, title,
+                                QObject::tr("%1\n\nGo on and leave them out?").arg(refused.join(QLatin1Char('\n'))),
+                                QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+           == QMessageBox::Yes;
 }
 
 // A progress dialog that appears only when the work takes longer than a moment, and lets the
@@ -114,7 +128,7 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
                  const settings::PrinterCalibration& calibration, const PdfChoice& pdf, SheetSeries* series,
                  const SidesChoice& sides)
 {
-    if (!design.header())
+    if (!design.header() || !goOnWithoutRefusedPictures(parent, design, QObject::tr("Print")))
         return false;
     QPrinter printer(QPrinter::HighResolution);
     choosePaper(printer, design);
@@ -226,7 +240,7 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params,
 bool exportDesign(QWidget* parent, const document::itemList_t& design, settings::TParams& params,
                   SheetSeries* series, const SidesChoice& sides)
 {
-    if (!design.header())
+    if (!design.header() || !goOnWithoutRefusedPictures(parent, design, QObject::tr("Export")))
         return false;
     const std::optional<QString> path = askExportPath(parent, params, true);
     return path && exportDesignTo(parent, design, *path, pdfChoice(params), series, sides);

@@ -108,6 +108,42 @@ void drawRound(PaintTarget& target, const itemRec_t& clip, const ClipPlacement& 
     drawRoundFrame(target, clip, p, bitmap.size());
 }
 
+// A clip whose picture cannot be drawn shows on the screen as a crossed box where the picture
+// would be, with the reason inside when there is room: the design stays whole and the user sees
+// what is missing and why. Print and export leave it out; their callers say so beforehand.
+void drawRefused(PaintTarget& target, const ClipPlacement& p, const QString& reason)
+{
+    constexpr std::int32_t kGrey = 0x808080;
+    const double cx = p.anchor.x() + (p.width - 1) / 2.0, cy = p.anchor.y() + (p.height - 1) / 2.0;
+    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    // Turned as the picture's pixels are: rotateInto looks a pixel up by the opposite turn.
+    const auto corner = [&](double x, double y) {
+        const double dx = x - cx, dy = y - cy;
+        return QPoint(roundToInt(cx + c * dx + s * dy), roundToInt(cy - s * dx + c * dy));
+    };
+    const double left = p.anchor.x(), top = p.anchor.y();
+    const double right = left + double(p.width) - 1, bottom = top + double(p.height) - 1;
+    const QPoint a = corner(left, top), b = corner(right, top), d = corner(right, bottom), e = corner(left, bottom);
+    const Pen pen{1, kGrey};
+    target.rasteriser.draw(Primitive{Primitive::Form::Polygon, {a, b, d, e}, pen, std::nullopt});
+    target.rasteriser.draw(Primitive{Primitive::Form::Polyline, {a, d}, pen, std::nullopt});
+    target.rasteriser.draw(Primitive{Primitive::Form::Polyline, {b, e}, pen, std::nullopt});
+    if (p.rotation != 0 || p.width < 60 || p.height < 24 || reason.isEmpty())
+        return;
+    QPainter& painter = target.painter;
+    painter.save();
+    QFont font = painter.font();
+    font.setPixelSize(11);
+    painter.setFont(font);
+    const QRect box(p.anchor.x() + 3, p.anchor.y() + 3, int(p.width) - 6, int(p.height) - 6);
+    painter.setClipRect(box, Qt::IntersectClip);
+    const QRect text = painter.boundingRect(box, Qt::AlignCenter | Qt::TextWordWrap, reason).intersected(box);
+    painter.fillRect(text.adjusted(-2, -1, 2, 1), Qt::white);
+    painter.setPen(QColor(0x40, 0x40, 0x40));
+    painter.drawText(box, Qt::AlignCenter | Qt::TextWordWrap, reason);
+    painter.restore();
+}
+
 // What a prepared bitmap depends on besides the clip's position: a cache made for other values
 // is not used.
 std::uint64_t fingerprintOf(const itemRec_t& clip, const PaintTarget& target, const ClipPlacement& p)
@@ -285,8 +321,11 @@ ClipResult drawClip(PaintTarget& target, const itemRec_t& clip)
         return {ClipStatus::PictureFailed, QStringLiteral("The clip is drawn without its design.")};
 
     QImage bitmap;
-    if (ClipResult prepared = preparePicture(clip, *design, p, bitmap); prepared.status != ClipStatus::Drawn)
+    if (ClipResult prepared = preparePicture(clip, *design, p, bitmap); prepared.status != ClipStatus::Drawn) {
+        if (prepared.status == ClipStatus::PictureFailed && !target.output)
+            drawRefused(target, p, prepared.reason);
         return prepared;
+    }
 
     const std::int32_t f = p.frameWidth;
     // The frame grows the picture on every side; a frame weight from a damaged file must not

@@ -8,6 +8,7 @@
 #include <QTransform>
 
 #include <list>
+#include <map>
 #include <mutex>
 #include <numbers>
 
@@ -210,6 +211,33 @@ ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& 
     render.image = result.image;
     storeVectorRender(std::move(render));
     return result;
+}
+
+QStringList refusedPictures(const document::itemList_t& design)
+{
+    std::map<std::int32_t, const itemRec_t*> pictures;   // by key
+    for (const itemRec_t& r : design)
+        if (r.item.kind == document::kind::kPictureData && !r.pictureStream.isEmpty())
+            pictures.try_emplace(r.picture.pictureKey, &r);
+    std::map<std::int32_t, int> clips;                   // by key: how many live clips show it
+    for (const itemRec_t& r : design)
+        if (r.isLive() && r.item.kind == document::kind::kPictureClip)
+            ++clips[r.item.pictureKey];
+    QStringList lines;
+    for (const auto& [key, count] : clips) {
+        QString why;
+        const auto it = pictures.find(key);
+        if (it == pictures.end()) {
+            why = QStringLiteral("its picture (key %1) is not in the design").arg(key);
+        } else if (it->second->picture.pictureType == std::int32_t(picture::PictureType::Svg)) {
+            if (!picture::sharedSvgPicture(QByteArrayView(it->second->pictureStream), {}, &why))
+                why = why.isEmpty() ? QStringLiteral("the picture cannot be read") : why;
+        }
+        if (!why.isEmpty())
+            lines << (count == 1 ? QStringLiteral("A picture clip cannot be drawn: %1.").arg(why)
+                                 : QStringLiteral("%1 picture clips of one picture cannot be drawn: %2.").arg(count).arg(why));
+    }
+    return lines;
 }
 
 ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t& design, std::int32_t scale)

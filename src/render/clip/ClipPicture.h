@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QTransform>
 
 #include <cstdint>
@@ -65,5 +66,11 @@ ClipPicture renderClipRegion(const document::itemRec_t& clip, const document::it
                              QSize size);
 // Forgets the regions kept.
 void clearVectorRenders();
+
+// The pictures of the design's live clips that cannot be drawn at all (a picture missing from
+// the design, an SVG picture that is refused), one line each with how many clips show it and
+// why. Print and export leave those clips out and tell the user first. Raster pictures are not
+// decoded to find out.
+QStringList refusedPictures(const document::itemList_t& design);
 
 } // namespace quillmark::render::clip
