@@ -12,6 +12,7 @@
 #include "render/Units.h"
 #include "render/clip/ClipDrawing.h"
 #include "render/clip/ClipPicture.h"
+#include "render/picture/SvgGuard.h"
 #include "render/picture/SvgPicture.h"
 
 #include <QBuffer>
@@ -153,5 +154,39 @@ QUILLMARK_BENCH_SECTION(svg, "svg")
         }));
     }
     std::printf("scan, parse and measure once per picture: %.1f ms\n", median(firstWall));
+
+    // A picture seen for the first time is read and drawn by the worker before this process
+    // parses it; the verdict is kept, so the worker's cost comes once per picture: not on the
+    // next draw, and not in the next session, which finds the verdict in the cache folder.
+    const render::clip::ClipPlacement placement =
+        render::clip::clipPlacement(*clip, render::CanvasMapping::screen(1.0, 0, 0), metrics);
+    QImage bitmap;
+    const auto firstDraw = [&](const render::picture::SvgGuardOptions& guard) {
+        std::vector<double> wall;
+        for (int run = 0; run < 9; ++run) {
+            render::picture::setSvgGuard(guard);       // the session's verdicts forgotten
+            render::picture::clearSvgPictureCache();
+            render::clip::clearVectorRenders();
+            wall.push_back(bench::medianMs(1, [&] { render::clip::preparePicture(*clip, design, placement, bitmap); }));
+        }
+        return median(wall);
+    };
+    render::picture::SvgGuardOptions inProcess;
+    inProcess.enabled = false;
+    const double withWorker = firstDraw({});
+    const double alone = firstDraw(inProcess);
+    render::picture::SvgGuardOptions kept;
+    kept.verdictFolder = folder.filePath(QStringLiteral("verdicts"));
+    firstDraw(kept);                                  // leaves the verdict in the folder
+    const double nextSession = firstDraw(kept);
+    std::vector<double> second;
+    for (int run = 0; run < 9; ++run) {
+        render::clip::clearVectorRenders();
+        second.push_back(bench::medianMs(1, [&] { render::clip::preparePicture(*clip, design, placement, bitmap); }));
+    }
+    render::picture::setSvgGuard({});
+    std::printf("first draw at 100 %%, medians of 9 (ms): with the worker %.1f, in this process alone %.1f "
+                "(the worker: +%.1f); second draw %.2f; first draw of a later session %.1f\n",
+                withWorker, alone, withWorker - alone, median(second), nextSession);
     std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());
 }

@@ -1,5 +1,7 @@
 #include "Bench.h"
 
+#include "render/picture/SvgGuard.h"
+
 #include <QFile>
 #include <QGuiApplication>
 
@@ -42,6 +44,8 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QUILLMARK_DPI"))
         qputenv("QUILLMARK_DPI", "96");
     QGuiApplication application(argc, argv);
+    // Verdicts on SVG pictures are kept for the run only: a first draw must be a first draw.
+    quillmark::render::picture::setSvgGuard({});
     for (const auto& section : quillmark::bench::sections()) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i)
