@@ -68,8 +68,9 @@ def main():
 
             png = os.path.join(work, 'sheet.png')
             # The picture's pixels are known only afterwards: the limit leaves room for a sheet of
-            # up to 64 million pixels, the check takes the real ones.
-            status, err, peak = peak_of([quillmark, '--export', png, path],
+            # up to 64 million pixels, the check takes the real ones. Pictures that are refused
+            # are left out, so that the rest of the design is drawn and measured.
+            status, err, peak = peak_of([quillmark, '--export', png, path, '--skip-bad-pictures'],
                                         3 * size + 256 * MIB + 256 * MIB + RESERVED, subprocess.DEVNULL, work)
             allowed = 3 * size + 256 * MIB + (picture_bytes(png) if status == 0 else 0)
             report = f'{name} ({size / MIB:.1f} MiB) --export: peak {peak / MIB:.1f} MiB of {allowed / MIB:.1f}'
