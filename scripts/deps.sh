@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev libqpdf-dev
   librsvg2-bin
   libjpeg-turbo-progs
   libgtest-dev
@@ -15,7 +15,7 @@ packages=(
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   fonts-liberation2 fontconfig
   python3
-  cups printer-driver-cups-pdf poppler-utils
+  cups printer-driver-cups-pdf poppler-utils qpdf
   zbar-tools dmtx-utils   # tests only: the scanners that read printed barcodes back
   glabels-data
 )

@@ -3,10 +3,12 @@
 #include "document/DesignFile.h"
 #include "document/itemList.h"
 #include "document/itemRec.h"
+#include "output/PdfFinish.h"
 #include "output/PictureFiles.h"
 #include "output/SheetSeries.h"
 #include "output/VectorPdf.h"
 #include "render/Resample.h"
+#include "render/VectorPictures.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
@@ -14,6 +16,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
@@ -377,22 +380,30 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     const std::vector<SheetFace> faces = sheetFaces(layout, device, options.selection, options.sides);
     std::vector<std::unique_ptr<SheetRenderer>> renderers;
     std::vector<std::unique_ptr<VectorPdf>> vectors;
+    render::VectorPictures vectorPictures;
     for (const SheetFace& face : faces) {
         const document::itemList_t& faceDesign = sides.of(face.side);
-        if (options.pdf.kind == PdfKind::Picture)
+        if (options.pdf.kind == PdfKind::Picture) {
             renderers.push_back(
                 std::make_unique<SheetRenderer>(faceDesign, face.layout, face.selection, options.effects, options.metrics));
-        else
+        } else {
             vectors.push_back(std::make_unique<VectorPdf>(faceDesign, face.layout, face.selection, options.effects,
                                                           options.pdf.pictureLimit, options.metrics));
+            vectors.back()->setVectorPictures(&vectorPictures);
+        }
     }
 
+    // Qt writes the pages into a file of its own; the finished file replaces the target only
+    // when it is whole (QSaveFile), and until then an existing one stays as it was.
+    QTemporaryFile drawn;
+    if (!drawn.open())
+        return error(ExportError::Kind::CannotWrite, path, drawn.errorString());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
     PaintOutcome outcome = PaintOutcome::Done;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(&drawn);
         writer.setResolution(dpi);
         writer.setPageLayout(*page);
         writer.setTitle(options.title);
@@ -449,6 +460,19 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     case PaintOutcome::CannotDraw:
         file.cancelWriting();
         return error(ExportError::Kind::CannotDraw, path, layout.problem);
+    }
+    if (!drawn.flush()) {
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotWrite, path, drawn.errorString());
+    }
+    PdfFinishing finishing;
+    finishing.vectors = &vectorPictures;
+    // An SVG's filters come out at the sheet's resolution where it is shown at its own size (CSS
+    // pixels of 1/96 inch).
+    finishing.vectorScale = double(dpi) / 96.0;
+    if (const QString problem = finishPdf(drawn.fileName(), file, finishing); !problem.isEmpty()) {
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotWrite, path, problem);
     }
     if (!file.commit())
         return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));

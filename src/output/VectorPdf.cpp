@@ -153,6 +153,7 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
         m_output = std::make_unique<render::VectorOutput>(
             painter, m_design, render::CanvasMapping::output(l.deviceScaleX, l.deviceScaleY, l.originX, l.originY),
             picture, m_effects, m_pictureLimit, m_metrics);
+        m_output->setVectorPictures(m_vectorPictures);
     }
 
     if (m_cards)

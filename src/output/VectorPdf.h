@@ -19,6 +19,7 @@ class itemList_t;
 namespace quillmark::render {
 class ItemEffects;
 class VectorOutput;
+class VectorPictures;
 } // namespace quillmark::render
 
 namespace quillmark::output {
@@ -48,6 +49,10 @@ public:
     // clipped to it, as every card but the first is otherwise.
     void setCards(SheetCards cards) { m_cards = std::move(cards); }
 
+    // Where SVG clips are laid as stand-ins for their vectors (borrowed): only for a file that
+    // is finished afterwards (PdfFinish.h).
+    void setVectorPictures(render::VectorPictures* pictures) { m_vectorPictures = pictures; }
+
     // Paints the sheet on the painter's page: its origin is the printable area's corner and one
     // painter unit is one device pixel (a QPdfWriter at the layout's resolution). Nothing reaches
     // beyond the printable area. `progress` hears of the items drawn (counted over every card)
@@ -66,6 +71,7 @@ private:
     document::ScreenMetrics m_metrics;
     QPainter* m_painter = nullptr;
     std::unique_ptr<render::VectorOutput> m_output;
+    render::VectorPictures* m_vectorPictures = nullptr;
     std::optional<SheetCards> m_cards;
     QImage m_edges;                     // a chosen bleed's continued card edges, made once
 };

@@ -1,5 +1,7 @@
 #include "render/VectorOutput.h"
 
+#include "render/VectorPictures.h"
+
 #include "document/itemList.h"
 #include "document/BarcodeRecord.h"
 #include "render/ItemEffects.h"
@@ -14,6 +16,7 @@
 #include "render/effects/Shadow.h"
 #include "render/effects/Surface3D.h"
 #include "render/picture/PictureDecode.h"
+#include "render/picture/SvgPicture.h"
 #include "render/text/TextDrawing.h"
 #include "render/text/TextLayout.h"
 
@@ -274,13 +277,16 @@ void VectorOutput::drawClip(const itemRec_t& clip)
                         b.contrast, b.lightness, b.clipParamA, b.clipParamB, b.clipParamC, b.clipScaleX < 0,
                         b.clipScaleY < 0};
     EffectPicture source;
-    if (const auto known = m_sources.find(key); known != m_sources.end()) {
-        source.image = known->second;
-    } else {
-        clip::prepareSourcePicture(clip, m_design, p, m_pictureLimit, source.image);
-        // Clips of one picture (copies of a logo, every card) lay one picture while it may be held.
-        if (!source.isNull() && hold(source.image))
-            m_sources.emplace(key, source.image);
+    source.image = vectorStandIn(clip, data, p);
+    if (source.isNull()) {
+        if (const auto known = m_sources.find(key); known != m_sources.end()) {
+            source.image = known->second;
+        } else {
+            clip::prepareSourcePicture(clip, m_design, p, m_pictureLimit, source.image);
+            // Clips of one picture (copies of a logo, every card) lay one picture while it may be held.
+            if (!source.isNull() && hold(source.image))
+                m_sources.emplace(key, source.image);
+        }
     }
     // A clip whose picture cannot be had draws nothing, frame included, as on a bitmap.
     if (source.isNull())
@@ -342,6 +348,28 @@ void VectorOutput::drawClip(const itemRec_t& clip)
                                  QPoint(box.left() + box.width() - 1 + k, box.top() + box.height() - 1 + k)},
                                 Pen{f, clip.item.lineColor},
                                 std::nullopt});
+}
+
+QImage VectorOutput::vectorStandIn(const itemRec_t& clip, const itemRec_t* data, const clip::ClipPlacement& p)
+{
+    // Colour adjustments are pixel work: a clip with them is laid as pixels.
+    const document::itemBlock_t& b = clip.item;
+    if (!m_vectorPictures || !data || data->picture.pictureType != std::int32_t(picture::PictureType::Svg)
+        || b.saturation != 0 || b.contrast != 0 || b.lightness != 0)
+        return {};
+    const QRectF region(double(p.sourceLeft), double(p.sourceTop), double(p.sourceWidth), double(p.sourceHeight));
+    const clip::VectorShowing showing = clip::showVector(clip, m_design, region, QSizeF(1, 1));
+    if (!showing.svg)
+        return {};
+    // The unit square as the clip's bitmap shows it, mirrored and flipped by the signs of its
+    // scale, then with y up as a PDF image fills it.
+    QTransform toUnit = showing.place;
+    if (b.clipScaleX < 0)
+        toUnit *= QTransform(-1, 0, 0, 1, 1, 0);
+    if (b.clipScaleY < 0)
+        toUnit *= QTransform(1, 0, 0, -1, 0, 1);
+    toUnit *= QTransform(1, 0, 0, -1, 0, 1);
+    return m_vectorPictures->standIn(showing.svg, toUnit, showing.shown);
 }
 
 void VectorOutput::drawClipFrame(const itemRec_t& clip, QRectF picture, std::int32_t f)

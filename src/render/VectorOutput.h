@@ -7,6 +7,7 @@
 #include "render/Units.h"
 #include "render/VectorRaster.h"
 #include "render/barcode/BarcodeCaches.h"
+#include "render/clip/ClipDrawing.h"
 
 #include <QRect>
 
@@ -27,6 +28,7 @@ namespace quillmark::render {
 
 class ItemEffects;
 class StandIns;
+class VectorPictures;
 
 // Print and export onto a page that keeps what it is given (a PDF page), item by item in paint
 // order, each as what it is: lines, shapes, fills and dash patterns as paths of the flat
@@ -65,6 +67,10 @@ public:
     // give each label its own code.
     void setBarcodeData(const barcode::BarcodeDataResolver* resolver) { m_barcodeData = resolver; }
 
+    // Where SVG clips are laid as stand-ins for their vectors (borrowed; none: as pixels). Only a
+    // page that is finished afterwards (output/PdfFinish.h) may take them.
+    void setVectorPictures(VectorPictures* pictures) { m_vectorPictures = pictures; }
+
     // What the kept pictures may hold in all: beyond it a picture is made again where it is laid
     // again (and stored again), so that a design of many large pictures costs file size, not
     // memory.
@@ -75,6 +81,8 @@ private:
     void drawText(const document::itemRec_t& text);
     void drawClip(const document::itemRec_t& clip);
     void drawClipFrame(const document::itemRec_t& clip, QRectF picture, std::int32_t frameWidth);
+    // The stand-in of an SVG clip that stays vectors, or null when it is laid as pixels.
+    QImage vectorStandIn(const document::itemRec_t& clip, const document::itemRec_t* data, const clip::ClipPlacement& p);
     // The next picture of the item being drawn: made by `make` on the first drawing of the
     // design, the same one after while pictures are kept.
     EffectPicture remember(const std::function<EffectPicture()>& make);
@@ -97,6 +105,7 @@ private:
     // Encoded once for the sheet, whatever the number of cards it lays.
     barcode::BarcodeCaches m_barcodes;
     const barcode::BarcodeDataResolver* m_barcodeData = nullptr;
+    VectorPictures* m_vectorPictures = nullptr;
 
     struct Kept
     {

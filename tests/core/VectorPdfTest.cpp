@@ -340,6 +340,7 @@ TEST_F(VectorPdf, TextIsTextInEmbeddedFontsOnEveryCard)
         const QStringList columns = font.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         ASSERT_GE(columns.size(), 7);
         EXPECT_EQ(columns[columns.size() - 5], QStringLiteral("yes"));   // embedded
+        EXPECT_EQ(columns[columns.size() - 4], QStringLiteral("yes"));   // a subset, tagged on its name
         EXPECT_EQ(columns[columns.size() - 3], QStringLiteral("yes"));   // with a Unicode map
     }
     // Only the glyphs used: each font program (its length before compression is /Length1) is a
@@ -435,6 +436,75 @@ TEST_F(VectorPdf, ClipsShowingThePicturePartAlikeShareOnePicture)
         counts.push_back(n);
     std::sort(counts.begin(), counts.end());
     EXPECT_EQ(counts, (std::vector<int>{1, 3}));
+}
+
+TEST_F(VectorPdf, SvgPicturesAreVectorsStoredOnce)
+{
+    // A logo with text, a gradient and a half-transparent band; five clips of it on a sheet:
+    // two alike, one of another part, one turned, one mirrored.
+    const QByteArray logo = R"~(<svg xmlns="http://www.w3.org/2000/svg" width="240" height="120">)~"
+                            R"~(<defs><linearGradient id="g"><stop offset="0" stop-color="#124"/><stop offset="1" stop-color="#48c"/></linearGradient></defs>)~"
+                            R"~(<rect x="4" y="4" width="232" height="112" rx="12" fill="url(#g)"/>)~"
+                            R"~(<rect y="50" width="240" height="20" fill="#fff" opacity="0.5"/>)~"
+                            R"~(<text x="20" y="90" font-family="Liberation Sans" font-size="40" fill="#fc0">Vectra</text></svg>)~";
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    addPictureData(letter, logo, 7, 7);
+    std::int32_t stack = 1;
+    for (const QRect target : {QRect(50, 50, 240, 120), QRect(400, 300, 240, 120)})
+        addClip(letter, target, QRect(0, 0, 240, 120), 7)->setStackOrder(stack++);
+    addClip(letter, QRect(50, 500, 120, 60), QRect(0, 60, 120, 60), 7)->setStackOrder(stack++);
+    itemRec_t* turned = addClip(letter, QRect(400, 600, 120, 240), QRect(0, 0, 120, 240), 7);
+    turned->item.clipParamC = 90;
+    turned->setStackOrder(stack++);
+    itemRec_t* mirrored = addClip(letter, QRect(50, 700, 240, 120), QRect(0, 0, 240, 120), 7);
+    mirrored->item.clipScaleX = -std::abs(mirrored->item.clipScaleX);
+    mirrored->setStackOrder(stack++);
+    std::swap(design, letter);
+    const QString pdf = print(QStringLiteral("logos.pdf"), output::PdfKind::Vector);
+
+    EXPECT_TRUE(listImages(pdf).empty()) << "the SVG reached the PDF as pixels";
+    EXPECT_EQ(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).count(QStringLiteral("Vectra")), 4);
+    const QStringList fonts = run(QStringLiteral("pdffonts"), {pdf}).split(QLatin1Char('\n')).mid(2);
+    for (const QString& font : fonts.filter(QStringLiteral("Liberation"))) {
+        const QStringList columns = font.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        EXPECT_EQ(columns.mid(columns.size() - 5, 2), (QStringList{QStringLiteral("yes"), QStringLiteral("yes")}))
+            << font.toStdString();   // embedded and subset
+    }
+    // One drawing of the picture, shown four ways (the two alike share one): three form objects
+    // more than a page with one clip of it. The page's trim and bleed boxes are said outright.
+    const auto bytesOf = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray bytes = bytesOf(pdf);
+    EXPECT_TRUE(bytes.contains("/TrimBox") && bytes.contains("/BleedBox"));
+    itemList_t one;
+    buildPresetDesign(one, dt::kIllustrations, un::kInches, 0);
+    addPictureData(one, logo, 7, 7);
+    addClip(one, QRect(50, 50, 240, 120), QRect(0, 0, 240, 120), 7)->setStackOrder(1);
+    std::swap(design, one);
+    const QByteArray single = bytesOf(print(QStringLiteral("logo.pdf"), output::PdfKind::Vector));
+    std::swap(design, one);
+    EXPECT_EQ(bytes.count("/Subtype /Form"), single.count("/Subtype /Form") + 3);
+
+    // Drawn as poppler draws it, the page shows the logo where the exported picture does.
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.sheetDpi = 150;
+    QString problem;
+    const QImage picture = output::exportPicture(design, options, &problem);
+    ASSERT_FALSE(picture.isNull()) << problem.toStdString();
+    const QImage page = rasterised(print(QStringLiteral("logos150.pdf"), output::PdfKind::Vector, {}, 150), 150);
+    const Difference d = difference(page, picture.convertToFormat(QImage::Format_RGB32));
+    std::printf("SVG logos in the vector PDF against the exported picture at 150 dpi: mean difference %.3f over the "
+                "page, %.4f%% stray pixels\n", d.meanPage, 100 * d.stray);
+    EXPECT_LT(d.meanPage, 1.0);
+    EXPECT_LT(d.stray, 0.001);
+    if (HasFailure()) {
+        page.save(QStringLiteral("vector-pdf-svg-page.png"));
+        picture.save(QStringLiteral("vector-pdf-svg-exported.png"));
+    }
 }
 
 TEST_F(VectorPdf, TenCardsWeighLessThanTwiceOne)

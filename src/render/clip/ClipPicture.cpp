@@ -163,47 +163,59 @@ bool isVectorPicture(const itemRec_t& clip, const document::itemList_t& design)
     return data && data->picture.pictureType == std::int32_t(picture::PictureType::Svg);
 }
 
-ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSize size)
+VectorShowing showVector(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSizeF size)
 {
-    ClipPicture result;
+    VectorShowing showing;
     const itemRec_t* data = pictureRecordOf(clip, design);
     if (!data) {
-        result.error = QStringLiteral("The picture of this clip (key %1) is not in the design.").arg(clip.item.pictureKey);
-        return result;
+        showing.error = QStringLiteral("The picture of this clip (key %1) is not in the design.").arg(clip.item.pictureKey);
+        return showing;
     }
     QString error;
-    const std::shared_ptr<const picture::SvgPicture> svg =
-        picture::sharedSvgPicture(QByteArrayView(data->pictureStream), {}, &error);
+    std::shared_ptr<const picture::SvgPicture> svg = picture::sharedSvgPicture(QByteArrayView(data->pictureStream), {}, &error);
     if (!svg) {
-        result.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(error);
-        return result;
+        showing.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(error);
+        return showing;
     }
     const QSize natural = svg->size();
     if (natural.width() <= 1 || natural.height() <= 1) {
-        result.error = QStringLiteral("The picture of this clip is too small to show (%1 x %2 pixels).")
-                           .arg(natural.width())
-                           .arg(natural.height());
-        return result;
+        showing.error = QStringLiteral("The picture of this clip is too small to show (%1 x %2 pixels).")
+                            .arg(natural.width())
+                            .arg(natural.height());
+        return showing;
     }
     if (region.isEmpty() || size.isEmpty()) {
-        result.error = QStringLiteral("The clip shows nothing of its picture.");
-        return result;
+        showing.error = QStringLiteral("The clip shows nothing of its picture.");
+        return showing;
     }
     const std::int32_t turn = clip.item.clipParamC;
-    const QTransform place = orientation(natural, clip.item.clipParamA, clip.item.clipParamB, turn)
-                             * QTransform::fromTranslate(-region.x(), -region.y())
-                             * QTransform::fromScale(size.width() / region.width(), size.height() / region.height());
+    showing.place = orientation(natural, clip.item.clipParamA, clip.item.clipParamB, turn)
+                    * QTransform::fromTranslate(-region.x(), -region.y())
+                    * QTransform::fromScale(size.width() / region.width(), size.height() / region.height());
     // What the pixel turn drops of an odd side is not drawn either.
     const bool turned = turn == 90 || turn == 270;
     const QSizeF kept(turned && natural.width() > 1 ? natural.width() & ~1 : natural.width(),
                       turned && natural.height() > 1 ? natural.height() & ~1 : natural.height());
-    const QRectF clipArea(0, 0, std::min(kept.width(), svg->exactSize().width()),
-                          std::min(kept.height(), svg->exactSize().height()));
-    VectorRender render{svg, clip.item.clipParamA, clip.item.clipParamB, turn, region, size, {}};
+    showing.shown = QRectF(0, 0, std::min(kept.width(), svg->exactSize().width()),
+                           std::min(kept.height(), svg->exactSize().height()));
+    showing.svg = std::move(svg);
+    return showing;
+}
+
+ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSize size)
+{
+    ClipPicture result;
+    const VectorShowing showing = showVector(clip, design, region, QSizeF(size));
+    if (!showing.svg) {
+        result.error = showing.error;
+        return result;
+    }
+    QString error;
+    VectorRender render{showing.svg, clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC, region, size, {}};
     result.image = findVectorRender(render);
     if (!result.image.isNull())
         return result;
-    result.image = svg->renderWithin(size, place, clipArea, &error);
+    result.image = showing.svg->renderWithin(size, showing.place, showing.shown, &error);
     if (result.image.isNull()) {
         result.error = QStringLiteral("The picture of this clip cannot be drawn: %1.").arg(error);
         return result;

@@ -10,9 +10,13 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <memory>
 
 namespace quillmark::document {
 class itemList_t;
+}
+namespace quillmark::render::picture {
+class SvgPicture;
 }
 
 namespace quillmark::render::clip {
@@ -55,6 +59,20 @@ QTransform orientation(QSize size, std::int32_t signA, std::int32_t signB, std::
 
 // Whether the clip's picture is drawn from vectors (an SVG) rather than decoded into pixels.
 bool isVectorPicture(const document::itemRec_t& clip, const document::itemList_t& design);
+
+// How a clip shows its vector picture: `region` is in pixels of the oriented picture at its
+// natural size (as the clip's source region is) and is shown at `size` (any unit): `place` maps
+// picture pixels there, and only `shown` (picture pixels) may show. No picture and the reason
+// when it cannot be shown.
+struct VectorShowing
+{
+    std::shared_ptr<const picture::SvgPicture> svg;
+    QTransform place;
+    QRectF shown;
+    QString error;
+};
+VectorShowing showVector(const document::itemRec_t& clip, const document::itemList_t& design, const QRectF& region,
+                         QSizeF size);
 
 // The region of a vector picture that a clip shows, drawn at `size` from its vectors: `region`
 // is in pixels of the oriented picture at its natural size (as the clip's source region is) and

@@ -14,6 +14,7 @@
 // GLib has struct members named "signals", a word Qt defines away.
 #pragma push_macro("signals")
 #undef signals
+#include <cairo-pdf.h>
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 #pragma pop_macro("signals")
@@ -208,6 +209,49 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
     return error;
 }
 
+QByteArray SvgPicture::renderPdf(double scale, QString* error) const
+{
+    const auto fail = [error](QString why) {
+        if (error)
+            *error = std::move(why);
+        return QByteArray();
+    };
+    if (!(scale > 0) || !std::isfinite(scale) || m_exactSize.isEmpty())
+        return fail(QStringLiteral("the picture cannot be drawn at that scale"));
+    const double width = m_exactSize.width() * scale, height = m_exactSize.height() * scale;
+    // A PDF page is at most 14,400 points a side (200 inches).
+    if (width > 14400 || height > 14400)
+        return fail(QStringLiteral("the picture is too large for a PDF page at that scale"));
+    QByteArray pdf;
+    QString why;
+    const std::lock_guard lock(m_mutex);
+    onRendererThread([&] {
+        const cairo_write_func_t append = [](void* closure, const unsigned char* data, unsigned int length) {
+            static_cast<QByteArray*>(closure)->append(reinterpret_cast<const char*>(data), qsizetype(length));
+            return CAIRO_STATUS_SUCCESS;
+        };
+        cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &pdf, width, height);
+        cairo_t* cr = cairo_create(surface);
+        cairo_scale(cr, scale, scale);
+        const RsvgRectangle viewport{0, 0, m_exactSize.width(), m_exactSize.height()};
+        GError* gerror = nullptr;
+        if (!rsvg_handle_render_document(m_handle, cr, &viewport, &gerror))
+            why = QStringLiteral("the picture cannot be drawn: %1")
+                      .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
+        if (gerror)
+            g_error_free(gerror);
+        if (why.isEmpty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+            why = QStringLiteral("the picture cannot be drawn: %1").arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr))));
+        cairo_destroy(cr);
+        cairo_surface_finish(surface);
+        if (why.isEmpty() && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
+            why = QStringLiteral("the picture cannot be written as a PDF: %1")
+                      .arg(QString::fromUtf8(cairo_status_to_string(cairo_surface_status(surface))));
+        cairo_surface_destroy(surface);
+    });
+    return why.isEmpty() ? pdf : fail(why);
+}
+
 QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error) const
 {
     const auto fail = [error](QString why) {
@@ -217,6 +261,34 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
     };
     if (size.isEmpty())
         return fail(QStringLiteral("the picture is drawn at no size"));
+    // The library draws groups (opacity, masks, filters) as an error through a transformation
+    // that turns by a quarter or mirrors: it sizes their bitmaps by the matrix's diagonal. Such a
+    // drawing is made upright and its pixels turned and mirrored after, which is exact.
+    const bool swapped = transform.m11() == 0 && transform.m22() == 0 && transform.m12() != 0 && transform.m21() != 0;
+    const bool mirrored = transform.m12() == 0 && transform.m21() == 0 && (transform.m11() < 0 || transform.m22() < 0);
+    if (swapped || mirrored) {
+        const double w = size.width(), h = size.height();
+        const double a = swapped ? transform.m12() : transform.m11(), d = swapped ? transform.m21() : transform.m22();
+        const double ex = swapped ? transform.dy() : transform.dx(), ey = swapped ? transform.dx() : transform.dy();
+        const double spanX = swapped ? h : w, spanY = swapped ? w : h;
+        const QTransform upright(std::abs(a), 0, 0, std::abs(d), a < 0 ? spanX - ex : ex, d < 0 ? spanY - ey : ey);
+        const QImage drawn = renderWithin(swapped ? size.transposed() : size, upright, clip, error);
+        if (drawn.isNull())
+            return drawn;
+        QImage out(size, QImage::Format_RGB32);
+        if (out.isNull())
+            return fail(QStringLiteral("there is not enough memory to draw the picture (%1 x %2 pixels)").arg(size.width()).arg(size.height()));
+        for (int y = 0; y < size.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                const int along = swapped ? y : x, across = swapped ? x : y;
+                const int jx = a < 0 ? int(spanX) - 1 - along : along;
+                const int jy = d < 0 ? int(spanY) - 1 - across : across;
+                row[x] = reinterpret_cast<const QRgb*>(drawn.constScanLine(jy))[jx];
+            }
+        }
+        return out;
+    }
     const std::int64_t pixels = std::int64_t(size.width()) * size.height();
     const std::int64_t allowed = maxRenderPixels();
     if (allowed <= 0)

@@ -48,6 +48,12 @@ public:
     // allocated. Empty on success, else why it failed (nothing usable is drawn then).
     QString render(QImage& image, const QTransform& transform, const QRectF& clip) const;
 
+    // The whole picture as a one-page PDF of its own, drawn by the library onto a PDF surface
+    // so that it stays vectors (paths, gradients, text in subset fonts): the page is the exact
+    // size times `scale` in points, the picture drawn scaled by `scale`, and parts the library
+    // can only draw as pixels (filters) come out at that scale. Empty and why on failure.
+    QByteArray renderPdf(double scale, QString* error) const;
+
     // As render(), but into a new white image of `size`. A picture whose drawing costs more
     // than renderBudget() allows at that size is drawn at the largest size it allows and then
     // scaled up: a hostile picture comes out soft instead of stopping the program.
