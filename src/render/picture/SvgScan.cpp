@@ -120,8 +120,12 @@ QString cssUnescaped(QStringView text)
         return text.toString();
     QString out;
     out.reserve(text.size());
-    for (qsizetype at = 0; at < text.size();)
-        out += text[at] == u'\\' ? readEscape(text, at) : QString(text[at++]);
+    for (qsizetype at = 0; at < text.size();) {
+        if (text[at] == u'\\')
+            out += readEscape(text, at);
+        else
+            out += text[at++];
+    }
     return out;
 }
 
@@ -133,10 +137,20 @@ QList<QString> addressesIn(QStringView value)
 {
     QList<QString> out;
     qsizetype at = 0;
+    // The text up to a stop, escapes read; without escapes a slice of the value.
     const auto readUntil = [&](auto stop) {
-        QString text;
-        while (at < value.size() && !stop(value[at]))
-            text += value[at] == u'\\' ? readEscape(value, at) : QString(value[at++]);
+        const qsizetype from = at;
+        while (at < value.size() && !stop(value[at]) && value[at] != u'\\')
+            ++at;
+        if (at >= value.size() || value[at] != u'\\')
+            return value.sliced(from, at - from).toString();
+        QString text = value.sliced(from, at - from).toString();
+        while (at < value.size() && (value[at] == u'\\' || !stop(value[at]))) {
+            if (value[at] == u'\\')
+                text += readEscape(value, at);
+            else
+                text += value[at++];
+        }
         return text;
     };
     while (at < value.size()) {
@@ -145,7 +159,7 @@ QList<QString> addressesIn(QStringView value)
             continue;
         }
         const bool atRule = at > 0 && value[at - 1] == u'@';
-        const QString name = readUntil([](QChar c) { return !isNameChar(c) && c != u'\\'; });
+        const QString name = readUntil([](QChar c) { return !isNameChar(c); });
         const bool url = at < value.size() && value[at] == u'(' && name.compare(u"url", Qt::CaseInsensitive) == 0;
         if (!url && !(atRule && name.compare(u"import", Qt::CaseInsensitive) == 0))
             continue;
