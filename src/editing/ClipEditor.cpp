@@ -249,6 +249,7 @@ ClipReadResult ClipEditor::decodeAt(int decodeScale)
     }
     picture::DecodeOptions options;
     options.decodeScale = isJpeg(m_pictureType) ? decodeScale : 0;
+    options.keepTransparency = true;
     picture::DecodedPicture decoded = picture::decodePicture(m_pictureType, QByteArrayView(m_pictureBytes), options);
     // A reduced decode of a tiny picture (an eighth of 8 pixels) leaves a side of one pixel,
     // which nothing can be cut from: such a picture is read at its full size.
@@ -494,6 +495,17 @@ void ClipEditor::paintPicture(QPainter& painter, const QRect& area) const
     const QRect visible = area.intersected(QRect(QPoint(), m_shownSize));
     if (visible.isEmpty())
         return;
+    // A picture that is partly transparent shows the usual checks through it: on the card it
+    // is laid over whatever lies beneath it.
+    if (m_svg || m_decoded.hasAlphaChannel()) {
+        constexpr int kCheck = 8;
+        painter.fillRect(visible, Qt::white);
+        for (int row = visible.top() / kCheck; row * kCheck <= visible.bottom(); ++row) {
+            const int first = visible.left() / kCheck;
+            for (int column = first + (first + row + 1) % 2; column * kCheck <= visible.right(); column += 2)
+                painter.fillRect(QRect(column * kCheck, row * kCheck, kCheck, kCheck) & visible, QColor(0xCC, 0xCC, 0xCC));
+        }
+    }
     if (!m_shown.isNull()) {
         painter.drawImage(visible.topLeft(), m_shown, visible);
         return;

@@ -241,6 +241,11 @@ TEST(ClipPng, InsertedAsItIsAndDrawnFromTheDesign)
     ASSERT_TRUE(editor.openFirstDisplay({800, 600}, 17, 17).ok());
     EXPECT_EQ(editor.pictureType(), 6);
     EXPECT_EQ(editor.zoom(), 1.0);
+    // The editor shows the usual checks through the clear half.
+    const QImage shown = editor.pictureImage(QRect(0, 0, 40, 20));
+    EXPECT_EQ(shown.pixel(5, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(shown.pixel(35, 10), qRgb(0xCC, 0xCC, 0xCC));
+    EXPECT_EQ(shown.pixel(35, 2), qRgb(255, 255, 255));
     document::itemList_t design;
     const editing::ClipInsertResult result = editing::insertFromEditor(editor, design, {});
     ASSERT_TRUE(result.ok());
@@ -252,5 +257,6 @@ TEST(ClipPng, InsertedAsItIsAndDrawnFromTheDesign)
     const render::clip::ClipPicture picture = render::clip::decodeClipPicture(*result.appended.front(), design);
     ASSERT_TRUE(picture.ok()) << picture.error.toStdString();
     EXPECT_EQ(picture.image.size(), QSize(40, 20));
-    EXPECT_EQ(picture.image.pixel(39, 0), qRgb(255, 255, 255));
+    // Kept transparent, to be laid over what lies beneath the clip.
+    EXPECT_EQ(qAlpha(picture.image.pixel(39, 0)), 0);
 }

@@ -143,7 +143,7 @@ TEST_F(ExportFiles, PdfIsThePaperAtThePrintResolution)
     ASSERT_EQ(output::exportDesign(letter, path("letter.pdf"), picture), std::nullopt);
     const QByteArray pdf = readAll(path("letter.pdf"));
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
-    EXPECT_TRUE(pdf.contains("/MediaBox [0 0 612.000000 792.000000]"));
+    EXPECT_TRUE(QString::fromLatin1(pdf).contains(QRegularExpression(QStringLiteral("/MediaBox \\[ ?0 0 612(\\.0*)? 792(\\.0*)? ?\\]"))));
     // Thirty-five tiles of 512 or less make up the 2550 x 3300 sheet, none of them as JPEG.
     EXPECT_EQ(pdf.count("/Subtype /Image"), 35);
     EXPECT_FALSE(pdf.contains("/DCTDecode"));

@@ -264,12 +264,15 @@ TEST(SvgPicture, OrientedVectorsLandWhereTheTurnedPixelsDo)
 {
     // Every mirror, flip and quarter turn of the clip editor, drawn from the vectors into the
     // oriented place, against the picture decoded and then turned pixel by pixel (an odd picture
-    // loses its last column and row on a quarter turn both ways).
+    // loses its last column and row on a quarter turn both ways), transparency and all.
     document::itemList_t design;
     const QByteArray bytes = blocksSvg();
     quillmark::testing::addPictureData(design, bytes, 7);
     itemRec_t* clip = quillmark::testing::addClip(design, QRect(0, 0, 41, 31), QRect(0, 0, 41, 31));
-    const QImage natural = decodePicture(7, bytes).image;
+    DecodeOptions transparent;
+    transparent.keepTransparency = true;
+    const QImage natural = decodePicture(7, bytes, transparent).image;
+    ASSERT_EQ(natural.format(), QImage::Format_ARGB32_Premultiplied);
     for (std::int32_t a : {1, -1})
         for (std::int32_t b : {1, -1})
             for (std::int32_t q : {0, 90, 180, 270}) {
@@ -284,20 +287,22 @@ TEST(SvgPicture, OrientedVectorsLandWhereTheTurnedPixelsDo)
                     render::clip::renderClipRegion(*clip, design, QRectF(QPointF(), QSizeF(size)), size);
                 ASSERT_TRUE(drawn.ok()) << drawn.error.toStdString();
                 EXPECT_EQ(worstDistance(drawn.image, turned), 0);
+                EXPECT_EQ(drawn.image.convertToFormat(QImage::Format_Alpha8), turned.convertToFormat(QImage::Format_Alpha8));
             }
 }
 
 TEST_F(SvgTest, AClipIsDrawnFromTheVectorsAtEveryZoomWithSharpEdges)
 {
     // The same picture as an SVG and as a bitmap: at 300 % the bitmap's edge is smeared over
-    // several pixels by the resampler, the SVG's stays one step.
+    // several pixels by the resampler, the SVG's stays one step. Where the picture draws
+    // nothing, the canvas beneath shows.
     const QByteArray bytes = blocksSvg();
     itemRec_t* clip = addClip(QRect(0, 0, 41, 31), QRect(0, 0, 41, 31), bytes);
     ASSERT_EQ(draw(*clip, 3.0).status, render::clip::ClipStatus::Drawn);
     EXPECT_EQ(canvas.pixel(29, 45), kRed);
-    EXPECT_EQ(canvas.pixel(30, 45), kWhite);
+    EXPECT_EQ(canvas.pixel(30, 45), kGrey);
     EXPECT_EQ(canvas.pixel(122, 92), kBlue);
-    EXPECT_EQ(pixelsBetween(canvas.copy(0, 0, 60, 93), 45, kRed, kWhite), 0);
+    EXPECT_EQ(pixelsBetween(canvas.copy(0, 0, 60, 93), 45, kRed, kGrey), 0);
 
     document::itemList_t bitmapDesign;
     quillmark::testing::addPictureData(bitmapDesign, quillmark::testing::encoded(decodePicture(7, bytes).image, "BMP"), 2);
@@ -317,7 +322,9 @@ TEST_F(SvgTest, AClipIsDrawnFromTheVectorsAtEveryZoomWithSharpEdges)
     part->item.saturation = -128;
     ASSERT_EQ(draw(*part, 1.0).status, render::clip::ClipStatus::Drawn);
     EXPECT_EQ(canvas.pixel(100 + 45, 30), qRgb(127, 127, 127));   // red greyed: (255 + 0) / 2
-    EXPECT_EQ(canvas.pixel(100 + 5, 30), kWhite);
+    EXPECT_EQ(canvas.pixel(100 + 5, 30), kGrey);
+    // A repaint draws it again over what lies beneath, as the first time.
+    canvas.fill(kGrey);
     EXPECT_TRUE(draw(*part, 1.0).fromCache);
     QImage printed = canvas;
     printed.fill(kGrey);
@@ -327,7 +334,7 @@ TEST_F(SvgTest, AClipIsDrawnFromTheVectorsAtEveryZoomWithSharpEdges)
     EXPECT_EQ(printed.copy(100, 10, 60, 40), canvas.copy(100, 10, 60, 40));
 }
 
-TEST_F(SvgTest, ARoundClipIsWhitePastThePicture)
+TEST_F(SvgTest, ARoundClipShowsWhatLiesBeneathPastThePicture)
 {
     itemRec_t* clip = design.append(document::kind::kPictureClip);
     quillmark::testing::addPictureData(design, blocksSvg(), 7);
@@ -344,7 +351,7 @@ TEST_F(SvgTest, ARoundClipIsWhitePastThePicture)
     clip->item.srcRight = 10;
     clip->item.srcBottom = 10;
     ASSERT_EQ(draw(*clip).status, render::clip::ClipStatus::Drawn);
-    EXPECT_EQ(canvas.pixel(42 + 2, 50), kWhite);
+    EXPECT_EQ(canvas.pixel(42 + 2, 50), kGrey);
     EXPECT_EQ(canvas.pixel(42 + 7, 50), kRed);
     EXPECT_EQ(canvas.pixel(42 + 14, 50), kRed);
     EXPECT_EQ(canvas.pixel(42 + 15, 50), kGrey);   // outside the circle: the canvas
@@ -556,8 +563,8 @@ TEST(SvgHostile, GroupsWithinGroupsAreDrawnWithinTheMemoryTheyMayHave)
     const QImage image = picture->renderWithin({4000, 4000}, QTransform::fromScale(40, 40), QRectF(0, 0, 100, 100), &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(4000, 4000));
-    // Red at about 0.99 to the 150th over white (each group's opacity is kept in 8 bits).
-    const QRgb middle = image.pixel(2000, 2000);
+    // Red at about 0.99 to the 150th (each group's opacity is kept in 8 bits), over white.
+    const QRgb middle = render::clip::over(image.pixel(2000, 2000), kWhite);
     EXPECT_EQ(qRed(middle), 255);
     EXPECT_EQ(qGreen(middle), qBlue(middle));
     EXPECT_GT(qGreen(middle), 150);

@@ -5,6 +5,7 @@
 #include "SheetFixtures.h"
 
 #include "document/itemRec.h"
+#include "editing/DesignEditor.h"
 #include "output/Export.h"
 #include "render/Outline.h"
 #include "render/StandardEffects.h"
@@ -13,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -505,6 +507,103 @@ TEST_F(VectorPdf, SvgPicturesAreVectorsStoredOnce)
         page.save(QStringLiteral("vector-pdf-svg-page.png"));
         picture.save(QStringLiteral("vector-pdf-svg-exported.png"));
     }
+}
+
+TEST_F(VectorPdf, TransparentPicturesShowWhatLiesBeneathOnTheCanvasInExportsAndInThePdf)
+{
+    // A green band under pictures that are partly transparent: a PNG whose left half is red and
+    // right half clear, and an SVG that draws a blue square in its middle, each as a plain
+    // clip, a framed one, a turned one and a round one. Beside them, a BMP of the same red
+    // and white halves stays opaque as the older types do.
+    QImage halves(120, 80, QImage::Format_ARGB32);
+    halves.fill(Qt::transparent);
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 60; ++x)
+            halves.setPixel(x, y, qRgba(255, 0, 0, 255));
+    const QByteArray square = R"(<svg xmlns="http://www.w3.org/2000/svg" width="120" height="80"><rect x="40" y="20" width="40" height="40" fill="#00f"/></svg>)";
+    itemList_t letter;
+    buildPresetDesign(letter, dt::kIllustrations, un::kInches, 0);
+    std::int32_t stack = 1;
+    addBox(letter, 20, 20, 780, 500, stack++, kGreen)->item.lineColor = kGreen;
+    addPictureData(letter, encoded(halves, "png"), 6, 7);
+    addPictureData(letter, square, 7, 8);
+    QImage opaque(120, 80, QImage::Format_RGB32);
+    opaque.fill(Qt::white);
+    QPainter(&opaque).drawImage(0, 0, halves);
+    addPictureData(letter, encoded(opaque, "bmp"), 2, 9);
+    for (int row = 0; row < 2; ++row) {
+        const int y = 60 + 200 * row;
+        const std::int32_t key = 7 + row;
+        addClip(letter, QRect(40, y, 120, 80), QRect(0, 0, 120, 80), key)->setStackOrder(stack++);
+        itemRec_t* framed = addClip(letter, QRect(200, y, 120, 80), QRect(0, 0, 120, 80), key);
+        framed->item.frameOn = 1;
+        framed->item.lineWeight = 0.6;
+        framed->item.lineColor = kNavy;
+        framed->setStackOrder(stack++);
+        itemRec_t* turned = addClip(letter, QRect(380, y, 120, 80), QRect(0, 0, 120, 80), key);
+        turned->item.clipRotation = 0.3;
+        turned->setStackOrder(stack++);
+        // A circle of radius 30 about (740, y + 40) showing the picture's circle about
+        // (90, 40): the PNG's clear half; (620, y + 40) and (60, 40) for the SVG's square.
+        itemRec_t* round = letter.append(kind::kPictureClip);
+        round->item.clipShape = 2;
+        round->item.pictureKey = key;
+        round->item.x1 = row == 0 ? 710 : 590;      // the square about the circle from here
+        round->item.y1 = y + 10;
+        round->item.x2 = round->item.x1 + 30;
+        round->item.y2 = y + 10;
+        round->item.srcLeft = row == 0 ? 90 : 60;
+        round->item.srcTop = 40;
+        round->item.srcRight = round->item.srcLeft + 30;
+        round->item.srcBottom = 40;
+        document::deriveFields(*round);
+        round->setStackOrder(stack++);
+    }
+    addClip(letter, QRect(560, 60, 120, 80), QRect(0, 0, 120, 80), 9)->setStackOrder(stack++);
+    std::swap(design, letter);
+
+    const QRgb green = rgbOf(kGreen), red = qRgb(255, 0, 0), blue = qRgb(0, 0, 255), white = qRgb(255, 255, 255);
+    // Where each clip is clear, its red or blue, and (the BMP) its white, in canvas pixels.
+    const struct {
+        const char* where;
+        QPoint at;
+        QRgb colour;
+    } expected[] = {
+        {"PNG, red half", {60, 100}, red},        {"PNG, clear half", {140, 100}, green},
+        {"framed PNG, clear half", {300, 100}, green}, {"turned PNG, clear half", {470, 100}, green},
+        {"SVG, its square", {100, 300}, blue},    {"SVG, around it", {60, 270}, green},
+        {"framed SVG, around it", {220, 270}, green},  {"turned SVG, its middle", {440, 300}, blue},
+        {"round PNG, clear", {740, 100}, green},  {"round SVG, its square", {620, 300}, blue},
+        {"round SVG, around it", {645, 300}, green},
+        {"BMP, its white half", {660, 100}, white}, {"the card past the band", {700, 600}, white},
+    };
+    const auto check = [&](const char* drawing, const QImage& image, double scale) {
+        for (const auto& e : expected) {
+            SCOPED_TRACE(std::string(drawing) + ": " + e.where);
+            const QPoint p(int(e.at.x() * scale), int(e.at.y() * scale));
+            EXPECT_LE(std::max({std::abs(qRed(image.pixel(p)) - qRed(e.colour)), std::abs(qGreen(image.pixel(p)) - qGreen(e.colour)),
+                                std::abs(qBlue(image.pixel(p)) - qBlue(e.colour))}), 2)
+                << std::hex << image.pixel(p);
+        }
+    };
+
+    // The canvas, as the window paints it.
+    editing::DesignEditor editor(kScreen96);
+    editor.design() = std::move(design);
+    editor.designChanged();
+    editor.pipeline().layOut(QSize(900, 700));
+    editor.pipeline().fullRepaint(false);
+    check("canvas", editor.view().bitmap(), 1.0);
+    design = std::move(editor.design());
+
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.sheetDpi = 96;
+    QString problem;
+    const QImage picture = output::exportPicture(design, options, &problem);
+    ASSERT_FALSE(picture.isNull()) << problem.toStdString();
+    check("exported picture", picture, 1.0);
+    check("vector PDF", rasterised(print(QStringLiteral("clear.pdf"), output::PdfKind::Vector, {}, 96), 96), 1.0);
 }
 
 TEST_F(VectorPdf, TenCardsWeighLessThanTwiceOne)

@@ -35,11 +35,22 @@ void toRgb32(QImage& bitmap)
         bitmap = bitmap.convertToFormat(QImage::Format_RGB32);
 }
 
+void toClipFormat(QImage& bitmap)
+{
+    if (bitmap.isNull())
+        return;
+    const QImage::Format format = bitmap.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    if (bitmap.format() != format)
+        bitmap = bitmap.convertToFormat(format);
+}
+
 void adjustColors(QImage& bitmap, std::int32_t saturation, std::int32_t contrast, std::int32_t lightness)
 {
     if (bitmap.isNull() || (saturation == 0 && contrast == 0 && lightness == 0))
         return;
-    toRgb32(bitmap);
+    // A transparent picture's colours are adjusted as they are, not as premultiplied.
+    const bool transparent = bitmap.hasAlphaChannel();
+    bitmap = bitmap.convertToFormat(transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 
     // Contrast and lightness act on each channel alone: one table for both. Saturation depends
     // on the pixel's grey level, so it is tabulated by the channel's distance from it.
@@ -66,9 +77,11 @@ void adjustColors(QImage& bitmap, std::int32_t saturation, std::int32_t contrast
                 g = std::clamp(g + push[g - grey + 255], 0, 255);
                 b = std::clamp(b + push[b - grey + 255], 0, 255);
             }
-            row[x] = qRgb(tone[r], tone[g], tone[b]);
+            row[x] = qRgba(tone[r], tone[g], tone[b], qAlpha(row[x]));
         }
     }
+    if (transparent)
+        bitmap = bitmap.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
 void mirrorAndFlip(QImage& bitmap, double signX, double signY)
@@ -83,13 +96,19 @@ void rotateInto(const QImage& sourceImage, QImage& destination, double angle)
 {
     if (sourceImage.isNull() || destination.isNull())
         return;
-    toRgb32(destination);
+    // A transparent source turned into a transparent bitmap keeps its alpha; over an opaque
+    // one (what lies beneath a clip) it is laid over it.
+    toClipFormat(destination);
     QImage converted;
     const QImage* source = &sourceImage;
-    if (sourceImage.format() != QImage::Format_RGB32) {
-        converted = sourceImage.convertToFormat(QImage::Format_RGB32);
+    const QImage::Format format = isTransparent(destination) ? QImage::Format_ARGB32_Premultiplied
+                                  : sourceImage.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32;
+    if (sourceImage.format() != format) {
+        converted = sourceImage.convertToFormat(format);
         source = &converted;
     }
+    const bool layOver = !isTransparent(destination) && isTransparent(*source);
     if (!std::isfinite(angle))
         angle = 0;
     const std::int64_t w = source->width(), h = source->height();
@@ -108,8 +127,10 @@ void rotateInto(const QImage& sourceImage, QImage& destination, double angle)
             const std::int64_t m = (roundEven(cosA * hh - sinE) - 1) / 2;
             const std::int64_t n = (roundEven(sinA * hh + cosE) - 1) / 2;
             const std::int64_t sx = w / 2 + m, sy = h / 2 + n;
-            if (sx >= 0 && sx < w && sy >= 0 && sy < h)
-                out[i] = reinterpret_cast<const QRgb*>(source->constScanLine(static_cast<int>(sy)))[sx];
+            if (sx >= 0 && sx < w && sy >= 0 && sy < h) {
+                const QRgb pixel = reinterpret_cast<const QRgb*>(source->constScanLine(static_cast<int>(sy)))[sx];
+                out[i] = layOver ? over(pixel, out[i]) : pixel;
+            }
         }
     }
 }
@@ -141,7 +162,9 @@ QSize roundMask(const QImage& sourceImage, QImage& destination)
     if (sourceImage.isNull() || destination.isNull())
         return {w - 1, h - 1};
     toRgb32(destination);
-    const QImage source = sourceImage.convertToFormat(QImage::Format_RGB32);
+    const bool layOver = sourceImage.hasAlphaChannel();
+    const QImage source =
+        sourceImage.convertToFormat(layOver ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     const double rx = (w - 1) / 2.0, ry = (h - 1) / 2.0;
     if (rx <= 0 || ry <= 0)
         return {w - 1, h - 1};
@@ -168,8 +191,14 @@ QSize roundMask(const QImage& sourceImage, QImage& destination)
         to = std::min({to, w - 1, destination.width() - 1});
         if (from > to)
             continue;
-        std::memcpy(reinterpret_cast<QRgb*>(destination.scanLine(y)) + from,
-                    reinterpret_cast<const QRgb*>(source.constScanLine(y)) + from, std::size_t(to - from + 1) * sizeof(QRgb));
+        auto* out = reinterpret_cast<QRgb*>(destination.scanLine(y));
+        const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        if (layOver) {
+            for (int x = from; x <= to; ++x)
+                out[x] = over(in[x], out[x]);
+        } else {
+            std::memcpy(out + from, in + from, std::size_t(to - from + 1) * sizeof(QRgb));
+        }
     }
     return {w - 1, h - 1};
 }
@@ -186,14 +215,15 @@ QImage cutRegion(const QImage& picture, const QRect& region)
 {
     if (region.isEmpty())
         return {};
-    QImage out(region.size(), QImage::Format_RGB32);
+    const QImage::Format format = picture.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage out(region.size(), format);
     if (out.isNull())
         return out;
     const QRect inside = region.intersected(picture.rect());
     if (inside != region)
-        out.fill(Qt::white);
+        out.fill(format == QImage::Format_RGB32 ? QColor(Qt::white) : QColor(Qt::transparent));
     if (!inside.isEmpty()) {
-        const QImage source = picture.format() == QImage::Format_RGB32 ? picture : picture.convertToFormat(QImage::Format_RGB32);
+        const QImage source = picture.format() == format ? picture : picture.convertToFormat(format);
         for (int y = inside.top(); y <= inside.bottom(); ++y)
             std::memcpy(reinterpret_cast<QRgb*>(out.scanLine(y - region.top())) + (inside.left() - region.left()),
                         reinterpret_cast<const QRgb*>(source.constScanLine(y)) + inside.left(),

@@ -1,5 +1,7 @@
 #include "render/clip/ClipCaches.h"
 
+#include "render/clip/ClipBitmap.h"
+
 #include <utility>
 
 namespace quillmark::render::clip {
@@ -14,7 +16,8 @@ std::optional<CachedClip> ClipCaches::find(std::int32_t recordId, std::uint64_t 
 
 void ClipCaches::store(std::int32_t recordId, std::uint64_t fingerprint, CachedClip cached)
 {
-    cached.bitmap = cached.bitmap.convertToFormat(QImage::Format_RGB32);
+    // Opaque bitmaps as RGB32, transparent ones as they are laid over what lies beneath.
+    toClipFormat(cached.bitmap);
     if (cached.bitmap.isNull()) {
         discard(recordId);
         return;

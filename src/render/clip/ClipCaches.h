@@ -14,7 +14,7 @@ namespace quillmark::render::clip {
 // its offset (dx, dy) from the clip's anchor and the box it fills.
 struct CachedClip
 {
-    QImage bitmap;          // Format_RGB32
+    QImage bitmap;          // Format_RGB32, or premultiplied ARGB32 for a transparent picture
     QPoint offset;          // (dx, dy)
     QSize box;              // (w, h)
 };

@@ -57,7 +57,9 @@ bool withinLimit(std::int64_t w, std::int64_t h)
 void drawBitmap(PaintTarget& target, QPoint at, const QImage& bitmap)
 {
     target.painter.save();
-    target.painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // A transparent picture is laid over what lies beneath; an opaque one replaces it.
+    target.painter.setCompositionMode(isTransparent(bitmap) ? QPainter::CompositionMode_SourceOver
+                                                            : QPainter::CompositionMode_Source);
     target.painter.drawImage(at, bitmap);
     target.painter.restore();
 }
@@ -233,7 +235,7 @@ ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& des
         if (!drawn.ok())
             return {ClipStatus::PictureFailed, drawn.error};
         bitmap = std::move(drawn.image);
-        toRgb32(bitmap);
+        toClipFormat(bitmap);
         adjustColors(bitmap, clip.item.saturation, clip.item.contrast, clip.item.lightness);
         mirrorAndFlip(bitmap, clip.item.clipScaleX, clip.item.clipScaleY);
         return {};
@@ -265,7 +267,7 @@ ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& des
         return tooLarge(width, height);
 
     bitmap = cut.size() == size ? cut : resampled(cut, size, ResampleFilter::Mitchell);
-    toRgb32(bitmap);
+    toClipFormat(bitmap);
     if (bitmap.isNull() || bitmap.size() != size) {
         bitmap = QImage();
         return tooLarge(p.width, p.height);
@@ -279,11 +281,13 @@ QImage framedBitmap(const QImage& bitmap, std::int32_t f, const itemRec_t& clip,
 {
     if (f <= 0)
         return bitmap;
-    QImage framed(bitmap.width() + 2 * f, bitmap.height() + 2 * f, QImage::Format_RGB32);
+    // The frame is opaque; inside it a transparent picture keeps its transparency.
+    const QImage::Format format = isTransparent(bitmap) ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+    QImage framed(bitmap.width() + 2 * f, bitmap.height() + 2 * f, format);
     if (framed.isNull())
         return {};
-    framed.fill(rgbFromColorRef(clip.item.lineColor));
-    const QImage inner = bitmap.convertToFormat(QImage::Format_RGB32);
+    framed.fill(QColor::fromRgb(rgbFromColorRef(clip.item.lineColor)));
+    const QImage inner = bitmap.convertToFormat(format);
     for (int y = 0; y < inner.height(); ++y)
         std::memcpy(reinterpret_cast<QRgb*>(framed.scanLine(y + f)) + f, inner.constScanLine(y),
                     std::size_t(inner.width()) * sizeof(QRgb));

@@ -34,10 +34,11 @@ QImage orientPicture(QImage picture, std::int32_t signA, std::int32_t signB, std
         picture = picture.transformed(QTransform().rotate(-double(a * b * quarterTurn)));
     } else if (quarterTurn == 90 || quarterTurn == 270) {
         const QImage even = evenSized(picture);
-        QImage turned(even.height(), even.width(), QImage::Format_RGB32);
+        const bool transparent = picture.hasAlphaChannel();
+        QImage turned(even.height(), even.width(), transparent ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
         if (turned.isNull())
             return {};
-        turned.fill(Qt::white);
+        turned.fill(transparent ? QColor(Qt::transparent) : QColor(Qt::white));
         rotateInto(even, turned, a * b * quarterTurn * std::numbers::pi / 180.0);
         picture = std::move(turned);
     } else if (quarterTurn == 180) {
@@ -264,6 +265,7 @@ ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t&
     picture::DecodeOptions options;
     if (type == std::int32_t(picture::PictureType::Jpeg))
         options.decodeScale = scale >= 8 ? 3 : scale >= 4 ? 2 : scale >= 2 ? 1 : 0;
+    options.keepTransparency = true;
     picture::DecodedPicture decoded = picture::decodePicture(type, QByteArrayView(data->pictureStream), options);
     if (!decoded.ok()) {
         result.error = QStringLiteral("The picture of this clip cannot be read: %1.").arg(decoded.error);
@@ -277,7 +279,7 @@ ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t&
     }
     result.scale = 1 << options.decodeScale;
     result.image = orientPicture(std::move(decoded.image), clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC);
-    toRgb32(result.image);
+    toClipFormat(result.image);
     if (result.image.isNull())
         result.error = QStringLiteral("There is not enough memory to prepare the picture of this clip.");
     return result;

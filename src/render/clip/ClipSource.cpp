@@ -70,7 +70,7 @@ ClipResult prepareSourcePicture(const document::itemRec_t& clip, const document:
             return tooLarge(keepW, keepH);
         }
     }
-    toRgb32(bitmap);
+    toClipFormat(bitmap);
     if (bitmap.isNull())
         return tooLarge(width, height);
     adjustColors(bitmap, clip.item.saturation, clip.item.contrast, clip.item.lightness);

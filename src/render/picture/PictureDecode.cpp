@@ -35,7 +35,10 @@ DecodedPicture decodePicture(std::int32_t pictureType, QByteArrayView bytes, con
     case PictureType::Svg: result = decodeSvg(bytes, options.limits); break;
     default: result.error = QStringLiteral("picture type %1 is not one of 1 to 7").arg(pictureType); return result;
     }
-    if (result.ok() && result.image.format() != QImage::Format_RGB32)
+    const bool mayBeTransparent = pictureType == std::int32_t(PictureType::Png) || pictureType == std::int32_t(PictureType::Svg);
+    if (result.ok() && options.keepTransparency && mayBeTransparent && result.image.hasAlphaChannel())
+        result.image = result.image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    else if (result.ok() && result.image.format() != QImage::Format_RGB32)
         result.image = flattenOnWhite(result.image);
     return result;
 }

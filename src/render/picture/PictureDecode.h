@@ -37,11 +37,15 @@ struct DecodeOptions
     // JPEG only: 0 full size, 1 half, 2 quarter, 3 eighth (the DCT scales).
     int decodeScale = 0;
     PictureLimits limits;
+    // PNG and SVG pictures that are partly transparent come as Format_ARGB32_Premultiplied,
+    // for a caller that lays them over what lies beneath; otherwise every picture is flattened
+    // on white. The five older types are always opaque.
+    bool keepTransparency = false;
 };
 
 struct DecodedPicture
 {
-    QImage image;        // QImage::Format_RGB32 (bytes B, G, R, 0xFF); null when decoding failed
+    QImage image;        // QImage::Format_RGB32 (bytes B, G, R, 0xFF), or as DecodeOptions says; null when decoding failed
     QString error;       // why it failed, with the byte offset or record number where one helps
     PictureFormat format = PictureFormat::Unknown;
 

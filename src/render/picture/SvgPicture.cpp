@@ -176,15 +176,19 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
 {
     if (image.isNull())
         return QStringLiteral("there is no bitmap to draw the picture into");
-    if (image.format() != QImage::Format_RGB32)
+    // Into a transparent bitmap the picture keeps its transparency; cairo's ARGB32 is Qt's
+    // premultiplied ARGB32, byte for byte.
+    const bool transparent = image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!transparent && image.format() != QImage::Format_RGB32)
         image = image.convertToFormat(QImage::Format_RGB32);
     if (!transform.isAffine() || !transform.isInvertible())
         return QStringLiteral("the picture cannot be drawn with that transformation");
     const std::lock_guard lock(m_mutex);
     QString error;
     onRendererThread([&] {
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(image.bits(), CAIRO_FORMAT_RGB24, image.width(),
-                                                                       image.height(), int(image.bytesPerLine()));
+        cairo_surface_t* surface =
+            cairo_image_surface_create_for_data(image.bits(), transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
+                                                image.width(), image.height(), int(image.bytesPerLine()));
         cairo_t* cr = cairo_create(surface);
         cairo_matrix_t matrix;
         cairo_matrix_init(&matrix, transform.m11(), transform.m12(), transform.m21(), transform.m22(), transform.dx(),
@@ -205,7 +209,8 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
     });
-    makeOpaque(image);
+    if (!transparent)
+        makeOpaque(image);
     return error;
 }
 
@@ -275,7 +280,7 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
         const QImage drawn = renderWithin(swapped ? size.transposed() : size, upright, clip, error);
         if (drawn.isNull())
             return drawn;
-        QImage out(size, QImage::Format_RGB32);
+        QImage out(size, QImage::Format_ARGB32_Premultiplied);
         if (out.isNull())
             return fail(QStringLiteral("there is not enough memory to draw the picture (%1 x %2 pixels)").arg(size.width()).arg(size.height()));
         for (int y = 0; y < size.height(); ++y) {
@@ -299,16 +304,17 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
         reduce = std::sqrt(double(allowed) / double(pixels));
         drawn = QSize(std::max(1, int(size.width() * reduce)), std::max(1, int(size.height() * reduce)));
     }
-    QImage image = newPicture(drawn.width(), drawn.height());
+    QImage image = newPicture(drawn.width(), drawn.height(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
         return fail(QStringLiteral("there is not enough memory to draw the picture (%1 x %2 pixels)").arg(drawn.width()).arg(drawn.height()));
-    image.fill(Qt::white);
+    image.fill(Qt::transparent);
     const QTransform reduced = transform * QTransform::fromScale(double(drawn.width()) / size.width(),
                                                                  double(drawn.height()) / size.height());
     if (QString why = render(image, reduced, clip); !why.isEmpty())
         return fail(why);
     if (drawn != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB32);
+        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return image;
 }
 

@@ -42,9 +42,9 @@ public:
     QSize size() const { return m_size; }
     const SvgScan& scan() const { return m_scan; }
 
-    // Draws into an RGB32 image: `transform` maps picture pixels to image pixels and only the
-    // part inside `clip` (picture pixels) is drawn; the image keeps its pixels wherever the
-    // picture is transparent. The render is bounded by the image, which the caller has already
+    // Draws into an RGB32 or premultiplied ARGB32 image: `transform` maps picture pixels to
+    // image pixels and only the part inside `clip` (picture pixels) is drawn; the image keeps
+    // its pixels wherever the picture is transparent, laid under what the picture draws. The render is bounded by the image, which the caller has already
     // allocated. Empty on success, else why it failed (nothing usable is drawn then).
     QString render(QImage& image, const QTransform& transform, const QRectF& clip) const;
 
@@ -54,7 +54,8 @@ public:
     // can only draw as pixels (filters) come out at that scale. Empty and why on failure.
     QByteArray renderPdf(double scale, QString* error) const;
 
-    // As render(), but into a new white image of `size`. A picture whose drawing costs more
+    // As render(), but into a new transparent image of `size` (premultiplied ARGB32), so that
+    // the picture can be laid over what lies beneath it. A picture whose drawing costs more
     // than renderBudget() allows at that size is drawn at the largest size it allows and then
     // scaled up: a hostile picture comes out soft instead of stopping the program.
     QImage renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error) const;
@@ -93,7 +94,8 @@ void clearSvgPictureCache();
 // The SVG library's name and version as it runs, which its verdicts on pictures depend on.
 QString svgLibraryVersion();
 
-// The whole picture at its natural size on white, as the other decoders give theirs.
+// The whole picture at its natural size, transparent where it draws nothing (decodePicture
+// flattens it on white unless asked to keep transparency).
 DecodedPicture decodeSvg(QByteArrayView bytes, const PictureLimits& limits);
 
 } // namespace quillmark::render::picture
