@@ -322,6 +322,16 @@ bool resample(const QImage& source, QImage& destination, ResampleFilter filter)
                  [&](int from, int to) { horizontalRows(src, work, across, pairsAcross, from, to); });
     parallelRows(dst.height(), std::int64_t(down.fixed.size()) * dst.width() * 4,
                  [&](int from, int to) { verticalRows(work, dst, down, pairsDown, from, to); });
+    // Filters with negative lobes can lift a colour above its pixel's alpha beside a clear edge,
+    // which a premultiplied pixel cannot hold: laid over anything it would overflow.
+    if (dst.format() == QImage::Format_ARGB32_Premultiplied)
+        for (int y = 0; y < dst.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(dst.scanLine(y));
+            for (int x = 0; x < dst.width(); ++x) {
+                const int a = qAlpha(row[x]);
+                row[x] = qRgba(std::min(qRed(row[x]), a), std::min(qGreen(row[x]), a), std::min(qBlue(row[x]), a), a);
+            }
+        }
     if (!direct)
         destination = converted.convertToFormat(destination.format());
     return true;

@@ -186,3 +186,26 @@ TEST(Resample, MatchesATwoPassReferenceOnLargePicturesAndOtherFormats)
     EXPECT_EQ(out.format(), QImage::Format_RGB888);
     EXPECT_EQ(largestDifference(out.convertToFormat(QImage::Format_RGB32), dst), 0);
 }
+
+TEST(Resample, PremultipliedPicturesStayPremultiplied)
+{
+    // Colours and alphas at random: the negative lobes of the cubic filters lift a colour above
+    // its alpha where the alpha falls off faster than the colour.
+    QImage src(20, 6, QImage::Format_ARGB32_Premultiplied);
+    std::uint32_t seed = 7;
+    const auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+    for (int y = 0; y < src.height(); ++y)
+        for (int x = 0; x < src.width(); ++x) {
+            const int a = int(next());
+            reinterpret_cast<QRgb*>(src.scanLine(y))[x] = qRgba(int(next()) * a / 255, int(next()) * a / 255, 0, a);
+        }
+    for (ResampleFilter filter : {ResampleFilter::Mitchell, ResampleFilter::Lanczos3, ResampleFilter::Triangle}) {
+        const QImage out = resampled(src, {57, 13}, filter);
+        ASSERT_EQ(out.format(), QImage::Format_ARGB32_Premultiplied);
+        for (int y = 0; y < out.height(); ++y)
+            for (int x = 0; x < out.width(); ++x) {
+                const QRgb p = reinterpret_cast<const QRgb*>(out.constScanLine(y))[x];   // as stored
+                ASSERT_LE(std::max({qRed(p), qGreen(p), qBlue(p)}), qAlpha(p)) << x << "," << y;
+            }
+    }
+}
