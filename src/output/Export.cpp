@@ -9,6 +9,7 @@
 #include "output/VectorPdf.h"
 #include "render/Resample.h"
 #include "render/VectorPictures.h"
+#include "render/picture/SvgPicture.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
@@ -51,6 +52,19 @@ bool withinPictureLimits(QSize size)
 QString fileErrorText(const QSaveFile& file)
 {
     return file.errorString().isEmpty() ? QStringLiteral("cannot write the file") : file.errorString();
+}
+
+// While a picture of an export is drawn, a picture that takes long to draw asks the progress
+// callback (which lets the window take a Cancel click) and stops when it says so; `cancelled`
+// then tells the export that what was drawn is not to be written.
+render::picture::SvgStopCheck stopCheck(const SheetProgress& progress, std::int64_t done, std::int64_t total,
+                                        bool& cancelled)
+{
+    return render::picture::SvgStopCheck([&progress, done, total, &cancelled] {
+        cancelled = cancelled || (progress && !progress(std::int32_t(std::min<std::int64_t>(done, INT32_MAX)),
+                                                        std::int32_t(std::min<std::int64_t>(total, INT32_MAX))));
+        return !cancelled;
+    });
 }
 
 // Progress of sheet `sheet` of `sheets` as progress of the whole: a thousand steps a sheet.
@@ -276,7 +290,13 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         return exportSheets(design, path, options);
 
     QString problem;
-    const QImage picture = exportPicture(design, options, &problem);
+    bool cancelled = false;
+    const QImage picture = [&] {
+        const render::picture::SvgStopCheck check = stopCheck(options.progress, 0, 1, cancelled);
+        return exportPicture(design, options, &problem);
+    }();
+    if (cancelled)
+        return error(ExportError::Kind::Cancelled, path, QStringLiteral("cancelled"));
     if (picture.isNull())
         return error(ExportError::Kind::CannotDraw, path, problem);
     return savePicture(picture, path);
@@ -305,8 +325,14 @@ static std::optional<ExportError> exportSheets(const document::itemList_t& desig
                                                       std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
                 return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
             const SheetCards faceCards = face.cards(cards);
-            const QImage picture = exportFacePicture(sides.of(face.side), face, options,
-                                                     &problem, options.series ? &faceCards : nullptr);
+            bool cancelled = false;
+            const QImage picture = [&] {
+                const render::picture::SvgStopCheck check = stopCheck(options.progress, n, count, cancelled);
+                return exportFacePicture(sides.of(face.side), face, options, &problem,
+                                         options.series ? &faceCards : nullptr);
+            }();
+            if (cancelled)
+                return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));
             if (picture.isNull())
                 return error(ExportError::Kind::CannotDraw, name, problem);
             if (auto e = savePicture(picture, name))

@@ -4,6 +4,7 @@
 #include "output/SheetMarks.h"
 #include "render/OutputRender.h"
 #include "render/StandIns.h"
+#include "render/picture/SvgPicture.h"
 
 #include <QPainter>
 
@@ -454,6 +455,11 @@ private:
             QImage band;
             try {
                 band = QImage(picture.width(), std::min(m_rows, picture.height() - top), kSheetFormat);
+                // A picture that takes long to draw is given up when the sheet is stopped.
+                const render::picture::SvgStopCheck check([this] {
+                    const std::lock_guard lock(m_mutex);
+                    return !m_stop;
+                });
                 if (!band.isNull())
                     m_renderer.renderBand(band, top);
             } catch (...) {
@@ -495,6 +501,8 @@ PaintOutcome paintSheet(QPainter& painter, SheetRenderer& renderer, const SheetP
     const QSize picture = l.picture;
     const std::int32_t rows = bandRows(picture.width(), bandBytes, kTile);
     TileSender tiles(painter, picture, progress);
+    // A picture that takes long to draw hears of a cancel while it is drawn.
+    const render::picture::SvgStopCheck check([&tiles] { return tiles.goOn(); });
     QImage band;
     for (std::int32_t top = 0; top < picture.height(); top += rows) {
         if (!tiles.goOn())

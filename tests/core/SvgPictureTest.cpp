@@ -68,6 +68,12 @@ QByteArray gzip(const QByteArray& data)
     return out;
 }
 
+// The clip editor's checks, which show through a picture's transparent parts.
+bool isCheck(QRgb pixel)
+{
+    return pixel == kWhite || pixel == qRgb(0xCC, 0xCC, 0xCC);
+}
+
 int channelDistance(QRgb a, QRgb b)
 {
     return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
@@ -383,13 +389,13 @@ TEST(SvgPicture, TheClipEditorShowsItAtTheResolutionOfItsViewAndInsertsItAsItIs)
         const int edge = int(100 * zoom);
         const QImage view = editor.pictureImage(QRect(edge - 10, 100, 20, 4));
         EXPECT_EQ(view.pixel(9, 0), kRed);
-        EXPECT_EQ(view.pixel(10, 0), kWhite);
+        EXPECT_TRUE(isCheck(view.pixel(10, 0))) << std::hex << view.pixel(10, 0);
     }
     // Turned a quarter clockwise, the red band lies along the top.
     editor.turnClockwise();
     EXPECT_EQ(editor.shownSize(), QSize(1800, 2400));
     EXPECT_EQ(editor.pictureImage(QRect(450, 299, 1, 2)).pixel(0, 0), kRed);
-    EXPECT_EQ(editor.pictureImage(QRect(450, 299, 1, 2)).pixel(0, 1), kWhite);
+    EXPECT_TRUE(isCheck(editor.pictureImage(QRect(450, 299, 1, 2)).pixel(0, 1)));
 
     document::itemList_t design;
     const editing::ClipInsertResult result = editing::insertFromEditor(editor, design, {});
@@ -559,7 +565,8 @@ TEST(SvgHostile, GroupsWithinGroupsAreDrawnWithinTheMemoryTheyMayHave)
     const std::shared_ptr<const SvgPicture> picture = SvgPicture::load(svg(R"(width="100" height="100")", body), {}, &error);
     ASSERT_TRUE(picture) << error.toStdString();
     EXPECT_EQ(picture->scan().layers, 150);
-    EXPECT_LE(picture->maxRenderPixels() * 4 * 150, kSvgLayerBudgetBytes);
+    EXPECT_LE(picture->layerBudgetPixels() * 4 * 150, kSvgLayerBudgetBytes);
+    EXPECT_LE(picture->maxRenderPixels(), picture->layerBudgetPixels());
     const QImage image = picture->renderWithin({4000, 4000}, QTransform::fromScale(40, 40), QRectF(0, 0, 100, 100), &error);
     ASSERT_FALSE(image.isNull()) << error.toStdString();
     EXPECT_EQ(image.size(), QSize(4000, 4000));
@@ -746,4 +753,47 @@ TEST(SvgHostile, LongStyleSheetsAndFiltersNamedOverAndOverAreReadInOnePass)
     huge += R"("/>)";
     EXPECT_FALSE(SvgPicture::load(svg(R"(width="10" height="10")", huge), {}, &error));
     EXPECT_TRUE(error.contains(QLatin1String("draws more than"))) << error.toStdString();
+}
+
+// Many small paths, as a detailed drawing has them: most of a small render's time is the work
+// per path, and a red band whose edge at x = 100 is sharp only at full resolution.
+QByteArray detailedSvg(int paths)
+{
+    QByteArray body = R"(<rect width="100" height="300" fill="#f00"/>)";
+    std::uint32_t seed = 1;
+    const auto next = [&seed](int range) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(range)); };
+    for (int i = 0; i < paths; ++i)
+        body += "<path d=\"M" + QByteArray::number(120 + next(270)) + " " + QByteArray::number(next(290)) + " l" +
+                QByteArray::number(next(9)) + " " + QByteArray::number(next(9)) + " l-4 3z\" fill=\"#0" +
+                QByteArray::number(next(10)) + "8\"/>";
+    return svg(R"(width="400" height="300")", body);
+}
+
+TEST(SvgPicture, PrintAndExportDrawItAtTheirOwnResolution)
+{
+    // 20,000 paths: a small render costs as much as a large one, which once read as a cost per
+    // pixel and drew a 300 dpi export 200 pixels wide, scaled up.
+    const QByteArray bytes = detailedSvg(20000);
+    QString error;
+    const std::shared_ptr<const SvgPicture> picture = SvgPicture::load(bytes, {}, &error);
+    ASSERT_TRUE(picture) << error.toStdString();
+    const QSize size(1250, 938);      // 400 x 300 at 300 dpi
+    const QTransform scale = QTransform::fromScale(size.width() / 400.0, size.height() / 300.0);
+    for (const SvgResolution resolution : {SvgResolution::Full, SvgResolution::WithinTime}) {
+        const QImage image = picture->renderWithin(size, scale, QRectF(0, 0, 400, 300), &error, resolution);
+        ASSERT_FALSE(image.isNull()) << error.toStdString();
+        // The band's edge falls at 312.5 pixels: one pixel partly covered, none smeared.
+        const QImage row = image.copy(280, 20, 60, 1).convertToFormat(QImage::Format_ARGB32);
+        int between = 0;
+        for (int x = 0; x < row.width(); ++x)
+            between += qAlpha(row.pixel(x, 0)) > 8 && qAlpha(row.pixel(x, 0)) < 247;
+        EXPECT_LE(between, 1) << (resolution == SvgResolution::Full ? "full" : "within time");
+    }
+
+    // A drawing that takes long gives up when the output is cancelled, and says so.
+    const render::picture::SvgStopCheck stop([] { return false; });
+    const QImage stopped = picture->renderWithin({6000, 4500}, QTransform::fromScale(15, 15), QRectF(0, 0, 400, 300),
+                                                 &error, SvgResolution::Full);
+    EXPECT_TRUE(stopped.isNull());
+    EXPECT_TRUE(error.contains(QLatin1String("stopped"))) << error.toStdString();
 }

@@ -218,7 +218,7 @@ ClipPlacement clipPlacement(const itemRec_t& clip, const CanvasMapping& mapping,
 }
 
 ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& design, const ClipPlacement& p,
-                          QImage& bitmap, bool reducedDecode)
+                          QImage& bitmap, bool reducedDecode, bool output)
 {
     bitmap = QImage();
     if (p.width <= 2 || p.height <= 2 || p.sourceWidth <= 2 || p.sourceHeight <= 2)
@@ -231,7 +231,8 @@ ClipResult preparePicture(const itemRec_t& clip, const document::itemList_t& des
         // Drawn from its vectors at the placed size: no bitmap of its natural size is made and
         // none is scaled up.
         ClipPicture drawn = renderClipRegion(
-            clip, design, QRectF(double(p.sourceLeft), double(p.sourceTop), double(p.sourceWidth), double(p.sourceHeight)), size);
+            clip, design, QRectF(double(p.sourceLeft), double(p.sourceTop), double(p.sourceWidth), double(p.sourceHeight)), size,
+            output ? picture::SvgResolution::Full : picture::SvgResolution::WithinTime);
         if (!drawn.ok())
             return {ClipStatus::PictureFailed, drawn.error};
         bitmap = std::move(drawn.image);
@@ -325,7 +326,8 @@ ClipResult drawClip(PaintTarget& target, const itemRec_t& clip)
         return {ClipStatus::PictureFailed, QStringLiteral("The clip is drawn without its design.")};
 
     QImage bitmap;
-    if (ClipResult prepared = preparePicture(clip, *design, p, bitmap); prepared.status != ClipStatus::Drawn) {
+    if (ClipResult prepared = preparePicture(clip, *design, p, bitmap, true, target.output);
+        prepared.status != ClipStatus::Drawn) {
         if (prepared.status == ClipStatus::PictureFailed && !target.output)
             drawRefused(target, p, prepared.reason);
         return prepared;

@@ -61,9 +61,11 @@ struct ClipResult
 // The picture of a clip at its placed size: decoded (a JPEG at a reduced scale when that still
 // gives at least the placed size), cut to the source region, resampled with the Mitchell filter,
 // its colours adjusted, mirrored and flipped by the signs of clipScaleX and clipScaleY. No
-// frame, no rotation. Parts of the region beyond the picture are white.
+// frame, no rotation. Parts of the region beyond the picture are white, or clear for a
+// transparent picture. For `output` an SVG picture is drawn at the placed size whatever it
+// costs; the screen may draw one that would take long softer.
 ClipResult preparePicture(const document::itemRec_t& clip, const document::itemList_t& design,
-                          const ClipPlacement& placement, QImage& bitmap, bool reducedDecode = true);
+                          const ClipPlacement& placement, QImage& bitmap, bool reducedDecode = true, bool output = false);
 
 // Draws a clip's picture and frame onto the target (its shadow is drawn before, elsewhere).
 // On screen the prepared bitmap is kept in the clip's cache records; print and export prepare

@@ -95,6 +95,7 @@ struct VectorRender
     std::int32_t signA = 1, signB = 1, quarterTurn = 0;
     QRectF region;
     QSize size;
+    picture::SvgResolution resolution = picture::SvgResolution::WithinTime;
     QImage image;
 };
 
@@ -124,7 +125,8 @@ QImage findVectorRender(const VectorRender& key)
             continue;
         }
         if (it->picture.lock() == picture && it->signA == key.signA && it->signB == key.signB
-            && it->quarterTurn == key.quarterTurn && it->region == key.region && it->size == key.size) {
+            && it->quarterTurn == key.quarterTurn && it->region == key.region && it->size == key.size
+            && it->resolution == key.resolution) {
             renders.splice(renders.begin(), renders, it);
             return renders.front().image;
         }
@@ -203,7 +205,8 @@ VectorShowing showVector(const itemRec_t& clip, const document::itemList_t& desi
     return showing;
 }
 
-ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSize size)
+ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& design, const QRectF& region, QSize size,
+                             picture::SvgResolution resolution)
 {
     ClipPicture result;
     const VectorShowing showing = showVector(clip, design, region, QSizeF(size));
@@ -212,11 +215,12 @@ ClipPicture renderClipRegion(const itemRec_t& clip, const document::itemList_t& 
         return result;
     }
     QString error;
-    VectorRender render{showing.svg, clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC, region, size, {}};
+    VectorRender render{showing.svg, clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC, region, size,
+                        resolution, {}};
     result.image = findVectorRender(render);
     if (!result.image.isNull())
         return result;
-    result.image = showing.svg->renderWithin(size, showing.place, showing.shown, &error);
+    result.image = showing.svg->renderWithin(size, showing.place, showing.shown, &error, resolution);
     if (result.image.isNull()) {
         result.error = QStringLiteral("The picture of this clip cannot be drawn: %1.").arg(error);
         return result;

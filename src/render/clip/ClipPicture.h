@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/itemRec.h"
+#include "render/picture/PictureDecode.h"
 
 #include <QImage>
 #include <QRectF>
@@ -80,8 +81,10 @@ VectorShowing showVector(const document::itemRec_t& clip, const document::itemLi
 // decodeClipPicture()'s picture; `scale` is 1.
 // The last regions drawn are kept (by picture, orientation, region and size, up to 64 MiB),
 // so that the canvas going back to a zoom it just showed draws nothing again.
+// Print and export ask for the full resolution; the screen may have a picture that would take
+// long drawn softer (SvgPicture::renderWithin).
 ClipPicture renderClipRegion(const document::itemRec_t& clip, const document::itemList_t& design, const QRectF& region,
-                             QSize size);
+                             QSize size, picture::SvgResolution resolution = picture::SvgResolution::WithinTime);
 // Forgets the regions kept.
 void clearVectorRenders();
 

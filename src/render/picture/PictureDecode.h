@@ -32,6 +32,10 @@ struct PictureLimits
     std::int32_t maxSide = 65535;
 };
 
+// How finely an SVG picture is drawn: within a time the screen can wait, or as fine as print and
+// export ask (SvgPicture::renderWithin).
+enum class SvgResolution { WithinTime, Full };
+
 struct DecodeOptions
 {
     // JPEG only: 0 full size, 1 half, 2 quarter, 3 eighth (the DCT scales).

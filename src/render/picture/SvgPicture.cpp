@@ -3,13 +3,16 @@
 #include "render/picture/PictureMemory.h"
 #include "render/picture/SvgGuard.h"
 
-#include <QThread>
+#include <condition_variable>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <list>
+
+#include <pthread.h>
 
 // GLib has struct members named "signals", a word Qt defines away.
 #pragma push_macro("signals")
@@ -28,7 +31,7 @@ constexpr uint kRendererStackBytes = 64u << 20;
 
 // The probes: a small render to warm the renderer up and measure the fixed part of its work,
 // and a larger one for the part that grows with the pixels.
-constexpr std::int64_t kSmallProbePixels = 32 * 32;
+constexpr std::int64_t kSmallProbePixels = 8 * 8;
 constexpr std::int64_t kLargeProbePixels = 128 * 128;
 
 // librsvg's default font size, which it takes for em (and half of it for ex) at the root.
@@ -79,13 +82,71 @@ void makeOpaque(QImage& image)
 
 } // namespace
 
-template <typename Work>
-void SvgPicture::onRendererThread(Work&& work)
+namespace {
+
+thread_local const std::function<bool()>* t_stopCheck = nullptr;
+
+// A run of work on the renderer's thread, shared by the caller and the thread, so that a caller
+// that stops waiting leaves the thread all it needs.
+struct RendererRun
 {
-    std::unique_ptr<QThread> thread(QThread::create(std::forward<Work>(work)));
-    thread->setStackSize(kRendererStackBytes);
-    thread->start();
-    thread->wait();
+    std::function<void()> work;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+};
+
+void* runOnRendererThread(void* argument)
+{
+    const std::unique_ptr<std::shared_ptr<RendererRun>> run(static_cast<std::shared_ptr<RendererRun>*>(argument));
+    (*run)->work();
+    const std::lock_guard lock((*run)->mutex);
+    (*run)->finished = true;
+    (*run)->changed.notify_all();
+    return nullptr;
+}
+
+} // namespace
+
+SvgStopCheck::SvgStopCheck(std::function<bool()> keepGoing) : m_keepGoing(std::move(keepGoing)), m_previous(t_stopCheck)
+{
+    t_stopCheck = &m_keepGoing;
+}
+
+SvgStopCheck::~SvgStopCheck()
+{
+    t_stopCheck = m_previous;
+}
+
+bool SvgStopCheck::isSet()
+{
+    return t_stopCheck != nullptr;
+}
+
+bool SvgPicture::onRendererThread(std::function<void()> work, bool mayLeave)
+{
+    auto run = std::make_shared<RendererRun>();
+    run->work = std::move(work);
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, kRendererStackBytes);
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    auto* shared = new std::shared_ptr<RendererRun>(run);
+    pthread_t thread;
+    const bool started = pthread_create(&thread, &attributes, runOnRendererThread, shared) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!started) {
+        // No thread to be had: the work runs here, on whatever stack this thread has.
+        delete shared;
+        run->work();
+        return true;
+    }
+    const std::function<bool()>* check = mayLeave ? t_stopCheck : nullptr;
+    std::unique_lock lock(run->mutex);
+    while (!run->changed.wait_for(lock, std::chrono::milliseconds(100), [&] { return run->finished; }))
+        if (check && !(*check)())
+            return false;
+    return true;
 }
 
 SvgPicture::~SvgPicture()
@@ -183,9 +244,22 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
         image = image.convertToFormat(QImage::Format_RGB32);
     if (!transform.isAffine() || !transform.isInvertible())
         return QStringLiteral("the picture cannot be drawn with that transformation");
-    const std::lock_guard lock(m_mutex);
-    QString error;
-    onRendererThread([&] {
+    // The drawing owns what it touches: with a stop check set, the caller may stop waiting for
+    // it, and it then finishes on its own into its own copy of the bitmap.
+    struct Drawing
+    {
+        std::shared_ptr<const SvgPicture> picture;
+        QImage image;
+        QString error;
+    };
+    const bool mayLeave = SvgStopCheck::isSet();
+    auto drawing = std::make_shared<Drawing>(Drawing{shared_from_this(), mayLeave ? image.copy() : QImage(), {}});
+    QImage& target = mayLeave ? drawing->image : image;
+    const bool finished = onRendererThread([drawing, &target, transform, clip, transparent] {
+        const SvgPicture& self = *drawing->picture;
+        const std::lock_guard lock(self.m_mutex);
+        QImage& image = target;
+        QString& error = drawing->error;
         cairo_surface_t* surface =
             cairo_image_surface_create_for_data(image.bits(), transparent ? CAIRO_FORMAT_ARGB32 : CAIRO_FORMAT_RGB24,
                                                 image.width(), image.height(), int(image.bytesPerLine()));
@@ -196,9 +270,9 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
         cairo_set_matrix(cr, &matrix);
         cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
-        const RsvgRectangle viewport{0, 0, m_exactSize.width(), m_exactSize.height()};
+        const RsvgRectangle viewport{0, 0, self.m_exactSize.width(), self.m_exactSize.height()};
         GError* gerror = nullptr;
-        if (!rsvg_handle_render_document(m_handle, cr, &viewport, &gerror))
+        if (!rsvg_handle_render_document(self.m_handle, cr, &viewport, &gerror))
             error = QStringLiteral("the picture cannot be drawn: %1")
                         .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
         if (gerror)
@@ -208,10 +282,14 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
         cairo_destroy(cr);
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
-    });
+    }, mayLeave);
+    if (!finished)
+        return QStringLiteral("the drawing of the picture was stopped");
+    if (mayLeave)
+        image = std::move(drawing->image);
     if (!transparent)
         makeOpaque(image);
-    return error;
+    return drawing->error;
 }
 
 QByteArray SvgPicture::renderPdf(double scale, QString* error) const
@@ -257,7 +335,8 @@ QByteArray SvgPicture::renderPdf(double scale, QString* error) const
     return why.isEmpty() ? pdf : fail(why);
 }
 
-QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error) const
+QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error,
+                                SvgResolution resolution) const
 {
     const auto fail = [error](QString why) {
         if (error)
@@ -277,7 +356,7 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
         const double ex = swapped ? transform.dy() : transform.dx(), ey = swapped ? transform.dx() : transform.dy();
         const double spanX = swapped ? h : w, spanY = swapped ? w : h;
         const QTransform upright(std::abs(a), 0, 0, std::abs(d), a < 0 ? spanX - ex : ex, d < 0 ? spanY - ey : ey);
-        const QImage drawn = renderWithin(swapped ? size.transposed() : size, upright, clip, error);
+        const QImage drawn = renderWithin(swapped ? size.transposed() : size, upright, clip, error, resolution);
         if (drawn.isNull())
             return drawn;
         QImage out(size, QImage::Format_ARGB32_Premultiplied);
@@ -295,14 +374,15 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
         return out;
     }
     const std::int64_t pixels = std::int64_t(size.width()) * size.height();
-    const std::int64_t allowed = maxRenderPixels();
-    if (allowed <= 0)
-        return fail(QStringLiteral("the picture takes too long to draw"));
-    double reduce = 1.0;
     QSize drawn = size;
-    if (pixels > allowed) {
-        reduce = std::sqrt(double(allowed) / double(pixels));
-        drawn = QSize(std::max(1, int(size.width() * reduce)), std::max(1, int(size.height() * reduce)));
+    if (resolution == SvgResolution::WithinTime) {
+        const std::int64_t allowed = maxRenderPixels();
+        if (allowed <= 0)
+            return fail(QStringLiteral("the picture takes too long to draw"));
+        if (pixels > allowed) {
+            const double reduce = std::sqrt(double(allowed) / double(pixels));
+            drawn = QSize(std::max(1, int(size.width() * reduce)), std::max(1, int(size.height() * reduce)));
+        }
     }
     QImage image = newPicture(drawn.width(), drawn.height(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull())
@@ -310,12 +390,30 @@ QImage SvgPicture::renderWithin(QSize size, const QTransform& transform, const Q
     image.fill(Qt::transparent);
     const QTransform reduced = transform * QTransform::fromScale(double(drawn.width()) / size.width(),
                                                                  double(drawn.height()) / size.height());
-    if (QString why = render(image, reduced, clip); !why.isEmpty())
-        return fail(why);
+    // The bitmaps of the picture's groups and filters are as large as what is drawn at once: the
+    // drawing goes in bands of rows that keep them within their memory, each a view of the
+    // image's own rows.
+    const std::int64_t bandPixels = std::max<std::int64_t>(layerBudgetPixels(), drawn.width());
+    const int rows = int(std::clamp<std::int64_t>(bandPixels / drawn.width(), 1, drawn.height()));
+    for (int top = 0; top < drawn.height(); top += rows) {
+        const int height = std::min(rows, drawn.height() - top);
+        QImage band(image.scanLine(top), drawn.width(), height, image.bytesPerLine(), QImage::Format_ARGB32_Premultiplied);
+        if (QString why = render(band, reduced * QTransform::fromTranslate(0, -top), clip); !why.isEmpty())
+            return fail(why);
+        // A drawing left to finish on its own wrote into its own copy, not into this band.
+        if (band.constBits() != image.constScanLine(top))
+            std::memcpy(image.scanLine(top), band.constBits(), std::size_t(image.bytesPerLine()) * std::size_t(height));
+    }
     if (drawn != size)
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                     .convertToFormat(QImage::Format_ARGB32_Premultiplied);
     return image;
+}
+
+std::int64_t SvgPicture::layerBudgetPixels() const
+{
+    return m_scan.layers > 0 ? std::max<std::int64_t>(1, kSvgLayerBudgetBytes / (4 * m_scan.layers))
+                             : std::numeric_limits<std::int64_t>::max() / 4;
 }
 
 std::int64_t SvgPicture::maxRenderPixels() const
@@ -344,13 +442,15 @@ std::int64_t SvgPicture::maxRenderPixels() const
         small = again;
         drawn = ok;
     }
-    // Taking all of the small render's time as cost per pixel overstates it, which is safe; the
-    // larger probe, which tells the fixed part from the part per pixel, is run only when that
-    // overstated cost lets it finish well within the budget.
+    // The small render is nearly all fixed work (a drawing of many paths costs much at any
+    // size), the larger one tells what each pixel adds. The worker has drawn the picture at its
+    // natural size within its time limit, so the larger probe is bounded; a picture whose small
+    // render alone takes a good part of the budget is taken as all cost per pixel, which
+    // overstates it, safely.
     double perPixel = std::max(2e-6, small / double(kSmallProbePixels));
     double fixed = 0;
     std::int64_t measuredAt = kSmallProbePixels;
-    if (perPixel * kLargeProbePixels <= kSvgRenderBudgetMs / 8) {
+    if (small <= kSvgRenderBudgetMs / 4) {
         const auto [large, ok] = probe(kLargeProbePixels);
         drawn = drawn && ok;
         // A fast plain fill is the least a pixel is taken to cost, so that timing noise cannot
@@ -367,9 +467,8 @@ std::int64_t SvgPicture::maxRenderPixels() const
         const double byTime = m_scan.costGrowsWithScale
                                   ? std::pow(spare * std::sqrt(double(measuredAt)) / perPixel, 2.0 / 3.0)
                                   : spare / perPixel;
-        const double byMemory = m_scan.layers > 0 ? double(kSvgLayerBudgetBytes) / (4.0 * m_scan.layers)
-                                                  : std::numeric_limits<double>::max();
-        pixels = std::int64_t(std::min({byTime, byMemory, 9e15}));
+        // The screen draws in one go: its groups' bitmaps bound it too.
+        pixels = std::int64_t(std::min({byTime, double(layerBudgetPixels()), 9e15}));
     }
     const std::lock_guard lock(m_mutex);
     m_maxRenderPixels = pixels;

@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,7 +28,7 @@ namespace quillmark::render::picture {
 // what it draws, measured from its origin. Nothing outside the bytes is ever read: the document
 // is handed over from memory without a base file, so the renderer refuses every reference to a
 // file or the network; what scanSvg() refuses never reaches the renderer at all.
-class SvgPicture
+class SvgPicture : public std::enable_shared_from_this<SvgPicture>
 {
 public:
     // Scans, parses and measures the picture; null and the reason when it is refused. The
@@ -55,21 +56,30 @@ public:
     QByteArray renderPdf(double scale, QString* error) const;
 
     // As render(), but into a new transparent image of `size` (premultiplied ARGB32), so that
-    // the picture can be laid over what lies beneath it. A picture whose drawing costs more
-    // than renderBudget() allows at that size is drawn at the largest size it allows and then
-    // scaled up: a hostile picture comes out soft instead of stopping the program.
-    QImage renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error) const;
+    // the picture can be laid over what lies beneath it. It is drawn in bands of rows that keep
+    // the bitmaps of its groups and filters within kSvgLayerBudgetBytes. Print and export ask
+    // for the full resolution; the screen may have a picture whose drawing would take longer
+    // than kSvgRenderBudgetMs at that size drawn at the largest size within it and scaled up, so
+    // that a hostile picture comes out soft on the canvas instead of stopping the window.
+    QImage renderWithin(QSize size, const QTransform& transform, const QRectF& clip, QString* error,
+                        SvgResolution resolution = SvgResolution::WithinTime) const;
 
-    // The most pixels one render may have: what drawing this picture costs, measured on two
-    // small renders the first time it is asked (time), and the bitmaps its groups and filters
-    // hold at once (memory).
+    // The most pixels one render on the screen may have: within kSvgRenderBudgetMs, by what
+    // drawing this picture costs, measured on two small renders the first time it is asked (the
+    // work it costs at any size, and what each pixel adds), and in one band.
     std::int64_t maxRenderPixels() const;
+    // The most pixels drawn at once so that its groups' and filters' bitmaps stay within
+    // kSvgLayerBudgetBytes.
+    std::int64_t layerBudgetPixels() const;
 
 private:
     SvgPicture() = default;
     // librsvg recurses once per nesting level; its work runs on a thread with a stack much
-    // deeper than the scan lets any picture need.
-    template <typename Work> static void onRendererThread(Work&& work);
+    // deeper than the scan lets any picture need, and the caller waits for it. With `mayLeave`
+    // and a stop check set on the caller's thread, the caller asks it every tenth of a second
+    // and stops waiting when it says stop: false comes back, and the work (which must own all
+    // it touches) finishes on its own.
+    static bool onRendererThread(std::function<void()> work, bool mayLeave = false);
 
     _RsvgHandle* m_handle = nullptr;
     SvgScan m_scan;                 // without its XML, which the handle holds parsed
@@ -77,6 +87,23 @@ private:
     QSize m_size;
     mutable std::mutex m_mutex;     // one render at a time per handle
     mutable std::optional<std::int64_t> m_maxRenderPixels;
+};
+
+// While one lives, a drawing of an SVG picture on this thread that takes long asks `keepGoing`
+// every tenth of a second and is given up when it says no ("the drawing of the picture was
+// stopped"): print and export let the user cancel a drawing that takes long.
+class SvgStopCheck
+{
+public:
+    explicit SvgStopCheck(std::function<bool()> keepGoing);
+    ~SvgStopCheck();
+    SvgStopCheck(const SvgStopCheck&) = delete;
+    SvgStopCheck& operator=(const SvgStopCheck&) = delete;
+    static bool isSet();
+
+private:
+    std::function<bool()> m_keepGoing;
+    const std::function<bool()>* m_previous;
 };
 
 // The time one render may take, at most, as measured on the picture's first renders.
