@@ -188,5 +188,79 @@ QUILLMARK_BENCH_SECTION(svg, "svg")
     std::printf("first draw at 100 %%, medians of 9 (ms): with the worker %.1f, in this process alone %.1f "
                 "(the worker: +%.1f); second draw %.2f; first draw of a later session %.1f\n",
                 withWorker, alone, withWorker - alone, median(second), nextSession);
+
+    // A detailed drawing, printed: 20,000 small paths, 605 x 454, at 300 dpi (1890 x 1418). The
+    // whole way (read, scan, parse, measure, draw, PNG) beside rsvg-convert at the same size.
+    QByteArray detailed = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"605\" height=\"454\">";
+    std::uint32_t seed = 1;
+    const auto next = [&seed](int range) { return int(((seed = seed * 1664525u + 1013904223u) >> 8) % std::uint32_t(range)); };
+    for (int i = 0; i < 20000; ++i)
+        detailed += "<path d=\"M" + QByteArray::number(next(605)) + " " + QByteArray::number(next(454)) + " l" +
+                    QByteArray::number(next(17) - 8) + " " + QByteArray::number(next(17) - 8) + " l" +
+                    QByteArray::number(next(17) - 8) + " " + QByteArray::number(next(17) - 8) + "z\" fill=\"#" +
+                    QByteArray::number(0x100000 + next(0xEFFFFF), 16) + "\"/>";
+    detailed += "</svg>";
+    const QString detailedPath = folder.filePath(QStringLiteral("detailed.svg"));
+    {
+        QFile out(detailedPath);
+        out.open(QIODevice::WriteOnly);
+        out.write(detailed);
+    }
+    data->pictureStream = detailed;
+    clip->item.x2 = 605;
+    clip->item.y2 = 454;
+    clip->item.srcRight = 605;
+    clip->item.srcBottom = 454;
+    document::deriveFields(*clip);
+    const render::clip::ClipPlacement printed =
+        render::clip::clipPlacement(*clip, render::CanvasMapping::output(300.0 / 96.0, 300.0 / 96.0, 0, 0), metrics);
+    std::vector<double> oursWall, oursCpu, knownWall, drawOnly, theirsWall, theirsCpu;
+    for (int run = 0; run < 5; ++run) {
+        const auto wholeWay = [&] {
+            QFile in(detailedPath);
+            in.open(QIODevice::ReadOnly);
+            data->pictureStream = in.readAll();
+            render::clip::preparePicture(*clip, design, printed, bitmap, true, true);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            bitmap.save(&png, "PNG");
+        };
+        render::picture::clearSvgPictureCache();
+        render::clip::clearVectorRenders();
+        knownWall.push_back(timed(wholeWay).wallMs);
+        render::picture::setSvgGuard({});
+        render::picture::clearSvgPictureCache();
+        render::clip::clearVectorRenders();
+        const Timed whole = timed([&] {
+            QFile in(detailedPath);
+            in.open(QIODevice::ReadOnly);
+            data->pictureStream = in.readAll();
+            render::clip::preparePicture(*clip, design, printed, bitmap, true, true);
+            QBuffer png;
+            png.open(QIODevice::WriteOnly);
+            bitmap.save(&png, "PNG");
+        });
+        oursWall.push_back(whole.wallMs);
+        oursCpu.push_back(whole.cpuMs);
+        render::clip::clearVectorRenders();
+        drawOnly.push_back(timed([&] { render::clip::preparePicture(*clip, design, printed, bitmap, true, true); }).wallMs);
+        if (!convert.isEmpty()) {
+            const double before = childrenCpuMs();
+            theirsWall.push_back(bench::medianMs(1, [&] {
+                QProcess::execute(convert, {QStringLiteral("-w"), QString::number(printed.width), QStringLiteral("-h"),
+                                            QString::number(printed.height), QStringLiteral("-o"), written, detailedPath});
+            }));
+            theirsCpu.push_back(childrenCpuMs() - before);
+        }
+    }
+    std::printf("20,000 paths at 300 dpi (%lldx%lld, drawn %dx%d), medians of 5: the whole way %.0f / %.0f ms "
+                "(wall / cpu; the first draw, with the worker), %.0f ms wall once the verdict is known, the draw "
+                "alone %.0f ms",
+                static_cast<long long>(printed.width), static_cast<long long>(printed.height), bitmap.width(),
+                bitmap.height(), median(oursWall), median(oursCpu), median(knownWall), median(drawOnly));
+    if (!convert.isEmpty())
+        std::printf("; rsvg-convert %.0f / %.0f ms, ratio %.2f / %.2f", median(theirsWall), median(theirsCpu),
+                    median(oursWall) / median(theirsWall), median(oursCpu) / median(theirsCpu));
+    std::printf("\n");
     std::printf("peak memory %.0f MiB\n", quillmark::bench::peakMemoryMiB());
 }
