@@ -222,17 +222,18 @@ const std::vector<Mode>& modes()
         {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
          [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
-        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options"},
+        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side"},
          {"--skip-bad-pictures"}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
-         "[--merge-options first=N,last=N,copies=N,start=N,number=N] [--skip-bad-pictures]",
+         "[--merge-options first=N,last=N,copies=N,start=N,number=N] [--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
         {"--print", true,
-         {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options"},
+         {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options",
+          "--side"},
          {"--skip-bad-pictures"}, 0,
          "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N] [--pdf vector|picture] "
          "[--pdf-picture-limit MP] [--merge DATA.csv] [--merge-options first=N,last=N,copies=N,start=N,number=N] "
-         "[--skip-bad-pictures]",
+         "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values, a.switches); }},
     };
     return all;

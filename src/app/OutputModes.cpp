@@ -117,6 +117,36 @@ std::optional<QString> readInto(const QString& path, document::itemList_t& desig
     return std::nullopt;
 }
 
+// --side: which faces of a two-sided design are printed or exported: front (the default), back
+// or both. A design without a back has no back to give.
+bool sideChoice(const std::map<QString, QString>& values, output::SidesChoice& sides, QString& error)
+{
+    const QString side = value(values, "--side");
+    if (side.isNull())
+        return true;
+    if (side == QLatin1String("front"))
+        sides.sides = output::PrintedSides::Front;
+    else if (side == QLatin1String("back"))
+        sides.sides = output::PrintedSides::Back;
+    else if (side == QLatin1String("both"))
+        sides.sides = output::PrintedSides::Both;
+    else {
+        error = QStringLiteral("--side takes front, back or both, not \"%1\"").arg(side);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> checkSides(const document::itemList_t& design, const QString& path, const output::SidesChoice& sides)
+{
+    if (sides.sides == output::PrintedSides::Front || design.otherSide())
+        return std::nullopt;
+    return fail(QStringLiteral("%1: the design has no back, so it has no back to %2")
+                    .arg(path, sides.sides == output::PrintedSides::Back ? QStringLiteral("give")
+                                                                       : QStringLiteral("give with its front")),
+                2);
+}
+
 // Pictures that cannot be drawn are found before anything is written: each is named, and the run
 // stops unless --skip-bad-pictures leaves their clips out.
 std::optional<int> checkPictures(const document::itemList_t& design, const QString& path, const QStringList& switches)
@@ -250,6 +280,9 @@ QString outputModesUsage()
                "      as pictures at the sheet's resolution; --pdf picture writes the sheet as one picture,\n"
                "      for printers that need it. --pdf-picture-limit MP (1 to %4, default %5) is the most\n"
                "      megapixels a picture keeps in a vector PDF; larger ones are scaled down to it\n"
+               "  --side front|back|both prints or exports the fronts (the default), the backs or both\n"
+               "      faces of a two-sided design: a PDF gets the back of each sheet after its front, a\n"
+               "      picture a file per face\n"
                "  --skip-bad-pictures prints or exports a design whose clips show a picture that cannot be\n"
                "      drawn (missing from the design, or an SVG picture that is refused), leaving those\n"
                "      clips out; without it the pictures are named and nothing is written\n"
@@ -283,11 +316,14 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         return fail(refused->message, 2);
     output::ExportOptions options(outputEffects());
     QString error;
-    if (!sheetDpi(values, options.sheetDpi, error) || !pdfChoice(values, options.pdf, error))
+    if (!sheetDpi(values, options.sheetDpi, error) || !pdfChoice(values, options.pdf, error)
+        || !sideChoice(values, options.sides, error))
         return fail(error, 2);
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))
         return fail(*problem);
+    if (const std::optional<int> code = checkSides(design, positional.constFirst(), options.sides))
+        return *code;
     if (const std::optional<int> code = checkPictures(design, positional.constFirst(), switches))
         return *code;
     if (options.sheetDpi && !sheetDpiFits(design, *options.sheetDpi, output::exportFormatFor(outPath), error))
@@ -322,7 +358,8 @@ int printMode(const QString& designPath, const QStringList& positional, const st
             return fail(refused->message, 2);
     request.selection = value(values, "--cards");
     QString error;
-    if (!sheetDpi(values, request.sheetDpi, error) || !pdfChoice(values, request.pdf, error))
+    if (!sheetDpi(values, request.sheetDpi, error) || !pdfChoice(values, request.pdf, error)
+        || !sideChoice(values, request.sides, error))
         return fail(error, 2);
     if (const QString copies = value(values, "--copies"); !copies.isNull()) {
         bool ok = false;
@@ -333,6 +370,8 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     document::itemList_t design;
     if (const auto problem = readInto(designPath, design))
         return fail(*problem);
+    if (const std::optional<int> code = checkSides(design, designPath, request.sides))
+        return *code;
     if (const std::optional<int> code = checkPictures(design, designPath, switches))
         return *code;
     // A printer draws its pages in bands, as a PDF does.

@@ -84,6 +84,13 @@ done
 printf '<svg xmlns="http://www.w3.org/2000/svg"><g id="a"><use href="#a"/></g></svg>' > loop.svg
 expect 1 'loop.svg: the picture refers to itself' -- --identify loop.svg
 
+# --side names a face; a design without a back has none to give.
+expect 2 '--side takes front, back or both, not "sideways"' -- --export side.png card.qlmk --side sideways
+expect 2 'card.qlmk: the design has no back' -- --export side.png card.qlmk --side both
+expect 2 'card.qlmk: the design has no back' -- --print card.qlmk --printer side.pdf --side back
+[ ! -e side.png ] && [ ! -e side.pdf ] || fail "a refused --side wrote a file"
+expect 0 '' -- --export side.png card.qlmk --side front
+
 # 42 bytes on which the SVG library aborts the process that draws it: a message and a status, no
 # signal, from --identify and from export and print of a design that holds it. Those write nothing
 # unless told to leave the picture out.
