@@ -231,15 +231,7 @@ QUILLMARK_BENCH_SECTION(svg, "svg")
         render::picture::setSvgGuard({});
         render::picture::clearSvgPictureCache();
         render::clip::clearVectorRenders();
-        const Timed whole = timed([&] {
-            QFile in(detailedPath);
-            in.open(QIODevice::ReadOnly);
-            data->pictureStream = in.readAll();
-            render::clip::preparePicture(*clip, design, printed, bitmap, true, true);
-            QBuffer png;
-            png.open(QIODevice::WriteOnly);
-            bitmap.save(&png, "PNG");
-        });
+        const Timed whole = timed(wholeWay);
         oursWall.push_back(whole.wallMs);
         oursCpu.push_back(whole.cpuMs);
         render::clip::clearVectorRenders();

@@ -70,6 +70,22 @@ double elapsedMs(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
 
+// The whole document through the context's matrix and clip; empty, or why it failed.
+QString drawDocument(RsvgHandle* handle, cairo_t* cr, QSizeF size)
+{
+    const RsvgRectangle viewport{0, 0, size.width(), size.height()};
+    GError* gerror = nullptr;
+    QString error;
+    if (!rsvg_handle_render_document(handle, cr, &viewport, &gerror))
+        error = QStringLiteral("the picture cannot be drawn: %1")
+                    .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
+    if (gerror)
+        g_error_free(gerror);
+    if (error.isEmpty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
+        error = QStringLiteral("the picture cannot be drawn: %1").arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr))));
+    return error;
+}
+
 // QImage's RGB32 wants 0xFF in the byte cairo leaves undefined in RGB24.
 void makeOpaque(QImage& image)
 {
@@ -270,15 +286,7 @@ QString SvgPicture::render(QImage& image, const QTransform& transform, const QRe
         cairo_set_matrix(cr, &matrix);
         cairo_rectangle(cr, clip.x(), clip.y(), clip.width(), clip.height());
         cairo_clip(cr);
-        const RsvgRectangle viewport{0, 0, self.m_exactSize.width(), self.m_exactSize.height()};
-        GError* gerror = nullptr;
-        if (!rsvg_handle_render_document(self.m_handle, cr, &viewport, &gerror))
-            error = QStringLiteral("the picture cannot be drawn: %1")
-                        .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
-        if (gerror)
-            g_error_free(gerror);
-        if (error.isEmpty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-            error = QStringLiteral("the picture cannot be drawn: %1").arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr))));
+        error = drawDocument(self.m_handle, cr, self.m_exactSize);
         cairo_destroy(cr);
         cairo_surface_finish(surface);
         cairo_surface_destroy(surface);
@@ -316,15 +324,7 @@ QByteArray SvgPicture::renderPdf(double scale, QString* error) const
         cairo_surface_t* surface = cairo_pdf_surface_create_for_stream(append, &pdf, width, height);
         cairo_t* cr = cairo_create(surface);
         cairo_scale(cr, scale, scale);
-        const RsvgRectangle viewport{0, 0, m_exactSize.width(), m_exactSize.height()};
-        GError* gerror = nullptr;
-        if (!rsvg_handle_render_document(m_handle, cr, &viewport, &gerror))
-            why = QStringLiteral("the picture cannot be drawn: %1")
-                      .arg(QString::fromUtf8(gerror ? gerror->message : "unknown error").trimmed());
-        if (gerror)
-            g_error_free(gerror);
-        if (why.isEmpty() && cairo_status(cr) != CAIRO_STATUS_SUCCESS)
-            why = QStringLiteral("the picture cannot be drawn: %1").arg(QString::fromUtf8(cairo_status_to_string(cairo_status(cr))));
+        why = drawDocument(m_handle, cr, m_exactSize);
         cairo_destroy(cr);
         cairo_surface_finish(surface);
         if (why.isEmpty() && cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
