@@ -37,7 +37,9 @@ bool setClipPictureField(itemRec_t& clip, const std::optional<ClipPictureField>&
         return true;
     }
     const QByteArray name = field->name.toUtf8();
-    if (field->name.trimmed().isEmpty() || name.size() > kMaxPictureFieldBytes)
+    // A name no token could hold is no field of any data file.
+    if (field->name.trimmed().isEmpty() || name.size() > kMaxPictureFieldBytes || name.contains('}')
+        || name.contains('\n'))
         return false;
     b.pictureFieldVersion = kFieldVersion;
     b.pictureFieldFill = field->fill ? 1 : 0;

@@ -29,8 +29,8 @@ inline constexpr int kMaxPictureFieldBytes = int(sizeof(itemBlock_t::pictureFiel
 // The field of a live clip, or none: also for a record whose bytes hold no valid field (a name
 // that is empty, too long or not UTF-8, a version not known).
 std::optional<ClipPictureField> clipPictureField(const itemRec_t& clip);
-// False, with the record unchanged, when the name is empty or longer than kMaxPictureFieldBytes
-// in UTF-8. None takes the field away.
+// False, with the record unchanged, when the name is empty, longer than kMaxPictureFieldBytes in
+// UTF-8, or holds "}" or a line break (no field is named so). None takes the field away.
 bool setClipPictureField(itemRec_t& clip, const std::optional<ClipPictureField>& field);
 
 } // namespace quillmark::document

@@ -233,7 +233,10 @@ void TColorbox::applyPictureField()
     std::optional<document::ClipPictureField> field;
     if (!name.isEmpty())
         field = document::ClipPictureField{name, PictureFit->currentIndex() == 1};
-    if (field && field->name.toUtf8().size() > document::kMaxPictureFieldBytes) {
+    // A name the clip cannot keep (too long, or one no field has) is taken back.
+    itemRec_t probe;
+    probe.item.kind = kind::kPictureClip;
+    if (!document::setClipPictureField(probe, field)) {
         showPictureField();
         return;
     }
