@@ -59,8 +59,9 @@ void buildSheet(document::itemList_t& design, bool codes)
 
 } // namespace
 
-QUILLMARK_BENCH_SECTION(barcodes, "Barcodes: 30 QR codes at 300 dpi beside 30 filled rectangles")
+QUILLMARK_BENCH_SECTION(barcodes, "barcodes")
 {
+    std::printf("30 QR codes at 300 dpi beside 30 filled rectangles\n");
     const double scale = 300.0 / 96;
     QImage sheet(int(kColumns * kCell * scale + 100), int(kRows * kCell * scale + 100), QImage::Format_RGB32);
     const auto mapping = render::CanvasMapping::output(scale, scale, 0, 0);

@@ -1,24 +1,37 @@
 // A merge of many records on a sheet of 30 labels to a vector PDF: sheets per second beside
 // exporting one sheet of the design alone, and the peak memory with 1,000 and 100,000 records
-// (it must not grow with the file: records are read as the sheets ask for them).
+// (it must not grow with the file: records are read as the sheets ask for them). Then badges
+// with a photo per record beside the same badges without.
 #include "Bench.h"
 
+#include "document/ClipField.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSource.h"
+#include "merge/RecordCheck.h"
 #include "output/Export.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
 #include "output/SheetLayout.h"
+#include "output/SheetSeries.h"
 #include "render/StandardEffects.h"
+#include "render/clip/FieldPictures.h"
 #include "render/text/TextLayout.h"
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
 
+#include <QBuffer>
+#include <QColor>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
+
+#include <algorithm>
+#include <climits>
+#include <map>
 
 namespace quillmark::bench {
 namespace {
@@ -73,6 +86,172 @@ QString writeData(const QString& path, int records)
     return path;
 }
 
+// Badges of 10 to a Letter sheet (business cards, 3.5 x 2 inches): a name, and a clip on the
+// right whose picture is the field "Photo" of each record when `photos`.
+bool makeBadges(document::itemList_t& design, bool photos)
+{
+    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
+    settings::pageset_t setup;
+    setup.units = settings::units::kInches;
+    if (!output::applyPreset(setup, settings::designType::kBusinessCards, settings::units::kInches, 1)
+        || !output::applyPageSetup(design, setup, settings::designType::kBusinessCards, true,
+                                   output::PageSetupContext{kScreen, {10, 1, 0.25}, {10, 1, 0.25}})
+        || !design.header())
+        return false;
+    document::itemRec_t* t = design.append(document::kind::kText);
+    document::setFontName(*t, "DejaVu Sans");
+    document::setText(t, u"${Name}");
+    t->item.fontSize = 12;
+    t->item.x1 = 16;
+    t->item.y1 = 100;
+    t->item.x2 = 180;
+    t->item.y2 = 100;
+    t->setStackOrder(1);
+    render::text::computeTextBox(*t, kScreen);
+    if (!photos)
+        return true;
+    // The clip's own picture: grey, never printed once the merge gives each badge its photo.
+    QImage own(60, 80, QImage::Format_RGB32);
+    own.fill(qRgb(128, 128, 128));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    own.save(&buffer, "PNG");
+    document::itemRec_t* data = design.append(document::kind::kPictureData);
+    data->setRecordClass(document::recordClass::kPictureData);
+    data->picture.pictureType = 6;
+    data->picture.pictureKey = 7;
+    data->pictureStream = png;
+    document::itemRec_t* clip = design.append(document::kind::kPictureClip);
+    clip->item.clipShape = 1;
+    clip->item.pictureKey = 7;
+    clip->item.x1 = 230;
+    clip->item.y1 = 30;
+    clip->item.x2 = 310;
+    clip->item.y2 = 140;
+    clip->item.srcRight = 60;
+    clip->item.srcBottom = 80;
+    clip->setStackOrder(2);
+    document::deriveFields(*clip);
+    return document::setClipPictureField(*clip, document::ClipPictureField{QStringLiteral("Photo"), true});
+}
+
+// The colour of photo `n`: twenty far apart around the colour wheel.
+QColor photoColour(int n)
+{
+    return QColor::fromHsv(n * 18, 220, 200);
+}
+
+// The most frequent strong colour of a card, as the index of the nearest photo colour; -1 when
+// the card shows none.
+int photoOn(const QImage& sheet, const QRect& card, int photos)
+{
+    std::map<QRgb, int> seen;
+    for (int y = std::max(0, card.top()); y <= std::min(sheet.height() - 1, card.bottom()); y += 2)
+        for (int x = std::max(0, card.left()); x <= std::min(sheet.width() - 1, card.right()); x += 2) {
+            const QColor c = QColor::fromRgb(sheet.pixel(x, y));
+            if (c.hsvSaturation() > 120 && c.value() > 80)
+                ++seen[sheet.pixel(x, y) & 0xF0F0F0];
+        }
+    if (seen.empty())
+        return -1;
+    const QColor c = QColor::fromRgb(std::max_element(seen.begin(), seen.end(), [](const auto& a, const auto& b) {
+                                         return a.second < b.second;
+                                     })->first);
+    int best = -1, bestDistance = INT32_MAX;
+    for (int n = 0; n < photos; ++n) {
+        const QColor p = photoColour(n);
+        const int d = std::abs(p.red() - c.red()) + std::abs(p.green() - c.green()) + std::abs(p.blue() - c.blue());
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = n;
+        }
+    }
+    return best;
+}
+
+// 200 badges to PNG sheets at 150 dpi, with a photo per record (20 photographs of 1200 x 1600
+// pixels, each shown by 10 badges) and without: the time, whether every badge shows its own
+// photo, and the peak memory, which the photos must keep within the bound of their cache and
+// the pictures of one sheet.
+void badgeMerge(const QTemporaryDir& dir)
+{
+    constexpr int kBadges = 200, kPhotos = 20;
+    constexpr double kDpi = 150;
+    QDir(dir.path()).mkpath(QStringLiteral("photos"));
+    for (int n = 0; n < kPhotos; ++n) {
+        QImage photo(1200, 1600, QImage::Format_RGB32);
+        photo.fill(photoColour(n));
+        photo.save(dir.filePath(QStringLiteral("photos/%1.jpg").arg(n)), "JPEG", 90);
+    }
+    const QString data = dir.filePath(QStringLiteral("badges.csv"));
+    {
+        QFile f(data);
+        f.open(QIODevice::WriteOnly);
+        f.write("Name,Photo\n");
+        for (int i = 0; i < kBadges; ++i)
+            f.write(QStringLiteral("Guest %1,photos/%2.jpg\n").arg(i + 1).arg(i % kPhotos).toUtf8());
+    }
+    for (bool photos : {false, true}) {
+        render::clip::clearFieldPictures();
+        resetPeakMemory();
+        document::itemList_t design;
+        if (!makeBadges(design, photos)) {
+            std::printf("the badges design could not be made\n");
+            return;
+        }
+        merge::SourceError error;
+        const auto source = merge::MergeSource::open(data, {}, error);
+        merge::MergeRun::Setup setup;
+        setup.design = &design;
+        setup.source = source.get();
+        setup.metrics = kScreen;
+        const auto start = std::chrono::steady_clock::now();
+        QString problem;
+        bool checked = true;
+        if (photos) {
+            const std::optional<merge::RecordCheck> check = merge::checkRecords(setup, problem);
+            checked = check && check->badRecords == 0;
+            if (check)
+                setup.labels = check->labels;
+        }
+        const output::SheetLayout layout =
+            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), kDpi, kScreen), kScreen);
+        auto run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), {}, problem);
+        if (!run || !checked) {
+            std::printf("the badges cannot be merged: %s\n", qPrintable(problem));
+            return;
+        }
+        output::ExportOptions options(&render::standardEffects());
+        options.metrics = kScreen;
+        options.sheetDpi = kDpi;
+        options.series = run.get();
+        const QString out = dir.filePath(photos ? QStringLiteral("photos.png") : QStringLiteral("plain.png"));
+        output::exportDesign(design, out, options);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double peak = peakMemoryMiB();
+        // Every badge, in the order the records fill the sheets, shows its record's photo.
+        int right = 0;
+        if (photos)
+            for (std::int64_t sheet = 0; sheet < run->sheetCount(); ++sheet) {
+                const QImage picture(output::sheetFileName(out, sheet, run->sheetCount()));
+                for (std::int64_t k = 0; k < layout.cardCount(); ++k) {
+                    const std::int64_t badge = sheet * layout.cardCount() + k;
+                    const QRect card = layout.cardSource().translated(
+                        layout.cardShift(std::int32_t(k / layout.cardsAcross) + 1, std::int32_t(k % layout.cardsAcross) + 1));
+                    right += badge < kBadges && photoOn(picture, card, kPhotos) == badge % kPhotos;
+                }
+            }
+        std::printf("%d badges %s: %lld sheets to PNG at %.0f dpi in %.2f s (%.1f ms a badge)%s; peak memory %.1f "
+                    "MiB%s\n",
+                    kBadges, photos ? "with 20 photos of 1200 x 1600" : "without photos",
+                    static_cast<long long>(run->sheetCount()), kDpi, ms / 1000, ms / kBadges,
+                    photos ? qPrintable(QStringLiteral(", %1 of %2 badges showing their own photo").arg(right).arg(kBadges))
+                           : "",
+                    peak, photos ? " (bound: 256 MiB of kept photos beside the run without them)" : "");
+    }
+}
+
 QUILLMARK_BENCH_SECTION(merge, "merge")
 {
     QTemporaryDir dir;
@@ -120,6 +299,7 @@ QUILLMARK_BENCH_SECTION(merge, "merge")
                     ms / sheets, ms / sheets / oneSheetMs, QFileInfo(dir.filePath("all.pdf")).size() / 1e6,
                     peakMemoryMiB());
     }
+    badgeMerge(dir);
 }
 
 } // namespace

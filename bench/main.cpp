@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -43,10 +44,23 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!qEnvironmentVariableIsSet("QUILLMARK_DPI"))
         qputenv("QUILLMARK_DPI", "96");
+    // A name that is no section runs nothing: a typing mistake must not pass for figures.
+    const auto& sections = quillmark::bench::sections();
+    for (int i = 1; i < argc; ++i) {
+        const bool known = std::any_of(sections.begin(), sections.end(),
+                                       [&](const auto& s) { return std::strcmp(argv[i], s.name) == 0; });
+        if (!known) {
+            std::fprintf(stderr, "quillmark_bench: there is no section \"%s\"; the sections are:", argv[i]);
+            for (const auto& s : sections)
+                std::fprintf(stderr, " %s", s.name);
+            std::fprintf(stderr, "\n");
+            return 2;
+        }
+    }
     QGuiApplication application(argc, argv);
     // Verdicts on SVG pictures are kept for the run only: a first draw must be a first draw.
     quillmark::render::picture::setSvgGuard({});
-    for (const auto& section : quillmark::bench::sections()) {
+    for (const auto& section : sections) {
         bool wanted = argc < 2;
         for (int i = 1; i < argc; ++i)
             wanted = wanted || std::strcmp(argv[i], section.name) == 0;

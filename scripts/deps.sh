@@ -16,7 +16,7 @@ packages=(
   fonts-liberation2 fontconfig
   python3
   cups printer-driver-cups-pdf poppler-utils qpdf
-  zbar-tools dmtx-utils   # tests only: the scanners that read printed barcodes back
+  zbar-tools dmtx-utils libzxing-dev   # tests only: the scanners that read printed barcodes back
   glabels-data
 )
 

@@ -1,7 +1,8 @@
 #include "app/CommandLine.h"
 
-#include "app/ReadWarnings.h"
 #include "app/OutputModes.h"
+#include "app/OutputTargets.h"
+#include "app/ReadWarnings.h"
 #include "app/StockModes.h"
 
 #include "document/DesignFile.h"
@@ -131,12 +132,23 @@ int write(itemList_t& design, const QString& outPath)
     return 0;
 }
 
+// A design is written over an existing one only with --force, and never over anything else or
+// over the run's own input.
+std::optional<int> refuseDesignOutput(const Arguments& a, const QString& outPath, const QStringList& inputs)
+{
+    if (const std::optional<QString> refused = refusedTarget(outPath, TargetKind::Design, inputs, a.has("--force")))
+        return fail(*refused, 2);
+    return std::nullopt;
+}
+
 int buildMode(const Arguments& a)
 {
     const QString jsonPath = a.value("--build");
     const QString outPath = a.value("-o");
     if (outPath.isEmpty())
         return fail(QStringLiteral("--build needs -o OUT.qlmk"), 2);
+    if (const std::optional<int> code = refuseDesignOutput(a, outPath, {jsonPath}))
+        return *code;
     QFile in;
     QString error;
     if (!openInput(in, jsonPath, error))
@@ -154,6 +166,8 @@ int newMode(const Arguments& a)
     const QString outPath = a.value("-o");
     if (outPath.isEmpty())
         return fail(QStringLiteral("--new needs -o OUT.qlmk"), 2);
+    if (const std::optional<int> code = refuseDesignOutput(a, outPath, {}))
+        return *code;
     if (a.has("--stock"))
         return newStockDesignMode(a.value("--stock"), outPath);
     // The design a first run of the program makes: factory settings, whose remembered design
@@ -217,22 +231,25 @@ const std::vector<Mode>& modes()
 {
     static const std::vector<Mode> all = {
         {"--dump", true, {}, {"--accept-invalid"}, 0, "--dump FILE.qlmk [--accept-invalid]", dumpMode},
-        {"--build", true, {"-o"}, {}, 0, "--build DESIGN.json -o OUT.qlmk", buildMode},
-        {"--new", false, {"-o", "--stock"}, {}, 0, "--new [--stock \"BRAND PART\"] -o OUT.qlmk", newMode},
+        {"--build", true, {"-o"}, {"--force"}, 0, "--build DESIGN.json -o OUT.qlmk [--force]", buildMode},
+        {"--new", false, {"-o", "--stock"}, {"--force"}, 0, "--new [--stock \"BRAND PART\"] -o OUT.qlmk [--force]",
+         newMode},
         {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
          [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
         {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side"},
          {"--skip-bad-pictures"}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
-         "[--merge-options first=N,last=N,copies=N,start=N,number=N] [--side front|back|both] [--skip-bad-pictures]",
+         "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
+         "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
         {"--print", true,
          {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options",
           "--side"},
          {"--skip-bad-pictures"}, 0,
          "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N] [--pdf vector|picture] "
-         "[--pdf-picture-limit MP] [--merge DATA.csv] [--merge-options first=N,last=N,copies=N,start=N,number=N] "
+         "[--pdf-picture-limit MP] [--merge DATA.csv] "
+         "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
          "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values, a.switches); }},
     };
@@ -346,6 +363,7 @@ QString commandLineUsage()
         "  quillmark --dump FILE.qlmk [--accept-invalid]   print the design as JSON (- reads stdin)\n"
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
+        "      (--force writes over an existing design; nothing else is ever written over)\n"
         "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
         + stockModesUsage() + outputModesUsage()
         + QStringLiteral("Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");

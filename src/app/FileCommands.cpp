@@ -14,6 +14,7 @@
 #include "app/WindowList.h"
 #include "document/DesignFile.h"
 #include "document/Identifiers.h"
+#include "document/MergeRecord.h"
 #include "output/NewDesignSetup.h"
 #include "shell/HostCodes.h"
 #include "shell/Messages.h"
@@ -313,7 +314,12 @@ void FileCommands::rebuildReopenMenu()
 
 bool FileCommands::writeTo(TSandbox& window, const QString& path)
 {
+    // The data file of a merge is found from where the design is saved, whichever folder that is.
+    const QString oldFolder = window.fileName().isEmpty() ? QString() : QFileInfo(window.fileName()).absolutePath();
+    const QString newFolder = QFileInfo(path).absolutePath();
+    document::settleMergeForSave(window.design(), oldFolder, newFolder);
     if (const auto error = writeDesign(window.design(), path)) {
+        document::settleMergeForSave(window.design(), newFolder, oldFolder);
         // The old file is as it was and the design stays modified.
         showMessage(&m_form, MessageKind::Error,
                     QStringLiteral("Cannot save the file %1.\n%2").arg(path, error->message), QMessageBox::Ok);

@@ -6,9 +6,11 @@
 #include "app/WindowList.h"
 #include "document/MergeRecord.h"
 #include "editing/DesignEditor.h"
+#include "merge/RecordCheck.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
 #include "shell/Accessible.h"
+#include "shell/Messages.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +32,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <set>
 
 namespace quillmark::app {
 
@@ -77,15 +80,29 @@ MergeCommands::MergeCommands(TForm1& form) : QObject(&form), m_form(form)
     }
     form.addToolBar(Qt::TopToolBarArea, m_bar);
     m_bar->hide();
+    // What went wrong with the data file gets a row of its own under the bar, whatever its width.
+    m_noticeBar = new QToolBar(QStringLiteral("Data file"), &form);
+    m_noticeBar->setObjectName(QStringLiteral("mergeNoticeBar"));
+    m_noticeBar->setMovable(false);
+    m_notice = new QLabel(m_noticeBar);
+    shell::nameControl(m_notice, QStringLiteral("mergeNotice"), QStringLiteral("Data file"));
+    m_notice->setStyleSheet(QStringLiteral("QLabel { color: #a00000; padding: 2px 8px; }"));
+    m_notice->setWordWrap(true);
+    m_noticeBar->addWidget(m_notice);
+    form.addToolBarBreak(Qt::TopToolBarArea);
+    form.addToolBar(Qt::TopToolBarArea, m_noticeBar);
+    m_noticeBar->hide();
 }
 
 QString MergeCommands::absoluteDataPath(TSandbox& window, const QString& stored) const
 {
-    if (stored.isEmpty() || QDir::isAbsolutePath(stored))
-        return stored;
     // Relative to the design's folder; a design never saved has none, so the working folder.
-    const QString folder = window.fileName().isEmpty() ? QDir::currentPath() : QFileInfo(window.fileName()).absolutePath();
-    return QDir::cleanPath(QDir(folder).filePath(stored));
+    return document::absoluteDataPath(stored, designFolder(window));
+}
+
+QString MergeCommands::designFolder(TSandbox& window) const
+{
+    return window.fileName().isEmpty() ? QString() : QFileInfo(window.fileName()).absolutePath();
 }
 
 bool MergeCommands::loadSource(TSandbox& window, State& state, const QString& absolutePath, bool tellProblems)
@@ -102,16 +119,37 @@ bool MergeCommands::loadSource(TSandbox& window, State& state, const QString& ab
     std::unique_ptr<merge::MergeSource> source = merge::MergeSource::open(absolutePath, options, error);
     QApplication::restoreOverrideCursor();
     state.loadedFrom = absolutePath;
+    state.notice.clear();
+    const QString shownPath = QDir::toNativeSeparators(absolutePath);
     if (!source) {
         state.source.reset();
         state.fields = {};
         if (tellProblems)
             QMessageBox::warning(&m_form, QStringLiteral("Merge"),
                                  QStringLiteral("The data file cannot be used. %1").arg(error.text()));
+        // A design opened again says why it shows its tokens where it showed a record.
+        state.notice = QFileInfo::exists(absolutePath)
+            ? QStringLiteral("The data file %1 cannot be read (%2): the values last shown are not shown.")
+                  .arg(shownPath, error.message)
+            : QStringLiteral("The data file %1 is missing: the values last shown are not shown. Choose it again with "
+                             "Merge > Choose Data File...")
+                  .arg(shownPath);
         return false;
     }
     if (tellProblems && !source->warnings().isEmpty())
         QMessageBox::information(&m_form, QStringLiteral("Merge"), source->warnings().join(QLatin1Char('\n')));
+    const std::set<QString> missing = merge::missingFields(window.design(), source->fieldNames());
+    const QFileInfo file(absolutePath);
+    if (!missing.empty()) {
+        state.notice = QStringLiteral("The data file %1 has changed: %2 The values last shown are not shown.")
+                           .arg(shownPath, merge::missingFieldsWarning(missing, true));
+    } else if (settings && settings->dataBytes > 0
+               && (file.size() != settings->dataBytes
+                   || file.lastModified().toMSecsSinceEpoch() != settings->dataModifiedMs)) {
+        state.notice = QStringLiteral("The data file %1 has changed since the design was saved: its records are shown "
+                                      "as they are now, not the values last shown.")
+                           .arg(shownPath);
+    }
     state.source = std::move(source);
     state.fields = merge::FieldTable(state.source->fieldNames());
     state.record = std::clamp<std::int64_t>(state.record, 0, std::max<std::int64_t>(0, state.source->recordCount() - 1));
@@ -132,6 +170,7 @@ MergeCommands::State* MergeCommands::stateOf(TSandbox& window, bool loadFromDesi
         if (path.isEmpty()) {
             state.source.reset();
             state.loadedFrom.clear();
+            state.notice.clear();
         } else if (path != state.loadedFrom) {
             loadSource(window, state, path, false);
         }
@@ -158,9 +197,11 @@ void MergeCommands::chooseDataFile()
     // A new file is read afresh: its own delimiter, its own first row.
     settings.delimiter = 0;
     settings.firstRowNames = true;
-    settings.dataPath = window->fileName().isEmpty()
-        ? path
-        : QDir(QFileInfo(window->fileName()).absolutePath()).relativeFilePath(path);
+    // A design never saved keeps the whole path until it is saved somewhere.
+    settings.dataPath = document::storedDataPath(path, designFolder(*window), settings.absolutePath);
+    const QFileInfo chosen(path);
+    settings.dataBytes = chosen.size();
+    settings.dataModifiedMs = chosen.lastModified().toMSecsSinceEpoch();
     if (const QString problem = document::mergeSettingsProblem(settings); !problem.isEmpty()) {
         QMessageBox::warning(&m_form, QStringLiteral("Merge"), problem);
         return;
@@ -221,6 +262,23 @@ void MergeCommands::editOptions()
     names->setChecked(s.firstRowNames);
     shell::nameControl(names, QStringLiteral("mergeFirstRowNames"));
     form->addRow(names);
+    // Each record's labels from one of its fields (a quantity), in place of the copies above.
+    auto* copiesField = new QComboBox(&dialog);
+    copiesField->addItem(QStringLiteral("None: the copies above"), QString());
+    if (const State* state = stateOf(*window, true); state && state->source)
+        for (const QString& name : state->source->fieldNames())
+            copiesField->addItem(name, name);
+    if (!s.copiesField.isEmpty() && copiesField->findData(s.copiesField) < 0)
+        copiesField->addItem(s.copiesField, s.copiesField);
+    copiesField->setCurrentIndex(std::max(0, copiesField->findData(s.copiesField)));
+    shell::nameControl(copiesField, QStringLiteral("mergeCopiesField"), QStringLiteral("Copies from the field"));
+    form->addRow(QStringLiteral("Copies from the field:"), copiesField);
+    auto* wholePath = new QCheckBox(QStringLiteral("Keep the data file's whole path"), &dialog);
+    wholePath->setChecked(s.absolutePath);
+    wholePath->setToolTip(QStringLiteral("Otherwise the design finds the data file from its own folder, so that the "
+                                         "two can move together"));
+    shell::nameControl(wholePath, QStringLiteral("mergeWholePath"));
+    form->addRow(wholePath);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     shell::nameControl(buttons->button(QDialogButtonBox::Ok), QStringLiteral("mergeOptionsOk"));
     form->addRow(buttons);
@@ -236,6 +294,11 @@ void MergeCommands::editOptions()
     changed.firstNumber = number->value();
     changed.delimiter = static_cast<std::uint8_t>(delimiter->currentIndex());
     changed.firstRowNames = names->isChecked();
+    changed.copiesField = copiesField->currentData().toString();
+    changed.absolutePath = wholePath->isChecked();
+    if (changed.absolutePath != s.absolutePath && !s.dataPath.isEmpty())
+        changed.dataPath = document::storedDataPath(absoluteDataPath(*window, s.dataPath), designFolder(*window),
+                                                    changed.absolutePath);
     if (const QString problem = document::mergeSettingsProblem(changed); !problem.isEmpty()) {
         QMessageBox::warning(&m_form, QStringLiteral("Merge Options"), problem);
         return;
@@ -294,7 +357,9 @@ void MergeCommands::show(TSandbox& window, State& state)
         std::optional<merge::RecordValues> values = state.source->record(state.record, error);
         const std::int64_t number = settings.firstNumber
             + std::max<std::int64_t>(0, state.record - (settings.firstRecord - 1)) * std::max(1, settings.copies);
-        state.standIns.setLabel(merge::ExpansionContext{&state.fields, QDate::currentDate(), QLocale()},
+        // Pictures that fields name lie beside the data file.
+        state.standIns.setLabel(merge::ExpansionContext{&state.fields, QDate::currentDate(), QLocale(),
+                                                        QFileInfo(state.loadedFrom).absolutePath()},
                                 std::move(values), number);
         window.editor().showStandIns(&state.standIns);
         if (!error.message.isEmpty())
@@ -322,9 +387,20 @@ void MergeCommands::updateNavigator()
     TSandbox* window = m_form.activeSandbox();
     State* state = window ? stateOf(*window, false) : nullptr;
     const bool merged = state && state->source;
-    m_bar->setVisible(merged);
-    if (!merged)
+    // A data file that went missing keeps the bar, which says so.
+    m_bar->setVisible(merged || (state && !state->notice.isEmpty()));
+    m_notice->setText(state ? state->notice : QString());
+    m_notice->setAccessibleName(m_notice->text());
+    m_noticeBar->setVisible(state && !state->notice.isEmpty());
+    if (state && !state->notice.isEmpty())
+        m_form.statusBar()->showMessage(state->notice, 10000);
+    if (!merged) {
+        m_position->setText(QStringLiteral("- / -"));
+        m_position->setAccessibleName(QStringLiteral("Record none"));
+        for (QAction* a : {m_first, m_previous, m_next, m_last})
+            a->setEnabled(false);
         return;
+    }
     const std::int64_t count = state->source->recordCount();
     m_position->setText(count == 0 ? QStringLiteral("0 / 0") : QStringLiteral("%1 / %2").arg(state->record + 1).arg(count));
     m_position->setAccessibleName(QStringLiteral("Record %1").arg(m_position->text()));
@@ -344,7 +420,7 @@ void MergeCommands::insertField()
     TSandbox* window = m_form.activeSandbox();
     if (!window)
         return;
-    if (!window->editor().typingTarget()) {
+    if (!window->editor().acceptsTypedText()) {
         QMessageBox::information(&m_form, QStringLiteral("Insert Field"),
                                  QStringLiteral("Click into a text first: the field goes in at the caret."));
         return;
@@ -392,15 +468,46 @@ bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::uni
     setup.source = state.source.get();
     setup.keptSource = state.source;
     setup.settings = settings.value_or(document::MergeSettings{});
+    QString problem;
+    if (state.source && merge::needsRecordCheck(design, setup.settings)) {
+        // Every record whose code or picture cannot be printed is named before anything starts.
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const std::optional<merge::RecordCheck> check = merge::checkRecords(setup, problem);
+        QApplication::restoreOverrideCursor();
+        if (!check) {
+            QMessageBox::warning(&m_form, QStringLiteral("Merge"), problem);
+            return false;
+        }
+        if (check->badRecords > 0 && !goOnWithoutBadRecords(*check))
+            return false;
+        setup.labels = check->labels;
+    }
     const output::SheetLayout layout =
         output::layoutSheet(*design.header(), output::exportDevice(*design.header(), output::kDefaultPdfDpi));
-    QString problem;
     run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), selection, problem);
     if (!run) {
         QMessageBox::warning(&m_form, QStringLiteral("Merge"), problem);
         return false;
     }
     return true;
+}
+
+bool MergeCommands::goOnWithoutBadRecords(const merge::RecordCheck& check)
+{
+    constexpr int kShownLines = 20;
+    QStringList lines = check.lines();
+    if (lines.size() > kShownLines) {
+        lines = lines.mid(0, kShownLines);
+        lines << QStringLiteral("... and more: %1 records in all.").arg(check.badRecords);
+    }
+    const QString text = QStringLiteral("%1\n\n%2\n\nLeave %3 out and print the others?")
+                             .arg(check.badRecords == 1 ? QStringLiteral("A record cannot be printed as it is:")
+                                                        : QStringLiteral("%1 records cannot be printed as they are:")
+                                                              .arg(check.badRecords),
+                                  lines.join(QLatin1Char('\n')),
+                                  check.badRecords == 1 ? QStringLiteral("it") : QStringLiteral("them"));
+    return shell::showMessage(&m_form, shell::MessageKind::Warning, text, QMessageBox::Yes | QMessageBox::No)
+           == QMessageBox::Yes;
 }
 
 void MergeCommands::reportRun(const merge::MergeRun& run)

@@ -12,6 +12,10 @@
 #include <map>
 #include <memory>
 
+namespace quillmark::merge {
+struct RecordCheck;
+}
+
 class QAction;
 class QLabel;
 class QToolBar;
@@ -56,11 +60,17 @@ private:
         merge::CanvasStandIns standIns;
         std::int64_t record = 0;
         bool tokensShown = false;
+        // Why the canvas does not show what it showed when the design was saved: its data file
+        // is missing, unreadable or changed. Empty when all is as it was.
+        QString notice;
     };
     State* stateOf(TSandbox& window, bool loadFromDesign);
     bool loadSource(TSandbox& window, State& state, const QString& absolutePath, bool tellProblems);
     QString absoluteDataPath(TSandbox& window, const QString& stored) const;
+    QString designFolder(TSandbox& window) const;
     void show(TSandbox& window, State& state);
+    // Names the records that cannot be printed; true when the user leaves them out.
+    bool goOnWithoutBadRecords(const merge::RecordCheck& check);
     void updateNavigator();
 
     TForm1& m_form;
@@ -72,6 +82,8 @@ private:
     QAction* m_last = nullptr;
     QAction* m_tokens = nullptr;
     QLabel* m_position = nullptr;
+    QToolBar* m_noticeBar = nullptr;
+    QLabel* m_notice = nullptr;
 };
 
 } // namespace quillmark::app

@@ -1,19 +1,23 @@
 #include "app/OutputModes.h"
 
+#include "app/OutputTargets.h"
 #include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "document/Geometry.h"
 #include "document/MergeRecord.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSource.h"
+#include "merge/RecordCheck.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
+#include "output/SheetSeries.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
 #include "render/clip/ClipPicture.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include <memory>
@@ -168,19 +172,31 @@ render::ItemEffects* outputEffects()
 }
 
 
-// --merge-options: "first=N,last=N,copies=N,start=N,number=N" over what the design keeps.
-bool mergeOptions(const QString& text, document::MergeSettings& settings, QString& error)
+// --merge-options: "first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad" over
+// what the design keeps.
+bool mergeOptions(const QString& text, document::MergeSettings& settings, bool& skipBad, QString& error)
 {
     if (text.isNull())
         return true;
     const auto bad = [&](const QString& why) {
-        error = QStringLiteral("--merge-options %1: %2 (it takes first=N,last=N,copies=N,start=N,number=N)")
+        error = QStringLiteral("--merge-options %1: %2 (it takes first=N,last=N,copies=N,start=N,number=N,"
+                               "copies-field=NAME,skip-bad)")
                     .arg(text, why);
         return false;
     };
     for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = part.indexOf(QLatin1Char('='));
         const QString key = part.left(eq).trimmed();
+        if (eq < 0 && key == QLatin1String("skip-bad")) {
+            skipBad = true;
+            continue;
+        }
+        if (eq >= 0 && key == QLatin1String("copies-field")) {
+            settings.copiesField = part.mid(eq + 1).trimmed();
+            if (settings.copiesField.isEmpty())
+                return bad(QStringLiteral("copies-field needs the name of a field"));
+            continue;
+        }
         bool ok = false;
         const int n = eq < 0 ? 0 : part.mid(eq + 1).trimmed().toInt(&ok);
         if (eq < 0 || !ok)
@@ -204,15 +220,54 @@ bool mergeOptions(const QString& text, document::MergeSettings& settings, QStrin
 }
 
 // What a print or export of a merged design walks (one that keeps a merge, or --merge or
-// --merge-options given): the data file of --merge, or the one the design keeps, and the options. Everything
-// that can be wrong is found before anything is written: an unreadable data file, a bad option,
-// a field the texts name that the file does not have. Null `run` when the design has nothing to
-// fill in; the exit code when something is wrong.
+// --merge-options given): the data file of --merge (standard input for "-"), or the one the
+// design keeps, and the options. Everything that can be wrong is found before anything is
+// written: an unreadable data file, a bad option, a field the design names that the file does
+// not have, records whose codes or pictures cannot be printed (left out with skip-bad). Null
+// `run` when the design has nothing to fill in; the exit code when something is wrong.
 struct MergePlan
 {
+    std::unique_ptr<QTemporaryFile> input;      // --merge -: standard input, kept for the run
     std::unique_ptr<merge::MergeSource> source;
     std::unique_ptr<merge::MergeRun> run;
+    QString dataName;                           // the data file's name as messages give it
+    QString dataPath;                           // the file the run reads, an input of it
+    std::int64_t leftOut = 0;                   // records left out by skip-bad
 };
+
+// Standard input into a file of the run's own, so that records can be read from any place again.
+constexpr qint64 kMaxStandardInputBytes = qint64(1) << 30;
+std::optional<QString> copyStandardInput(MergePlan& plan)
+{
+    QFile in;
+    plan.input = std::make_unique<QTemporaryFile>();
+    if (!in.open(stdin, QIODevice::ReadOnly) || !plan.input->open())
+        return QStringLiteral("--merge -: standard input cannot be read into a temporary file");
+    QByteArray chunk;
+    qint64 total = 0;
+    while (!(chunk = in.read(1 << 16)).isEmpty()) {
+        total += chunk.size();
+        if (total > kMaxStandardInputBytes)
+            return QStringLiteral("--merge -: standard input holds more than %1 MiB").arg(kMaxStandardInputBytes >> 20);
+        if (plan.input->write(chunk) != chunk.size())
+            return QStringLiteral("--merge -: %1").arg(plan.input->errorString());
+    }
+    if (!plan.input->flush())
+        return QStringLiteral("--merge -: %1").arg(plan.input->errorString());
+    plan.dataPath = plan.input->fileName();
+    return std::nullopt;
+}
+
+// "names.csv has no field "Nmae", which the design names (its fields are: Name, City)".
+QString missingFieldsProblem(const QString& dataName, const std::set<QString>& missing, const QStringList& fields)
+{
+    QStringList names;
+    for (const QString& name : missing)
+        names << QStringLiteral("\"%1\"").arg(name);
+    return QStringLiteral("%1 has no %2 %3, which the design names (its fields are: %4); nothing was written")
+        .arg(dataName, names.size() == 1 ? QStringLiteral("field") : QStringLiteral("fields"),
+             names.join(QLatin1String(", ")), fields.join(QLatin1String(", ")));
+}
 
 std::optional<int> planMerge(const document::itemList_t& design, const QString& designPath,
                              const std::map<QString, QString>& values, const output::SheetLayout& layout,
@@ -225,40 +280,77 @@ std::optional<int> planMerge(const document::itemList_t& design, const QString& 
     document::MergeSettings settings = kept.value_or(document::MergeSettings{});
     QString dataPath = value(values, "--merge");
     if (dataPath.isNull() && kept && !kept->dataPath.isEmpty())
-        dataPath = QDir(QFileInfo(designPath).absolutePath()).filePath(kept->dataPath);
+        dataPath = document::absoluteDataPath(kept->dataPath, QFileInfo(designPath).absolutePath());
     QString error;
-    if (!mergeOptions(value(values, "--merge-options"), settings, error))
+    bool skipBad = false;
+    if (!mergeOptions(value(values, "--merge-options"), settings, skipBad, error))
         return fail(error, 2);
     const bool tokens = !merge::tokenTexts(design).empty();
     if (dataPath.isEmpty() && !tokens)
         return std::nullopt;
+    merge::MergeRun::Setup setup;
+    setup.design = &design;
     if (!dataPath.isEmpty()) {
+        const bool fromInput = dataPath == QLatin1String("-");
+        plan.dataName = fromInput ? QStringLiteral("standard input") : QFileInfo(dataPath).fileName();
+        plan.dataPath = dataPath;
+        if (fromInput) {
+            if (const std::optional<QString> problem = copyStandardInput(plan))
+                return fail(*problem, 2);
+            // Pictures that its records name lie where the command runs.
+            setup.pictureFolder = QDir::currentPath();
+        }
         merge::SourceOptions options;
         options.firstRowNames = settings.firstRowNames;
         if (settings.delimiter >= 1 && settings.delimiter <= 3)
             options.delimiter = static_cast<merge::Delimiter>(settings.delimiter);
         merge::SourceError sourceError;
-        plan.source = merge::MergeSource::open(dataPath, options, sourceError);
-        if (!plan.source)
+        plan.source = merge::MergeSource::open(plan.dataPath, options, sourceError);
+        if (!plan.source) {
+            if (fromInput)
+                sourceError.path = plan.dataName;
             return fail(QStringLiteral("--merge %1").arg(sourceError.text()), 2);
+        }
         for (const QString& warning : plan.source->warnings())
-            QTextStream(stderr) << "quillmark: warning: " << QFileInfo(dataPath).fileName() << ": " << warning
-                                << Qt::endl;
+            QTextStream(stderr) << "quillmark: warning: " << plan.dataName << ": " << warning << Qt::endl;
         const std::set<QString> missing = merge::missingFields(design, plan.source->fieldNames());
         if (!missing.empty())
-            return fail(QStringLiteral("%1 (the fields are: %2)")
-                            .arg(merge::missingFieldsWarning(missing, true),
-                                 plan.source->fieldNames().join(QLatin1String(", "))),
-                        2);
+            return fail(missingFieldsProblem(plan.dataName, missing, plan.source->fieldNames()), 2);
     }
-    merge::MergeRun::Setup setup;
-    setup.design = &design;
     setup.source = plan.source.get();
     setup.settings = settings;
+    if (plan.source && merge::needsRecordCheck(design, settings)) {
+        const std::optional<merge::RecordCheck> check = merge::checkRecords(setup, error);
+        if (!check)
+            return fail(QStringLiteral("%1: %2").arg(plan.dataName, error), 2);
+        for (const QString& line : check->lines())
+            QTextStream(stderr) << "quillmark: " << (skipBad ? "warning: " : "") << plan.dataName << ": " << line
+                                << Qt::endl;
+        if (check->badRecords > 0 && !skipBad)
+            return fail(QStringLiteral("%1: %2 %3 cannot be printed; nothing was written (--merge-options skip-bad "
+                                       "leaves them out)")
+                            .arg(plan.dataName)
+                            .arg(check->badRecords)
+                            .arg(check->badRecords == 1 ? QStringLiteral("record") : QStringLiteral("records")));
+        plan.leftOut = check->badRecords;
+        setup.labels = check->labels;
+    }
     plan.run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), selection, error);
     if (!plan.run)
         return fail(error, 2);
     return std::nullopt;
+}
+
+// What a merged run says when it is done: the fields it filled in with nothing, the records it
+// left out.
+void reportMerge(const MergePlan& merged)
+{
+    if (merged.run && !merged.run->warning().isEmpty())
+        QTextStream(stderr) << "quillmark: warning: " << merged.run->warning() << Qt::endl;
+    if (merged.leftOut > 0)
+        QTextStream(stderr) << "quillmark: warning: " << merged.leftOut
+                            << (merged.leftOut == 1 ? " record was" : " records were") << " left out (skip-bad)"
+                            << Qt::endl;
 }
 
 } // namespace
@@ -293,12 +385,17 @@ QString outputModesUsage()
                "      is drawn, with the highest that fits\n"
                "  --merge DATA.csv (with --export or --print) prints a label per record of a comma-,\n"
                "      semicolon- or tab-separated file whose first row names the fields, filling in the\n"
-               "      ${Name} tokens of the texts; a design that keeps a data file uses its own unless\n"
-               "      given. A picture gets a file per sheet (OUT-001.png ...), a PDF a page per sheet.\n"
+               "      ${Name} tokens of the texts and codes; \"-\" reads it from standard input. A design\n"
+               "      that keeps a data file uses its own unless given. A picture gets a file per sheet\n"
+               "      (OUT-001.png ..., always numbered), a PDF a page per sheet.\n"
                "      --merge-options first=N,last=N,copies=N,start=N,number=N chooses the records, the\n"
-               "      labels per record, the label of the first sheet to start at and the first ${#}.\n"
+               "      labels per record, the label of the first sheet to start at and the first ${#};\n"
+               "      copies-field=NAME takes each record's labels from that field (0 to 1000); skip-bad\n"
+               "      leaves out the records whose codes are refused, whose pictures cannot be read or\n"
+               "      whose copies are no number, which are otherwise named and nothing is written.\n"
                "      Only a design that keeps a merge, or one printed with either option, fills in its\n"
-               "      tokens; any other prints \"$$\" and \"${...}\" as typed\n")
+               "      tokens; any other prints \"$$\" and \"${...}\" as typed. Without a data file,\n"
+               "      --copies N prints N sheets numbered on\n")
         .arg(output::kMaxSheetDpi)
         .arg(output::kMaxSheetSide)
         .arg(output::kMaxPicturePixels)
@@ -338,11 +435,30 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         options.metrics);
     if (const std::optional<int> code = planMerge(design, positional.constFirst(), values, layout, QString(), merged))
         return *code;
+    // A picture per sheet of a merge, every one numbered; one file otherwise.
+    const bool sheetFiles = merged.run && output::exportFormatFor(outPath) != output::ExportFormat::Pdf;
+    const std::int64_t files = sheetFiles ? merged.run->sheetCount() : 1;
+    if (const std::optional<QString> refused = refusedInput(outPath, {positional.constFirst(), merged.dataPath}))
+        return fail(*refused, 2);
+    for (std::int64_t i = 0; i < files; ++i) {
+        const QString name = sheetFiles ? output::sheetFileName(outPath, i, files) : outPath;
+        if (const std::optional<QString> refused = refusedTarget(name, TargetKind::Export,
+                                                                 {positional.constFirst(), merged.dataPath}))
+            return fail(*refused, 2);
+    }
     options.series = merged.run.get();
     if (const std::optional<output::ExportError> e = output::exportDesign(design, outPath, options))
         return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
-    if (merged.run && !merged.run->warning().isEmpty())
-        QTextStream(stderr) << "quillmark: warning: " << merged.run->warning() << Qt::endl;
+    if (sheetFiles) {
+        const QString first = output::sheetFileName(outPath, 0, files), last = output::sheetFileName(outPath, files - 1, files);
+        QTextStream(stderr) << "quillmark: wrote " << (files == 1 ? first : QStringLiteral("%1 to %2").arg(first, last))
+                            << (files == 1 ? QString() : QStringLiteral(" (%1 files)").arg(files)) << Qt::endl;
+        const QStringList stale = output::removeStaleSheetFiles(outPath, files);
+        if (!stale.isEmpty())
+            QTextStream(stderr) << "quillmark: removed " << stale.join(QLatin1String(", "))
+                                << ", left beside them by an earlier run" << Qt::endl;
+    }
+    reportMerge(merged);
     return 0;
 }
 
@@ -353,7 +469,8 @@ int printMode(const QString& designPath, const QStringList& positional, const st
         return fail(QStringLiteral("--print takes one design; unexpected \"%1\"").arg(positional.constFirst()), 2);
     output::ui::PrintRequest request(outputEffects());
     request.printer = value(values, "--printer");
-    if (request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+    const bool toFile = request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
+    if (toFile)
         if (const std::optional<output::ExportError> refused = output::refuseDesignTarget(request.printer))
             return fail(refused->message, 2);
     request.selection = value(values, "--cards");
@@ -384,11 +501,17 @@ int printMode(const QString& designPath, const QStringList& positional, const st
         request.metrics);
     if (const std::optional<int> code = planMerge(design, designPath, values, layout, request.selection, merged))
         return *code;
+    if (toFile)
+        if (const std::optional<QString> refused = refusedTarget(request.printer.trimmed(), TargetKind::Export,
+                                                                 {designPath, merged.dataPath}))
+            return fail(*refused, 2);
     request.series = merged.run.get();
+    // Numbered labels without a data file number on through the copies.
+    if (merged.run && merged.run->takeCopies(request.copies))
+        request.copies = 1;
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);
-    if (merged.run && !merged.run->warning().isEmpty())
-        QTextStream(stderr) << "quillmark: warning: " << merged.run->warning() << Qt::endl;
+    reportMerge(merged);
     return 0;
 }
 

@@ -4,6 +4,9 @@
 #include "document/itemList.h"
 
 #include <QByteArray>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
@@ -46,10 +49,13 @@ QString numbersProblem(std::int32_t first, std::int32_t last, std::int32_t copie
 
 QString mergeSettingsProblem(const MergeSettings& s)
 {
-    if (s.dataPath.toUtf8().size() > kMaxMergePathBytes)
+    const qsizetype field = s.copiesField.toUtf8().size();
+    if (field > kMaxCopiesFieldBytes)
+        return QStringLiteral("The name of the field of copies is longer than %1 bytes.").arg(kMaxCopiesFieldBytes);
+    if (s.dataPath.toUtf8().size() + field > kMaxMergePathBytes)
         return QStringLiteral("The data file's path is longer than %1 bytes; a design cannot keep it. Move the data "
                               "file nearer to the design.")
-            .arg(kMaxMergePathBytes);
+            .arg(kMaxMergePathBytes - field);
     return numbersProblem(s.firstRecord, s.lastRecord, s.copies, s.startLabel, s.firstNumber, s.delimiter);
 }
 
@@ -63,15 +69,19 @@ std::optional<MergeSettings> readMergeRecord(const itemRec_t& record)
     if (!isMergeRecord(record))
         return std::nullopt;
     const mergeBlock_t& b = record.merge;
-    if (b.mergeVersion < kMergeVersion || b.pathLength > kMaxMergePathBytes)
+    if (b.mergeVersion < kMergeVersion || b.pathLength + b.copiesFieldLength > kMaxMergePathBytes
+        || b.copiesFieldLength > kMaxCopiesFieldBytes)
         return std::nullopt;
     if (!numbersProblem(b.firstRecord, b.lastRecord, b.copies, b.startLabel, b.firstNumber, b.delimiter).isEmpty())
         return std::nullopt;
-    QByteArray path(reinterpret_cast<const char*>(b.pathHead), qsizetype(std::min<std::size_t>(b.pathLength, kHeadBytes)));
-    if (b.pathLength > kHeadBytes)
-        path.append(reinterpret_cast<const char*>(b.pathTail), qsizetype(b.pathLength - kHeadBytes));
+    QByteArray text(reinterpret_cast<const char*>(b.pathHead), qsizetype(kHeadBytes));
+    text.append(reinterpret_cast<const char*>(b.pathTail), qsizetype(sizeof b.pathTail));
     MergeSettings s;
-    s.dataPath = QString::fromUtf8(path);
+    s.dataPath = QString::fromUtf8(text.left(b.pathLength));
+    s.copiesField = QString::fromUtf8(text.mid(b.pathLength, b.copiesFieldLength));
+    s.absolutePath = (b.pathFlags & 1) != 0;
+    s.dataBytes = std::max<std::int64_t>(0, b.dataBytes);
+    s.dataModifiedMs = b.dataModifiedMs;
     s.delimiter = b.delimiter;
     s.firstRowNames = b.firstRowNames != 0;
     s.firstRecord = b.firstRecord;
@@ -101,17 +111,60 @@ bool setDesignMerge(itemList_t& design, const MergeSettings& s)
     b.firstNumber = s.firstNumber;
     b.delimiter = s.delimiter;
     b.firstRowNames = s.firstRowNames ? 1 : 0;
+    b.pathFlags = s.absolutePath ? 1 : 0;
+    b.dataBytes = s.dataBytes;
+    b.dataModifiedMs = s.dataModifiedMs;
+    // The field's name follows the path's bytes, where a reader that knows only the path never
+    // looks; a design without one is written as before.
     const QByteArray path = s.dataPath.toUtf8();
+    const QByteArray field = s.copiesField.toUtf8();
     b.pathLength = static_cast<std::uint8_t>(path.size());
-    const std::size_t head = std::min<std::size_t>(std::size_t(path.size()), kHeadBytes);
-    std::memcpy(b.pathHead, path.constData(), head);
-    std::memcpy(b.pathTail, path.constData() + head, std::size_t(path.size()) - head);
+    b.copiesFieldLength = static_cast<std::uint8_t>(field.size());
+    const QByteArray text = path + field;
+    const std::size_t head = std::min<std::size_t>(std::size_t(text.size()), kHeadBytes);
+    std::memcpy(b.pathHead, text.constData(), head);
+    std::memcpy(b.pathTail, text.constData() + head, std::size_t(text.size()) - head);
     return true;
 }
 
 void removeDesignMerge(itemList_t& design)
 {
     removeRecords(design, isMergeRecord);
+}
+
+QString storedDataPath(const QString& absolute, const QString& designFolder, bool keepAbsolute)
+{
+    if (keepAbsolute || absolute.isEmpty() || designFolder.isEmpty())
+        return QDir::cleanPath(absolute);
+    const QString relative = QDir(designFolder).relativeFilePath(absolute);
+    // Another drive has no relative path: the whole one comes back.
+    return QDir::isAbsolutePath(relative) ? QDir::cleanPath(absolute) : relative;
+}
+
+QString absoluteDataPath(const QString& stored, const QString& designFolder)
+{
+    if (stored.isEmpty() || QDir::isAbsolutePath(stored))
+        return stored;
+    return QDir::cleanPath(QDir(designFolder.isEmpty() ? QDir::currentPath() : designFolder).filePath(stored));
+}
+
+bool settleMergeForSave(itemList_t& design, const QString& oldFolder, const QString& newFolder)
+{
+    std::optional<MergeSettings> s = designMerge(design);
+    if (!s || s->dataPath.isEmpty())
+        return false;
+    MergeSettings settled = *s;
+    const QString absolute = absoluteDataPath(s->dataPath, oldFolder);
+    settled.dataPath = storedDataPath(absolute, newFolder, s->absolutePath);
+    const QFileInfo file(absolute);
+    // A file gone keeps what was known of it: the design opened again still says it is missing.
+    if (file.exists()) {
+        settled.dataBytes = file.size();
+        settled.dataModifiedMs = file.lastModified().toMSecsSinceEpoch();
+    }
+    if (settled == *s || !mergeSettingsProblem(settled).isEmpty())
+        return false;
+    return setDesignMerge(design, settled);
 }
 
 } // namespace quillmark::document

@@ -214,6 +214,8 @@ itemRec_t* copyRecord(itemList_t* list, itemRec_t* source)
     d.shadowFade = s.shadowFade;
     d.shadowLightness = s.shadowLightness;
     d.plastic = s.plastic;
+    // The field a clip takes its picture from (418..447).
+    copyRange(*copy, *source, 418, 447);
 
     const ScreenMetrics metrics = screenMetrics();
     deriveFromCanvasUnits(copy, metrics.dpiX, metrics.dpiY);

@@ -195,7 +195,11 @@ struct itemBlock_t
     std::uint8_t shadowFade;
     std::uint8_t shadowLightness;
     std::uint8_t plastic;
-    std::uint8_t reserved418[30];
+    // A picture clip whose picture a merge takes from a field of each record (ClipField.h).
+    std::uint8_t pictureFieldVersion; // 1; 0: the clip shows its own picture
+    std::uint8_t pictureFieldFill;    // 0: the record's picture fits inside the clip, 1: fills it
+    std::uint8_t pictureFieldLength;  // bytes of the field's name
+    std::uint8_t pictureField[27];    // the name, UTF-8
 };
 
 // The document header's view.
@@ -297,13 +301,16 @@ struct mergeBlock_t
     std::int32_t firstNumber;        // the number of the first label printed
     std::uint8_t delimiter;          // 0 found from the file, 1 comma, 2 semicolon, 3 tab
     std::uint8_t firstRowNames;      // 1: the first row names the fields
-    std::uint8_t reserved142[2];
-    std::uint8_t pathLength;         // bytes of the path, at most 255
-    std::uint8_t pathHead[84];       // its first 84 bytes
+    std::uint8_t pathFlags;          // 1: the path stays absolute, as the user asked
+    std::uint8_t copiesFieldLength;  // bytes of the name of the field of copies, after the path's
+    std::uint8_t pathLength;         // bytes of the path, at most 255 with the field's name
+    std::uint8_t pathHead[84];       // the first 84 bytes of the path and the name
     // Readers renumber the history fields of every record they load (229..252): nothing here.
     std::uint8_t historyFields[24];
     std::uint8_t pathTail[171];      // the rest
-    std::uint8_t reserved424[24];
+    std::int64_t dataBytes;          // the data file's size and time when the design was saved;
+    std::int64_t dataModifiedMs;     // 0: not known
+    std::uint8_t reserved440[8];
 };
 
 // A print-marks record's view (record class 8; see PrintMarks.h): a few bytes in the block, no
@@ -403,6 +410,7 @@ static_assert(offsetof(mergeBlock_t, mergeVersion) == 116);
 static_assert(offsetof(mergeBlock_t, pathLength) == 144);
 static_assert(offsetof(mergeBlock_t, historyFields) == 229);
 static_assert(offsetof(mergeBlock_t, pathTail) == 253);
+static_assert(offsetof(mergeBlock_t, dataBytes) == 424);
 static_assert(sizeof(printMarksBlock_t) == kBlockSize);
 static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
 static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
@@ -435,6 +443,7 @@ static_assert(offsetof(itemBlock_t, clipShape) == 285);
 static_assert(offsetof(itemBlock_t, clipParamScale) == 377);
 static_assert(offsetof(itemBlock_t, groupId) == 393);
 static_assert(offsetof(itemBlock_t, frameOn) == 413);
+static_assert(offsetof(itemBlock_t, pictureFieldVersion) == 418);
 static_assert(offsetof(headerBlock_t, modified) == 180);
 static_assert(offsetof(headerBlock_t, pageSetupType) == 203);
 static_assert(offsetof(headerBlock_t, pageSetupValues) == 215);

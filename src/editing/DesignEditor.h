@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/BarcodeRecord.h"
+#include "document/ClipField.h"
 
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
@@ -165,6 +166,9 @@ public:
     EditOutcome eraseSelection();
     // The text being typed into, or null.
     document::itemRec_t* typingTarget() const;
+    // Text typed now goes into a text: one is being typed, or a click of the text tool placed
+    // the caret where the next character makes one.
+    bool acceptsTypedText() const;
     // What the canvas shows in place of texts (the values of a merge's record), or null to show
     // them as they are; the canvas is painted afresh. The text being typed always shows itself.
     void showStandIns(render::StandIns* standIns);
@@ -185,6 +189,8 @@ public:
     // accepts; a selection with no such record is left alone and makes no step.
     EditOutcome setLineColor(std::int32_t color, bool textsToo);     // texts take it as textColor
     EditOutcome setFrameColor(std::int32_t color);                    // picture clips
+    // The field a merge takes each label's picture from, or none (picture clips).
+    EditOutcome setClipPictureField(const std::optional<document::ClipPictureField>& field);
     EditOutcome setTextColor(std::int32_t color);
     EditOutcome setLineWeight(double weightMm);
     EditOutcome setFrameWidth(double widthMm);                        // 0 takes the frame away

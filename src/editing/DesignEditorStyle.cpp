@@ -104,6 +104,11 @@ EditOutcome DesignEditor::setFrameColor(std::int32_t color)
     return changeSelectedItems(isClip, [=](itemRec_t& r) { r.item.lineColor = color; });
 }
 
+EditOutcome DesignEditor::setClipPictureField(const std::optional<document::ClipPictureField>& field)
+{
+    return changeSelectedItems(isClip, [&](itemRec_t& r) { document::setClipPictureField(r, field); });
+}
+
 EditOutcome DesignEditor::setTextColor(std::int32_t color)
 {
     return changeSelectedItems(isText, [=](itemRec_t& r) { r.item.textColor = color; });

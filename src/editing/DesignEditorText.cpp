@@ -18,6 +18,11 @@ using document::itemRec_t;
 
 document::itemRec_t* DesignEditor::typingTarget() const { return m_typing ? &m_typing->record() : nullptr; }
 
+bool DesignEditor::acceptsTypedText() const
+{
+    return m_typing || (m_state == EditState::TextTool && m_sequence.clickCount() == 1);
+}
+
 EditOutcome DesignEditor::startText(const TextStart& start)
 {
     EditOutcome out;

@@ -1,10 +1,31 @@
 #include "merge/LabelPlan.h"
 
+#include "document/MergeRecord.h"
 #include "output/SheetLayout.h"
 
 #include <algorithm>
 
 namespace quillmark::merge {
+
+void RecordLabels::add(std::int32_t labels)
+{
+    if (m_labels.size() % kPlaceEvery == 0)
+        m_firstLabels.push_back(m_total);
+    const std::int32_t n = std::clamp(labels, 0, document::kMaxMergeCopies);
+    m_labels.push_back(std::uint16_t(n));
+    m_total += n;
+}
+
+std::int64_t RecordLabels::recordOf(std::int64_t label) const
+{
+    // The last kept place at or before the label, then record by record.
+    const auto place = std::upper_bound(m_firstLabels.begin(), m_firstLabels.end(), label);
+    std::int64_t record = std::int64_t(place - m_firstLabels.begin() - 1) * kPlaceEvery;
+    std::int64_t first = m_firstLabels[std::size_t(record / kPlaceEvery)];
+    while (record + 1 < recordCount() && first + m_labels[std::size_t(record)] <= label)
+        first += m_labels[std::size_t(record++)];
+    return record;
+}
 
 std::optional<LabelPlan> LabelPlan::make(const std::vector<std::int64_t>& cardsOnSheet, const QString& selection,
                                          std::int64_t startLabel, std::int64_t labels, QString& problem)

@@ -17,14 +17,29 @@
 namespace quillmark::document {
 class itemList_t;
 }
+namespace quillmark::render::clip {
+class FieldPicture;
+}
 
 namespace quillmark::merge {
 
 // The live texts and barcodes of a design that fill in differently from how they stand
-// (holdsTokens), in list order: what a label replaces.
+// (holdsTokens), and the clips that show a picture a field names, in list order: what a label
+// replaces.
 std::vector<const document::itemRec_t*> tokenTexts(const document::itemList_t& design);
-// The fields those texts name that are not among `names`.
+// The fields those items name that are not among `names`.
 std::set<QString> missingFields(const document::itemList_t& design, const QStringList& names);
+
+// The picture a record's value names for a clip: a file relative to `folder` or a whole path.
+// Null with `error` set when it cannot be had; null without an error for an empty value (the
+// clip then shows nothing on that label).
+std::shared_ptr<const render::clip::FieldPicture> pictureOfValue(const QString& value, const QString& folder,
+                                                                 QString* error = nullptr);
+
+// A clip standing in for `clip` on a label: the same place, shape, frame and effects, showing
+// `picture` fitted inside or filling it as the clip's field says; showing nothing without one.
+std::unique_ptr<document::itemRec_t> makeClipStandIn(const document::itemRec_t& clip,
+                                                     const render::clip::FieldPicture* picture);
 
 // A barcode with `filled` as its data, in its own box. A text with `filled` in place of its
 // text, laid out as typing lays a text out: the baseline as
@@ -44,6 +59,8 @@ public:
 
 private:
     std::vector<std::pair<const document::itemRec_t*, std::unique_ptr<document::itemRec_t>>> m_items;
+    // The pictures the clips show, held while the label may be drawn.
+    std::vector<std::shared_ptr<const render::clip::FieldPicture>> m_pictures;
 };
 
 // The stand-ins of the canvas: the texts of the design as the record shown by the navigator
@@ -65,6 +82,7 @@ private:
         std::array<std::uint8_t, document::kBlockSize> block;
         std::u16string text;
         std::unique_ptr<document::itemRec_t> standIn;    // null: the text holds no tokens
+        std::shared_ptr<const render::clip::FieldPicture> picture;
     };
     document::ScreenMetrics m_metrics;
     ExpansionContext m_context;

@@ -3,20 +3,31 @@
 #include "document/itemList.h"
 #include "output/SheetLayout.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace quillmark::merge {
+
+QString pictureFolderOf(const MergeRun::Setup& setup)
+{
+    if (!setup.pictureFolder.isEmpty() || !setup.source)
+        return setup.pictureFolder;
+    return QFileInfo(setup.source->path()).absolutePath();
+}
 
 bool fillsInTokens(const document::itemList_t& design, bool mergeAsked)
 {
     return mergeAsked || document::designMerge(design).has_value();
 }
 
-MergeRun::MergeRun(const Setup& setup, LabelPlan plan) : m_setup(setup), m_plan(std::move(plan))
+MergeRun::MergeRun(const Setup& setup, LabelPlan plan, const std::vector<std::int64_t>& cardsOnSheet,
+                   const QString& selection)
+    : m_setup(setup), m_plan(std::move(plan)), m_cardsOnSheet(cardsOnSheet), m_selection(selection)
 {
     if (setup.source)
         m_fields = FieldTable(setup.source->fieldNames());
-    m_context = ExpansionContext{&m_fields, setup.date, setup.locale};
+    m_context = ExpansionContext{&m_fields, setup.date, setup.locale, pictureFolderOf(setup)};
     m_texts = tokenTexts(*setup.design);
     for (const document::itemRec_t* text : m_texts)
         for (const TextPiece& piece : splitTokens(document::textView(text)))
@@ -40,7 +51,7 @@ std::unique_ptr<MergeRun> MergeRun::plan(const Setup& setup, const std::vector<s
                                        .arg(count);
             return nullptr;
         }
-        labels = (last - first + 1) * std::int64_t(std::max(1, s.copies));
+        labels = setup.labels ? setup.labels->labelCount() : (last - first + 1) * std::int64_t(std::max(1, s.copies));
     } else {
         // As many sheets as asked, every card printed: the first sheet from the start label.
         std::int64_t printed = 0, first = 0;
@@ -51,10 +62,29 @@ std::unique_ptr<MergeRun> MergeRun::plan(const Setup& setup, const std::vector<s
             }
         labels = first + std::int64_t(std::max(0, setup.sheetsWithoutData - 1)) * printed;
     }
+    if (setup.source && setup.labels && labels == 0) {
+        problem = QStringLiteral("There are no labels to print: every record chosen is left out or asks for none.");
+        return nullptr;
+    }
     std::optional<LabelPlan> p = LabelPlan::make(cardsOnSheet, selection, s.startLabel, labels, problem);
     if (!p)
         return nullptr;
-    return std::unique_ptr<MergeRun>(new MergeRun(setup, std::move(*p)));
+    return std::unique_ptr<MergeRun>(new MergeRun(setup, std::move(*p), cardsOnSheet, selection));
+}
+
+bool MergeRun::takeCopies(std::int32_t copies)
+{
+    if (m_setup.source || copies <= 1)
+        return false;
+    Setup more = m_setup;
+    more.sheetsWithoutData = m_setup.sheetsWithoutData * copies;
+    QString problem;
+    std::unique_ptr<MergeRun> planned = plan(more, m_cardsOnSheet, m_selection, problem);
+    if (!planned)
+        return false;
+    m_setup.sheetsWithoutData = more.sheetsWithoutData;
+    m_plan = std::move(planned->m_plan);
+    return true;
 }
 
 bool MergeRun::readRecord(std::int64_t index, QString& problem)
@@ -104,7 +134,8 @@ bool MergeRun::sheetCards(std::int64_t index, output::SheetCards& cards, QString
     std::shared_ptr<render::StandIns> shared;
     std::int64_t sharedRecord = -1;
     for (const auto& [card, label] : m_plan.cardsOf(index)) {
-        const std::int64_t record = m_setup.source ? m_firstRecord + label / copies : -1;
+        const std::int64_t chosen = m_setup.labels ? m_setup.labels->recordOf(label) : label / copies;
+        const std::int64_t record = m_setup.source ? m_firstRecord + chosen : -1;
         if (record >= 0 && !readRecord(record, problem))
             return false;
         // The copies of a record share their stand-ins unless a number tells them apart.

@@ -48,7 +48,13 @@ public:
         const MergeSource* source = nullptr;              // null: no data file
         std::shared_ptr<const MergeSource> keptSource;    // when the run must keep `source` itself
         document::MergeSettings settings;                 // records, copies, start label, first number
+        // Labels per record when they differ (a field of copies, records left out); null: each
+        // record settings.copies times. RecordCheck gives them.
+        std::shared_ptr<const RecordLabels> labels;
         std::int32_t sheetsWithoutData = 1;               // without a data file
+        // Where the picture files that fields name lie, unless whole paths; empty: the data
+        // file's folder.
+        QString pictureFolder;
         QDate date = QDate::currentDate();                // what ${date} writes
         QLocale locale;
         document::ScreenMetrics metrics = document::screenMetrics();
@@ -64,6 +70,9 @@ public:
     bool sheetCards(std::int64_t index, output::SheetCards& cards, QString& problem) override;
     void drawFrom(const document::itemList_t& design) override;
     void drawBackFrom(const document::itemList_t& back) override;
+    // Without a data file the copies of a print are further sheets, numbered on: three copies
+    // of a sheet of 30 tickets are tickets 1 to 90.
+    bool takeCopies(std::int32_t copies) override;
 
     std::int64_t labelCount() const { return m_plan.labelCount(); }
     // The fields that texts named and the data file does not have, as far as sheets were made,
@@ -72,11 +81,13 @@ public:
     const std::set<QString>& missingFields() const { return m_missing; }
 
 private:
-    MergeRun(const Setup& setup, LabelPlan plan);
+    MergeRun(const Setup& setup, LabelPlan plan, const std::vector<std::int64_t>& cardsOnSheet, const QString& selection);
     bool readRecord(std::int64_t index, QString& problem);
 
     Setup m_setup;
     LabelPlan m_plan;
+    std::vector<std::int64_t> m_cardsOnSheet;
+    QString m_selection;
     FieldTable m_fields;
     ExpansionContext m_context;
     std::vector<const document::itemRec_t*> m_texts;
@@ -87,5 +98,8 @@ private:
     RecordValues m_record;
     std::set<QString> m_missing;
 };
+
+// The folder that the picture files a run's fields name are found in.
+QString pictureFolderOf(const MergeRun::Setup& setup);
 
 } // namespace quillmark::merge

@@ -67,7 +67,7 @@ Delimiter detectDelimiter(const QByteArray& sample, bool wholeFile, const QStrin
         : std::array{Delimiter::Comma, Delimiter::Semicolon, Delimiter::Tab};
 
     Delimiter best = order.front();
-    std::array<std::int64_t, 4> bestScore{0, 0, 0, 0};
+    std::array<std::int64_t, 6> bestScore{};
     for (Delimiter d : order) {
         QByteArray bytes = sample;
         QBuffer buffer(&bytes);
@@ -87,7 +87,11 @@ Delimiter detectDelimiter(const QByteArray& sample, bool wholeFile, const QStrin
             ++frequency[c];
         const auto mode = std::max_element(frequency.begin(), frequency.end(),
                                            [](const auto& a, const auto& b) { return a.second < b.second; });
-        const std::array<std::int64_t, 4> score{mode->first > 1, frequency.size() == 1, mode->second, mode->first};
+        // The first line names the fields: a delimiter that splits it, and that most lines split
+        // as it does, is the file's, however ragged the other lines are.
+        const std::int64_t header = counts.front();
+        const std::array<std::int64_t, 6> score{header > 1, frequency[header], mode->first > 1, frequency.size() == 1,
+                                                mode->second, mode->first};
         if (score > bestScore) {
             bestScore = score;
             best = d;

@@ -38,9 +38,10 @@ struct SourceError
 // Called while a file is read through, with the bytes done and the file's size; false stops.
 using ScanProgress = std::function<bool(std::int64_t done, std::int64_t total)>;
 
-// The delimiter of text whose first lines are `sample`: the one that splits the lines into the
-// same number of fields, more than one, most often. Comma when none does, or tab first for a
-// name ending in .tsv or .tab.
+// The delimiter of text whose first lines are `sample`. The first line names the fields: a
+// delimiter that splits it into more than one comes first, and of several, the one that splits
+// most lines into as many fields as the first; ties go to the one that splits the lines alike
+// most often. Comma when nothing tells them apart, or tab first for a name ending in .tsv or .tab.
 Delimiter detectDelimiter(const QByteArray& sample, bool wholeFile, const QString& fileName = {});
 
 // Field names from a first row: trimmed; a name that is empty, repeats an earlier one, holds "}"

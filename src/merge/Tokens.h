@@ -71,6 +71,7 @@ struct ExpansionContext
     const FieldTable* fields = nullptr;
     QDate date = QDate::currentDate();
     QLocale locale;
+    QString pictureFolder;      // where the picture files that fields name lie, unless whole paths
 };
 
 // The text with every token filled in for the label. A field the data file does not have (or

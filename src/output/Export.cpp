@@ -319,8 +319,9 @@ static std::optional<ExportError> exportSheets(const document::itemList_t& desig
         if (options.series && !options.series->sheetCards(sheet, cards, problem))
             return error(ExportError::Kind::CannotDraw, sheetFileName(path, n, count), problem);
         for (const SheetFace& face : faces) {
-            // One picture alone (the backs of a design without a merge) keeps the name chosen.
-            const QString name = count == 1 ? path : sheetFileName(path, n, count);
+            // One picture alone (the back of a design without a merge) keeps the name chosen; the
+            // sheets of a merge are numbered however many there are.
+            const QString name = count == 1 && !options.series ? path : sheetFileName(path, n, count);
             if (options.progress && !options.progress(std::int32_t(std::min<std::int64_t>(n, INT32_MAX)),
                                                       std::int32_t(std::min<std::int64_t>(count, INT32_MAX))))
                 return error(ExportError::Kind::Cancelled, name, QStringLiteral("cancelled"));

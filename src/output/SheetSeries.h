@@ -3,6 +3,7 @@
 #include "output/SheetRenderer.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -31,10 +32,19 @@ public:
     // The same for the back of the card, after drawFrom: a copy of the design showing its back
     // (document::liveCopy), whose texts the cards then stand in for as well.
     virtual void drawBackFrom(const document::itemList_t& back) { (void)back; }
+    // A print of `copies` copies asks first whether the series makes them sheets of its own
+    // (labels numbered on rather than repeated); true: it did, and the print is one copy.
+    virtual bool takeCopies(std::int32_t copies) { (void)copies; return false; }
 };
 
 // The name of the picture of sheet `index` (from 0) of `count` written for `path`:
 // "labels.png" gives "labels-001.png" and on, with more digits when there are more sheets.
 QString sheetFileName(const QString& path, std::int64_t index, std::int64_t count);
+
+// After the `count` pictures of a series were written for `path`: the pictures an earlier, longer
+// run wrote beside them (the same name with another sheet number) are removed, so that none of
+// them passes for a sheet of this run. Only files that hold a picture of the format of `path` go;
+// their names come back.
+QStringList removeStaleSheetFiles(const QString& path, std::int64_t count);
 
 } // namespace quillmark::output

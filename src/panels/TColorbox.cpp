@@ -2,6 +2,7 @@
 
 #include "shell/Accessible.h"
 #include "shell/HostCodes.h"
+#include "document/ClipField.h"
 #include "document/itemRec.h"
 #include "editing/DesignEditor.h"
 #include "panels/InstructionBox.h"
@@ -9,9 +10,11 @@
 #include "panels/ShellServices.h"
 #include "settings/TParams.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
@@ -88,6 +91,22 @@ TColorbox::TColorbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shel
         changeSelection([=](editing::DesignEditor& e) { return e.setLevel3D(std::int32_t(v)); });
     });
 
+    // A merge may show a picture per label, named by a field of each record, in the clip's place.
+    auto* effects = static_cast<QFormLayout*>(tabPage(1)->layout());
+    PictureField = new QLineEdit(tabPage(1));
+    PictureField->setPlaceholderText(QStringLiteral("its own picture"));
+    PictureField->setMaxLength(document::kMaxPictureFieldBytes);
+    PictureField->setToolTip(QStringLiteral("The field of a merge's records that names each label's picture file "
+                                            "(beside the data file, or a whole path)"));
+    shell::nameControl(PictureField, QStringLiteral("PictureField"), QStringLiteral("Picture from field"));
+    effects->addRow(QStringLiteral("Picture from field:"), PictureField);
+    PictureFit = new QComboBox(tabPage(1));
+    PictureFit->addItems({QStringLiteral("Fit inside the clip"), QStringLiteral("Fill the clip")});
+    shell::nameControl(PictureFit, QStringLiteral("PictureFit"), QStringLiteral("Each record's picture"));
+    effects->addRow(QStringLiteral("Each record's picture:"), PictureFit);
+    connect(PictureField, &QLineEdit::editingFinished, this, [this] { applyPictureField(); });
+    connect(PictureFit, &QComboBox::activated, this, [this] { applyPictureField(); });
+
     instruction(4)->setLinkAction([this] { editClip(shell::code(shell::HostPanel::EditClip)); });
     instruction(3)->setLinkAction([this] {
         if (tabs()->currentIndex() == 1)
@@ -104,6 +123,7 @@ void TColorbox::showPage(int page)
     m_page = page;
     fillLists();
     showSliders();
+    showPictureField();
     setInstructionsOfTab(tabs()->currentIndex());
     bool allRound = false;
     for (const itemRec_t* r : selectedItems()) {
@@ -186,6 +206,47 @@ void TColorbox::applyAdjustments()
     if (unchanged)
         return;
     applyEdit(e->setClipAdjustments(saturation, contrast, lightness));
+    changeRecorded();
+}
+
+void TColorbox::showPictureField()
+{
+    const FillGuard guard;
+    std::optional<document::ClipPictureField> field;
+    for (const itemRec_t* r : selectedItems())
+        if (r->item.kind == kind::kPictureClip) {
+            field = document::clipPictureField(*r);
+            break;
+        }
+    PictureField->setText(field ? field->name : QString());
+    PictureFit->setCurrentIndex(field && field->fill ? 1 : 0);
+}
+
+void TColorbox::applyPictureField()
+{
+    if (filling())
+        return;
+    editing::DesignEditor* e = editor();
+    if (!e)
+        return;
+    const QString name = PictureField->text().trimmed();
+    std::optional<document::ClipPictureField> field;
+    if (!name.isEmpty())
+        field = document::ClipPictureField{name, PictureFit->currentIndex() == 1};
+    // A name the clip cannot keep (too long, or one no field has) is taken back.
+    itemRec_t probe;
+    probe.item.kind = kind::kPictureClip;
+    if (!document::setClipPictureField(probe, field)) {
+        showPictureField();
+        return;
+    }
+    const auto items = selectedItems();
+    const bool unchanged = std::ranges::all_of(items, [&](const itemRec_t* r) {
+        return r->item.kind != kind::kPictureClip || document::clipPictureField(*r) == field;
+    });
+    if (unchanged)
+        return;
+    applyEdit(e->setClipPictureField(field));
     changeRecorded();
 }
 

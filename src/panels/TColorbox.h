@@ -4,7 +4,9 @@
 
 #include <QString>
 
+class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSlider;
 
@@ -33,6 +35,9 @@ private:
     // The three sliders' values onto the selected clips, one undo step.
     void applyAdjustments();
     void editClip(int hostCode);
+    // The field a merge takes each label's picture from, and fit or fill.
+    void showPictureField();
+    void applyPictureField();
 
 
     QSlider* TrackBar1 = nullptr;
@@ -44,6 +49,8 @@ private:
     SampleList* ComboBox2 = nullptr;
     SampleList* ComboBox3 = nullptr;
     SampleList* ComboBox5 = nullptr;
+    QLineEdit* PictureField = nullptr;
+    QComboBox* PictureFit = nullptr;
 
     // The tab shown when the panel last closed, for as long as the program runs.
     static inline int s_lastTab = 0;

@@ -370,7 +370,8 @@ CanvasMapping PaintPipeline::mapping() const
 
 const itemRec_t* PaintPipeline::standInOf(const itemRec_t& item) const
 {
-    if (!m_standIns || &item == m_shownAsTyped || (item.item.kind != kind::kText && item.item.kind != kind::kBarcode))
+    if (!m_standIns || &item == m_shownAsTyped
+        || (item.item.kind != kind::kText && item.item.kind != kind::kBarcode && item.item.kind != kind::kPictureClip))
         return nullptr;
     return m_standIns->standInFor(item);
 }

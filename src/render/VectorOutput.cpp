@@ -275,7 +275,7 @@ void VectorOutput::drawClip(const itemRec_t& clip)
     const document::itemBlock_t& b = clip.item;
     const SourceKey key{data, b.clipShape, p.sourceLeft, p.sourceTop, p.sourceWidth, p.sourceHeight, b.saturation,
                         b.contrast, b.lightness, b.clipParamA, b.clipParamB, b.clipParamC, b.clipScaleX < 0,
-                        b.clipScaleY < 0};
+                        b.clipScaleY < 0, b.pictureKey};
     EffectPicture source;
     source.image = vectorStandIn(clip, data, p);
     if (source.isNull()) {

@@ -113,10 +113,11 @@ private:
         bool held = false;         // false: beyond what may be held, made again each time
     };
     // What decides a clip's picture: its picture record, shape and source region, colour
-    // adjustments, orientation and mirroring, and whether it draws at all.
+    // adjustments, orientation and mirroring, and whether it draws at all; and the picture's key,
+    // since the record of a merge's picture may lie where another one's lay before.
     using SourceKey = std::tuple<const document::itemRec_t*, std::int32_t, std::int64_t, std::int64_t, std::int64_t,
                                  std::int64_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                                 std::int32_t, bool, bool>;
+                                 std::int32_t, bool, bool, std::int32_t>;
 
     bool m_keep = false;
     std::int64_t m_heldBytes = 0;

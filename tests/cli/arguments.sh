@@ -111,4 +111,25 @@ expect 1 'nothing was written (--skip-bad-pictures' -- --print font.qlmk --print
 expect 0 'warning: font.qlmk: A picture clip cannot be drawn' -- --export font.png font.qlmk --skip-bad-pictures
 [ -s font.png ] || fail "--skip-bad-pictures wrote no picture"
 
+# Nothing a run reads, nothing of another type and no existing design is written over by
+# mistake: arguments in the wrong order, or a name that is taken.
+printf 'Name\nAnn\n' > names.csv
+before=$(sha256sum < names.csv)
+expect 2 'names.csv is an input of this run' -- --export names.csv card.qlmk --merge names.csv
+expect 2 'names.csv exists and is not a JPEG picture' -- --export names.csv card.qlmk
+[ "$(sha256sum < names.csv)" = "$before" ] || fail "an export wrote over its data file"
+expect 2 'names.csv exists and is not a design' -- --new --stock "Avery 5371" -o names.csv
+expect 2 'names.csv exists and is not a design' -- --new -o names.csv --force
+[ "$(sha256sum < names.csv)" = "$before" ] || fail "--new wrote a design over a data file"
+before=$(sha256sum < other.qlmk)
+expect 2 'other.qlmk exists; give --force' -- --new -o other.qlmk
+expect 2 'other.qlmk exists; give --force' -- --build new.json -o other.qlmk
+[ "$(sha256sum < other.qlmk)" = "$before" ] || fail "--new wrote over a design without --force"
+expect 0 '' -- --new -o other.qlmk --force
+printf 'not a pdf' > notes.pdf
+expect 2 'notes.pdf exists and is not a PDF' -- --print card.qlmk --printer notes.pdf
+: > empty.png
+expect 0 '' -- --export empty.png card.qlmk --dpi-sheet 20
+[ -s empty.png ] || fail "an empty file was not written over"
+
 echo "command-line arguments: ok"

@@ -2,7 +2,8 @@
 """Barcodes read back by real scanners: a design holding a QR code with a contact card, an
 EAN-13, a Code 128 and a Data Matrix is built, exported at 300 dpi and at screen resolution, and
 every code must decode to its data with zbarimg and dmtxread. Then a sheet of eight labels merged
-with a data file: each label's QR code holds its own record. Exits 77 (skipped) without them."""
+with a data file: each label's QR code holds its own record; and forty addresses in many scripts
+merged to a PDF, each read back exactly. Exits 77 (skipped) without them."""
 import json, os, shutil, struct, subprocess, sys, tempfile, zlib
 
 quillmark = sys.argv[1]
@@ -160,9 +161,37 @@ for dpi in (300, 96):
     if read != records:
         failures.append(f'merged sheets at {dpi} dpi read {read}')
 
+# Forty addresses in many scripts, merged into the same labels and printed to a PDF: every QR
+# code, read on its own, gives its record's text exactly (UTF-8, marked as such in the code).
+NAMES = ['Björn Ørsted', 'José Martínez', 'Zoë Brontë', 'Ægir Þórsson', 'François Lefèvre', '王小明', '山田太郎',
+         '김민준', 'Ōsaka Hanako', 'Łukasz Żółć']
+PLACES = ['Storgatan 12, Malmö', 'Calle Mayor 5, Málaga', "3 Rue de l'Église, Lyon", 'Laugavegur 7, Reykjavík',
+          '北京市朝阳区建国路88号', '東京都渋谷区神南1-2-3']
+addresses = [f'{NAMES[n % len(NAMES)]}, {PLACES[n % len(PLACES)]} ({n + 1})' for n in range(40)]
+with open(os.path.join(work, 'addresses.csv'), 'w', encoding='utf-8') as f:
+    f.write('Code\n' + ''.join('"' + a.replace('"', '""') + '"\n' for a in addresses))
+pdftoppm = shutil.which('pdftoppm')
+if pdftoppm:
+    run('--export', 'addresses.pdf', 'merged.qlmk', '--merge', 'addresses.csv')
+    subprocess.run([pdftoppm, '-r', '300', '-png', 'addresses.pdf', 'page'], cwd=work, check=True)
+    read = []
+    for sheet in range(1, 6):
+        width, height, rows = grey_png(os.path.join(work, f'page-{sheet}.png'))
+        for cell in range(8):
+            x0, y0 = cell % 2 * width // 2, cell // 2 * height // 4
+            pgm = os.path.join(work, 'cell.pgm')
+            with open(pgm, 'wb') as f:
+                f.write(b'P5\n%d %d\n255\n' % (width // 2, height // 4))
+                f.write(b''.join(r[x0:x0 + width // 2] for r in rows[y0:y0 + height // 4]))
+            out = subprocess.run([zbarimg, '--quiet', '--raw', pgm], capture_output=True)
+            read.append(out.stdout.decode('utf-8', 'replace').rstrip('\n'))
+    wrong = [(a, r) for a, r in zip(addresses, read) if a != r]
+    if wrong or len(read) != len(addresses):
+        failures.append(f'{len(wrong)} of {len(addresses)} addresses read wrongly from the PDF, e.g. {wrong[:3]}')
+
 if failures:
     print('\n'.join(failures))
     print('kept in', work)
     sys.exit(1)
 shutil.rmtree(work)
-print('every code decoded at 300 and 96 dpi, the merged ones each with its own record')
+print('every code decoded at 300 and 96 dpi, the merged ones each with its own record, in every script')

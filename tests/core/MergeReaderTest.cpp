@@ -159,6 +159,10 @@ TEST(MergeReader, DetectsTheDelimiter)
         {"quoted commas do not count", "\"a,b\";c\n\"d,e\";f\n", "a.csv", Delimiter::Semicolon},
         {"one column: the name decides", "Name\nAnn\n", "list.tsv", Delimiter::Tab},
         {"one column: comma otherwise", "Name\nAnn\n", "list.csv", Delimiter::Comma},
+        // Lines of every length: no delimiter splits them alike, but the names are split by one.
+        {"ragged rows: the first line decides", "Name,City\nAnn,Oslo,extra,more\nBob\n", "a.csv", Delimiter::Comma},
+        {"the first line and most lines agree", "Name;Note\nAnn;a, b\nBo;c, d, e\nCy;f\n", "a.csv",
+         Delimiter::Semicolon},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

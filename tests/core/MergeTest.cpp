@@ -3,20 +3,26 @@
 // a merged design exported as a many-page PDF and as a picture per sheet.
 #include "SheetFixtures.h"
 
+#include "document/BarcodeRecord.h"
+#include "document/ClipField.h"
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
 #include "document/MergeRecord.h"
 #include "merge/LabelPlan.h"
 #include "merge/LabelStandIns.h"
 #include "merge/MergeRun.h"
+#include "merge/RecordCheck.h"
 #include "merge/Tokens.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
+#include "output/SheetSeries.h"
 #include "render/StandardEffects.h"
 #include "render/text/TextLayout.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -24,6 +30,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 namespace quillmark::testing {
 namespace {
@@ -278,6 +286,10 @@ TEST(MergeRecordTest, KeptInTheFileAndNotWrittenWithoutAMerge)
     s.copies = 2;
     s.startLabel = 6;
     s.firstNumber = 100;
+    s.copiesField = QStringLiteral("Stück");
+    s.absolutePath = true;
+    s.dataBytes = 123456789012;
+    s.dataModifiedMs = 1700000000123;
     ASSERT_TRUE(document::setDesignMerge(design, s));
     const QByteArray with = bytesOf(design);
     EXPECT_EQ(with.size(), before.size() + qsizetype(document::kBlockSize));
@@ -298,11 +310,51 @@ TEST(MergeRecordTest, KeptInTheFileAndNotWrittenWithoutAMerge)
     document::removeDesignMerge(design);
     EXPECT_EQ(bytesOf(design), before);
 
-    // What the record cannot hold is refused, and nothing changes.
+    // What the record cannot hold is refused, and nothing changes: the path and the field of
+    // copies share 255 bytes.
     s.dataPath = QString(300, QChar(u'x'));
+    EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
+    s.dataPath = QString(250, QChar(u'x'));
     EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
     EXPECT_FALSE(document::setDesignMerge(design, s));
     EXPECT_FALSE(document::designMerge(design));
+}
+
+// Wherever the design is saved, the data file's path it keeps leads to the file: relative to the
+// design's folder (a design never saved keeps the whole path), whole when the user asked.
+TEST(MergeRecordTest, TheDataFilesPathFollowsTheDesignToEveryFolderItIsSaved)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("data") && QDir(dir.path()).mkpath("designs/old"));
+    const QString data = writeFile(dir.filePath("data/names.csv"), names(3));
+    itemList_t design;
+    buildPresetDesign(design, dt::kLabels, un::kMillimeters, 0);
+    EXPECT_FALSE(document::settleMergeForSave(design, {}, dir.filePath("designs")));   // no merge
+
+    document::MergeSettings s;
+    s.dataPath = document::storedDataPath(data, {}, false);
+    EXPECT_EQ(s.dataPath, data);
+    ASSERT_TRUE(document::setDesignMerge(design, s));
+    design.setModified(0);
+
+    // First saved into designs/old, then saved as into designs.
+    ASSERT_TRUE(document::settleMergeForSave(design, {}, dir.filePath("designs/old")));
+    EXPECT_EQ(document::designMerge(design)->dataPath, "../../data/names.csv");
+    EXPECT_EQ(document::designMerge(design)->dataBytes, QFileInfo(data).size());
+    EXPECT_EQ(document::designMerge(design)->dataModifiedMs, QFileInfo(data).lastModified().toMSecsSinceEpoch());
+    EXPECT_EQ(design.modified(), 0);
+    ASSERT_TRUE(document::settleMergeForSave(design, dir.filePath("designs/old"), dir.filePath("designs")));
+    EXPECT_EQ(document::designMerge(design)->dataPath, "../data/names.csv");
+    EXPECT_EQ(document::absoluteDataPath("../data/names.csv", dir.filePath("designs")), data);
+    // Saved again where it is: nothing to change.
+    EXPECT_FALSE(document::settleMergeForSave(design, dir.filePath("designs"), dir.filePath("designs")));
+
+    // Asked to keep the whole path, the design keeps it wherever it goes.
+    s = *document::designMerge(design);
+    s.absolutePath = true;
+    ASSERT_TRUE(document::setDesignMerge(design, s));
+    document::settleMergeForSave(design, dir.filePath("designs"), dir.filePath("designs/old"));
+    EXPECT_EQ(document::designMerge(design)->dataPath, data);
 }
 
 class MergeOutput : public ::testing::Test
@@ -443,6 +495,262 @@ TEST_F(MergeOutput, CancellingLeavesNoHalfWrittenFile)
     ASSERT_TRUE(output::exportDesign(design, dir.filePath("stop.png"), options));
     // The sheets before the cancel stay whole; nothing of the next is left.
     EXPECT_EQ(QDir(dir.path()).entryList({"stop*"}), (QStringList{"stop-001.png", "stop-002.png"}));
+}
+
+// The labels each record gets when a field gives them or a record is left out: the label of any
+// number is found again, from the start or from far into the run.
+TEST(MergePlan, RecordLabelsFindTheRecordOfAnyLabel)
+{
+    RecordLabels labels;
+    std::vector<std::int64_t> recordOfLabel;
+    for (std::int64_t r = 0; r < 5000; ++r) {
+        const std::int32_t n = r % 7 == 3 ? 0 : std::int32_t(r % 4);   // records without labels among them
+        labels.add(n);
+        for (std::int32_t k = 0; k < n; ++k)
+            recordOfLabel.push_back(r);
+    }
+    ASSERT_EQ(labels.labelCount(), std::int64_t(recordOfLabel.size()));
+    for (std::int64_t label : {std::int64_t(0), std::int64_t(1), std::int64_t(2), std::int64_t(1700), std::int64_t(2500),
+                               labels.labelCount() - 1}) {
+        SCOPED_TRACE(label);
+        EXPECT_EQ(labels.recordOf(label), recordOfLabel[std::size_t(label)]);
+    }
+}
+
+class MergeCheck : public MergeOutput
+{
+protected:
+    // An EAN-13 code filled in from the field "Code".
+    itemRec_t* addEan()
+    {
+        itemRec_t* code = design.append(document::kind::kBarcode);
+        document::BarcodeOptions ean;
+        ean.symbology = 13;
+        ean.variant = 1;
+        document::setBarcodeOptions(*code, ean);
+        EXPECT_TRUE(document::setBarcodeData(*code, QStringLiteral("${Code}")));
+        code->item.x1 = 20;
+        code->item.y1 = 80;
+        code->item.x2 = 180;
+        code->item.y2 = 140;
+        code->setStackOrder(3);
+        document::deriveFields(*code);
+        return code;
+    }
+
+    MergeRun::Setup setupOf(const MergeSource* source, document::MergeSettings settings = {})
+    {
+        MergeRun::Setup setup;
+        setup.design = &design;
+        setup.source = source;
+        setup.settings = settings;
+        setup.metrics = kScreen96;
+        return setup;
+    }
+
+    // The run of a check's labels, and the text each label shows.
+    std::unique_ptr<MergeRun> checkedRun(MergeRun::Setup setup, const RecordCheck& check, QString& problem)
+    {
+        setup.labels = check.labels;
+        const output::SheetLayout layout =
+            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 96, kScreen96), kScreen96);
+        return MergeRun::plan(setup, layout.cardsOnSheet(), {}, problem);
+    }
+    std::vector<std::u16string> textsOf(const output::SheetCards& cards)
+    {
+        const itemRec_t* text = tokenTexts(design).front();
+        std::vector<std::u16string> shown;
+        for (const auto& [card, standIns] : cards.cards)
+            shown.emplace_back(document::textView(standIns->standInFor(*text)));
+        return shown;
+    }
+};
+
+// Four records, the second and the third with a wrong check digit: the check names them with
+// their values and the library's reason, and a run planned with its labels leaves them out.
+TEST_F(MergeCheck, RefusedCodesAreNamedByRecordAndLeftOut)
+{
+    addEan();
+    ASSERT_TRUE(needsRecordCheck(design, {}));
+    SourceError error;
+    const auto source = MergeSource::open(
+        writeFile(dir.filePath("codes.csv"),
+                  "Name,Code\nAnn,4006381333931\nBo,4006381333932\nCy,4006381333939\nDi,4006381333931\n"),
+        {}, error);
+    ASSERT_TRUE(source) << qPrintable(error.text());
+    QString problem;
+    const std::optional<RecordCheck> check = checkRecords(setupOf(source.get()), problem);
+    ASSERT_TRUE(check) << qPrintable(problem);
+    EXPECT_EQ(check->badRecords, 2);
+    ASSERT_EQ(check->problems.size(), 2u);
+    EXPECT_EQ(check->problems[0].record, 2);
+    EXPECT_EQ(check->problems[0].value, "4006381333932");
+    EXPECT_EQ(check->problems[1].record, 3);
+    EXPECT_TRUE(check->problems[0].text().startsWith("Record 2: the EAN-13 code \"4006381333932\" was refused: "))
+        << qPrintable(check->problems[0].text());
+    EXPECT_TRUE(check->problems[0].reason.contains("check digit", Qt::CaseInsensitive))
+        << qPrintable(check->problems[0].reason);
+
+    auto run = checkedRun(setupOf(source.get()), *check, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    EXPECT_EQ(run->labelCount(), 2);
+    output::SheetCards cards;
+    ASSERT_TRUE(run->sheetCards(0, cards, problem));
+    EXPECT_EQ(textsOf(cards), (std::vector<std::u16string>{u"Ann #001", u"Di #002"}));
+}
+
+// A field gives each record its labels; a value that is no number (or beyond the bound) is a
+// problem of its record, and a field the file does not have stops the check.
+TEST_F(MergeCheck, CopiesComeFromAFieldAndAValueThatIsNoNumberIsNamed)
+{
+    SourceError error;
+    const auto source = MergeSource::open(
+        writeFile(dir.filePath("qty.csv"), "Name,Qty\nAnn,2\nBo,0\nCy,three\nDi,1\nEd,5000\nFi,3\n"), {}, error);
+    ASSERT_TRUE(source);
+    document::MergeSettings settings;
+    settings.copiesField = QStringLiteral("Qty");
+    ASSERT_TRUE(needsRecordCheck(design, settings));
+    QString problem;
+    const std::optional<RecordCheck> check = checkRecords(setupOf(source.get(), settings), problem);
+    ASSERT_TRUE(check) << qPrintable(problem);
+    ASSERT_EQ(check->badRecords, 2);
+    EXPECT_EQ(check->problems[0].text(), "Record 3: the copies \"three\" cannot be used: it is not a number.");
+    EXPECT_EQ(check->problems[1].record, 5);
+    auto run = checkedRun(setupOf(source.get(), settings), *check, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    output::SheetCards cards;
+    ASSERT_TRUE(run->sheetCards(0, cards, problem));
+    EXPECT_EQ(textsOf(cards), (std::vector<std::u16string>{u"Ann #001", u"Ann #002", u"Di #003", u"Fi #004",
+                                                           u"Fi #005", u"Fi #006"}));
+
+    settings.copiesField = QStringLiteral("Quantity");
+    EXPECT_FALSE(checkRecords(setupOf(source.get(), settings), problem));
+    EXPECT_TRUE(problem.contains("no field \"Quantity\"")) << qPrintable(problem);
+}
+
+// Without a data file the copies of a print are further sheets, numbered on: three copies of a
+// sheet of ten are labels 1 to 30. With a data file a copy repeats the run.
+TEST_F(MergeOutput, CopiesOfNumberedLabelsWithoutDataNumberOn)
+{
+    QString problem;
+    auto run = plan(nullptr, {}, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    ASSERT_EQ(run->sheetCount(), 1);
+    ASSERT_TRUE(run->takeCopies(3));
+    ASSERT_EQ(run->sheetCount(), 3);
+    output::SheetCards cards;
+    ASSERT_TRUE(run->sheetCards(2, cards, problem));
+    const itemRec_t* text = tokenTexts(design).front();
+    EXPECT_EQ(document::textView(cards.cards.back().second->standInFor(*text)), u" #030");
+
+    SourceError error;
+    const auto source = MergeSource::open(writeFile(dir.filePath("n.csv"), names(5)), {}, error);
+    auto withData = plan(source.get(), {}, problem);
+    ASSERT_TRUE(withData);
+    EXPECT_FALSE(withData->takeCopies(3));
+    EXPECT_EQ(withData->sheetCount(), 1);
+}
+
+// A merge's pictures are numbered files however few sheets there are, and the numbered pictures
+// an earlier, longer run left beside them go (other files stay).
+TEST_F(MergeOutput, SheetPicturesAreAlwaysNumberedAndStaleOnesGo)
+{
+    SourceError error;
+    const auto source = MergeSource::open(writeFile(dir.filePath("n.csv"), names(3)), {}, error);
+    QString problem;
+    auto run = plan(source.get(), {}, problem);
+    ASSERT_TRUE(run);
+    ASSERT_EQ(run->sheetCount(), 1);
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    for (const char* stale : {"sheet-002.png", "sheet-003.png", "sheet-0004.png"})
+        ASSERT_TRUE(picture.save(dir.filePath(stale)));
+    writeFile(dir.filePath("sheet-005.png"), "not a picture");
+    writeFile(dir.filePath("sheet-notes.png"), "");
+    output::ExportOptions options(&render::standardEffects());
+    options.metrics = kScreen96;
+    options.sheetDpi = 48;
+    options.series = run.get();
+    ASSERT_EQ(output::exportDesign(design, dir.filePath("sheet.png"), options), std::nullopt);
+    EXPECT_FALSE(QFile::exists(dir.filePath("sheet.png")));
+    EXPECT_TRUE(QFile::exists(dir.filePath("sheet-001.png")));
+    QStringList removed = output::removeStaleSheetFiles(dir.filePath("sheet.png"), 1);
+    removed.sort();
+    EXPECT_EQ(removed, (QStringList{"sheet-0004.png", "sheet-002.png", "sheet-003.png"}));
+    EXPECT_EQ(QDir(dir.path()).entryList({"sheet*"}),
+              (QStringList{"sheet-001.png", "sheet-005.png", "sheet-notes.png"}));
+}
+
+// A badge whose clip shows the picture a field names: every badge shows its own, filling the
+// clip or fitted inside it; a record naming a missing file is named by the check, and one naming
+// none shows nothing there. Badges that name one file show one picture, decoded once.
+TEST_F(MergeCheck, EachLabelShowsThePictureItsRecordNames)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("photos"));
+    const QRgb colours[] = {qRgb(200, 30, 30), qRgb(30, 160, 40), qRgb(40, 60, 210)};
+    for (int i = 0; i < 3; ++i) {
+        QImage photo(60, 90, QImage::Format_RGB32);   // upright, as photos of people are
+        photo.fill(colours[i]);
+        ASSERT_TRUE(photo.save(dir.filePath(QStringLiteral("photos/%1.png").arg(i))));
+    }
+    // The clip's own picture is grey, in a square box: a fitted upright photo leaves white beside it.
+    QImage own(40, 40, QImage::Format_RGB32);
+    own.fill(qRgb(128, 128, 128));
+    addPictureData(design, encoded(own, "PNG"), 6, 7);
+    itemRec_t* clip = addClip(design, QRect(120, 20, 60, 60), QRect(0, 0, 40, 40), 7);
+    clip->setStackOrder(4);
+    ASSERT_TRUE(document::setClipPictureField(*clip, document::ClipPictureField{QStringLiteral("Photo"), true}));
+    ASSERT_EQ(tokenTexts(design).size(), 2u);
+
+    SourceError error;
+    const QString data = writeFile(dir.filePath("badges.csv"),
+                                   "Name,Photo\nAnn,photos/0.png\nBo,photos/1.png\nCy,photos/2.png\nDi,photos/0.png\n"
+                                   "Ed,photos/9.png\nFi,\n");
+    const auto source = MergeSource::open(data, {}, error);
+    ASSERT_TRUE(source);
+    EXPECT_TRUE(missingFields(design, source->fieldNames()).empty());
+    QString problem;
+    const std::optional<RecordCheck> check = checkRecords(setupOf(source.get()), problem);
+    ASSERT_TRUE(check) << qPrintable(problem);
+    ASSERT_EQ(check->badRecords, 1);
+    EXPECT_EQ(check->problems[0].text(), "Record 5: the picture \"photos/9.png\" cannot be used: there is no such file.");
+
+    auto run = checkedRun(setupOf(source.get()), *check, problem);
+    ASSERT_TRUE(run) << qPrintable(problem);
+    output::SheetCards cards;
+    ASSERT_TRUE(run->sheetCards(0, cards, problem));
+    ASSERT_EQ(cards.cards.size(), 5u);
+    const auto keyOf = [&](std::size_t i) { return cards.cards[i].second->standInFor(*clip)->item.pictureKey; };
+    EXPECT_LT(keyOf(0), 0);
+    EXPECT_EQ(keyOf(0), keyOf(3));
+    EXPECT_NE(keyOf(0), keyOf(1));
+
+    // Drawn, each colour covers its badges' clips: the first photo two of them, the others one,
+    // the clip's own grey none, and the badge naming no file nothing.
+    const auto counts = [&] {
+        output::ExportOptions o(&render::standardEffects());
+        o.metrics = kScreen96;
+        o.sheetDpi = 96;
+        const QImage sheet = output::exportPicture(design, o, &problem, &cards);
+        EXPECT_FALSE(sheet.isNull()) << qPrintable(problem);
+        std::map<QRgb, std::int64_t> n;
+        for (int y = 0; y < sheet.height(); ++y)
+            for (int x = 0; x < sheet.width(); ++x)
+                ++n[sheet.pixel(x, y) & 0xFFFFFF];
+        return n;
+    };
+    std::map<QRgb, std::int64_t> filled = counts();
+    const std::int64_t clipArea = 60 * 60;
+    for (int i = 1; i < 3; ++i)
+        EXPECT_NEAR(double(filled[colours[i] & 0xFFFFFF]), double(clipArea), clipArea * 0.1) << i;
+    EXPECT_NEAR(double(filled[colours[0] & 0xFFFFFF]), 2.0 * clipArea, clipArea * 0.2);
+    EXPECT_LT(filled[0x808080], clipArea / 20);   // a few edge pixels of the text at most
+
+    // Fitted, the upright photo takes two thirds of the square's width.
+    ASSERT_TRUE(document::setClipPictureField(*clip, document::ClipPictureField{QStringLiteral("Photo"), false}));
+    ASSERT_TRUE(run->sheetCards(0, cards, problem));
+    std::map<QRgb, std::int64_t> fitted = counts();
+    EXPECT_NEAR(double(fitted[colours[1] & 0xFFFFFF]), clipArea * 2.0 / 3, clipArea * 0.1);
 }
 
 } // namespace quillmark::testing

@@ -10,6 +10,7 @@
 #include "panels/FineTunePanel.h"
 #include "panels/InstructionBox.h"
 #include "panels/SampleList.h"
+#include "document/ClipField.h"
 #include "panels/TColorbox.h"
 #include "settings/DesignLinePatterns.h"
 #include "settings/PageSetupRecord.h"
@@ -19,6 +20,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -635,6 +637,31 @@ TEST_F(PanelsTest, ClipSlidersChangeTheClipForKeysAndTrackClicksAndAtTheEndOfADr
     EXPECT_EQ(clipSaturation(), 256);
     window->undo();
     EXPECT_EQ(clipSaturation(), before);
+}
+
+// The clip panel sets the field a merge takes each label's picture from, and fit or fill: each
+// change one undo step, a name no field can have taken back.
+TEST_F(PanelsTest, TheClipPanelChoosesThePictureFieldAndFitOrFill)
+{
+    selectAndShow({addClip(20, 20, 120, 100)}, 401);
+    auto* field = panel()->findChild<QLineEdit*>(QStringLiteral("PictureField"));
+    auto* fit = panel()->findChild<QComboBox*>(QStringLiteral("PictureFit"));
+    ASSERT_TRUE(field && fit);
+    const auto shown = [this] { return document::clipPictureField(*live(kind::kPictureClip).at(0)); };
+    EXPECT_EQ(shown(), std::nullopt);
+    field->setText(QStringLiteral("Photo"));
+    emit field->editingFinished();
+    EXPECT_EQ(shown(), (document::ClipPictureField{QStringLiteral("Photo"), false}));
+    fit->setCurrentIndex(1);
+    emit fit->activated(1);
+    EXPECT_EQ(shown(), (document::ClipPictureField{QStringLiteral("Photo"), true}));
+    field->setText(QStringLiteral("Ph}oto"));
+    emit field->editingFinished();
+    EXPECT_EQ(field->text(), QStringLiteral("Photo"));
+    window->undo();
+    EXPECT_EQ(shown(), (document::ClipPictureField{QStringLiteral("Photo"), false}));
+    window->undo();
+    EXPECT_EQ(shown(), std::nullopt);
 }
 
 // A change in a panel is a page of its own in the history: Back returns to the settings before it.

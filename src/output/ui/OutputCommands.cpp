@@ -2,6 +2,7 @@
 
 #include "document/itemList.h"
 #include "output/Export.h"
+#include "output/SheetSeries.h"
 #include "output/ui/CalibrationDialog.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
@@ -136,6 +137,9 @@ bool printDesign(QWidget* parent, const document::itemList_t& design, const QStr
     dialog.setWindowTitle(QObject::tr("Print"));
     if (dialog.exec() != QDialog::Accepted || printer.copyCount() < 1)
         return false;
+    // Numbered labels without a data file number on through the copies.
+    if (series && series->takeCopies(printer.copyCount()))
+        printer.setCopyCount(1);
     printer.setDocName(title);
     const settings::PrinterOffset offset = calibration.offsetFor(printerKey(printer));
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()
@@ -184,6 +188,19 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
     if (error && error->kind != ExportError::Kind::Cancelled)
         QMessageBox::critical(parent, QObject::tr("Export"),
                               QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
+    if (!error && series && exportFormatFor(path) != ExportFormat::Pdf) {
+        // The sheets are files of their own, numbered: the user hears which, and the pictures of
+        // an earlier, longer run do not stay beside them as if they belonged.
+        const std::int64_t count = series->sheetCount() * (sides.sides == PrintedSides::Both ? 2 : 1);
+        const QStringList stale = removeStaleSheetFiles(path, count);
+        const QString first = QFileInfo(sheetFileName(path, 0, count)).fileName();
+        const QString last = QFileInfo(sheetFileName(path, count - 1, count)).fileName();
+        QString text = count == 1 ? QObject::tr("The sheet was written as %1.").arg(first)
+                                  : QObject::tr("The %1 sheets were written as %2 to %3.").arg(count).arg(first, last);
+        if (!stale.isEmpty())
+            text += QLatin1Char(' ') + QObject::tr("%1, left by an earlier export, went.").arg(stale.join(QLatin1String(", ")));
+        QMessageBox::information(parent, QObject::tr("Export"), text);
+    }
     return !error;
 }
 

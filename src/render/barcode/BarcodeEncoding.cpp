@@ -122,6 +122,12 @@ BarcodeEncoding encodeBarcode(const document::BarcodeOptions& o, const QString& 
     // Symbologies that take GS1 element strings only take them with the identifiers in
     // parentheses too, as they are printed.
     in.gs1Parentheses = takesGs1Only(o.symbology) && text.startsWith(u'(');
+    // Text beyond ASCII goes as UTF-8 with its marker wherever the symbology has markers: left
+    // to itself the library would pick Latin-1 or a Japanese mode without one, and scanners
+    // would guess, wrongly, what "ö" or a Chinese name was. ASCII reads the same in every
+    // character set, so it needs none and its codes stay as small as they were.
+    in.utf8Eci = !takesGs1Only(o.symbology) && libraryCapabilities(o.symbology).eci
+                 && std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x80; });
 
     LibraryResult encoded = encodeWithLibrary(in);
     result.message = encoded.message;

@@ -101,9 +101,10 @@ LibraryCapabilities libraryCapabilities(std::int32_t number)
 {
     if (!libraryKnows(number))
         return {};
-    const unsigned caps = ZBarcode_Cap(number, ZINT_CAP_HRT | ZINT_CAP_FIXED_RATIO | ZINT_CAP_COMPOSITE | ZINT_CAP_GS1);
+    const unsigned caps =
+        ZBarcode_Cap(number, ZINT_CAP_HRT | ZINT_CAP_FIXED_RATIO | ZINT_CAP_COMPOSITE | ZINT_CAP_GS1 | ZINT_CAP_ECI);
     return {(caps & ZINT_CAP_HRT) != 0, (caps & ZINT_CAP_FIXED_RATIO) != 0, (caps & ZINT_CAP_COMPOSITE) != 0,
-            (caps & ZINT_CAP_GS1) != 0};
+            (caps & ZINT_CAP_GS1) != 0, (caps & ZINT_CAP_ECI) != 0};
 }
 
 LibraryResult encodeWithLibrary(const LibraryInput& in)
@@ -130,6 +131,11 @@ LibraryResult encodeWithLibrary(const LibraryInput& in)
     s->output_options |= in.quietZones ? BARCODE_QUIET_ZONES : BARCODE_NO_QUIET_ZONES;
     if (in.option1)
         s->option_1 = *in.option1;
+    // In Unicode mode the library turns the UTF-8 it is given into the ECI's character set:
+    // ECI 26 keeps it UTF-8.
+    constexpr int kUtf8Eci = 26;
+    if (in.utf8Eci)
+        s->eci = kUtf8Eci;
     std::memcpy(s->primary, in.primary.constData(), std::size_t(in.primary.size()));
     const int status = ZBarcode_Encode_and_Buffer_Vector(s.get(), reinterpret_cast<const unsigned char*>(in.data.constData()),
                                                          int(in.data.size()), 0);

@@ -24,6 +24,7 @@ struct LibraryCapabilities
     bool fixedRatio = false;
     bool composite = false;
     bool gs1 = false;
+    bool eci = false;                 // takes an Extended Channel Interpretation marker
 };
 LibraryCapabilities libraryCapabilities(std::int32_t number);
 
@@ -36,6 +37,9 @@ struct LibraryInput
     bool gs1Parentheses = false;      // ... with the identifiers in parentheses
     bool showText = true;
     bool quietZones = true;
+    // The data's bytes are UTF-8 marked as such (ECI 26), for symbologies whose readers would
+    // otherwise take them for another character set.
+    bool utf8Eci = false;
     std::optional<int> option1;       // the error-correction option, where it is one
 };
 

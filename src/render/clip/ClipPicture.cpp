@@ -2,6 +2,7 @@
 
 #include "document/itemList.h"
 #include "render/clip/ClipBitmap.h"
+#include "render/clip/FieldPictures.h"
 #include "render/picture/PictureDecode.h"
 #include "render/picture/SvgPicture.h"
 
@@ -18,6 +19,12 @@ using document::itemRec_t;
 
 const itemRec_t* pictureRecordOf(const itemRec_t& clip, const document::itemList_t& design)
 {
+    // A clip standing in for one on a merged label shows the picture its record names; whoever
+    // made the clip holds the picture while it is drawn.
+    if (clip.item.pictureKey < 0) {
+        const std::shared_ptr<const FieldPicture> held = heldFieldPicture(clip.item.pictureKey);
+        return held ? &held->record() : nullptr;
+    }
     for (const itemRec_t& r : design)
         if (r.item.kind == document::kind::kPictureData && r.picture.pictureKey == clip.item.pictureKey &&
             !r.pictureStream.isEmpty())
@@ -260,6 +267,16 @@ QStringList refusedPictures(const document::itemList_t& design)
 ClipPicture decodeClipPicture(const itemRec_t& clip, const document::itemList_t& design, std::int32_t scale)
 {
     ClipPicture result;
+    if (clip.item.pictureKey < 0) {
+        // Decoded once for every label that shows it.
+        const std::shared_ptr<const FieldPicture> held = heldFieldPicture(clip.item.pictureKey);
+        if (!held) {
+            result.error = QStringLiteral("The picture that the record names cannot be read.");
+            return result;
+        }
+        result.image = orientPicture(held->image(), clip.item.clipParamA, clip.item.clipParamB, clip.item.clipParamC);
+        return result;
+    }
     const itemRec_t* data = pictureRecordOf(clip, design);
     if (!data) {
         result.error = QStringLiteral("The picture of this clip (key %1) is not in the design.").arg(clip.item.pictureKey);

@@ -52,7 +52,7 @@ class Test(EditingTest):
                 record['block'] = block.hex()
                 record['pictureBase64'] = base64.b64encode(HOSTILE).decode()
                 record.pop('picture', None)
-        self.run_program('--build', '-', '-o', self.design, stdin=json.dumps(design).encode())
+        self.run_program('--build', '-', '-o', self.design, '--force', stdin=json.dumps(design).encode())
 
     def crossed_box(self):
         x1, y1, x2, y2 = CLIP

@@ -57,7 +57,7 @@ class Test(EditingTest):
         source = os.path.join(self.folder, 'badges.json')
         with open(source, 'w') as f:
             json.dump({'records': kept}, f)
-        offscreen(self.program_path, '--build', source, '-o', self.design)
+        offscreen(self.program_path, '--build', source, '-o', self.design, '--force')
         self.data = os.path.join(self.folder, 'names.csv')
         with open(self.data, 'w') as f:
             f.write('Name,City\n' + ''.join(f'Person {i},Town\n' for i in range(1, NAMES + 1)))
