@@ -9,6 +9,8 @@
 #include "stock/StockText.h"
 #include "stock/TemplateReader.h"
 
+#include "TemplateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,16 +27,15 @@ using namespace quillmark;
 using namespace quillmark::stock;
 using settings::units::kInches;
 using settings::units::kMillimeters;
+using quillmark::testing::Attributes;
+using quillmark::testing::mmOf;
+using quillmark::testing::paperMm;
+using quillmark::testing::RawSheet;
+using quillmark::testing::rawSheet;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("/usr/share/libglabels-3.0/templates");
-
-bool databaseInstalled() { return QFile::exists(kDatabase + QStringLiteral("/paper-sizes.xml")); }
-
-#define SKIP_WITHOUT_DATABASE()                                                                    \
-    if (!databaseInstalled())                                                                      \
-    GTEST_SKIP() << "the label-template database is not installed (" << qPrintable(kDatabase) << ")"
+const QString kDatabase = quillmark::testing::kTemplateDatabase;
 
 // The installed database alone: no user folder, nothing imported, whatever XDG says.
 CatalogSources databaseOnly()
@@ -52,90 +53,6 @@ QStringList lossTexts(StockCatalog& catalog)
         if (p.skipped)
             texts << p.text();
     return texts;
-}
-
-// --- the database read independently, the way a person reads the file ---------------------
-
-using Attributes = QHash<QString, QString>;
-
-// A Template element as written, with its label element and layouts, an `equiv` followed to
-// the sheet it names.
-struct RawSheet
-{
-    Attributes sheet;
-    QString labelKind;
-    Attributes label;
-    std::vector<Attributes> layouts;
-};
-
-Attributes attributesOf(const QXmlStreamReader& xml)
-{
-    Attributes a;
-    for (const QXmlStreamAttribute& attribute : xml.attributes())
-        a.insert(attribute.name().toString(), attribute.value().toString());
-    return a;
-}
-
-std::optional<RawSheet> rawSheet(const QString& brand, const QString& part)
-{
-    for (const QString& name : QDir(kDatabase).entryList({QStringLiteral("*-templates.xml")})) {
-        QFile file(kDatabase + u'/' + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QXmlStreamReader xml(&file);
-        std::optional<RawSheet> found;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            const QString element = xml.name().toString();
-            if (element == u"Template") {
-                if (found)
-                    break;
-                const Attributes a = attributesOf(xml);
-                if (a.value("brand") == brand && a.value("part") == part) {
-                    if (a.contains("equiv"))
-                        return rawSheet(brand, a.value("equiv"));
-                    found = RawSheet{a, {}, {}, {}};
-                }
-            } else if (found && element.startsWith(u"Label-")) {
-                found->labelKind = element;
-                found->label = attributesOf(xml);
-            } else if (found && element == u"Layout") {
-                found->layouts.push_back(attributesOf(xml));
-            }
-        }
-        if (found)
-            return found;
-    }
-    return std::nullopt;
-}
-
-// Lengths in millimetres, with the units the format documents; a bare number is in points.
-double mmOf(QString text)
-{
-    text = text.trimmed();
-    const struct { const char* unit; double mm; } units[] = {
-        {"pt", 25.4 / 72}, {"in", 25.4}, {"mm", 1}, {"cm", 10}, {"pc", 25.4 / 6},
-    };
-    for (const auto& u : units)
-        if (text.endsWith(QLatin1String(u.unit)))
-            return text.chopped(2).trimmed().toDouble() * u.mm;
-    return text.toDouble() * 25.4 / 72;
-}
-
-QSizeF paperMm(const QString& id)
-{
-    QFile file(kDatabase + QStringLiteral("/paper-sizes.xml"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().value("id") == id)
-            return QSizeF(mmOf(xml.attributes().value("width").toString()),
-                          mmOf(xml.attributes().value("height").toString()));
-    }
-    ADD_FAILURE() << "no paper " << qPrintable(id);
-    return {};
 }
 
 } // namespace
