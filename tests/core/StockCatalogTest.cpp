@@ -233,12 +233,16 @@ TEST(StockDatabase, SearchFindsSheetsByWhatIsPrintedOnThePack)
         EXPECT_TRUE(t->description.contains(u"business", Qt::CaseInsensitive)) << t->part.toStdString();
     }
 
-    // A shape word and a size: round labels of 40 mm.
+    // A shape word and a size: round labels of 40 mm, all of them before any sheet that matches
+    // by "rounded" corners and a "40" inside its part number or its count (RC-400, RC-900).
     const auto round = catalog.search(QStringLiteral("round 40"));
-    ASSERT_FALSE(round.empty());
-    EXPECT_TRUE(std::any_of(round.begin(), round.end(), [](const StockTemplate* t) {
+    const auto isRound40 = [](const StockTemplate* t) {
         return t->shape == document::LabelShape::Round && std::abs(2 * t->radiusPt / kPointsPerMm - 40) < 0.05;
-    }));
+    };
+    const auto firstOther = std::find_if_not(round.begin(), round.end(), isRound40);
+    EXPECT_GT(firstOther - round.begin(), 5);
+    EXPECT_TRUE(std::none_of(firstOther, round.end(), isRound40));
+    EXPECT_TRUE(std::any_of(firstOther, round.end(), [](const StockTemplate* t) { return t->part == u"RC-400"; }));
 
     const StockSummary s = summarize(*catalog.find(QStringLiteral("Avery 5371")));
     EXPECT_EQ(s.labelSize, u"3.5 × 2 in");
