@@ -10,6 +10,9 @@
 #include "output/SheetLayout.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
+#include "settings/QSettingsStore.h"
+#include "settings/StoredSettings.h"
+#include "settings/TParams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -322,6 +325,11 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     if (const std::optional<int> code = planMerge(design, designPath, values, layout, request.selection, merged))
         return *code;
     request.series = merged.run.get();
+    // A printer's calibration moves its prints here as in the window.
+    settings::QSettingsStore store;
+    settings::TParams params;
+    settings::loadSettings(params, store);
+    request.calibration = &params.calibration;
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);
     if (merged.run && !merged.run->warning().isEmpty())
