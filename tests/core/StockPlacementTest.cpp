@@ -4,6 +4,7 @@
 // by this first: the print must land on the pre-cut stock.
 #include "document/NewDesign.h"
 #include "output/Export.h"
+#include "output/PageSetup.h"
 #include "output/SheetLayout.h"
 #include "output/VectorPdf.h"
 #include "settings/Codes.h"
@@ -187,9 +188,13 @@ TEST(StockPlacement, EveryLabelOfEveryCatalogueSheetLandsWithinATenthOfAMillimet
             }
         };
         for (const std::int32_t units : {settings::units::kMillimeters, settings::units::kInches}) {
+            const stock::StockPageSetup sheet = stock::toPageSetup(t, units);
+            // The page-setup window applies every sheet as the maker gives it.
+            const auto offPaper = output::checkCardsOnPaper(sheet.setup, sheet.designType, sheet.record);
+            EXPECT_FALSE(offPaper) << qPrintable(offPaper->message);
             document::itemList_t design;
             document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen96));
-            ASSERT_TRUE(stock::applyStock(design, stock::toPageSetup(t, units), true, kSetupContext));
+            ASSERT_TRUE(stock::applyStock(design, sheet, true, kSetupContext));
             // A small square at the label's corner: where the vector page draws it is where the
             // label lands.
             addBox(design, 0, 0, 3, 3, 1, 0x0000FF);

@@ -238,7 +238,10 @@ QWidget* TPage::buildForm()
     form->addRow(buildStockSearch());
     stockName = new QLabel(TPagedim);
     nameControl(stockName, QStringLiteral("stockName"));
-    stockName->setWordWrap(true);
+    // One line, whatever its length (the tooltip has it whole): a label that wraps makes the
+    // form lay its rows out by width, and it then squeezed the top margin's row to nothing while
+    // the stock list showed.
+    stockName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     form->addRow(stockName);
 
     presetBox = new QComboBox(TPagedim);
@@ -417,6 +420,7 @@ void TPage::showStock()
 {
     const QString text = m_form.stockText();
     stockName->setText(text.isEmpty() ? QString() : QStringLiteral("Made for: %1").arg(text));
+    stockName->setToolTip(stockName->text());
     stockName->setVisible(!text.isEmpty());
 }
 
@@ -520,8 +524,12 @@ bool TPage::performAction()
     // Apply with no type ever chosen (a design without one, list still showing) changes nothing.
     if (type == designType::kNone)
         return true;
-    // A layout that cannot be printed is not applied: the window stays, on the box to correct.
-    if (const auto problem = output::checkPageSetup(m_form.entry(), type)) {
+    // A layout that cannot be printed, or whose cards do not fit on its paper, is not applied:
+    // the window stays, on the box to correct.
+    std::optional<output::PageValueProblem> problem = output::checkPageSetup(m_form.entry(), type);
+    if (!problem)
+        problem = output::checkCardsOnPaper(m_form.entry(), type, m_form.stock());
+    if (problem) {
         shell::showMessage(this, shell::MessageKind::Warning, problem->message, QMessageBox::Ok);
         if (m_form.designType() != type) {
             m_form.chooseType(type);
