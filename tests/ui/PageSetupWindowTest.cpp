@@ -307,6 +307,10 @@ TEST_F(PageSetupWindowTest, AStockChosenInTheSearchFillsTheFormAndTheDesignRemem
     const QTreeWidgetItem* row = list->topLevelItem(0);
     EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3), row->text(4), row->text(5)}),
               (QStringList{"Papier Co", "BC-10", "Business cards", "85 × 54 mm", "10", "A4"}));
+    // Label sizes follow the unit the form shows.
+    unitsShown(units::kInches);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("3.346 × 2.126 in"));
+    unitsShown(units::kMillimeters);
     list->setCurrentItem(list->topLevelItem(0));
     EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Business Cards"));
     EXPECT_EQ(box(2)->text(), QStringLiteral("85"));

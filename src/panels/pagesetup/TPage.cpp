@@ -196,6 +196,9 @@ QWidget* TPage::buildForm()
         m_form.setUnits(index + units::kPixels);
         fillForm();
         redrawSample();
+        for (std::size_t i = 0; i < m_matches.size(); ++i)
+            if (QTreeWidgetItem* item = stockList->topLevelItem(int(i)))
+                item->setText(3, stockSize(*m_matches[i]));
     });
     form->addRow(QStringLiteral("Measuring Units"), unitsBox);
 
@@ -353,11 +356,18 @@ void TPage::searchStock(const QString& words)
     items.reserve(qsizetype(m_matches.size()));
     for (const stock::StockTemplate* t : m_matches) {
         const stock::StockSummary s = stock::summarize(*t);
-        items << new QTreeWidgetItem({s.brand, s.part, s.description, s.labelSize, QString::number(s.labelsPerSheet), s.paper});
+        items << new QTreeWidgetItem({s.brand, s.part, s.description, stockSize(*t), QString::number(s.labelsPerSheet), s.paper});
         items.back()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     }
     stockList->addTopLevelItems(items);
     results->show();
+}
+
+QString TPage::stockSize(const stock::StockTemplate& sheet) const
+{
+    // In the unit the form shows; pixels say nothing of a label, which then keeps its maker's.
+    const std::int32_t shown = m_form.showsList() ? units::kPixels : m_form.entry().units;
+    return stock::labelSizeText(sheet, shown == units::kPixels ? sheet.units : shown);
 }
 
 bool TPage::chooseStock(int row)
