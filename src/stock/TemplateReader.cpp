@@ -457,7 +457,7 @@ void blankTemplate(QString& text, qsizetype start)
 }
 
 // A file may lose this many templates to broken XML before the rest of it is given up.
-constexpr int kMaxBrokenTemplates = 32;
+constexpr int kMaxBrokenTemplates = 16;
 
 } // namespace
 
