@@ -14,6 +14,9 @@
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
 #include "render/clip/ClipPicture.h"
+#include "settings/QSettingsStore.h"
+#include "settings/StoredSettings.h"
+#include "settings/TParams.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -509,6 +512,11 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     // Numbered labels without a data file number on through the copies.
     if (merged.run && merged.run->takeCopies(request.copies))
         request.copies = 1;
+    // A printer's calibration moves its prints here as in the window.
+    settings::QSettingsStore store;
+    settings::TParams params;
+    settings::loadSettings(params, store);
+    request.calibration = &params.calibration;
     if (const auto e = output::ui::printWithoutDialog(design, request))
         return fail(e->message);
     reportMerge(merged);

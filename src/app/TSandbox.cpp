@@ -6,6 +6,7 @@
 #include "shell/PageCodes.h"
 #include "app/RecentFiles.h"
 #include "document/History.h"
+#include "document/PageSetupSteps.h"
 #include "output/PageSetup.h"
 #include "render/LayoutGuides.h"
 #include "render/Units.h"
@@ -251,10 +252,18 @@ void TSandbox::applyPageSetup(const settings::pageset_t& setup, std::int32_t des
                               const std::optional<document::StockRecord>& stock,
                               const output::PageSetupContext& context)
 {
-    if (!design().header() || m_closing)
+    const std::optional<document::PageSetupState> before = document::pageSetupState(design());
+    if (!before || m_closing)
         return;
     if (!output::applyPageSetup(design(), setup, designType, stock, false, context))
         return;
+    // One step of the history, which Undo takes back.
+    document::recordPageSetupChange(design(), *before);
+    pageLaidOut();
+}
+
+void TSandbox::pageLaidOut()
+{
     // The unit and scales changed under everything the editor derived from the header.
     m_editor.designChanged();
     layOut();
@@ -279,13 +288,21 @@ void TSandbox::showSide(document::Side side)
 
 void TSandbox::undo()
 {
-    if (m_editor.undo())
+    if (!m_editor.undo())
+        return;
+    if (m_editor.pageChanged())
+        pageLaidOut();
+    else
         editApplied();
 }
 
 void TSandbox::redo()
 {
-    if (m_editor.redo())
+    if (!m_editor.redo())
+        return;
+    if (m_editor.pageChanged())
+        pageLaidOut();
+    else
         editApplied();
 }
 

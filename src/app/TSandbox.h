@@ -105,7 +105,7 @@ public:
     void applyGrid(const std::array<std::uint8_t, 6>& flags, double stepX, double stepY);
     // Page Setup's Apply: the header takes the page setup and the design the stock it is made for
     // (or none), and the card rectangle, rulers and scroll range follow it before the design is
-    // repainted. Not an undo step.
+    // repainted. One undo step.
     void applyPageSetup(const settings::pageset_t& setup, std::int32_t designType,
                         const std::optional<document::StockRecord>& stock, const output::PageSetupContext& context);
     // Zoom > Front and Back and the side switch: the canvas shows that side of the card.
@@ -148,6 +148,8 @@ private:
     void applyOutcome(const editing::EditOutcome& outcome);
     // After an edit of the design: the canvas and the main window's commands follow it.
     void editApplied();
+    // After the page setup changed: the card rectangle, rulers and scroll range first.
+    void pageLaidOut();
 
     DocumentHost& m_host;
     editing::DesignEditor m_editor;

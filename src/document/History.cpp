@@ -1,5 +1,7 @@
 #include "document/History.h"
 
+#include "document/PageSetupSteps.h"
+
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
@@ -327,6 +329,31 @@ void showSideOfStep(itemList_t& list, const itemRec_t* mine, const itemRec_t* th
 
 } // namespace
 
+namespace {
+
+// A page-setup step switched the grid record between its two versions, each keeping a page
+// setup: the header takes that of the version now live. Other steps of the grid record (a
+// gridline moved) leave the page alone, whatever an earlier version keeps.
+void followPageSetup(itemList_t& list, HistoryResult& result)
+{
+    const itemRec_t* live = nullptr;
+    bool hiddenKeepsPage = false;
+    for (const itemRec_t* r : result.toggled) {
+        if (!r->pageSetup)
+            continue;
+        if (r->isLive())
+            live = r;
+        else
+            hiddenKeepsPage = true;
+    }
+    if (live && hiddenKeepsPage) {
+        restorePageSetup(list, *live->pageSetup);
+        result.pageChanged = true;
+    }
+}
+
+} // namespace
+
 HistoryResult undo(itemList_t& list)
 {
     HistoryResult result;
@@ -350,6 +377,7 @@ HistoryResult undo(itemList_t& list)
         }
         r = list.latestDone();
     } while (r && step != 0 && r->item.editStep == step);
+    followPageSetup(list, result);
     return result;
 }
 
@@ -376,6 +404,7 @@ HistoryResult redo(itemList_t& list)
         }
         r = nextToRedo(list);
     } while (r && step != 0 && r->item.editStep == step);
+    followPageSetup(list, result);
     return result;
 }
 

@@ -50,6 +50,9 @@ struct HistoryResult
     // The step belonged to the side that was not shown: the list now shows that side, so that
     // the user sees what the step changes.
     bool sideSwitched = false;
+    // The step was an applied page setup: the header (and the stock) now hold the page setup
+    // of the other side of the step, and everything laid out from them must be laid out again.
+    bool pageChanged = false;
     bool acted() const { return !toggled.empty(); }
 };
 

@@ -15,6 +15,7 @@ namespace quillmark::document {
 
 class itemList_t;
 struct itemListState_t;
+struct PageSetupState;
 
 static_assert(std::endian::native == std::endian::little,
               "the persisted block is little-endian and is written as it lies in memory");
@@ -504,6 +505,9 @@ struct itemRec_t
     std::vector<gridline_t> gridlinesY;                     // grid record: horizontal gridlines
     std::vector<pointRec_t> points;                         // point-defined kinds
     QByteArray pictureStream;                               // picture data: the picture's bytes
+    // Grid record of an applied page setup's step: the page setup that is the design's while
+    // this version is live, which undo and redo give the header back (PageSetupSteps.h).
+    std::shared_ptr<const PageSetupState> pageSetup;
 
     union {
         itemBlock_t item;

@@ -823,6 +823,9 @@ bool DesignEditor::stepHistory(bool forward)
     const document::HistoryResult result = forward ? document::redo(m_design) : document::undo(m_design);
     if (result.sideSwitched)
         sideSwapped();
+    m_pageChanged = result.pageChanged;
+    if (result.pageChanged)
+        designChanged();
     for (itemRec_t* r : result.toggled)
         m_pipeline.discardClipCache(r->item.recordId);
     // The design differs from what was saved, whichever way the step went.

@@ -143,9 +143,12 @@ public:
 
     // --- history ----------------------------------------------------------------------------
     // One whole step back or forward; false when there was none. A step of the side not shown
-    // shows that side first (commands() then says so).
+    // shows that side first (commands() then says so). A step that applied a page setup gives
+    // the design the page setup of the other side of the step: pageChanged() then says so, and
+    // the window lays the design out again.
     bool undo();
     bool redo();
+    bool pageChanged() const { return m_pageChanged; }
     // Forgets every step: hidden versions and erased items go for good, the live items are
     // numbered again from 1.
     void clearHistory();
@@ -386,6 +389,7 @@ private:
     QPoint m_pressPoint;
     bool m_pressed = false;                   // the left button went down on the canvas
     bool m_ignorePress = false;               // Esc: the rest of the press is ignored
+    bool m_pageChanged = false;               // by the last undo or redo
     std::optional<AreaSelection> m_area;
     RubberBand m_band;
     std::optional<Drag> m_drag;

@@ -348,6 +348,74 @@ std::optional<PageValueProblem> checkPageSetup(const pageset_t& setup, std::int3
     return std::nullopt;
 }
 
+std::optional<PageValueProblem> checkCardsOnPaper(const pageset_t& setup, std::int32_t t,
+                                                  const std::optional<document::StockRecord>& stock)
+{
+    const std::int32_t unitCode = setup.units;
+    if ((unitCode != units::kMillimeters && unitCode != units::kInches) || designFamily(t) != DesignFamily::Card)
+        return std::nullopt;
+    const miry_t& m = setup.forUnit(unitCode);
+    const double perMm = unitCode == units::kInches ? 1 / 25.4 : 1.0;
+    const double tolerance = 0.1 * perMm;
+    const auto value = [&](int index) { return parseDimension(m.values[index], unitCode).value_or(0.0); };
+    const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const QString unitName = largestLength(unitCode).second;
+    // The stock's own sheet, in the unit, while the card is still its label.
+    const bool stockCard = stock && !m.rowFold && !m.columnFold
+                           && std::abs(value(pageValue::kCellWidth) - stock->widthMm * perMm) <= 0.01 * perMm
+                           && std::abs(value(pageValue::kCellHeight) - stock->heightMm * perMm) <= 0.01 * perMm;
+
+    struct Axis
+    {
+        int paper, cell, margin, gap, count;
+        bool fold;
+        const char* wide;                   // "wide" or "high"
+        const char* cards;                  // "columns" or "rows"
+        double stockReach;                  // where the stock's own labels end, in mm
+    };
+    const document::StockLayout* grid = stock ? &stock->firstLayout : nullptr;
+    const Axis axes[] = {
+        {pageValue::kPaperWidth, pageValue::kCellWidth, pageValue::kMarginLeft, pageValue::kColumnGap,
+         pageValue::kColumns, m.columnFold != 0, "wide", "columns",
+         grid ? grid->x0Mm + (grid->across - 1) * grid->stepXMm + stock->widthMm : 0},
+        {pageValue::kPaperHeight, pageValue::kCellHeight, pageValue::kMarginTop, pageValue::kRowGap,
+         pageValue::kRows, m.rowFold != 0, "high", "rows",
+         grid ? grid->y0Mm + (grid->down - 1) * grid->stepYMm + stock->heightMm : 0},
+    };
+    for (const Axis& a : axes) {
+        const double paper = value(a.paper);
+        const double reach = std::max(paper, stockCard ? a.stockReach * perMm : 0.0) + tolerance;
+        const double card = a.fold ? 2 * value(a.cell) : value(a.cell);
+        const double margin = value(a.margin), gap = value(a.gap);
+        const std::int32_t cells = parseInteger(m.values[a.count]).value_or(1);
+        const std::int32_t cards = a.fold && cells > 1 ? cells / 2 : cells;
+        const QString paperIs = QStringLiteral("The cards do not fit on the paper, which is %1 %2 %3: ")
+                                    .arg(number(paper), unitName, QString::fromLatin1(a.wide));
+        const auto refuse = [&](int index, const QString& why) {
+            const QString label = pageValueLabel(t, unitCode, index);
+            return PageValueProblem{index, label, paperIs + why + QStringLiteral(" Change the \"%1\".").arg(label)};
+        };
+        if (card > reach)
+            return refuse(a.cell, QStringLiteral("a card is %1 %2 %3%4.")
+                                      .arg(number(card), unitName, QString::fromLatin1(a.wide),
+                                           a.fold ? QStringLiteral(", two cells folded") : QString()));
+        if (margin + card > reach)
+            return refuse(a.margin, QStringLiteral("a card %1 %2 %3 does not fit after the \"%4\" of %5 %2.")
+                                        .arg(number(card), unitName, QString::fromLatin1(a.wide),
+                                             pageValueLabel(t, unitCode, a.margin), number(margin)));
+        if (margin + cards * card + (cards - 1) * gap > reach) {
+            // As many as fit, counted in cells as the box counts them.
+            const std::int32_t fit = std::max(1, int(std::floor((reach - margin + gap) / (card + gap))));
+            return refuse(a.count, QStringLiteral("%1 %2 need %3 %4; %5 fit.")
+                                       .arg(cells)
+                                       .arg(QString::fromLatin1(a.cards))
+                                       .arg(number(margin + cards * card + (cards - 1) * gap), unitName)
+                                       .arg(a.fold ? 2 * fit : fit));
+        }
+    }
+    return std::nullopt;
+}
+
 std::int32_t pageSetupFromHeader(const itemRec_t& record, pageset_t& setup)
 {
     const headerBlock_t& h = record.header;

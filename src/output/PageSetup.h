@@ -95,6 +95,15 @@ struct PageValueProblem
 // are not checked.
 std::optional<PageValueProblem> checkPageSetup(const settings::pageset_t& setup, std::int32_t designType);
 
+// Checks that the cards of a card design's page lie on its paper (after checkPageSetup found
+// every value readable), to a tenth of a millimetre: a card larger than the paper, a margin that
+// leaves no room for the first card, or more columns or rows than fit is refused with the box to
+// change and what fits. A sheet of `stock` whose card is still the stock's label may reach as
+// far past the paper as the stock's own labels do: some makers' sheets overhang an edge. Pixels
+// say nothing of paper and are not checked.
+std::optional<PageValueProblem> checkCardsOnPaper(const settings::pageset_t& setup, std::int32_t designType,
+                                                  const std::optional<document::StockRecord>& stock = std::nullopt);
+
 // The most rows, or columns, of cells a sheet may have.
 inline constexpr std::int32_t kMaxCellsPerAxis = 100;
 

@@ -11,6 +11,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quillmark::output {
 
@@ -36,8 +37,9 @@ SelectionSheet selectionSheet(const document::itemRec_t* header, QSize backgroun
 {
     SelectionSheet s;
     if (!header) {
-        s.sheetPxW = s.cardPxW = std::max(background.width(), 0);
-        s.sheetPxH = s.cardPxH = std::max(background.height(), 0);
+        s.sheetPxW = std::max(background.width(), 0);
+        s.sheetPxH = std::max(background.height(), 0);
+        s.cardSizePx = QSizeF(s.sheetPxW, s.sheetPxH);
         return s;
     }
     using namespace settings::pageValue;
@@ -49,16 +51,15 @@ SelectionSheet selectionSheet(const document::itemRec_t* header, QSize backgroun
     s.sheetPxH = px(headerPageValue(h, kPaperHeight) * sy);
     s.cardsDown = std::clamp(grid.cardsDown, 1, kMaxCardsPerAxis);
     s.cardsAcross = std::clamp(grid.cardsAcross, 1, kMaxCardsPerAxis);
-    s.marginPxL = px(headerPageValue(h, kMarginLeft) * sx);
-    s.marginPxT = px(headerPageValue(h, kMarginTop) * sy);
-    s.cardPxW = px(grid.cardWidth * sx);
-    s.cardPxH = px(grid.cardHeight * sy);
-    s.gapPxRow = px(headerPageValue(h, kRowGap) * sy);
-    s.gapPxCol = px(headerPageValue(h, kColumnGap) * sx);
+    const auto finite = [](double v) { return std::isfinite(v) ? std::clamp(v, -double(kPixelLimit), double(kPixelLimit)) : 0.0; };
+    s.firstCardPx = QPointF(finite(headerPageValue(h, kMarginLeft) * sx), finite(headerPageValue(h, kMarginTop) * sy));
+    s.cardSizePx = QSizeF(finite(grid.cardWidth * sx), finite(grid.cardHeight * sy));
+    s.stepPx = QSizeF(finite((grid.cardWidth + headerPageValue(h, kColumnGap)) * sx),
+                      finite((grid.cardHeight + headerPageValue(h, kRowGap)) * sy));
     // The screen pixels per millimetre of the design's own scale, whatever its unit.
     const document::ScreenMetrics screen = document::screenMetrics();
     for (const QPointF& mm : stockCardCornersMm(*header, screen))
-        s.extraCardsPx.emplace_back(px(mm.x() / 25.4 * screen.dpiX), px(mm.y() / 25.4 * screen.dpiY));
+        s.extraCardsPx.emplace_back(mm.x() / 25.4 * screen.dpiX, mm.y() / 25.4 * screen.dpiY);
     // Other designs keep fold switches too (a brochure's panels); only a card is folded as one.
     const bool card = headerFamily(h) == DesignFamily::Card;
     s.rowFold = card && h.rowFold != 0;
@@ -108,24 +109,24 @@ std::vector<QRect> PrintSelection::cardRects() const
     if (m_viewScale <= 0)
         return cards;
     const double s = m_viewScale;
-    const std::int32_t width = px(m_sheet.cardPxW * s);
-    const std::int32_t height = px(m_sheet.cardPxH * s);
-    std::int32_t top = px(m_sheet.marginPxT * s);
-    cards.reserve(std::size_t(m_sheet.cardCount()));
-    for (std::int32_t row = 1; row <= m_sheet.cardsDown; ++row) {
-        std::int32_t left = px(m_sheet.marginPxL * s);
-        for (std::int32_t column = 1; column <= m_sheet.cardsAcross; ++column) {
-            // Right and bottom are left + width and top + height: the outline covers both edges,
-            // and the next card begins one pixel after them.
-            cards.emplace_back(QPoint(left, top), QPoint(left + width, top + height));
-            left += width + px(m_sheet.gapPxCol * s) + 1;
+    const SelectionSheet& sheet = m_sheet;
+    cards.reserve(std::size_t(sheet.cardCount()));
+    // Each edge from its exact place: cards that touch on the sheet touch in the picture. The
+    // outline covers both edges, and each card after the first in a row (column) lies one pixel
+    // further on, so that neighbours' outlines do not fall on one line.
+    for (std::int32_t row = 1; row <= sheet.cardsDown; ++row) {
+        const double y = sheet.firstCardPx.y() + (row - 1) * sheet.stepPx.height();
+        const std::int32_t top = px(y * s) + row - 1, bottom = px((y + sheet.cardSizePx.height()) * s) + row - 1;
+        for (std::int32_t column = 1; column <= sheet.cardsAcross; ++column) {
+            const double x = sheet.firstCardPx.x() + (column - 1) * sheet.stepPx.width();
+            cards.emplace_back(QPoint(px(x * s) + column - 1, top),
+                               QPoint(px((x + sheet.cardSizePx.width()) * s) + column - 1, bottom));
         }
-        top += height + px(m_sheet.gapPxRow * s) + 1;
     }
-    for (const QPoint& corner : m_sheet.extraCardsPx) {
-        const QPoint at(px(corner.x() * s), px(corner.y() * s));
-        cards.emplace_back(at, at + QPoint(width, height));
-    }
+    for (const QPointF& corner : sheet.extraCardsPx)
+        cards.emplace_back(QPoint(px(corner.x() * s), px(corner.y() * s)),
+                           QPoint(px((corner.x() + sheet.cardSizePx.width()) * s),
+                                  px((corner.y() + sheet.cardSizePx.height()) * s)));
     return cards;
 }
 

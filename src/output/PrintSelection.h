@@ -4,8 +4,10 @@
 
 #include <QImage>
 #include <QPainterPath>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 
 #include <cstdint>
@@ -25,17 +27,18 @@ struct SelectionSheet
     std::int32_t sheetPxH = 0;
     std::int32_t cardsDown = 1;           // printed cards: a folded pair counts once
     std::int32_t cardsAcross = 1;
-    std::int32_t marginPxL = 0;
-    std::int32_t marginPxT = 0;
-    std::int32_t cardPxW = 0;             // a folded card is two cells
-    std::int32_t cardPxH = 0;
-    std::int32_t gapPxRow = 0;
-    std::int32_t gapPxCol = 0;
     bool rowFold = false;                 // a folded card: its two cells, one above the other
     bool columnFold = false;              // side by side
 
-    // The top-left corners of the cards of the stock's further grids, after the grid's cards.
-    std::vector<QPoint> extraCardsPx;
+    // Where the cards lie, unrounded, in screen pixels: the first card's corner, its size (a
+    // folded card is two cells), the step to the next card across and down (card plus gap), and
+    // the corners of the cards of the stock's further grids, after the grid's cards. Each card
+    // is placed from these, rounded once, so that the rows do not drift apart as the sheet is
+    // scaled to the window.
+    QPointF firstCardPx;
+    QSizeF cardSizePx;
+    QSizeF stepPx;
+    std::vector<QPointF> extraCardsPx;
     // The stock's label in millimetres of the card, while the card is still that label: its
     // outline and safe area are drawn in every card as guides.
     QPainterPath labelOutline;

@@ -169,12 +169,92 @@ QRect SheetLayout::cardSource() const
     return QRect(originX - bleedX, originY - bleedY, cardPxW + 2 * bleedX, cardPxH + 2 * bleedY);
 }
 
+namespace {
+
+// Card `index` (from 1) of an axis, unrounded. The first is where the axis starts, whatever the
+// step: a single card has none worth the name (a damaged file may hold no number there).
+double cardStart(double start, double step, std::int32_t index)
+{
+    return index > 1 ? start + double(index - 1) * step : start;
+}
+
+} // namespace
+
 QPoint SheetLayout::cardShift(std::int32_t row, std::int32_t column) const
 {
-    const std::int64_t x = std::int64_t(column - 1) * (cardPxW + gapPxX);
-    const std::int64_t y = std::int64_t(row - 1) * (cardPxH + gapPxY);
-    return QPoint(static_cast<int>(std::clamp<std::int64_t>(x, -kPixelLimit, kPixelLimit)),
-                  static_cast<int>(std::clamp<std::int64_t>(y, -kPixelLimit, kPixelLimit)));
+    return QPoint(px(cardStart(startX, stepX, column)) - offsetX - originX,
+                  px(cardStart(startY, stepY, row)) - offsetY - originY);
+}
+
+QPointF SheetLayout::exactCardShift(std::int32_t row, std::int32_t column) const
+{
+    const QPointF exact(cardStart(startX, stepX, column) - offsetX - originX,
+                        cardStart(startY, stepY, row) - offsetY - originY);
+    // A damaged header's numbers are no place; the rounded shift has made one of them.
+    if (!std::isfinite(exact.x()) || !std::isfinite(exact.y()) || std::abs(exact.x()) > kPixelLimit
+        || std::abs(exact.y()) > kPixelLimit)
+        return QPointF(cardShift(row, column));
+    return exact;
+}
+
+namespace {
+
+QRect edgesAt(double left, double top, double width, double height)
+{
+    const std::int32_t x = px(left), y = px(top);
+    return QRect(x, y, px(left + width) - x, px(top + height) - y);
+}
+
+} // namespace
+
+QRect SheetLayout::cardEdges(std::int32_t row, std::int32_t column) const
+{
+    const QPointF at = QPointF(originX, originY) + exactCardShift(row, column);
+    return edgesAt(at.x(), at.y(), exactCardW, exactCardH);
+}
+
+QRect SheetLayout::extraCardEdges(std::size_t k) const
+{
+    const QPointF at = QPointF(originX, originY) + extraCardsExact[k];
+    return edgesAt(at.x(), at.y(), exactCardW, exactCardH);
+}
+
+namespace {
+
+// How many of `count` places, ascending with the index (from 1), start before `extent`; the
+// first always counts. A search, since a damaged header may ask for any count.
+template <class Start>
+std::int64_t startingBefore(std::int64_t count, std::int64_t extent, Start start)
+{
+    std::int64_t low = 1, high = std::max<std::int64_t>(count, 1);
+    while (low < high) {
+        const std::int64_t middle = low + (high - low + 1) / 2;
+        if (start(middle) < extent)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+} // namespace
+
+std::int64_t SheetLayout::columnsStartingOnPicture() const
+{
+    if (!(stepX > 0))
+        return std::max(cardsAcross, 1);
+    const std::int32_t left = cardSource().left();
+    return startingBefore(cardsAcross, picture.width(),
+                          [&](std::int64_t i) { return left + cardShift(1, std::int32_t(i)).x(); });
+}
+
+std::int64_t SheetLayout::rowsStartingOnPicture() const
+{
+    if (!(stepY > 0))
+        return std::max(cardsDown, 1);
+    const std::int32_t top = cardSource().top();
+    return startingBefore(cardsDown, picture.height(),
+                          [&](std::int64_t j) { return top + cardShift(std::int32_t(j), 1).y(); });
 }
 
 DesignFamily headerFamily(const document::headerBlock_t& header)
@@ -257,20 +337,39 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
     l.dpiX = device.dpiX;
     l.dpiY = device.dpiY;
 
-    const auto inX = [&](double v) { return inches(v, h.unitsMode, metrics.dpiX); };
-    const auto inY = [&](double v) { return inches(v, h.unitsMode, metrics.dpiY); };
+    // Lengths of the page in device pixels, unrounded.
+    const auto deviceX = [&](double v) { return device.dpiX * inches(v, h.unitsMode, metrics.dpiX); };
+    const auto deviceY = [&](double v) { return device.dpiY * inches(v, h.unitsMode, metrics.dpiY); };
     const CardGrid grid = cardGrid(h);
-    l.cardPxW = px(device.dpiX * inX(grid.cardWidth));
-    l.cardPxH = px(device.dpiY * inY(grid.cardHeight));
-    l.gapPxX = px(device.dpiX * inX(pageValue(h, kColumnGap)));
-    l.gapPxY = px(device.dpiY * inY(pageValue(h, kRowGap)));
+    l.cardPxW = px(deviceX(grid.cardWidth));
+    l.cardPxH = px(deviceY(grid.cardHeight));
+    l.gapPxX = px(deviceX(pageValue(h, kColumnGap)));
+    l.gapPxY = px(deviceY(pageValue(h, kRowGap)));
 
     switch (l.family) {
     case DesignFamily::Card:
         l.cardsAcross = grid.cardsAcross;
         l.cardsDown = grid.cardsDown;
-        l.originX = px(device.dpiX * inX(pageValue(h, kMarginLeft))) - device.offsetX;
-        l.originY = px(device.dpiY * inY(pageValue(h, kMarginTop))) - device.offsetY;
+        l.offsetX = device.offsetX;
+        l.offsetY = device.offsetY;
+        if (h.unitsMode == units::kPixels) {
+            // A page in pixels steps by whole pixels of the design, which the device repeats.
+            l.startX = px(deviceX(pageValue(h, kMarginLeft)));
+            l.startY = px(deviceY(pageValue(h, kMarginTop)));
+            l.stepX = l.cardPxW + l.gapPxX;
+            l.stepY = l.cardPxH + l.gapPxY;
+            l.exactCardW = l.cardPxW;
+            l.exactCardH = l.cardPxH;
+        } else {
+            l.startX = deviceX(pageValue(h, kMarginLeft));
+            l.startY = deviceY(pageValue(h, kMarginTop));
+            l.stepX = deviceX(grid.cardWidth + pageValue(h, kColumnGap));
+            l.stepY = deviceY(grid.cardHeight + pageValue(h, kRowGap));
+            l.exactCardW = std::isfinite(deviceX(grid.cardWidth)) ? deviceX(grid.cardWidth) : l.cardPxW;
+            l.exactCardH = std::isfinite(deviceY(grid.cardHeight)) ? deviceY(grid.cardHeight) : l.cardPxH;
+        }
+        l.originX = px(l.startX) - device.offsetX;
+        l.originY = px(l.startY) - device.offsetY;
         l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
         l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
         if (const std::optional<document::PrintMarks> marks = document::printMarksBeside(header)) {
@@ -296,9 +395,11 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
             }
         }
         for (const QPointF& mm : stockCardCornersMm(header, metrics)) {
-            const std::int32_t x = px(device.dpiX * mm.x() / kMmPerInch) - device.offsetX;
-            const std::int32_t y = px(device.dpiY * mm.y() / kMmPerInch) - device.offsetY;
-            l.extraCards.emplace_back(x - l.originX, y - l.originY);
+            const QPointF exact(device.dpiX * mm.x() / kMmPerInch - device.offsetX - l.originX,
+                                device.dpiY * mm.y() / kMmPerInch - device.offsetY - l.originY);
+            l.extraCards.emplace_back(px(device.dpiX * mm.x() / kMmPerInch) - device.offsetX - l.originX,
+                                      px(device.dpiY * mm.y() / kMmPerInch) - device.offsetY - l.originY);
+            l.extraCardsExact.push_back(exact);
         }
         break;
     case DesignFamily::Image:
@@ -319,18 +420,9 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
                         .arg(kMaxSheetSide);
     if (l.problem.isEmpty() && l.copiesCards()) {
         // Only cards that start on the sheet are drawn; count those.
-        const auto onSheet = [](std::int64_t count, std::int64_t start, std::int64_t step, std::int64_t extent) {
-            if (count <= 1)
-                return std::int64_t(1);
-            if (step <= 0)
-                return count;
-            const std::int64_t reach = start < extent ? (extent - 1 - start) / step + 1 : 1;
-            return std::clamp<std::int64_t>(reach, 1, count);
-        };
-        const QRect source = l.cardSource();
-        const std::int64_t across = onSheet(l.cardsAcross, source.left(), l.cardPxW + l.gapPxX, l.picture.width());
-        const std::int64_t down = onSheet(l.cardsDown, source.top(), l.cardPxH + l.gapPxY, l.picture.height());
-        if (((l.cardsAcross > 1 && l.cardPxW + l.gapPxX <= 0) || (l.cardsDown > 1 && l.cardPxH + l.gapPxY <= 0)))
+        const std::int64_t across = l.columnsStartingOnPicture();
+        const std::int64_t down = l.rowsStartingOnPicture();
+        if ((l.cardsAcross > 1 && !(l.stepX > 0)) || (l.cardsDown > 1 && !(l.stepY > 0)))
             l.problem = QStringLiteral("the cards of the layout do not follow each other (card plus gap is not positive)");
         else if (across * down + std::int64_t(l.extraCards.size()) > kMaxCards)
             l.problem = QStringLiteral("the layout has more cards than a sheet can hold (%1 x %2)").arg(across).arg(down);

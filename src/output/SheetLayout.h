@@ -89,10 +89,22 @@ struct SheetLayout
     double deviceScaleY = 1.0;
     std::int32_t originX = 0;           // where the card area's top-left corner lands
     std::int32_t originY = 0;
-    std::int32_t cardPxW = 0;
+    std::int32_t cardPxW = 0;           // a card keeps its size in whole pixels wherever it lands
     std::int32_t cardPxH = 0;
     std::int32_t gapPxX = 0;
     std::int32_t gapPxY = 0;
+    // Where the cards of the grid start, unrounded, in device pixels from the paper's corner:
+    // card (row, column) at startX + (column - 1) * stepX, startY + (row - 1) * stepY, the step
+    // being the page's card plus gap. Each card's place is rounded on its own, once, so that no
+    // row adds the rounding of the rows before it. A page in pixels has whole steps already.
+    double startX = 0;
+    double startY = 0;
+    double stepX = 0;
+    double stepY = 0;
+    double exactCardW = 0;              // the card's size, unrounded
+    double exactCardH = 0;
+    std::int32_t offsetX = 0;           // the printable area's corner from the paper's
+    std::int32_t offsetY = 0;
     std::int32_t bleedX = 0;            // band around the first card copied with it
     std::int32_t bleedY = 0;
     double dpiX = 96.0;                 // the device's resolution
@@ -108,8 +120,9 @@ struct SheetLayout
 
     // The cards of the stock's further grids (a sheet that mixes grids of labels), as shifts
     // from the first card: after the grid's cards in the print selection, in grid order and row
-    // by row within a grid.
+    // by row within a grid. Each rounded once from its exact place, which extraCardsExact keeps.
     std::vector<QPoint> extraCards;
+    std::vector<QPointF> extraCardsExact;
 
     bool copiesCards() const { return family == DesignFamily::Card; }
     // Cards on the sheet, the further grids' included: the length of a whole print selection.
@@ -120,8 +133,22 @@ struct SheetLayout
     std::vector<std::int64_t> cardsOnSheet() const;
     // The first card with its bleed band (not clipped to the picture).
     QRect cardSource() const;
-    // How far card (row, column), both from 1, lies from the first card.
+    // How far card (row, column), both from 1, lies from the first card: its own exact place,
+    // rounded to the device's pixels.
     QPoint cardShift(std::int32_t row, std::int32_t column) const;
+    // The same unrounded, for a page that keeps fractions of a pixel (the vector PDF). For card
+    // (1, 1) it is what rounding moved the first card by.
+    QPointF exactCardShift(std::int32_t row, std::int32_t column) const;
+    // Card (row, column) as it is to be cut: each edge rounded from its own exact place, so
+    // that cards that touch on the sheet share an edge. A card's pixels (cardShift, cardPxW)
+    // may reach one pixel past it.
+    QRect cardEdges(std::int32_t row, std::int32_t column) const;
+    // The same for card `k` (from 0) of the further grids.
+    QRect extraCardEdges(std::size_t k) const;
+    // How many columns (rows) of the grid start on the picture, the first always counted: where
+    // the walk over the cards ends.
+    std::int64_t columnsStartingOnPicture() const;
+    std::int64_t rowsStartingOnPicture() const;
 };
 
 // The printed card counts and card size of a design in its own unit: a fold makes one card of

@@ -1,5 +1,7 @@
 #include "output/SheetSides.h"
 
+#include "document/Geometry.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -65,20 +67,31 @@ SheetFace backFace(const SheetLayout& front, const SheetDevice& device, const QS
     }
     SheetLayout& l = face.layout;
     const bool columns = face.axis == MirrorAxis::Columns;
-    // The grid's extent along the mirrored axis, and where it lies on the physical sheet.
+    // The back's cards lie behind the front's, along the mirrored axis, on the physical sheet:
+    // the back's first card starts where the front's last one ends, mirrored.
     const std::int32_t count = columns ? l.cardsAcross : l.cardsDown;
     const std::int32_t card = columns ? l.cardPxW : l.cardPxH;
-    const std::int32_t gap = columns ? l.gapPxX : l.gapPxY;
-    const std::int64_t span = std::int64_t(count) * card + std::int64_t(count - 1) * gap;
     const std::int32_t offset = columns ? device.offsetX : device.offsetY;
     const std::int32_t sheet = columns ? device.sheetWidth : device.sheetHeight;
+    double& start = columns ? l.startX : l.startY;
+    const double step = columns ? l.stepX : l.stepY;
     std::int32_t& origin = columns ? l.originX : l.originY;
-    origin = clamp32(std::int64_t(sheet) - (std::int64_t(origin) + offset) - span - offset);
-    for (QPoint& shift : l.extraCards) {
-        if (columns)
-            shift.setX(clamp32(span - card - shift.x()));
-        else
-            shift.setY(clamp32(span - card - shift.y()));
+    const std::int32_t frontOrigin = origin;
+    if (count > 1)
+        start += double(count - 1) * step;
+    start = double(sheet) - start - card;
+    origin = clamp32(std::int64_t(document::roundToInt(start)) - offset);
+    // A further grid's card lands behind its front card too: mirrored on the sheet, then taken
+    // from the back's first card.
+    const std::int64_t mirror = std::int64_t(sheet) - 2 * std::int64_t(offset) - frontOrigin - card - origin;
+    for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
+        if (columns) {
+            l.extraCards[k].setX(clamp32(mirror - l.extraCards[k].x()));
+            l.extraCardsExact[k].setX(double(mirror) - l.extraCardsExact[k].x());
+        } else {
+            l.extraCards[k].setY(clamp32(mirror - l.extraCards[k].y()));
+            l.extraCardsExact[k].setY(double(mirror) - l.extraCardsExact[k].y());
+        }
     }
     // The band copied around the first card keeps to what lies before it, as the front's does.
     if (!l.extendsBleed) {

@@ -51,8 +51,9 @@ private:
 };
 
 // Every card of a card design but the first, in the order the sheet picture copies them (columns
-// outer, rows inner), so that overlapping bleeds end alike: visit(shift from the first card,
-// selected) until it returns false. Cards that start beyond the picture are left out.
+// outer, rows inner), so that overlapping bleeds end alike: visit(shift from the first card as
+// drawn, unrounded, selected) until it returns false. Cards that start beyond the picture are
+// left out, as the sheet picture leaves them.
 template <class Visit>
 void forEachOtherCard(const SheetLayout& l, const QString& selection, Visit&& visit)
 {
@@ -65,10 +66,9 @@ void forEachOtherCard(const SheetLayout& l, const QString& selection, Visit&& vi
         for (std::int32_t j = 1; j <= l.cardsDown; ++j) {
             if (i == 1 && j == 1)
                 continue;
-            const QPoint shift = l.cardShift(j, i);
-            if (source.top() + shift.y() >= l.picture.height())
+            if (source.top() + l.cardShift(j, i).y() >= l.picture.height())
                 break;
-            if (!visit(shift, isCardSelected(j, i, selection, l.cardsAcross)))
+            if (!visit(l.exactCardShift(j, i), isCardSelected(j, i, selection, l.cardsAcross)))
                 return;
         }
     }
@@ -159,15 +159,18 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     if (m_cards)
         return paintOwnCards(painter, progress, paintedAgain);
 
-    const QRect source = l.cardSource();
-    const QRect sourceOnPicture = source & picture;
+    // The design is drawn for the first card's rounded place; every card, the first too, goes
+    // to its own place unrounded by moving the painter.
+    const QPointF firstShift = l.copiesCards() ? l.exactCardShift(1, 1) : QPointF();
+    const QRectF source = QRectF(l.cardSource()).translated(firstShift);
+    const QRectF sourceOnPicture = source & QRectF(picture);
     std::int64_t copies = 0;
-    forEachOtherCard(l, m_selection, [&](QPoint, bool selected) {
+    forEachOtherCard(l, m_selection, [&](QPointF, bool selected) {
         copies += selected && !sourceOnPicture.isEmpty();
         return true;
     });
 
-    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
+    const QRectF card(l.originX, l.originY, l.cardPxW, l.cardPxH);
     const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
     std::int64_t extraCopies = 0;
     if (l.copiesCards())
@@ -176,9 +179,10 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     copies += extraCopies;
     if (m_edges.isNull() && l.extendsBleed)
         m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
-    const auto layEdges = [&](QPoint shift) {
+    // The edges are laid at a card's place relative to the first card's as drawn.
+    const auto layEdges = [&](QPointF shift) {
         if (!m_edges.isNull())
-            painter.drawImage(source.topLeft() + shift, m_edges);
+            painter.drawImage(QPointF(l.cardSource().topLeft()) + shift, m_edges);
     };
 
     const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
@@ -190,18 +194,28 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     const QColor white(Qt::white);
     painter.save();
     painter.setClipRect(picture);
-    bool finished = m_output->drawDesign(keepGoing);
+    bool finished = true;
+    if (firstShift.isNull()) {
+        // A page keeps every move it is given: a first card in its place is drawn as it was.
+        finished = m_output->drawDesign(keepGoing);
+    } else {
+        painter.save();
+        painter.translate(firstShift);
+        finished = m_output->drawDesign(keepGoing);
+        painter.restore();
+    }
     // A left-out card whitens what an earlier card's bleed left on it; a copy covers what lies
     // under its own place, bleed included, as the sheet picture's copies of pixels do.
     if (finished)
-        forEachOtherCard(l, m_selection, [&](QPoint shift, bool selected) {
+        forEachOtherCard(l, m_selection, [&](QPointF shift, bool selected) {
+            const QRectF at = QRectF(l.cardSource()).translated(shift);
             if (!selected) {
-                painter.fillRect(source.translated(shift) & picture, white);
+                painter.fillRect(at & QRectF(picture), white);
                 return true;
             }
             if (sourceOnPicture.isEmpty())
                 return true;
-            const QRect place = sourceOnPicture.translated(shift) & picture;
+            const QRectF place = (QRectF(l.cardSource() & picture).translated(shift)) & QRectF(picture);
             painter.fillRect(place, white);
             painter.save();
             painter.setClipRect(place, Qt::IntersectClip);
@@ -213,23 +227,23 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
         });
     if (finished && l.copiesCards()) {
         if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
-            painter.fillRect(QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())) & picture, white);
+            painter.fillRect(QRectF(QPointF(0, 0), source.bottomRight()) & QRectF(picture), white);
         else
-            layEdges(QPoint(0, 0));
+            layEdges(firstShift);
         // Nothing of the design shows left of or above the first card, but a chosen bleed.
         const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
-        painter.fillRect(QRect(0, 0, l.originX - keepX, l.picture.height()) & picture, white);
-        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY - keepY) & picture, white);
+        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x() - keepX, l.picture.height()) & QRectF(picture), white);
+        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y() - keepY) & QRectF(picture), white);
         // The stock's further grids lie anywhere, so they come after the blanking; their
         // neighbours are not the grid's, so no bleed goes with them.
         for (std::size_t k = 0; k < l.extraCards.size() && finished; ++k) {
-            const QRect place = card.translated(l.extraCards[k]) & picture;
+            const QRectF place = card.translated(l.extraCardsExact[k]) & QRectF(picture);
             painter.fillRect(place, white);
             if (!isCardSelected(gridCards + std::int64_t(k) + 1, m_selection) || place.isEmpty())
                 continue;
             painter.save();
             painter.setClipRect(place, Qt::IntersectClip);
-            painter.translate(l.extraCards[k]);
+            painter.translate(l.extraCardsExact[k]);
             finished = m_output->drawDesign(keepGoing);
             painter.restore();
         }
@@ -247,36 +261,37 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
 {
     const SheetLayout& l = m_layout;
     const QRect picture(QPoint(0, 0), l.picture);
+    const QRectF onPicture(picture);
     const QRect source = l.cardSource();
     const QRect sourceOnPicture = source & picture;
     const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
 
     // Every card in the order the sheet picture places them: grid cards with their bleed, then
-    // the further grids' cards without.
+    // the further grids' cards without; each at its own place, unrounded.
     struct Place
     {
         render::StandIns* standIns;      // null: white
-        QRect area;                      // on the picture
-        QPoint shift;
+        QRectF area;                     // on the picture
+        QPointF shift;
     };
     std::vector<Place> places;
     if (!l.copiesCards()) {
-        places.push_back(Place{m_cards->at(1), picture, QPoint(0, 0)});
+        places.push_back(Place{m_cards->at(1), onPicture, QPointF(0, 0)});
     } else {
         for (std::int32_t i = 1; i <= l.cardsAcross && source.left() + l.cardShift(1, i).x() < l.picture.width(); ++i)
             for (std::int32_t j = 1; j <= l.cardsDown; ++j) {
-                const QPoint shift = l.cardShift(j, i);
-                if (source.top() + shift.y() >= l.picture.height())
+                if (source.top() + l.cardShift(j, i).y() >= l.picture.height())
                     break;
+                const QPointF shift = l.exactCardShift(j, i);
                 const std::int64_t index = i + std::int64_t(l.cardsAcross) * (j - 1);
                 render::StandIns* s = isCardSelected(index, m_selection) ? m_cards->at(index) : nullptr;
-                places.push_back(Place{s, (s ? sourceOnPicture : source).translated(shift) & picture, shift});
+                places.push_back(Place{s, QRectF(s ? sourceOnPicture : source).translated(shift) & onPicture, shift});
             }
         const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
         for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
             const std::int64_t index = gridCards + std::int64_t(k) + 1;
             render::StandIns* s = isCardSelected(index, m_selection) ? m_cards->at(index) : nullptr;
-            places.push_back(Place{s, card.translated(l.extraCards[k]) & picture, l.extraCards[k]});
+            places.push_back(Place{s, QRectF(card).translated(l.extraCardsExact[k]) & onPicture, l.extraCardsExact[k]});
         }
     }
 
@@ -292,9 +307,10 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
     if (m_edges.isNull() && l.extendsBleed && l.copiesCards())
         m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
     const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    const QPointF firstShift = l.copiesCards() ? l.exactCardShift(1, 1) : QPointF();
     const auto blankBeforeFirst = [&] {
-        painter.fillRect(QRect(0, 0, l.originX - keepX, l.picture.height()) & picture, Qt::white);
-        painter.fillRect(QRect(0, 0, l.picture.width(), l.originY - keepY) & picture, Qt::white);
+        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x() - keepX, l.picture.height()) & onPicture, Qt::white);
+        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y() - keepY) & onPicture, Qt::white);
     };
 
     m_output->keepPictures(true);
@@ -323,7 +339,7 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
         m_output->setStandIns(nullptr);
         painter.restore();
         if (k < gridPlaces && !m_edges.isNull())
-            painter.drawImage(source.topLeft() + p.shift, m_edges);
+            painter.drawImage(QPointF(source.topLeft()) + p.shift, m_edges);
     }
     if (finished && l.copiesCards() && gridPlaces == places.size())
         blankBeforeFirst();

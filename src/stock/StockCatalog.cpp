@@ -76,6 +76,24 @@ bool startsWord(const QString& text, const QString& word)
     return false;
 }
 
+// Whether `word` is a whole word somewhere in `text`: "40" in "⌀ 40 mm", not in "400" nor in
+// "40.5".
+bool wholeWord(const QString& text, const QString& word)
+{
+    for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1)) {
+        if (at > 0 && text[at - 1].isLetterOrNumber())
+            continue;
+        const qsizetype end = at + word.size();
+        if (end == text.size())
+            return true;
+        const QChar next = text[end];
+        const bool decimals = (next == u'.' || next == u',') && end + 1 < text.size() && text[end + 1].isDigit();
+        if (!next.isLetterOrNumber() && !decimals)
+            return true;
+    }
+    return false;
+}
+
 // Words a search for the shape may use that descriptions do not always hold.
 QString shapeWords(document::LabelShape shape)
 {
@@ -163,6 +181,8 @@ void StockCatalog::load()
     m_problems.clear();
     m_files.clear();
     m_searchText.clear();
+    m_wordsText.clear();
+    m_shapeAndSizeText.clear();
     m_foldedPart.clear();
 
     // The places in order, each with the template files it holds. A file reached twice (an
@@ -314,22 +334,20 @@ void StockCatalog::load()
     }
 
     m_searchText.reserve(m_templates.size());
+    m_wordsText.reserve(m_templates.size());
+    m_shapeAndSizeText.reserve(m_templates.size());
     m_foldedPart.reserve(m_templates.size());
     for (StockTemplate& t : m_templates) {
         for (const QString& id : t.categories)
             t.categoryNames << categoryNames.value(id, id);
         t.vendorUrl = vendorUrls.value(t.brand.toCaseFolded());
-        const QStringList words{t.brand,
-                                t.part,
-                                t.description,
-                                t.equivalentOf,
-                                t.paper.name,
-                                t.categoryNames.join(u' '),
-                                shapeWords(t.shape),
-                                labelSizeText(t, settings::units::kMillimeters),
-                                labelSizeText(t, settings::units::kInches),
-                                QString::number(t.labelsPerSheet())};
-        m_searchText.push_back(words.join(u' ').toCaseFolded());
+        const QStringList shapeAndSize{shapeWords(t.shape), labelSizeText(t, settings::units::kMillimeters),
+                                       labelSizeText(t, settings::units::kInches)};
+        const QStringList words{t.brand,       t.description, t.paper.name, t.categoryNames.join(u' '),
+                                shapeAndSize.join(u' '), QString::number(t.labelsPerSheet())};
+        m_searchText.push_back((QStringList{t.part, t.equivalentOf} + words).join(u' ').toCaseFolded());
+        m_wordsText.push_back(words.join(u' ').toCaseFolded());
+        m_shapeAndSizeText.push_back(shapeAndSize.join(u' ').toCaseFolded());
         m_foldedPart.push_back(t.part.toCaseFolded());
     }
 }
@@ -346,25 +364,39 @@ std::vector<const StockTemplate*> StockCatalog::search(const QString& words, std
     {
         std::size_t index;
         int rank;
+        qsizetype shapeOrSize;          // words that are whole words of the shape and size
     };
+    const auto all = [&](auto&& test) { return std::all_of(tokens.begin(), tokens.end(), test); };
     std::vector<Match> matches;
     for (std::size_t i = 0; i < m_templates.size(); ++i) {
         const QString& text = m_searchText[i];
-        if (!std::all_of(tokens.begin(), tokens.end(), [&](const QString& w) { return text.contains(w); }))
+        if (!all([&](const QString& w) { return text.contains(w); }))
             continue;
         const QString& part = m_foldedPart[i];
-        int rank = 3;
+        const QString& words = m_wordsText[i];
+        // A word the pack says (the shape, the size, the description) tells more than the same
+        // digits inside a part number: "round 40" is a 40 mm round label before an RC-400.
+        int rank = 5;
         if (part == query || m_templates[i].brand.toCaseFolded() + u' ' + part == query)
             rank = 0;
         else if (std::any_of(tokens.begin(), tokens.end(), [&](const QString& w) { return part.startsWith(w); }))
             rank = 1;
-        else if (std::all_of(tokens.begin(), tokens.end(), [&](const QString& w) { return startsWord(text, w); }))
+        else if (all([&](const QString& w) { return wholeWord(words, w); }))
             rank = 2;
-        matches.push_back({i, rank});
+        else if (all([&](const QString& w) { return startsWord(words, w); }))
+            rank = 3;
+        else if (all([&](const QString& w) { return startsWord(text, w); }))
+            rank = 4;
+        const qsizetype shapeOrSize = std::count_if(tokens.begin(), tokens.end(), [&](const QString& w) {
+            return wholeWord(m_shapeAndSizeText[i], w);
+        });
+        matches.push_back({i, rank, shapeOrSize});
     }
     std::sort(matches.begin(), matches.end(), [this](const Match& a, const Match& b) {
         if (a.rank != b.rank)
             return a.rank < b.rank;
+        if (a.shapeOrSize != b.shapeOrSize)
+            return a.shapeOrSize > b.shapeOrSize;
         return before(a.index, b.index);
     });
     std::vector<const StockTemplate*> result;

@@ -65,8 +65,10 @@ public:
     // The templates matching every word of `words` in their brand, part, description, paper,
     // categories, shape, label size or count (case does not matter; a word may match inside
     // another, "7163" finds "L7163"), best first: the part itself, then parts beginning with a
-    // word, then sheets where every word begins a word, then the rest; within each by brand and
-    // part. Empty words match nothing. At most `limit` results.
+    // word, then sheets where every word is a whole word of what the pack says (all but the part
+    // numbers), then where every word begins one, then where every word begins a word anywhere,
+    // then the rest; within each, sheets whose shape and size hold more of the words first, then
+    // by brand and part. Empty words match nothing. At most `limit` results.
     std::vector<const StockTemplate*> search(const QString& words, std::size_t limit = 500);
 
     // Every template, by brand and then part as people count ("L7160" before "L71600").
@@ -98,6 +100,8 @@ private:
     std::vector<StockProblem> m_problems;
     QStringList m_files;
     std::vector<QString> m_searchText;  // per template: what a search looks through, case-folded
+    std::vector<QString> m_wordsText;   // the same but the part numbers
+    std::vector<QString> m_shapeAndSizeText;
     std::vector<QString> m_foldedPart;
 };
 

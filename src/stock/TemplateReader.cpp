@@ -6,7 +6,13 @@
 #include "stock/StockText.h"
 
 #include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace quillmark::stock {
 
@@ -116,15 +122,30 @@ QString displayName(const QXmlStreamAttributes& a, Attempt& attempt)
     return attempt.text(a, a.hasAttribute("name"_L1) ? "name"_L1 : "_name"_L1, kMaxIdChars);
 }
 
+// Where a file stopped being XML: the line, why, and the template it broke in (the character
+// offset just past its start tag and its line), if it broke inside one. Offsets count the
+// characters of the text the reader decoded.
+struct XmlBreak
+{
+    qint64 line = 0;
+    QString why;
+    qint64 offset = 0;                  // where the reader stopped
+    std::optional<std::pair<qint64, qint64>> insideTemplate;    // offset past its start tag, its line
+    QString label;                      // its brand and part, when it broke inside one
+    qint64 afterLastTemplate = 0;       // the offset past the last template read whole
+};
+
 class TemplateFileReader
 {
 public:
-    TemplateFileReader(const QByteArray& bytes, const QString& fileName, const PaperTable& papers, TemplateFile& out)
-        : m_xml(bytes), m_fileName(fileName), m_papers(papers), m_out(out)
+    template <class Source>
+    TemplateFileReader(const Source& source, const QString& fileName, const PaperTable& papers, TemplateFile& out)
+        : m_xml(source), m_fileName(fileName), m_papers(papers), m_out(out)
     {
     }
 
-    void read()
+    // Every template up to where the XML breaks, if it does.
+    std::optional<XmlBreak> read()
     {
         if (m_xml.readNextStartElement()) {
             while (m_xml.readNextStartElement()) {
@@ -134,21 +155,25 @@ public:
                 }
                 if (m_out.templates.size() + m_out.equivalents.size() >= kMaxTemplatesPerFile) {
                     problem(QStringLiteral("more than %1 templates: the rest of the file is skipped").arg(kMaxTemplatesPerFile));
-                    return;
+                    return std::nullopt;
                 }
+                m_inside = std::pair(m_xml.characterOffset(), m_xml.lineNumber());
+                m_insideLabel = QStringLiteral("%1 %2").arg(m_xml.attributes().value("brand"_L1).trimmed(),
+                                                             m_xml.attributes().value("part"_L1).trimmed()).trimmed().left(kMaxIdChars);
                 readTemplate();
+                if (m_xml.hasError())
+                    break;
+                m_inside.reset();
+                m_afterLastTemplate = m_xml.characterOffset();
             }
         }
         // Whatever follows the root must still be well-formed.
-        while (!m_xml.atEnd())
+        while (!m_xml.atEnd() && !m_xml.hasError())
             m_xml.readNext();
-        if (m_xml.hasError()) {
-            const qint64 line = m_xml.lineNumber();
-            const QString why = m_xml.errorString();
-            m_out = TemplateFile{};
-            m_out.skipped = true;
-            m_out.problems.push_back({{m_fileName, line}, QStringLiteral("not readable as XML (%1); the file is skipped").arg(why)});
-        }
+        if (!m_xml.hasError())
+            return std::nullopt;
+        return XmlBreak{m_xml.lineNumber(), m_xml.errorString(), m_xml.characterOffset(), m_inside,
+                        m_inside ? m_insideLabel : QString(), m_afterLastTemplate};
     }
 
 private:
@@ -205,6 +230,8 @@ private:
             return;
         if (!haveLabel)
             attempt.fail(QStringLiteral("it has no label shape (Label-rectangle, Label-round, Label-ellipse or Label-cd)"));
+        if (attempt.ok())
+            checkOnPaper(t, attempt);
         if (!attempt.ok()) {
             problem(skipped(label, attempt.error), line);
             return;
@@ -223,6 +250,33 @@ private:
         for (const QString& note : attempt.notes)
             m_out.problems.push_back({t.place, QStringLiteral("template %1: %2").arg(label, note), false});
         m_out.templates.push_back(std::move(t));
+    }
+
+    // A label more than half off the paper is no label of the sheet: a grid that puts one there
+    // is a mistake of the file (a step of 210 mm for 21 mm), refused rather than listed with
+    // labels that no sheet has and no print shows.
+    static void checkOnPaper(const StockTemplate& t, Attempt& attempt)
+    {
+        const bool inches = t.units == settings::units::kInches;
+        const QString paper = QStringLiteral("%1 × %2 %3")
+                                  .arg(displayLength(t.paper.widthPt, inches), displayLength(t.paper.heightPt, inches),
+                                       inches ? u"in" : u"mm");
+        for (std::size_t i = 0; i < t.grids.size() && attempt.ok(); ++i) {
+            const StockGrid& g = t.grids[i];
+            const auto off = [](std::int32_t count, double start, double step, double size, double extent) {
+                std::int32_t n = 0;
+                for (std::int32_t k = 0; k < count; ++k)
+                    n += start + k * step + size / 2 > extent;
+                return n;
+            };
+            const std::int32_t columns = off(g.across, g.x0Pt, g.stepXPt, t.widthPt, t.paper.widthPt);
+            const std::int32_t rows = off(g.down, g.y0Pt, g.stepYPt, t.heightPt, t.paper.heightPt);
+            const QString where = QStringLiteral(" of layout %1 lie more than half off the paper (%2)").arg(i + 1).arg(paper);
+            if (rows > 0)
+                attempt.fail(QStringLiteral("%1 of its %2 rows").arg(rows).arg(g.down) + where);
+            else if (columns > 0)
+                attempt.fail(QStringLiteral("%1 of its %2 columns").arg(columns).arg(g.across) + where);
+        }
     }
 
     static QString skipped(const QString& label, const QString& why)
@@ -343,7 +397,67 @@ private:
     QString m_fileName;
     const PaperTable& m_papers;
     TemplateFile& m_out;
+    std::optional<std::pair<qint64, qint64>> m_inside;
+    QString m_insideLabel;
+    qint64 m_afterLastTemplate = 0;
 };
+
+// The text of a template file as its reader decodes it: by its byte-order mark, else by the
+// encoding its declaration names, else UTF-8. None when that encoding is unknown here or the
+// bytes are not in it.
+std::optional<QString> decodedText(const QByteArray& bytes)
+{
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes, u'<');
+    QStringDecoder decoder;
+    if (encoding) {
+        decoder = QStringDecoder(*encoding);
+    } else {
+        static const QRegularExpression declared(QStringLiteral(R"(^\s*<\?xml[^>]*\bencoding\s*=\s*["']([A-Za-z0-9._:-]{1,40})["'])"));
+        const QRegularExpressionMatch m = declared.match(QString::fromLatin1(bytes.left(200)));
+        decoder = QStringDecoder(m.hasMatch() ? m.captured(1).toLatin1().constData() : "UTF-8");
+    }
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+// Where the next template's start tag begins at or after `from`, or -1. "<Templates" is a root.
+qsizetype templateTagAt(const QString& text, qsizetype from, bool backwards)
+{
+    static const QRegularExpression tag(QStringLiteral(R"(<Template[\s/>])"));
+    if (!backwards) {
+        const QRegularExpressionMatch m = tag.match(text, from);
+        return m.hasMatch() ? m.capturedStart() : -1;
+    }
+    for (qsizetype at = text.lastIndexOf(u"<Template", from); at >= 0; at = text.lastIndexOf(u"<Template", at - 1)) {
+        if (at + 9 < text.size() && (text[at + 9].isSpace() || text[at + 9] == u'/' || text[at + 9] == u'>'))
+            return at;
+        if (at == 0)
+            break;
+    }
+    return -1;
+}
+
+// Blanks the template whose start tag begins at `start`, up to the next template or the root's
+// end tag, keeping the line breaks so that every later line keeps its number.
+void blankTemplate(QString& text, qsizetype start)
+{
+    qsizetype end = templateTagAt(text, start + 1, false);
+    if (end < 0) {
+        end = text.lastIndexOf(u"</");
+        if (end <= start)
+            end = text.size();
+    }
+    for (qsizetype i = start; i < end; ++i)
+        if (text[i] != u'\n' && text[i] != u'\r')
+            text[i] = u' ';
+}
+
+// A file may lose this many templates to broken XML before the rest of it is given up.
+constexpr int kMaxBrokenTemplates = 16;
 
 } // namespace
 
@@ -369,7 +483,52 @@ std::optional<QByteArray> readTemplateBytes(const QString& path, std::vector<Sto
 TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, const PaperTable& papers)
 {
     TemplateFile out;
-    TemplateFileReader(bytes, fileName, papers, out).read();
+    std::optional<XmlBreak> broken = TemplateFileReader(bytes, fileName, papers, out).read();
+    if (!broken)
+        return out;
+    // XML that breaks within a template costs that template alone: its text is blanked and the
+    // file read again, for as many templates as break. The text is decoded here, so that the
+    // reader's offsets point into it.
+    std::vector<StockProblem> lost;
+    std::vector<qsizetype> blanked;
+    if (std::optional<QString> text = decodedText(bytes)) {
+        out = TemplateFile{};
+        broken = TemplateFileReader(*text, fileName, papers, out).read();
+        while (broken && int(blanked.size()) < kMaxBrokenTemplates) {
+            // Inside a template, or in the start tag of the next one.
+            qsizetype start = -1;
+            qint64 line = 0;
+            if (broken->insideTemplate) {
+                start = templateTagAt(*text, qsizetype(broken->insideTemplate->first) - 1, true);
+                line = broken->insideTemplate->second;
+            } else if (const qsizetype at = templateTagAt(*text, qsizetype(broken->offset) - 1, true);
+                       at >= 0 && at >= broken->afterLastTemplate) {
+                start = at;
+                line = text->left(at).count(u'\n') + 1;
+            }
+            if (start < 0 || std::find(blanked.begin(), blanked.end(), start) != blanked.end())
+                break;
+            const QString why = QStringLiteral("it is not readable as XML at line %1 (%2)").arg(broken->line).arg(broken->why);
+            lost.push_back({{fileName, line}, broken->label.isEmpty()
+                                                  ? QStringLiteral("a template is skipped: %1").arg(why)
+                                                  : QStringLiteral("template %1 is skipped: %2").arg(broken->label, why)});
+            blanked.push_back(start);
+            blankTemplate(*text, start);
+            out = TemplateFile{};
+            broken = TemplateFileReader(*text, fileName, papers, out).read();
+        }
+    }
+    if (broken) {
+        // Broken between templates, or beyond mending: what came before stays.
+        out.skipped = out.templates.empty() && out.equivalents.empty();
+        out.problems.push_back({{fileName, broken->line},
+                                out.skipped ? QStringLiteral("not readable as XML (%1); the file is skipped").arg(broken->why)
+                                            : QStringLiteral("not readable as XML (%1); the rest of the file is skipped")
+                                                  .arg(broken->why)});
+    }
+    out.problems.insert(out.problems.end(), lost.begin(), lost.end());
+    std::stable_sort(out.problems.begin(), out.problems.end(),
+                     [](const StockProblem& a, const StockProblem& b) { return a.place.line < b.place.line; });
     return out;
 }
 

@@ -39,9 +39,10 @@ struct TemplateFile
 
 // Reads the templates of one file of the label-template format. A template that breaks a rule
 // (a missing attribute, a length that is no length, negative or beyond 2 m, a grid of no labels
-// or of more than a sheet can hold) is skipped with a problem naming the file, its line and
-// what is wrong; the others are kept. XML that is not well-formed skips the whole file.
-// `fileName` is what problems name.
+// or of more than a sheet can hold, a label more than half off the paper) is skipped with a
+// problem naming the file, its line and what is wrong; the others are kept. XML that breaks
+// inside a template skips that template alone; XML that breaks elsewhere skips the rest of the
+// file (the whole file when nothing came before). `fileName` is what problems name.
 TemplateFile readTemplateFile(const QByteArray& bytes, const QString& fileName, const PaperTable& papers);
 // The same from a file on disk, refused before reading when it is larger than the bound.
 TemplateFile readTemplateFile(const QString& path, const PaperTable& papers);

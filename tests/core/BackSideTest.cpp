@@ -377,6 +377,12 @@ TEST(BackSide, EachBackLandsBehindItsFrontWhenTheSheetIsTurned)
         l.gapPxY = 12;
         l.originX = 37;           // 50 from the paper's left edge, so the right margin differs
         l.originY = 25;
+        l.offsetX = 13;
+        l.offsetY = 20;
+        l.startX = 50;
+        l.startY = 45;
+        l.stepX = 230;
+        l.stepY = 132;
         l.bleedX = 15;
         return l;
     };
@@ -453,6 +459,10 @@ TEST(BackSide, TheBackSheetDrawsTheBackAtTheMirroredCards)
     front.gapPxY = 10;
     front.originX = 30;           // the right margin is 50
     front.originY = 20;
+    front.startX = 30;
+    front.startY = 20;
+    front.stepX = 120;
+    front.stepY = 70;
     const output::SheetDevice device = output::SheetDevice::picture(96, 96, 300, 400);
     const output::SheetFace face = output::backFace(front, device, QStringLiteral("x"), output::TurnEdge::Long);
     EXPECT_EQ(face.layout.originX, 50);

@@ -1,4 +1,7 @@
+#include "document/History.h"
 #include "document/NewDesign.h"
+#include "document/PageSetupSteps.h"
+#include "document/StockRecord.h"
 #include "document/itemList.h"
 #include "output/NewDesignSetup.h"
 #include "output/PageSetup.h"
@@ -10,6 +13,7 @@
 
 #include <cmath>
 #include <optional>
+#include <tuple>
 
 using namespace quillmark;
 using namespace quillmark::settings;
@@ -270,11 +274,14 @@ TEST(CheckPageSetup, EveryFactorySetupAndPresetCanBeApplied)
                 continue;   // its millimetre and inch sets are empty, so there is no paper yet
             SCOPED_TRACE(t * 10 + u);
             EXPECT_FALSE(checkPageSetup(p, t));
+            EXPECT_FALSE(checkCardsOnPaper(p, t));
             for (int preset = 0; preset < presetCaptions(t, u).size(); ++preset) {
                 SCOPED_TRACE(preset);
                 ASSERT_TRUE(applyPreset(p, t, u, preset));
                 const auto problem = checkPageSetup(p, t);
                 EXPECT_FALSE(problem) << problem->message.toStdString();
+                const auto offPaper = checkCardsOnPaper(p, t);
+                EXPECT_FALSE(offPaper) << offPaper->message.toStdString();
             }
         }
     pageset_t pixels = defaultPageSetup(designType::kDigitalImages, units::kMillimeters);
@@ -323,6 +330,122 @@ TEST(CheckPageSetup, ValuesALayoutCannotUseNameTheirBox)
     pageset_t brochure = defaultPageSetup(designType::kBrochures, units::kMillimeters);
     brochure.current().values[pageValue::kRows] = QString();
     EXPECT_FALSE(checkPageSetup(brochure, designType::kBrochures));
+}
+
+// Cards that do not fit on the paper are refused with the box to change and what fits; a stock
+// sheet whose labels overhang an edge keeps the maker's numbers while its card is the label.
+TEST(CheckPageSetup, CardsThatDoNotFitOnThePaperNameTheBoxToChange)
+{
+    const struct {
+        const char* what;
+        std::int32_t type, units;
+        std::vector<std::pair<int, const char*>> values;   // over the factory set of the type
+        std::optional<int> index;
+        const char* says;
+    } cases[] = {
+        {"a 300 mm card on Letter paper", designType::kPostcards, units::kMillimeters,
+         {{pageValue::kPaperWidth, "216"}, {pageValue::kPaperHeight, "279"}, {pageValue::kCellWidth, "300"}, {pageValue::kRows, "1"}},
+         pageValue::kCellWidth,
+         "The cards do not fit on the paper, which is 216 millimeters wide: a card is 300 millimeters wide. Change the \"Card width\"."},
+        {"folded cells twice the paper", designType::kGreetingCards, units::kInches, {{pageValue::kCellWidth, "5"}},
+         pageValue::kCellWidth, "a card is 10 inches wide, two cells folded. Change the \"Card width\"."},
+        {"a margin that pushes the card off", designType::kLabels, units::kMillimeters, {{pageValue::kMarginTop, "285"}},
+         pageValue::kMarginTop, "which is 297 millimeters high: a card 18 millimeters high does not fit after the \"Top margin\" of 285 millimeters. Change the \"Top margin\"."},
+        {"one column too many", designType::kBusinessCards, units::kMillimeters, {{pageValue::kColumns, "3"}},
+         pageValue::kColumns, "which is 210 millimeters wide: 3 columns need 253 millimeters; 2 fit. Change the \"Columns\"."},
+        {"rows counted in folded cells", designType::kTentCards, units::kInches, {{pageValue::kRows, "6"}},
+         pageValue::kRows, "6 rows need 15.5 inches; 4 fit. Change the \"Rows\"."},
+        {"a gap that takes the last row off", designType::kLabels, units::kMillimeters, {{pageValue::kRowGap, "1"}},
+         pageValue::kRows, "16 rows need 308 millimeters; 15 fit."},
+        {"the paper's edge to a tenth of a millimetre", designType::kLabels, units::kMillimeters, {{pageValue::kMarginLeft, "25.05"}},
+         std::nullopt, ""},
+        {"a picture in pixels", designType::kBusinessCards, units::kPixels, {{pageValue::kCellWidth, "9000"}}, std::nullopt, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        pageset_t p = defaultPageSetup(c.type, c.units);
+        p.units = c.units;
+        for (const auto& [index, text] : c.values)
+            p.current().values[index] = QString::fromLatin1(text);
+        ASSERT_FALSE(checkPageSetup(p, c.type)) << "every value reads";
+        const auto problem = checkCardsOnPaper(p, c.type);
+        ASSERT_EQ(problem.has_value(), c.index.has_value()) << (problem ? problem->message.toStdString() : "");
+        if (!problem)
+            continue;
+        EXPECT_EQ(problem->index, *c.index);
+        EXPECT_TRUE(problem->message.contains(QString::fromLatin1(c.says))) << problem->message.toStdString();
+    }
+
+    // A maker's sheet whose last column overhangs the paper by 0.6 mm (Herma 4464).
+    pageset_t herma = defaultPageSetup(designType::kLabels, units::kMillimeters);
+    herma.units = units::kMillimeters;
+    const char* values[] = {"210", "297", "70", "37", "0.4", "0", "0", "0", "8", "3", "0", "0.2"};
+    for (int i = 0; i < 12; ++i)
+        herma.current().values[i] = QString::fromLatin1(values[i]);
+    document::StockRecord stock;
+    stock.widthMm = 70;
+    stock.heightMm = 37;
+    stock.firstLayout = {3, 8, 0.4, 0, 70.2, 37};
+    EXPECT_TRUE(checkCardsOnPaper(herma, designType::kLabels)) << "typed, the cards do not fit";
+    EXPECT_FALSE(checkCardsOnPaper(herma, designType::kLabels, stock)) << "as the maker sells it";
+    herma.current().values[pageValue::kColumns] = QStringLiteral("4");
+    EXPECT_TRUE(checkCardsOnPaper(herma, designType::kLabels, stock)) << "but no further";
+    herma.current().values[pageValue::kColumns] = QStringLiteral("3");
+    herma.current().values[pageValue::kCellWidth] = QStringLiteral("70.5");
+    EXPECT_TRUE(checkCardsOnPaper(herma, designType::kLabels, stock)) << "another card is no longer the stock";
+}
+
+// An applied page setup is one step of the design's history: undo gives back the unit, the card,
+// the page values and texts and the stock the design was made for, redo the new ones; a gridline
+// moved afterwards is a step of its own that leaves the page alone. Applying what the design
+// has already is no step.
+TEST(ApplyPageSetup, IsOneStepOfTheHistory)
+{
+    Design d;
+    const TParams params(kScreen);
+    ASSERT_TRUE(applyPageSetup(d.list, defaultPageSetup(designType::kBusinessCards, units::kInches), designType::kBusinessCards,
+                               false, pageSetupContext(params)));
+    document::StockRecord stock;
+    stock.brand = QStringLiteral("Test");
+    stock.part = QStringLiteral("CARDS");
+    stock.widthMm = 88.9;
+    stock.heightMm = 50.8;
+    ASSERT_TRUE(document::setDesignStock(d.list, stock));
+    document::clearHistory(d.list);
+    const document::PageSetupState first = *document::pageSetupState(d.list);
+    const auto pageOf = [&] { return *document::pageSetupState(d.list); };
+    const auto cardRect = [&] { return std::tuple(d.header->header.x1, d.header->header.y2, d.header->header.width); };
+    const auto firstRect = cardRect();
+
+    pageset_t labels = defaultPageSetup(designType::kLabels, units::kMillimeters);
+    labels.units = units::kMillimeters;
+    ASSERT_TRUE(applyPageSetup(d.list, labels, designType::kLabels, std::nullopt, false, pageSetupContext(params)));
+    ASSERT_NE(document::recordPageSetupChange(d.list, first).step, 0);
+    const document::PageSetupState second = pageOf();
+    EXPECT_FALSE(second.samePage(first));
+    EXPECT_FALSE(second.stock) << "a quick-select page is no stock";
+    EXPECT_EQ(d.header->header.unitsMode, units::kMillimeters);
+    EXPECT_EQ(document::recordPageSetupChange(d.list, second).step, 0) << "nothing changed";
+
+    const document::HistoryResult undone = document::undo(d.list);
+    EXPECT_TRUE(undone.pageChanged);
+    EXPECT_TRUE(pageOf().samePage(first));
+    EXPECT_EQ(document::designStock(d.list), stock);
+    EXPECT_EQ(d.header->header.unitsMode, units::kInches);
+    EXPECT_EQ(d.header->header.pageSetupType, designType::kBusinessCards);
+    EXPECT_EQ(cardRect(), firstRect);
+    EXPECT_TRUE(document::redo(d.list).pageChanged);
+    EXPECT_TRUE(pageOf().samePage(second));
+
+    // A gridline edit after the page setup: its undo leaves the page as it is.
+    const document::ChangeResult gridEdit = document::beginGridChange(d.list);
+    ASSERT_NE(gridEdit.step, 0);
+    gridEdit.replaced.front().copy->gridlinesX.clear();
+    const document::HistoryResult gridUndone = document::undo(d.list);
+    EXPECT_FALSE(gridUndone.pageChanged);
+    EXPECT_TRUE(pageOf().samePage(second));
+    EXPECT_TRUE(document::undo(d.list).pageChanged);
+    EXPECT_TRUE(pageOf().samePage(first));
 }
 
 TEST(ApplyPageSetup, ReadsBackFromTheHeader)

@@ -220,7 +220,8 @@ TEST(PrintMarks, CropMarksKeepClearOfTheCardsAndGoWhereThereIsRoom)
         const int bleedX = l.extendsBleed ? l.bleedX : 0, bleedY = l.extendsBleed ? l.bleedY : 0;
         for (int row = 1; row <= l.cardsDown; ++row)
             for (int column = 1; column <= l.cardsAcross; ++column) {
-                const QRect card = cardRect(l, row, column);
+                // Marks go by where the cards are cut: their exact edges, which touching cards share.
+                const QRect card = l.cardEdges(row, column);
                 // Touching the clearance is allowed, entering it is not.
                 clear.push_back(card.adjusted(-bleedX - mm + 1, -bleedY - mm + 1, bleedX + mm - 1, bleedY + mm - 1));
                 edgesX.push_back(card.left());

@@ -9,6 +9,8 @@
 #include "stock/StockText.h"
 #include "stock/TemplateReader.h"
 
+#include "TemplateFiles.h"
+
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -25,16 +27,15 @@ using namespace quillmark;
 using namespace quillmark::stock;
 using settings::units::kInches;
 using settings::units::kMillimeters;
+using quillmark::testing::Attributes;
+using quillmark::testing::mmOf;
+using quillmark::testing::paperMm;
+using quillmark::testing::RawSheet;
+using quillmark::testing::rawSheet;
 
 namespace {
 
-const QString kDatabase = QStringLiteral("/usr/share/libglabels-3.0/templates");
-
-bool databaseInstalled() { return QFile::exists(kDatabase + QStringLiteral("/paper-sizes.xml")); }
-
-#define SKIP_WITHOUT_DATABASE()                                                                    \
-    if (!databaseInstalled())                                                                      \
-    GTEST_SKIP() << "the label-template database is not installed (" << qPrintable(kDatabase) << ")"
+const QString kDatabase = quillmark::testing::kTemplateDatabase;
 
 // The installed database alone: no user folder, nothing imported, whatever XDG says.
 CatalogSources databaseOnly()
@@ -52,90 +53,6 @@ QStringList lossTexts(StockCatalog& catalog)
         if (p.skipped)
             texts << p.text();
     return texts;
-}
-
-// --- the database read independently, the way a person reads the file ---------------------
-
-using Attributes = QHash<QString, QString>;
-
-// A Template element as written, with its label element and layouts, an `equiv` followed to
-// the sheet it names.
-struct RawSheet
-{
-    Attributes sheet;
-    QString labelKind;
-    Attributes label;
-    std::vector<Attributes> layouts;
-};
-
-Attributes attributesOf(const QXmlStreamReader& xml)
-{
-    Attributes a;
-    for (const QXmlStreamAttribute& attribute : xml.attributes())
-        a.insert(attribute.name().toString(), attribute.value().toString());
-    return a;
-}
-
-std::optional<RawSheet> rawSheet(const QString& brand, const QString& part)
-{
-    for (const QString& name : QDir(kDatabase).entryList({QStringLiteral("*-templates.xml")})) {
-        QFile file(kDatabase + u'/' + name);
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        QXmlStreamReader xml(&file);
-        std::optional<RawSheet> found;
-        while (!xml.atEnd()) {
-            xml.readNext();
-            if (!xml.isStartElement())
-                continue;
-            const QString element = xml.name().toString();
-            if (element == u"Template") {
-                if (found)
-                    break;
-                const Attributes a = attributesOf(xml);
-                if (a.value("brand") == brand && a.value("part") == part) {
-                    if (a.contains("equiv"))
-                        return rawSheet(brand, a.value("equiv"));
-                    found = RawSheet{a, {}, {}, {}};
-                }
-            } else if (found && element.startsWith(u"Label-")) {
-                found->labelKind = element;
-                found->label = attributesOf(xml);
-            } else if (found && element == u"Layout") {
-                found->layouts.push_back(attributesOf(xml));
-            }
-        }
-        if (found)
-            return found;
-    }
-    return std::nullopt;
-}
-
-// Lengths in millimetres, with the units the format documents; a bare number is in points.
-double mmOf(QString text)
-{
-    text = text.trimmed();
-    const struct { const char* unit; double mm; } units[] = {
-        {"pt", 25.4 / 72}, {"in", 25.4}, {"mm", 1}, {"cm", 10}, {"pc", 25.4 / 6},
-    };
-    for (const auto& u : units)
-        if (text.endsWith(QLatin1String(u.unit)))
-            return text.chopped(2).trimmed().toDouble() * u.mm;
-    return text.toDouble() * 25.4 / 72;
-}
-
-QSizeF paperMm(const QString& id)
-{
-    QFile file(kDatabase + QStringLiteral("/paper-sizes.xml"));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    QXmlStreamReader xml(&file);
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.attributes().value("id") == id)
-            return QSizeF(mmOf(xml.attributes().value("width").toString()),
-                          mmOf(xml.attributes().value("height").toString()));
-    }
-    ADD_FAILURE() << "no paper " << qPrintable(id);
-    return {};
 }
 
 } // namespace
@@ -164,10 +81,17 @@ TEST(StockDatabase, EveryFileLoadsAndEveryEquivResolves)
     SKIP_WITHOUT_DATABASE();
     StockCatalog catalog(databaseOnly());
     EXPECT_FALSE(catalog.isLoaded());          // owning one reads nothing
-    EXPECT_TRUE(lossTexts(catalog).isEmpty()) << qPrintable(lossTexts(catalog).join(u'\n'));
+    // The only sheets lost are those whose grids put labels off the paper (Rayfilm 7001 steps
+    // 210 mm down its 13 rows of 21 mm labels), each named with its file and line.
+    const QStringList lost = lossTexts(catalog);
     EXPECT_TRUE(catalog.isLoaded());
+    for (const QString& text : lost)
+        EXPECT_TRUE(text.contains(u"lie more than half off the paper") && text.startsWith(kDatabase)) << qPrintable(text);
+    EXPECT_TRUE(std::any_of(lost.begin(), lost.end(), [](const QString& text) {
+        return text.contains(u"rayfilm-templates.xml:") && text.contains(u"template Rayfilm 7001 is skipped: 11 of its 13 rows");
+    })) << qPrintable(lost.join(u'\n'));
 
-    // Every Template element of every file is in the catalogue: none skipped, every equiv found.
+    // Every other Template element of every file is in the catalogue, every equiv found.
     int elements = 0;
     int equivalents = 0;
     for (const QString& name : QDir(kDatabase).entryList({QStringLiteral("*-templates.xml")})) {
@@ -181,7 +105,7 @@ TEST(StockDatabase, EveryFileLoadsAndEveryEquivResolves)
             }
     }
     EXPECT_GT(equivalents, 0);
-    EXPECT_EQ(int(catalog.templates().size()), elements);
+    EXPECT_EQ(int(catalog.templates().size() + lost.size()), elements);
 
     for (const StockTemplate& t : catalog.templates()) {
         SCOPED_TRACE((t.brand + u' ' + t.part).toStdString());
@@ -309,12 +233,16 @@ TEST(StockDatabase, SearchFindsSheetsByWhatIsPrintedOnThePack)
         EXPECT_TRUE(t->description.contains(u"business", Qt::CaseInsensitive)) << t->part.toStdString();
     }
 
-    // A shape word and a size: round labels of 40 mm.
+    // A shape word and a size: round labels of 40 mm, all of them before any sheet that matches
+    // by "rounded" corners and a "40" inside its part number or its count (RC-400, RC-900).
     const auto round = catalog.search(QStringLiteral("round 40"));
-    ASSERT_FALSE(round.empty());
-    EXPECT_TRUE(std::any_of(round.begin(), round.end(), [](const StockTemplate* t) {
+    const auto isRound40 = [](const StockTemplate* t) {
         return t->shape == document::LabelShape::Round && std::abs(2 * t->radiusPt / kPointsPerMm - 40) < 0.05;
-    }));
+    };
+    const auto firstOther = std::find_if_not(round.begin(), round.end(), isRound40);
+    EXPECT_GT(firstOther - round.begin(), 5);
+    EXPECT_TRUE(std::none_of(firstOther, round.end(), isRound40));
+    EXPECT_TRUE(std::any_of(firstOther, round.end(), [](const StockTemplate* t) { return t->part == u"RC-400"; }));
 
     const StockSummary s = summarize(*catalog.find(QStringLiteral("Avery 5371")));
     EXPECT_EQ(s.labelSize, u"3.5 × 2 in");
@@ -394,6 +322,11 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
         {"no labels", rectangle(R"(width="1in" height="1in")", R"(<Layout nx="0" ny="5"/>)"), false, "not a count", 3},
         {"seven layouts", rectangle(R"(width="1in" height="1in")", sevenLayouts.constData()), false, "more than 6 layouts", 3},
         {"no layout", rectangle(R"(width="1in" height="1in")", ""), false, "has no Layout", 3},
+        {"rows stepped off the paper", rectangle(R"(width="64mm" height="21mm")", R"(<Layout nx="3" ny="13" x0="9mm" y0="12mm" dx="64mm" dy="210mm"/>)"),
+         false, "11 of its 13 rows of layout 1 lie more than half off the paper (210 × 297 mm)", 3},
+        {"a second layout off to the right", rectangle(R"(width="50mm" height="20mm")",
+                                                       R"(<Layout nx="2" ny="2" dx="50mm" dy="20mm"/><Layout nx="3" ny="1" x0="150mm" dx="50mm"/>)"),
+         false, "2 of its 3 columns of layout 2 lie more than half off the paper", 3},
         {"no label shape", R"(  <Template brand="Test" part="BAD" size="A4"><Meta category="label"/></Template>)", false,
          "no label shape", 3},
         {"unknown shape", R"(  <Template brand="Test" part="BAD" size="A4"><Label-star points="5"><Layout nx="1" ny="1"/></Label-star></Template>)",
@@ -411,9 +344,6 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
          "names part NOWHERE, which no template of Test defines", 3},
         {"defined twice in one file", R"(  <Template brand="Test" part="SOUND" size="A4"><Label-round radius="1in"><Layout nx="1" ny="1"/></Label-round></Template>)",
          false, "defined again", 0},
-        {"not well-formed", QByteArray("<?xml version=\"1.0\"?>\n<Templates>\n") + kSoundTemplate
-                                + "<Template brand=\"Test\" part=\"BAD\" size=\"A4\">\n  <Label-round radius=\"1in\">\n</Template>\n",
-         true, "not readable as XML", 0},
         {"entities that expand without end", laughs, true, "not readable as XML", 0},
         {"binary", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), true, "not readable as XML", 0},
     };
@@ -450,6 +380,68 @@ TEST(StockCatalog, HostileTemplatesAreSkippedWithTheirFileAndLine)
         }
         EXPECT_TRUE(p.message.contains(QString::fromUtf8(c.message))) << qPrintable(p.text());
         EXPECT_TRUE(p.text().startsWith(hostilePath + u':')) << qPrintable(p.text());
+    }
+}
+
+// XML that breaks inside a template costs that template: the templates before and after it in
+// the same file load, and the problem names the file and the broken template's line. Broken
+// between templates, what came before stays.
+TEST(StockCatalog, BrokenXmlCostsItsTemplateAndNotTheRestOfTheFile)
+{
+    const QByteArray before = R"(  <Template brand="Test" part="BEFORE" size="A4" _description="Küchen × labels">
+    <Label-round radius="10mm"><Layout nx="2" ny="2" x0="10mm" y0="10mm" dx="30mm" dy="30mm"/></Label-round>
+  </Template>
+)";
+    const QByteArray after = R"(  <Template brand="Test" part="AFTER" size="A4">
+    <Label-round radius="10mm"><Layout nx="1" ny="1"/></Label-round>
+  </Template>
+)";
+    const QByteArray broken = "  <Template brand=\"Test\" part=\"BROKEN\" size=\"A4\">\n";   // at line 6
+    const struct {
+        const char* what;
+        QByteArray middle;              // from line 6
+        std::vector<qint64> lines;      // the problems' lines
+        bool afterKept = true;
+    } cases[] = {
+        {"an element not closed", broken + "    <Label-round radius=\"1in\"><Layout nx=\"1\" ny=\"1\">\n    </Label-round>\n  </Template>\n", {6}},
+        {"the template not closed", broken + "    <Label-round radius=\"1in\"><Layout nx=\"1\" ny=\"1\"/></Label-round>\n", {6}},
+        {"an ampersand in a description", "  <Template brand=\"Test\" part=\"BROKEN\" size=\"A4\" _description=\"Fish & chips\">\n"
+                                           "    <Label-round radius=\"1in\"><Layout nx=\"1\" ny=\"1\"/></Label-round>\n  </Template>\n", {6}},
+        {"two broken templates", broken + "    <Label-round radius=\"1in\"><Layout nx=\"1\" ny=\"1\">\n  </Template>\n" + broken
+                                     + "    <Label-round radius=\"1in\"></Label-cd>\n  </Template>\n", {6, 9}},
+        {"a broken equiv", "  <Template brand=\"Test\" part=\"BROKEN\" equiv=\"BEFORE\"><Meta></Template>\n", {6}},
+        // Between templates nothing can be told apart: the rest of the file goes.
+        {"text between templates", "  </Stray>\n", {6}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("broken.xml");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Templates>\n" + before + c.middle + after + "</Templates>\n");
+        file.close();
+
+        CatalogSources sources;
+        sources.userFolder = dir.path();
+        StockCatalog catalog(sources);
+        const StockTemplate* first = catalog.find("Test", "BEFORE");
+        ASSERT_NE(first, nullptr);
+        EXPECT_EQ(first->description, u"Küchen × labels");
+        EXPECT_EQ(catalog.find("Test", "AFTER") != nullptr, c.afterKept);
+        EXPECT_EQ(catalog.find("Test", "BROKEN"), nullptr);
+        std::vector<qint64> lines;
+        for (const StockProblem& p : catalog.problems()) {
+            EXPECT_TRUE(p.skipped);
+            EXPECT_TRUE(p.text().startsWith(path + u':')) << qPrintable(p.text());
+            EXPECT_TRUE(p.message.contains(u"not readable as XML")) << qPrintable(p.text());
+            if (c.afterKept) {
+                EXPECT_TRUE(p.message.startsWith(u"template Test BROKEN is skipped") || p.message.startsWith(u"a template is skipped"))
+                    << qPrintable(p.text());
+            }
+            lines.push_back(p.place.line);
+        }
+        EXPECT_EQ(lines, c.lines);
     }
 }
 

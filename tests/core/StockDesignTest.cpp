@@ -6,9 +6,11 @@
 
 #include "document/DesignFile.h"
 #include "document/DesignJson.h"
+#include "document/PrintMarks.h"
 #include "document/StockRecord.h"
 #include "output/PrintSelection.h"
 #include "output/SheetLayout.h"
+#include "output/SheetMarks.h"
 #include "output/SheetRenderer.h"
 #include "output/PageSetupForm.h"
 #include "output/Preview.h"
@@ -405,6 +407,52 @@ TEST(StockSheet, FurtherGridsGoWhenThePageNoLongerShowsTheStock)
     EXPECT_TRUE(output::isMultiCardLayout(design.header()));
     document::removeDesignStock(design);
     EXPECT_FALSE(output::isMultiCardLayout(design.header()));
+}
+
+// Crop marks go with every card of the sheet, the further grids' too: a jewel-case sheet of four
+// grids of three spines that touch (7 x 119 mm) gets marks at both long edges of all twelve,
+// above and below them, and none in any card's clearance, on the picture and the vector page.
+TEST(StockSheet, CropMarksGoWithTheCardsOfEveryGrid)
+{
+    stock::StockTemplate spines = twoGridSheet();
+    spines.widthPt = 7 * kPt;
+    spines.heightPt = 119 * kPt;
+    spines.grids.clear();
+    for (const auto& [x, y] : {std::pair{15.5, 15.0}, {173.5, 15.0}, {15.5, 163.0}, {173.5, 163.0}})
+        spines.grids.push_back({3, 1, x * kPt, y * kPt, 7 * kPt, 119 * kPt});
+    itemList_t design;
+    buildStockDesign(design, spines);
+    ASSERT_TRUE(document::setDesignPrintMarks(design, document::PrintMarks{true, 0}));
+    const output::SheetLayout l =
+        output::layoutSheet(*design.header(), output::SheetDevice::picture(300, 300, 2480, 3508), kScreen96);
+    ASSERT_EQ(l.cardCount(), 12);
+    const output::SheetMarks marks = output::sheetMarks(l, QString());
+    std::vector<QRect> cards;
+    for (std::int32_t column = 1; column <= 3; ++column)
+        cards.push_back(l.cardEdges(1, column));
+    for (std::size_t k = 0; k < l.extraCards.size(); ++k)
+        cards.push_back(l.extraCardEdges(k));
+    const int mm = 12;       // a millimetre at 300 dpi, rounded
+    const QImage picture = output::SheetRenderer(design, l, QString(), nullptr, kScreen96).render();
+    const QImage vector = vectorSheet(design, l);
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QRect& card = cards[i];
+        for (const int x : {card.left(), card.left() + card.width()})
+            for (const bool above : {true, false}) {
+                const auto found = std::find_if(marks.cropMarks.begin(), marks.cropMarks.end(), [&](const QLineF& m) {
+                    return m.x1() == x && m.x2() == x && (above ? m.y2() < card.top() : m.y1() > card.bottom());
+                });
+                ASSERT_NE(found, marks.cropMarks.end()) << "x " << x << (above ? " above" : " below");
+                const QPoint middle = found->center().toPoint();
+                EXPECT_EQ(colorAt(picture, middle.x(), middle.y()), 0x000000u);
+                EXPECT_EQ(colorAt(vector, middle.x(), middle.y()), 0x000000u);
+            }
+    }
+    for (const QLineF& m : marks.cropMarks)
+        for (const QRect& card : cards)
+            EXPECT_FALSE(QRectF(card.adjusted(-mm + 1, -mm + 1, mm - 1, mm - 1))
+                             .intersects(QRectF(m.p1(), m.p2()).normalized().adjusted(-0.1, -0.1, 0.1, 0.1)));
 }
 
 TEST(StockSheet, ThePrintSelectionShowsAndTogglesTheFurtherGridsCards)

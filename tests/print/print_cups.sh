@@ -94,6 +94,8 @@ lpstat -p "$queue" >/dev/null || fail "the queue is not there"
 
 cd "$work"
 export QUILLMARK_DPI=96
+# The program's settings live here, not in the user's folder: a calibration is set further on.
+export XDG_CONFIG_HOME="$work/config"
 "$quillmark" --new -o new.qlmk
 "$quillmark" --dump new.qlmk > new.json
 python3 "$here/make_design.py" new.json > cards.json
@@ -111,6 +113,40 @@ pdfinfo "$printed" | grep -q 'Page size: *612 x 792 pts' || fail "the page is no
 pdftoppm -r 150 -f 1 -l 1 "$printed" page
 "$quillmark" --export sheet.bmp cards.qlmk --dpi-sheet 150
 python3 "$here/compare.py" page-1.ppm sheet.bmp 112,75,525,300 637,375,525,300 || fail "the printed cards are not where they belong"
+
+# The queue's calibration moves its prints, as the window's printing does: 5.08 mm right and
+# 2.54 mm down are 30 and 15 pixels at 150 dpi. A PDF file is no printer and is not moved.
+"$quillmark" --print cards.qlmk --printer plain.pdf --cards "x  x" --dpi-sheet 150 || fail "printing to a file failed"
+pdftoppm -r 150 -f 1 -l 1 plain.pdf plain
+mkdir -p "$work/config/Quillmark Toolbox"
+printf '[General]\nprncal1=5.08 2.54 %s\nprncal2=5.08 2.54 Print to File (PDF)\n' "$queue" \
+  > "$work/config/Quillmark Toolbox/CustomSettings.conf"
+rm -f "$work"/out/*.pdf
+"$quillmark" --print cards.qlmk --printer "$queue" --cards "x  x" --dpi-sheet 150 || fail "printing with a calibration failed"
+for _ in $(seq 150); do
+  moved=$(find "$work/out" -name '*.pdf' | head -n 1)
+  [ -n "$moved" ] && ! lpstat -o "$queue" 2>/dev/null | grep -q . && break
+  sleep 0.2
+done
+[ -n "${moved:-}" ] || fail "no PDF came out of the queue with a calibration"
+pdftoppm -r 150 -f 1 -l 1 "$moved" moved
+"$quillmark" --print cards.qlmk --printer file.pdf --cards "x  x" --dpi-sheet 150 || fail "printing to a file failed"
+pdftoppm -r 150 -f 1 -l 1 file.pdf file
+python3 - page-1.ppm moved-1.ppm plain-1.ppm file-1.ppm <<'PY' || fail "the calibration did not move the print as it should"
+import sys
+def corner(path):
+    data = open(path, 'rb').read()
+    header = data.split(maxsplit=4)
+    w, h = int(header[1]), int(header[2])
+    pixels = header[4]
+    ys = [y for y in range(h) if any(v < 128 for v in pixels[3 * w * y:3 * w * (y + 1)])]
+    xs = [x for x in range(w) if any(min(pixels[3 * (w * y + x):3 * (w * y + x) + 3]) < 128 for y in ys[:1] + ys[len(ys) // 2:len(ys) // 2 + 1])]
+    return min(xs), ys[0]
+plain, moved = corner(sys.argv[1]), corner(sys.argv[2])
+print('first ink at', plain, 'calibrated', moved, '; in a file', corner(sys.argv[3]), 'calibrated', corner(sys.argv[4]))
+assert (moved[0] - plain[0], moved[1] - plain[1]) == (30, 15), 'the calibrated print is not 30, 15 pixels on'
+assert corner(sys.argv[3]) == corner(sys.argv[4]), 'a PDF file was moved'
+PY
 
 # A printer that does not exist is an error with the names of those that do.
 if "$quillmark" --print cards.qlmk --printer no-such-queue 2> err.txt; then fail "an unknown printer was accepted"; fi

@@ -27,6 +27,7 @@ namespace quillmark::test {
 using app::TSandbox;
 namespace designType = settings::designType;
 namespace units = settings::units;
+namespace pageValue = settings::pageValue;
 
 class PageSetupWindowTest : public ShellTest
 {
@@ -306,6 +307,10 @@ TEST_F(PageSetupWindowTest, AStockChosenInTheSearchFillsTheFormAndTheDesignRemem
     const QTreeWidgetItem* row = list->topLevelItem(0);
     EXPECT_EQ((QStringList{row->text(0), row->text(1), row->text(2), row->text(3), row->text(4), row->text(5)}),
               (QStringList{"Papier Co", "BC-10", "Business cards", "85 × 54 mm", "10", "A4"}));
+    // Label sizes follow the unit the form shows.
+    unitsShown(units::kInches);
+    EXPECT_EQ(list->topLevelItem(0)->text(3), QStringLiteral("3.346 × 2.126 in"));
+    unitsShown(units::kMillimeters);
     list->setCurrentItem(list->topLevelItem(0));
     EXPECT_EQ(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Business Cards"));
     EXPECT_EQ(box(2)->text(), QStringLiteral("85"));
@@ -350,6 +355,92 @@ TEST_F(PageSetupWindowTest, AStockChosenInTheSearchFillsTheFormAndTheDesignRemem
     }
     EXPECT_TRUE(QFile::exists(QDir(userFolder).filePath(QStringLiteral("bought.xml"))));
     EXPECT_EQ(control<QTreeWidget>(QStringLiteral("stockList"))->topLevelItemCount(), 1);
+}
+
+// Every row of the form keeps its height while the stock list shows under the Stock box with the
+// chosen sheet's name under it (the top margin's row was squeezed to nothing).
+TEST_F(PageSetupWindowTest, TheStockListSqueezesNoRowOfTheForm)
+{
+    const QString userFolder = path(QStringLiteral("templates"));
+    environment.stockSources = [userFolder] {
+        stock::CatalogSources s;
+        s.userFolder = userFolder;
+        return s;
+    };
+    QDir().mkpath(userFolder);
+    QFile file(QDir(userFolder).filePath(QStringLiteral("shop.xml")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"(<?xml version="1.0"?><Templates>
+<Template brand="Papier Co" part="AD-88" size="A4" _description="Address labels">
+<Label-rectangle width="43.2mm" height="10.3mm"><Layout nx="4" ny="22" x0="18.6mm" y0="10.5mm" dx="43.2mm" dy="12.65mm"/></Label-rectangle></Template>
+</Templates>)");
+    file.close();
+
+    start();
+    open("pageSetupCurrent");
+    chooseType(designType::kLabels);
+    unitsShown(units::kMillimeters);
+    control<QLineEdit>(QStringLiteral("stockBox"))->setText(QStringLiteral("ad-88"));
+    auto* list = control<QTreeWidget>(QStringLiteral("stockList"));
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_EQ(list->topLevelItemCount(), 1);
+    // A sheet chosen: its name shows under the list too.
+    list->setCurrentItem(list->topLevelItem(0));
+    QApplication::processEvents();
+    ASSERT_TRUE(control<QLabel>(QStringLiteral("stockName"))->isVisible());
+    for (int i : {pageValue::kPaperWidth, pageValue::kMarginLeft, pageValue::kMarginTop, pageValue::kRows, pageValue::kColumnGap}) {
+        SCOPED_TRACE(i);
+        EXPECT_GE(box(i)->height(), box(i)->minimumSizeHint().height());
+    }
+}
+
+// A page whose cards do not fit on its paper is refused with the value to change, and nothing
+// is applied; a page that is applied is one step that Edit > Undo takes back, and Redo brings
+// again.
+TEST_F(PageSetupWindowTest, CardsOffThePaperAreRefusedAndAnAppliedPageIsOneUndoStep)
+{
+    start();
+    TSandbox* window = form->sandboxes().front();
+    const document::itemRec_t& header = *window->design().header();
+    const QByteArray before(reinterpret_cast<const char*>(header.block), document::kBlockSize);
+
+    open("pageSetupCurrent");
+    chooseType(designType::kPostcards);
+    unitsShown(units::kMillimeters);
+    box(pageValue::kPaperWidth)->setText(QStringLiteral("216"));
+    box(pageValue::kCellWidth)->setText(QStringLiteral("300"));
+    {
+        MessageAnswers answers{QMessageBox::Ok};
+        apply();
+        ASSERT_EQ(answers.texts().size(), 1);
+        EXPECT_TRUE(answers.texts()[0].contains(QStringLiteral("a card is 300 millimeters wide. Change the \"Card width\".")))
+            << answers.texts()[0].toStdString();
+    }
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(box(pageValue::kCellWidth)->hasFocus() || box(pageValue::kCellWidth)->selectedText() == QStringLiteral("300"));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(header.block), document::kBlockSize), before);
+
+    box(pageValue::kCellWidth)->setText(QStringLiteral("100"));
+    apply();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(header.header.pageSetupType, designType::kPostcards);
+    EXPECT_DOUBLE_EQ(header.header.cardWidth, 100);
+    const QRect card(header.header.x1, header.header.y1, header.header.width, header.header.height);
+
+    ASSERT_TRUE(action("editUndo")->isEnabled());
+    action("editUndo")->trigger();
+    EXPECT_NE(header.header.pageSetupType, designType::kPostcards);
+    // From the unit to the folds as they were; only the modified flag between them differs.
+    const QByteArray undone(reinterpret_cast<const char*>(header.block), document::kBlockSize);
+    EXPECT_EQ(undone.mid(124, 56), before.mid(124, 56));
+    EXPECT_EQ(undone.mid(181, 140), before.mid(181, 140));
+    open("pageSetupCurrent");
+    EXPECT_NE(control<QLabel>(QStringLiteral("heading"))->text(), QStringLiteral("Postcards")) << "the window shows it too";
+    host->findChild<QPushButton*>(QStringLiteral("Image2"))->click();
+
+    action("editRedo")->trigger();
+    EXPECT_EQ(header.header.pageSetupType, designType::kPostcards);
+    EXPECT_EQ(QRect(header.header.x1, header.header.y1, header.header.width, header.header.height), card);
 }
 
 } // namespace quillmark::test

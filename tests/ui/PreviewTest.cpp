@@ -563,44 +563,60 @@ TEST_F(PreviewTest, SmoothExportSavesThePreviewWithoutAskingForCards)
 }
 
 // The selection offers crop marks and a bleed, starting from the design's choice; OK stores a
-// changed choice in the design (which is then modified) and the preview shows the marks.
+// changed choice in the design (which is then modified) and the preview shows the marks. The
+// bleed is shown in the user's unit, and one left as it was shown stays the design's exactly.
 TEST_F(PreviewTest, CropMarksAndBleedChosenInTheSelectionAreKeptByTheDesignAndPreviewed)
 {
-    TSandbox& window = businessCards();
-    window.design().setModified(0);
-    form->previewActive(false);
-    ASSERT_TRUE(selectionShown());
-    auto* marks = selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"));
-    auto* bleed = selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"));
-    ASSERT_TRUE(marks && bleed);
-    EXPECT_FALSE(marks->isChecked());
-    EXPECT_EQ(bleed->value(), 0);
-    EXPECT_EQ(bleed->maximum(), document::kMaxBleedMm);
-    marks->setChecked(true);
-    bleed->setValue(2);
-    host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
-    EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, 2}));
-    EXPECT_TRUE(window.design().modified());
-
-    ASSERT_TRUE(previewDrawn());
-    // On the line of the first card's top edge: a mark 3 mm (2 mm bleed, 1 mm clear) and more
-    // left of its corner, nothing nearer. The preview is resampled: a thin mark comes out grey.
-    const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
-    const auto darkest = [this, &at](double xMm) {
-        int lightness = 255;
-        for (int y = at(25) - 1; y <= at(25) + 1; ++y)
-            lightness = std::min(lightness, previewPanel()->picture().pixelColor(at(xMm), y).lightness());
-        return lightness;
+    const struct { std::int32_t units; double typed; double mm; const char* suffix; } cases[] = {
+        {settings::units::kMillimeters, 2, 2, " mm"},
+        {settings::units::kInches, 0.08, 2.032, " in"},
     };
-    EXPECT_LT(darkest(26 - 5), 230);
-    EXPECT_EQ(darkest(26 - 1.5), 255);
+    TSandbox& window = businessCards();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.suffix);
+        form->params().defaults.units = c.units;
+        document::setDesignPrintMarks(window.design(), document::PrintMarks{});
+        window.design().setModified(0);
+        form->previewActive(false);
+        ASSERT_TRUE(selectionShown());
+        auto* marks = selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"));
+        auto* bleed = selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"));
+        ASSERT_TRUE(marks && bleed);
+        EXPECT_FALSE(marks->isChecked());
+        EXPECT_EQ(bleed->value(), 0);
+        EXPECT_EQ(bleed->suffix(), QString::fromLatin1(c.suffix));
+        EXPECT_NEAR(bleed->maximum() * (c.units == settings::units::kInches ? 25.4 : 1), document::kMaxBleedMm, 0.02);
+        marks->setChecked(true);
+        bleed->setValue(c.typed);
+        host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+        EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, c.mm}));
+        EXPECT_TRUE(window.design().modified());
 
-    // Opened again, the selection shows the design's choice.
-    host("TFormX")->hide();
-    form->previewActive(false);
-    ASSERT_TRUE(selectionShown());
-    EXPECT_TRUE(selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"))->isChecked());
-    EXPECT_EQ(selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"))->value(), 2);
+        ASSERT_TRUE(previewDrawn());
+        // On the line of the first card's top edge: a mark 3 mm (2 mm bleed, 1 mm clear) and more
+        // left of its corner, nothing nearer. The preview is resampled: a thin mark comes out grey.
+        const auto at = [](double mm) { return int(std::lround(mm / 25.4 * 96)); };
+        const auto darkest = [this, &at](double xMm) {
+            int lightness = 255;
+            for (int y = at(25) - 1; y <= at(25) + 1; ++y)
+                lightness = std::min(lightness, previewPanel()->picture().pixelColor(at(xMm), y).lightness());
+            return lightness;
+        };
+        EXPECT_LT(darkest(26 - 5), 230);
+        EXPECT_EQ(darkest(26 - 1.5), 255);
+
+        // Opened again, the selection shows the design's choice; left as it is, nothing changes.
+        host("TFormX")->hide();
+        window.design().setModified(0);
+        form->previewActive(false);
+        ASSERT_TRUE(selectionShown());
+        EXPECT_TRUE(selectionPanel()->findChild<QCheckBox*>(QStringLiteral("cropMarksBox"))->isChecked());
+        EXPECT_NEAR(selectionPanel()->findChild<QDoubleSpinBox*>(QStringLiteral("bleedBox"))->value(), c.typed, 1e-9);
+        host("TFormY")->findChild<QPushButton*>(QStringLiteral("Image1"))->click();
+        EXPECT_EQ(document::designPrintMarks(window.design()), (document::PrintMarks{true, c.mm}));
+        EXPECT_FALSE(window.design().modified());
+        host("TFormX")->hide();
+    }
 }
 
 } // namespace quillmark::test

@@ -5,6 +5,7 @@
 #include "output/SheetLayout.h"
 #include "output/SheetSeries.h"
 #include "output/TestSheet.h"
+#include "settings/PrinterCalibration.h"
 
 #include <QPainter>
 #include <QPrinter>
@@ -228,8 +229,10 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
                                           "backs one after the other").arg(name));
         setTwoSided(printer, request.sides.turn);
     }
-    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics, {}, request.series,
-                            request.sides))
+    const settings::PrinterOffset offset =
+        request.calibration ? request.calibration->offsetFor(name) : settings::PrinterOffset{};
+    if (auto e = printSheet(printer, design, request.selection, request.effects, {}, request.metrics,
+                            QPointF(offset.xMm, offset.yMm), request.series, request.sides))
         return e;
     if (printer.printerState() == QPrinter::Error)
         return failure(QStringLiteral("the printer \"%1\" reported an error").arg(name));

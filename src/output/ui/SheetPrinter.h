@@ -23,6 +23,9 @@ class ItemEffects;
 namespace quillmark::output {
 class SheetSeries;
 }
+namespace quillmark::settings {
+class PrinterCalibration;
+}
 
 namespace quillmark::output::ui {
 
@@ -84,6 +87,9 @@ struct PrintRequest
     PdfChoice pdf;                          // for a PDF file
     SheetSeries* series = nullptr;          // sheets that differ (a merge): a page per sheet
     SidesChoice sides;                      // the fronts, the backs, or both
+    // The printers' calibration (borrowed): a printer's prints move by its offset, as the
+    // window's do. A PDF file is no printer and is never moved.
+    const settings::PrinterCalibration* calibration = nullptr;
 };
 std::optional<PrintError> printWithoutDialog(const document::itemList_t& design, const PrintRequest& request);
 

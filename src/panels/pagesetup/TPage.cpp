@@ -196,6 +196,9 @@ QWidget* TPage::buildForm()
         m_form.setUnits(index + units::kPixels);
         fillForm();
         redrawSample();
+        for (std::size_t i = 0; i < m_matches.size(); ++i)
+            if (QTreeWidgetItem* item = stockList->topLevelItem(int(i)))
+                item->setText(3, stockSize(*m_matches[i]));
     });
     form->addRow(QStringLiteral("Measuring Units"), unitsBox);
 
@@ -238,7 +241,10 @@ QWidget* TPage::buildForm()
     form->addRow(buildStockSearch());
     stockName = new QLabel(TPagedim);
     nameControl(stockName, QStringLiteral("stockName"));
-    stockName->setWordWrap(true);
+    // One line, whatever its length (the tooltip has it whole): a label that wraps makes the
+    // form lay its rows out by width, and it then squeezed the top margin's row to nothing while
+    // the stock list showed.
+    stockName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     form->addRow(stockName);
 
     presetBox = new QComboBox(TPagedim);
@@ -350,11 +356,18 @@ void TPage::searchStock(const QString& words)
     items.reserve(qsizetype(m_matches.size()));
     for (const stock::StockTemplate* t : m_matches) {
         const stock::StockSummary s = stock::summarize(*t);
-        items << new QTreeWidgetItem({s.brand, s.part, s.description, s.labelSize, QString::number(s.labelsPerSheet), s.paper});
+        items << new QTreeWidgetItem({s.brand, s.part, s.description, stockSize(*t), QString::number(s.labelsPerSheet), s.paper});
         items.back()->setTextAlignment(4, Qt::AlignRight | Qt::AlignVCenter);
     }
     stockList->addTopLevelItems(items);
     results->show();
+}
+
+QString TPage::stockSize(const stock::StockTemplate& sheet) const
+{
+    // In the unit the form shows; pixels say nothing of a label, which then keeps its maker's.
+    const std::int32_t shown = m_form.showsList() ? units::kPixels : m_form.entry().units;
+    return stock::labelSizeText(sheet, shown == units::kPixels ? sheet.units : shown);
 }
 
 bool TPage::chooseStock(int row)
@@ -417,6 +430,7 @@ void TPage::showStock()
 {
     const QString text = m_form.stockText();
     stockName->setText(text.isEmpty() ? QString() : QStringLiteral("Made for: %1").arg(text));
+    stockName->setToolTip(stockName->text());
     stockName->setVisible(!text.isEmpty());
 }
 
@@ -520,8 +534,12 @@ bool TPage::performAction()
     // Apply with no type ever chosen (a design without one, list still showing) changes nothing.
     if (type == designType::kNone)
         return true;
-    // A layout that cannot be printed is not applied: the window stays, on the box to correct.
-    if (const auto problem = output::checkPageSetup(m_form.entry(), type)) {
+    // A layout that cannot be printed, or whose cards do not fit on its paper, is not applied:
+    // the window stays, on the box to correct.
+    std::optional<output::PageValueProblem> problem = output::checkPageSetup(m_form.entry(), type);
+    if (!problem)
+        problem = output::checkCardsOnPaper(m_form.entry(), type, m_form.stock());
+    if (problem) {
         shell::showMessage(this, shell::MessageKind::Warning, problem->message, QMessageBox::Ok);
         if (m_form.designType() != type) {
             m_form.chooseType(type);

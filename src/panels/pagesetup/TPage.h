@@ -64,6 +64,8 @@ private:
     void edited();
     QWidget* buildStockSearch();
     void showStock();
+    // A listed sheet's label size, in the unit the form shows.
+    QString stockSize(const stock::StockTemplate& sheet) const;
 
     ShellServices& m_shell;
     std::int32_t m_windowId = -1;                  // the design being set up; -1 for new files

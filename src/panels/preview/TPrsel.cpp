@@ -6,6 +6,8 @@
 #include "panels/PanelFactories.h"
 #include "panels/ShellServices.h"
 #include "panels/preview/CardPicture.h"
+#include "settings/Codes.h"
+#include "settings/TParams.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -74,11 +76,16 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     nameControl(bleedBox, QStringLiteral("bleedBox"));
     bleedBox->setAccessibleName(QStringLiteral("Bleed"));
     bleedLabel->setBuddy(bleedBox);
-    bleedBox->setRange(0, document::kMaxBleedMm);
-    bleedBox->setDecimals(1);
-    bleedBox->setSingleStep(0.5);
-    bleedBox->setSuffix(QStringLiteral(" mm"));
-    bleedBox->setValue(marks.bleedMm);
+    // In the user's unit; a bleed is a length on paper, so pixels show it in millimetres.
+    m_bleedInches = shell.params().defaults.units == settings::units::kInches;
+    const double perMm = m_bleedInches ? 1 / 25.4 : 1.0;
+    bleedBox->setDecimals(m_bleedInches ? 3 : 1);
+    bleedBox->setRange(0, document::kMaxBleedMm * perMm);
+    bleedBox->setSingleStep(m_bleedInches ? 0.01 : 0.5);
+    bleedBox->setSuffix(m_bleedInches ? QStringLiteral(" in") : QStringLiteral(" mm"));
+    bleedBox->setValue(marks.bleedMm * perMm);
+    m_bleedMm = marks.bleedMm;
+    m_bleedShown = bleedBox->value();
     bleedBox->setToolTip(QStringLiteral("What reaches a card's edge is printed this far past it, where the gaps "
                                         "allow, so that no white edge shows when the cut is a little off."));
     plain->addWidget(cropMarksBox);
@@ -136,7 +143,11 @@ void TPrsel::calibrate()
 
 document::PrintMarks TPrsel::printMarks() const
 {
-    return document::PrintMarks{cropMarksBox->isChecked(), bleedBox->value()};
+    // A bleed shown as it was given stays the design's to the micrometre, whatever the box rounds.
+    const double bleedMm = bleedBox->value() == m_bleedShown ? m_bleedMm
+                           : m_bleedInches                    ? bleedBox->value() * 25.4
+                                                              : bleedBox->value();
+    return document::PrintMarks{cropMarksBox->isChecked(), bleedMm};
 }
 
 bool TPrsel::performAction()

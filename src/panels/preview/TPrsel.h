@@ -59,6 +59,9 @@ private:
     QRadioButton* backButton = nullptr;
     QRadioButton* bothButton = nullptr;
     QCheckBox* shortEdgeBox = nullptr;
+    bool m_bleedInches = false;         // the bleed box shows inches
+    double m_bleedMm = 0;               // the design's bleed, as the box was given it
+    double m_bleedShown = 0;
 };
 
 } // namespace quillmark::panels
