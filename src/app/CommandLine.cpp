@@ -237,11 +237,12 @@ const std::vector<Mode>& modes()
         {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
          [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
-        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side"},
-         {"--skip-bad-pictures"}, 1,
+        {"--export", true,
+         {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side", "--bleed"},
+         {"--skip-bad-pictures", "--for-print-shop"}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
          "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
-         "[--side front|back|both] [--skip-bad-pictures]",
+         "[--side front|back|both] [--for-print-shop [--bleed MM]] [--skip-bad-pictures]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
         {"--print", true,
          {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options",

@@ -90,6 +90,7 @@ std::vector<MenuEntry> buildTable()
         menu("File1", "fileExport", "&Export", E::WithDesign),
         action("fileExport", "exportExact", "Exact", C::ExportExact),
         action("fileExport", "exportSmooth", "Smooth", C::ExportSmooth),
+        action("fileExport", "exportPrintShop", "For a Print Shop...", C::ExportPrintShop),
         separator("fileExport", "exportSeparator"),
         coded("fileExport", "exportPdfOptions", "PDF Options...", C::HostY, code(HostPanel::PdfOptions)),
         separator("File1"),

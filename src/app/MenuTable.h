@@ -12,7 +12,7 @@ enum class MenuCommand {
     None,                 // a submenu, a separator, or an entry that waits for its panel
     FileNew, FileOpen, FileSave, FileSaveAs, FileClose,
     PageSetupCurrent, PageSetupNew, GridSnapCurrent, GridSnapNew,
-    PrintPreview, Print, PrinterCalibration, ExportExact, ExportSmooth, Exit,
+    PrintPreview, Print, PrinterCalibration, ExportExact, ExportSmooth, ExportPrintShop, Exit,
     Undo, Redo, ClearUndo,
     Erase,                // Cut: the selection goes, nothing is put on the clipboard
     Copy, Paste, SelectAll, Join, Split,

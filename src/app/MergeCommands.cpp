@@ -449,10 +449,11 @@ void MergeCommands::insertField()
     }
 }
 
-bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run)
+bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run,
+                            const document::itemList_t* drawn)
 {
     run.reset();
-    const document::itemList_t& design = window.design();
+    const document::itemList_t& design = drawn ? *drawn : window.design();
     State& state = *stateOf(window, true);
     // A design without a merge prints its texts as typed.
     if (!merge::fillsInTokens(design) || merge::tokenTexts(design).empty())

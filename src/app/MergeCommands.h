@@ -46,7 +46,10 @@ public:
     // The sheets a print or export of the window walks (its records, numbers and dates), or
     // null when the design keeps no merge or its texts fill in nothing. False, after telling the user, when it cannot print
     // (the data file cannot be read, no records are chosen).
-    bool planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run);
+    // `drawn` is the copy of the window's design that is drawn instead of it, laid out anew (a
+    // print shop's page), or null for the design itself.
+    bool planRun(TSandbox& window, const QString& selection, std::unique_ptr<merge::MergeRun>& run,
+                 const document::itemList_t* drawn = nullptr);
     // After a run: the fields the texts named that the data file lacks, said once.
     void reportRun(const merge::MergeRun& run);
 

@@ -9,7 +9,10 @@
 #include "merge/MergeSource.h"
 #include "merge/RecordCheck.h"
 #include "output/Export.h"
+#include "output/PrintShop.h"
+#include "document/PrintMarks.h"
 #include "output/SheetLayout.h"
+#include "output/SheetMarks.h"
 #include "output/SheetSeries.h"
 #include "output/ui/SheetPrinter.h"
 #include "render/StandardEffects.h"
@@ -406,6 +409,60 @@ QString outputModesUsage()
         .arg(output::kDefaultPdfPictureLimit / 1'000'000);
 }
 
+namespace {
+
+void warnOfCropMarks(const output::SheetLayout& layout, const QString& selection)
+{
+    if (const QString problem = output::cropMarksProblem(layout, selection); !problem.isEmpty())
+        QTextStream(stderr) << "quillmark: warning: " << problem << Qt::endl;
+}
+
+// One card a page with its bleed and the page's boxes, for a print shop: a merge one label a page.
+int printShopExport(const QString& outPath, const QString& designPath, const document::itemList_t& design,
+                    const std::map<QString, QString>& values, const output::ExportOptions& exportOptions)
+{
+    if (output::exportFormatFor(outPath) != output::ExportFormat::Pdf)
+        return fail(QStringLiteral("--for-print-shop writes a PDF: name the file .pdf"), 2);
+    double bleedMm = output::defaultPrintShopBleedMm(*design.header());
+    if (const QString text = value(values, "--bleed"); !text.isNull()) {
+        bool ok = false;
+        bleedMm = text.toDouble(&ok);
+        if (!ok || !(bleedMm >= 0 && bleedMm <= output::kMaxPrintShopBleedMm))
+            return fail(QStringLiteral("--bleed needs millimetres from 0 to %1, not \"%2\"")
+                            .arg(output::kMaxPrintShopBleedMm)
+                            .arg(text),
+                        2);
+    }
+    const std::optional<document::PrintMarks> marks = document::designPrintMarks(design);
+    document::itemList_t page;
+    output::PdfPageBoxes boxes;
+    if (const QString problem = output::printShopDesign(design, bleedMm, marks && marks->cropMarks, page, boxes);
+        !problem.isEmpty())
+        return fail(QStringLiteral("%1: %2").arg(designPath, problem), 2);
+    output::PdfSheetOptions options(exportOptions.effects);
+    options.dpi = exportOptions.sheetDpi.value_or(output::kDefaultPdfDpi);
+    options.pdf = exportOptions.pdf;
+    options.sides = exportOptions.sides;
+    options.title = QFileInfo(designPath).fileName();
+    options.boxes = boxes;
+    MergePlan merged;
+    const output::SheetLayout layout =
+        output::layoutSheet(*page.header(), output::exportDevice(*page.header(), options.dpi), options.metrics);
+    if (const std::optional<int> code = planMerge(page, designPath, values, layout, QString(), merged))
+        return *code;
+    if (const std::optional<QString> refused = refusedInput(outPath, {designPath, merged.dataPath}))
+        return fail(*refused, 2);
+    if (const std::optional<QString> refused = refusedTarget(outPath, TargetKind::Export, {designPath, merged.dataPath}))
+        return fail(*refused, 2);
+    options.series = merged.run.get();
+    if (const std::optional<output::ExportError> e = output::printToPdf(page, outPath, options))
+        return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
+    reportMerge(merged);
+    return 0;
+}
+
+} // namespace
+
 int exportMode(const QString& outPath, const QStringList& positional, const std::map<QString, QString>& values,
                const QStringList& switches)
 {
@@ -428,6 +485,10 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         return *code;
     if (options.sheetDpi && !sheetDpiFits(design, *options.sheetDpi, output::exportFormatFor(outPath), error))
         return fail(error, 2);
+    if (switches.contains(QStringLiteral("--for-print-shop")))
+        return printShopExport(outPath, positional.constFirst(), design, values, options);
+    if (values.count(QStringLiteral("--bleed")))
+        return fail(QStringLiteral("--bleed is for --for-print-shop; a sheet's bleed is the design's own"), 2);
     MergePlan merged;
     const output::SheetLayout layout = output::layoutSheet(
         *design.header(),
@@ -438,6 +499,7 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
         options.metrics);
     if (const std::optional<int> code = planMerge(design, positional.constFirst(), values, layout, QString(), merged))
         return *code;
+    warnOfCropMarks(layout, QString());
     // A picture per sheet of a merge, every one numbered; one file otherwise.
     const bool sheetFiles = merged.run && output::exportFormatFor(outPath) != output::ExportFormat::Pdf;
     const std::int64_t files = sheetFiles ? merged.run->sheetCount() : 1;
@@ -504,6 +566,7 @@ int printMode(const QString& designPath, const QStringList& positional, const st
         request.metrics);
     if (const std::optional<int> code = planMerge(design, designPath, values, layout, request.selection, merged))
         return *code;
+    warnOfCropMarks(layout, request.selection);
     if (toFile)
         if (const std::optional<QString> refused = refusedTarget(request.printer.trimmed(), TargetKind::Export,
                                                                  {designPath, merged.dataPath}))

@@ -1,14 +1,22 @@
 // Print, print preview, the print-area selection before them, and export of the active design.
 #include "app/PrintCommands.h"
 
+#include "app/FileDialogs.h"
 #include "app/HostWindow.h"
+#include "app/PrintShopDialog.h"
 #include "app/TForm1.h"
 #include "app/TSandbox.h"
 #include "app/WindowList.h"
+#include "document/PrintMarks.h"
+#include "output/PrintShop.h"
 #include "output/SheetLayout.h"
+#include "settings/Codes.h"
+#include "settings/TParams.h"
 #include "output/ui/OutputCommands.h"
 #include "shell/HostCodes.h"
 
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 namespace quillmark::app {
@@ -139,6 +147,56 @@ void PrintCommands::exportActive()
     if (!m_form.merging().planRun(*active, QString(), run))
         return;
     if (output::ui::exportDesign(&m_form, active->design(), m_form.params(), run.get(), active->printSides()) && run)
+        m_form.merging().reportRun(*run);
+}
+
+void PrintCommands::exportForPrintShop()
+{
+    TSandbox* active = m_form.windows().active();
+    if (!active || !active->design().header())
+        return;
+    const document::itemList_t& design = active->design();
+    settings::TParams& params = m_form.params();
+    const bool inches = params.defaults.units == settings::units::kInches;
+    const std::optional<document::PrintMarks> marks = document::designPrintMarks(design);
+    const double bleedMm = marks && marks->bleedMm > 0 ? marks->bleedMm : inches ? 25.4 / 8 : 3.0;
+    PrintShopDialog dialog(bleedMm, inches, marks && marks->cropMarks, output::hasBack(design), &m_form);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    document::itemList_t page;
+    output::PdfPageBoxes boxes;
+    if (QString problem = output::printShopDesign(design, dialog.bleedMm(), dialog.cropMarks(), page, boxes);
+        !problem.isEmpty()) {
+        problem[0] = problem[0].toUpper();
+        QMessageBox::warning(&m_form, QStringLiteral("Export"), problem + QLatin1Char('.'));
+        return;
+    }
+    FileDialogRequest request;
+    request.mode = FileDialogRequest::Mode::Save;
+    request.title = QStringLiteral("Export for a Print Shop");
+    request.folder = params.expdir;
+    request.fileName = QFileInfo(active->windowTitle()).completeBaseName();
+    request.defaultSuffix = QStringLiteral("pdf");
+    request.filters = {QStringLiteral("PDF Documents (*.pdf)")};
+    const std::optional<QString> chosen = runFileDialog(&m_form, request);
+    if (!chosen)
+        return;
+    if (const std::optional<output::ExportError> refused = output::refuseDesignTarget(*chosen)) {
+        QMessageBox::warning(&m_form, QStringLiteral("Export"), refused->message + QLatin1Char('.'));
+        return;
+    }
+    if (QFileInfo::exists(*chosen)
+        && QMessageBox::question(&m_form, QStringLiteral("Export"), QStringLiteral("Replace the existing file?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    params.expdir = QFileInfo(*chosen).absolutePath();
+    std::unique_ptr<merge::MergeRun> run;
+    if (!m_form.merging().planRun(*active, QString(), run, &page))
+        return;
+    if (output::ui::exportPrintShopPdf(&m_form, page, boxes, *chosen, QFileInfo(*chosen).fileName(),
+                                       output::pdfChoice(params), run.get(), dialog.sides())
+        && run)
         m_form.merging().reportRun(*run);
 }
 

@@ -28,6 +28,8 @@ public:
     // File > Print and File > Export > Exact for the active design.
     void printActive();
     void exportActive();
+    // File > Export > For a Print Shop: one card a page with its bleed and boxes, as a PDF.
+    void exportForPrintShop();
     // File > Print Preview, and File > Export > Smooth, which saves the preview once it is drawn.
     void previewActive(bool exportWhenShown);
     // The Print command for one window: a sheet of several cards asks which to print first.

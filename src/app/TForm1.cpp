@@ -441,6 +441,7 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::PrinterCalibration: m_printing->calibrate(m_windows->active() ? m_windows->active()->windowId() : -1); break;
     case MenuCommand::ExportExact: m_printing->exportActive(); break;
     case MenuCommand::ExportSmooth: m_printing->previewActive(true); break;
+    case MenuCommand::ExportPrintShop: m_printing->exportForPrintShop(); break;
     case MenuCommand::Exit: close(); break;
     case MenuCommand::InsertField: m_merge->insertField(); break;
     case MenuCommand::MergeChooseData: m_merge->chooseDataFile(); break;

@@ -21,8 +21,9 @@ struct PrintMarks
     friend bool operator==(const PrintMarks&, const PrintMarks&) = default;
 };
 
-// A bleed wider than this would reach into the next card on most sheets with gaps.
-inline constexpr double kMaxBleedMm = 3.0;
+// The widest bleed kept: a quarter of an inch, past what any print shop asks for. On a sheet a
+// bleed goes no further than half the gap between cards.
+inline constexpr double kMaxBleedMm = 6.35;
 
 // The choice of a design, or of the design the header belongs to (through the list's links);
 // none without a record, or for a damaged one (a bleed outside 0..kMaxBleedMm, an unknown

@@ -37,6 +37,12 @@ Edges edgesReached(double minX, double minY, double maxX, double maxY, const QRe
     return e;
 }
 
+// Whether a box lies at least in part on the card.
+bool meets(double minX, double minY, double maxX, double maxY, const QRectF& card)
+{
+    return maxX >= card.left() && minX <= card.right() && maxY >= card.top() && minY <= card.bottom();
+}
+
 std::int32_t outward(double edge, double by, bool up)
 {
     return std::int32_t(up ? std::ceil(edge + by) + 1 : std::floor(edge - by) - 1);
@@ -133,7 +139,8 @@ document::itemList_t bleedDesign(const document::itemList_t& design, const QRect
             continue;
         const Edges e = edgesReached(r.item.minX, r.item.minY, r.item.maxX, r.item.maxY, card);
         if (!e.any()) {
-            leave.push_back(&r);
+            if (!meets(r.item.minX, r.item.minY, r.item.maxX, r.item.maxY, card))
+                leave.push_back(&r);
             continue;
         }
         if ((r.item.kind == kind::kRectangle || r.item.kind == kind::kSquare) && isAxisAligned(r))
@@ -145,6 +152,26 @@ document::itemList_t bleedDesign(const document::itemList_t& design, const QRect
         copy.remove(r);
     copy.invalidateCaches();
     return copy;
+}
+
+BleedStandIns::BleedStandIns(const document::itemList_t& design, const document::itemList_t& bleed)
+{
+    std::unordered_map<std::int32_t, const document::itemRec_t*> byId;
+    for (const document::itemRec_t& r : design)
+        if (r.isClass0() && r.isLive())
+            byId.emplace(r.item.recordId, &r);
+    for (const document::itemRec_t& r : bleed)
+        if (r.isClass0() && r.isLive())
+            if (const auto it = byId.find(r.item.recordId); it != byId.end() && it->second->item.kind == r.item.kind)
+                m_original.emplace(&r, it->second);
+}
+
+const document::itemRec_t* BleedStandIns::standInFor(const document::itemRec_t& item)
+{
+    if (!m_standIns)
+        return nullptr;
+    const auto it = m_original.find(&item);
+    return it != m_original.end() ? m_standIns->standInFor(*it->second) : nullptr;
 }
 
 } // namespace quillmark::output

@@ -497,6 +497,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     // An SVG's filters come out at the sheet's resolution where it is shown at its own size (CSS
     // pixels of 1/96 inch).
     finishing.vectorScale = double(dpi) / 96.0;
+    if (options.boxes)
+        finishing.boxes.push_back(*options.boxes);
     if (const QString problem = finishPdf(drawn.fileName(), file, finishing); !problem.isEmpty()) {
         file.cancelWriting();
         return error(ExportError::Kind::CannotWrite, path, problem);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Geometry.h"
+#include "output/PdfFinish.h"
 #include "output/SheetRenderer.h"
 #include "output/SheetSides.h"
 
@@ -153,6 +154,9 @@ struct PdfSheetOptions
     // for a print. Export leaves it at 0, 0.
     QPointF offsetMm;
     SidesChoice sides;                      // with both, each sheet's back is the next page
+    // The pages' boxes (PdfFinish.h), for a page that is not the sheet (a print shop's); none:
+    // TrimBox and BleedBox the paper.
+    std::optional<PdfPageBoxes> boxes;
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the

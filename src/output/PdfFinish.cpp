@@ -194,6 +194,10 @@ void setBoxes(QPDF& pdf, const PdfFinishing& finishing)
             continue;
         }
         const PdfPageBoxes& b = finishing.boxes[std::min(i, finishing.boxes.size() - 1)];
+        if (!b.media.isEmpty()) {
+            page.replaceKey("/MediaBox", box(b.media));
+            page.removeKey("/CropBox");
+        }
         page.replaceKey("/TrimBox", box(b.trim));
         page.replaceKey("/BleedBox", box(b.bleed));
     }

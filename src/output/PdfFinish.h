@@ -16,6 +16,7 @@ namespace quillmark::output {
 // A page's trim and bleed boxes, in PDF points from the page's lower left corner.
 struct PdfPageBoxes
 {
+    QRectF media;                       // empty: the page as Qt's writer made it
     QRectF trim;
     QRectF bleed;
 };

@@ -169,6 +169,55 @@ QRect SheetLayout::cardSource() const
     return QRect(originX - bleedX, originY - bleedY, cardPxW + 2 * bleedX, cardPxH + 2 * bleedY);
 }
 
+void applyPrintMarks(SheetLayout& l, const document::PrintMarks& marks)
+{
+    if (!l.copiesCards())
+        return;
+    l.cropMarks = marks.cropMarks;
+    l.extendsBleed = false;
+    l.bleedMm = 0;
+    if (!(marks.bleedMm > 0))
+        return;
+    // As far as the bleed reaches, and no further than half a gap (the next card's bleed has the
+    // other half) or the room the sheet leaves before the first card and after the last.
+    const auto room = [](std::int32_t bleed, std::int32_t space) { return std::clamp(space, 0, bleed); };
+    const std::int32_t lastRight = l.originX + l.cardShift(1, l.cardsAcross).x() + l.cardPxW;
+    const std::int32_t lastBottom = l.originY + l.cardShift(l.cardsDown, 1).y() + l.cardPxH;
+    const std::int32_t bx = px(l.dpiX * marks.bleedMm / kMmPerInch);
+    const std::int32_t by = px(l.dpiY * marks.bleedMm / kMmPerInch);
+    l.bleedLeft = room(bx, l.originX);
+    l.bleedRight = room(bx, l.picture.width() - lastRight);
+    l.bleedTop = room(by, l.originY);
+    l.bleedBottom = room(by, l.picture.height() - lastBottom);
+    l.bleedBetweenX = l.cardsAcross > 1 ? room(bx, l.gapPxX / 2) : 0;
+    l.bleedBetweenY = l.cardsDown > 1 ? room(by, l.gapPxY / 2) : 0;
+    l.bleedX = std::max({l.bleedLeft, l.bleedRight, l.bleedBetweenX});
+    l.bleedY = std::max({l.bleedTop, l.bleedBottom, l.bleedBetweenY});
+    l.bleedMm = marks.bleedMm;
+    l.extendsBleed = true;
+}
+
+QRect SheetLayout::cardPart(std::int32_t row, std::int32_t column) const
+{
+    if (!extendsBleed)
+        return cardSource();
+    const std::int32_t left = column <= 1 ? bleedLeft : bleedBetweenX;
+    const std::int32_t right = column >= cardsAcross ? bleedRight : bleedBetweenX;
+    const std::int32_t top = row <= 1 ? bleedTop : bleedBetweenY;
+    const std::int32_t bottom = row >= cardsDown ? bleedBottom : bleedBetweenY;
+    return QRect(originX - left, originY - top, cardPxW + left + right, cardPxH + top + bottom);
+}
+
+QRectF SheetLayout::cardOnCanvas() const
+{
+    return QRectF(0, 0, exactCardW / deviceScaleX, exactCardH / deviceScaleY);
+}
+
+QSizeF SheetLayout::bleedOnCanvas(const document::ScreenMetrics& metrics) const
+{
+    return QSizeF(bleedMm * metrics.dpiX / kMmPerInch, bleedMm * metrics.dpiY / kMmPerInch);
+}
+
 namespace {
 
 // Card `index` (from 1) of an axis, unrounded. The first is where the axis starts, whatever the
@@ -372,28 +421,8 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
         l.originY = px(l.startY) - device.offsetY;
         l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
         l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
-        if (const std::optional<document::PrintMarks> marks = document::printMarksBeside(header)) {
-            l.cropMarks = marks->cropMarks;
-            if (marks->bleedMm > 0) {
-                // As far as the bleed reaches, and no further than half a gap (the next card's
-                // bleed has the other half) or the room the sheet leaves before the first card
-                // and after the last.
-                const auto room = [](std::int32_t bleed, std::int32_t count, std::int32_t gap, std::int32_t before,
-                                     std::int32_t after) {
-                    std::int32_t r = std::min({bleed, before, after});
-                    if (count > 1)
-                        r = std::min(r, gap / 2);
-                    return std::max(r, 0);
-                };
-                const std::int32_t lastRight = l.originX + l.cardShift(1, grid.cardsAcross).x() + l.cardPxW;
-                const std::int32_t lastBottom = l.originY + l.cardShift(grid.cardsDown, 1).y() + l.cardPxH;
-                l.bleedX = room(px(device.dpiX * marks->bleedMm / kMmPerInch), l.cardsAcross, l.gapPxX, l.originX,
-                                device.printable.width() - lastRight);
-                l.bleedY = room(px(device.dpiY * marks->bleedMm / kMmPerInch), l.cardsDown, l.gapPxY, l.originY,
-                                device.printable.height() - lastBottom);
-                l.extendsBleed = true;
-            }
-        }
+        if (const std::optional<document::PrintMarks> marks = document::printMarksBeside(header))
+            applyPrintMarks(l, *marks);
         for (const QPointF& mm : stockCardCornersMm(header, metrics)) {
             const QPointF exact(device.dpiX * mm.x() / kMmPerInch - device.offsetX - l.originX,
                                 device.dpiY * mm.y() / kMmPerInch - device.offsetY - l.originY);

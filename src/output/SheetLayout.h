@@ -16,6 +16,7 @@
 
 namespace quillmark::document {
 struct itemRec_t;
+struct PrintMarks;
 struct headerBlock_t;
 } // namespace quillmark::document
 
@@ -107,6 +108,16 @@ struct SheetLayout
     std::int32_t offsetY = 0;
     std::int32_t bleedX = 0;            // band around the first card copied with it
     std::int32_t bleedY = 0;
+    // With a bleed chosen, how far it reaches on each side: before the first card and after the
+    // last as far as the paper allows, between cards half the gap (the neighbour has the other
+    // half). Without one, each is the band above.
+    std::int32_t bleedLeft = 0;
+    std::int32_t bleedRight = 0;
+    std::int32_t bleedTop = 0;
+    std::int32_t bleedBottom = 0;
+    std::int32_t bleedBetweenX = 0;
+    std::int32_t bleedBetweenY = 0;
+    double bleedMm = 0;                 // the bleed chosen; 0 for none
     double dpiX = 96.0;                 // the device's resolution
     double dpiY = 96.0;
     // The design's print marks (document/PrintMarks.h), for cards only. With a bleed chosen, the
@@ -133,6 +144,12 @@ struct SheetLayout
     std::vector<std::int64_t> cardsOnSheet() const;
     // The first card with its bleed band (not clipped to the picture).
     QRect cardSource() const;
+    // The part of cardSource() that card (row, column) of the grid takes to its place: the card
+    // and the bleed its own sides have room for.
+    QRect cardPart(std::int32_t row, std::int32_t column) const;
+    // The first card in the design's canvas units, and a chosen bleed in them.
+    QRectF cardOnCanvas() const;
+    QSizeF bleedOnCanvas(const document::ScreenMetrics& metrics) const;
     // How far card (row, column), both from 1, lies from the first card: its own exact place,
     // rounded to the device's pixels.
     QPoint cardShift(std::int32_t row, std::int32_t column) const;
@@ -178,6 +195,9 @@ std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header,
 
 SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& device,
                         const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// Sets a card layout's crop marks and bleed (layoutSheet takes the design's own).
+void applyPrintMarks(SheetLayout& layout, const document::PrintMarks& marks);
 
 // The Print command asks for a print selection first when this is true: a card design with more
 // than one card on the sheet, the cards of a stock's further grids counted.

@@ -104,6 +104,7 @@ SheetMarks sheetMarks(const SheetLayout& l, const QString& selection)
         QRect pixels;                   // what it covers
         bool printed;
         bool ofGrid;
+        QRect withBleed;                // what it covers with the band that goes with it
     };
     std::vector<Card> cards;
     const std::int64_t columns = l.columnsStartingOnPicture(), rows = l.rowsStartingOnPicture();
@@ -112,17 +113,18 @@ SheetMarks sheetMarks(const SheetLayout& l, const QString& selection)
         for (std::int32_t column = 1; column <= columns; ++column) {
             const QRect pixels = firstCard.translated(l.cardShift(row, column));
             const bool printed = isCardSelected(row, column, selection, l.cardsAcross) && pixels.intersects(sheet);
-            cards.push_back({l.cardEdges(row, column), pixels, printed, true});
+            cards.push_back({l.cardEdges(row, column), pixels, printed, true,
+                             l.cardPart(row, column).translated(l.cardShift(row, column))});
         }
     const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
     for (std::size_t k = 0; k < l.extraCards.size(); ++k) {
         const QRect pixels = firstCard.translated(l.extraCards[k]);
         const bool printed = isCardSelected(gridCards + std::int64_t(k) + 1, selection) && pixels.intersects(sheet);
-        cards.push_back({l.extraCardEdges(k), pixels, printed, false});
+        cards.push_back({l.extraCardEdges(k), pixels, printed, false, pixels});
     }
     for (const Card& card : cards)
         if (card.printed && card.ofGrid)
-            marks.bleedAreas.push_back(card.pixels.adjusted(-l.bleedX, -l.bleedY, l.bleedX, l.bleedY));
+            marks.bleedAreas.push_back(card.withBleed);
     if (!l.cropMarks)
         return marks;
 
@@ -183,6 +185,17 @@ SheetMarks sheetMarks(const SheetLayout& l, const QString& selection)
     for (const auto& [x1, y1, x2, y2] : found)
         marks.cropMarks.emplace_back(x1, y1, x2, y2);
     return marks;
+}
+
+QString cropMarksProblem(const SheetLayout& l, const QString& selection)
+{
+    if (!l.cropMarks || !l.copiesCards() || !l.problem.isEmpty())
+        return {};
+    const SheetMarks marks = sheetMarks(l, selection);
+    if (!marks.cropMarks.empty() || marks.bleedAreas.empty())
+        return {};
+    return QStringLiteral("the paper leaves no room around the cards for crop marks: widen the margins or gaps, "
+                          "or export the cards for a print shop, which makes the room");
 }
 
 } // namespace quillmark::output

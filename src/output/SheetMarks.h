@@ -29,4 +29,8 @@ struct SheetMarks
 // marks unless the layout asks for them.
 SheetMarks sheetMarks(const SheetLayout& layout, const QString& selection);
 
+// Why crop marks asked for print none: the paper leaves no room around the printed cards. Empty
+// when they print, or when none are asked for or no card is printed.
+QString cropMarksProblem(const SheetLayout& layout, const QString& selection);
+
 } // namespace quillmark::output

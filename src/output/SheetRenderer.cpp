@@ -1,6 +1,7 @@
 #include "output/SheetRenderer.h"
 
 #include "document/itemList.h"
+#include "output/Bleed.h"
 #include "output/SheetMarks.h"
 #include "render/OutputRender.h"
 #include "render/StandIns.h"
@@ -30,29 +31,6 @@ void fillWhite(QImage& band, QRect rect, std::int32_t top)
         std::fill_n(reinterpret_cast<QRgb*>(band.scanLine(y)) + r.left(), r.width(), 0xFFFFFFFFu);
 }
 
-// Continues the card's edge into the band around it where the design left the band white: each
-// such pixel takes the colour of the nearest pixel of the card, so that a background reaching
-// the edge runs on past it. `card` is the card's rectangle in `source`.
-void extendEdges(QImage& source, QRect card)
-{
-    card &= source.rect();
-    if (card.isEmpty())
-        return;
-    for (int y = 0; y < source.height(); ++y) {
-        QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
-        const QRgb* nearestRow = reinterpret_cast<const QRgb*>(source.constScanLine(std::clamp(y, card.top(), card.bottom())));
-        const bool inside = y >= card.top() && y <= card.bottom();
-        for (int x = 0; x < source.width(); ++x) {
-            if (inside && x >= card.left() && x <= card.right()) {
-                x = card.right();
-                continue;
-            }
-            if ((row[x] & 0xFFFFFF) == 0xFFFFFF)
-                row[x] = nearestRow[std::clamp(x, card.left(), card.right())];
-        }
-    }
-}
-
 } // namespace
 
 render::StandIns* SheetCards::at(std::int64_t index) const
@@ -67,6 +45,36 @@ SheetRenderer::SheetRenderer(const document::itemList_t& design, const SheetLayo
     : m_design(design), m_layout(layout), m_selection(std::move(selection)), m_effects(effects), m_metrics(metrics)
 {
     m_sourceRect = m_layout.cardSource() & QRect(QPoint(0, 0), m_layout.picture);
+    if (drawsBleed())
+        m_bleedDesign = bleedDesign(m_design, m_layout.cardOnCanvas(), m_layout.bleedOnCanvas(m_metrics));
+}
+
+void SheetRenderer::layBleed(QImage& source)
+{
+    if (m_bleedLayer.isNull()) {
+        m_bleedLayer = QImage(m_sourceRect.size(), kSheetFormat);
+        if (m_bleedLayer.isNull())
+            return;
+        m_bleedLayer.fill(Qt::white);
+        const auto mapping = render::CanvasMapping::output(m_layout.deviceScaleX, m_layout.deviceScaleY,
+                                                           m_layout.originX - m_sourceRect.left(),
+                                                           m_layout.originY - m_sourceRect.top());
+        render::renderDesignForOutput(m_bleedLayer, m_bleedDesign, mapping, m_effects, m_metrics, render::OutputPass{},
+                                      {&m_barcodes, {}});
+    }
+    const QRect card = QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
+                           .translated(-m_sourceRect.topLeft()) & source.rect();
+    for (int y = 0; y < source.height(); ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(source.scanLine(y));
+        const QRgb* bleed = reinterpret_cast<const QRgb*>(m_bleedLayer.constScanLine(y));
+        if (y < card.top() || y > card.bottom()) {
+            std::memcpy(row, bleed, 4 * size_t(source.width()));
+            continue;
+        }
+        std::memcpy(row, bleed, 4 * size_t(std::max(0, card.left())));
+        if (card.right() + 1 < source.width())
+            std::memcpy(row + card.right() + 1, bleed + card.right() + 1, 4 * size_t(source.width() - card.right() - 1));
+    }
 }
 
 void SheetRenderer::drawDesign(QImage& image, QPoint shift) const
@@ -136,9 +144,8 @@ const QImage& SheetRenderer::cardPicture(render::StandIns* standIns)
     }
     QImage card = m_base.copy();
     drawDesign(card, m_sourceRect.topLeft(), render::OutputPass{standIns, m_varyingFrom});
-    if (m_layout.extendsBleed)
-        extendEdges(card, QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
-                              .translated(-m_sourceRect.topLeft()));
+    if (drawsBleed())
+        layBleed(card);
     return m_cardPictures.emplace(standIns, std::move(card)).first->second;
 }
 
@@ -149,7 +156,7 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
         return;
     }
     const QRect inBand = m_sourceRect.translated(0, -top);
-    if (band.rect().contains(inBand)) {
+    if (band.rect().contains(inBand) && !drawsBleed()) {
         m_source = band.copy(inBand);
     } else {
         // The first card lies outside this band: draw the design once more around it alone.
@@ -158,9 +165,8 @@ void SheetRenderer::takeCardSource(const QImage& band, std::int32_t top)
         drawDesign(source, m_sourceRect.topLeft());
         m_source = std::move(source);
     }
-    if (m_layout.extendsBleed)
-        extendEdges(*m_source, QRect(m_layout.originX, m_layout.originY, m_layout.cardPxW, m_layout.cardPxH)
-                                   .translated(-m_sourceRect.topLeft()));
+    if (drawsBleed())
+        layBleed(*m_source);
 }
 
 void SheetRenderer::copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const
@@ -192,18 +198,18 @@ void SheetRenderer::placeCards(QImage& band, std::int32_t top)
                 if (source.top() + shift.y() >= l.picture.height())
                     break;
                 if (!isCardSelected(j, i, m_selection, l.cardsAcross))
-                    fillWhite(band, source.translated(shift), top);
+                    fillWhite(band, l.cardPart(j, i).translated(shift), top);
                 else if (m_source)
-                    copyCard(band, top, m_sourceRect, shift, *m_source);
+                    copyCard(band, top, l.cardPart(j, i), shift, *m_source);
             }
         }
     }
     if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
-        fillWhite(band, QRect(QPoint(0, 0), QPoint(source.right(), source.bottom())), top);
+        fillWhite(band, QRect(QPoint(0, 0), l.cardPart(1, 1).bottomRight()), top);
     else if (l.extendsBleed && m_source)
-        copyCard(band, top, m_sourceRect, QPoint(0, 0), *m_source);   // its band continued as the copies' are
+        copyCard(band, top, l.cardPart(1, 1), QPoint(0, 0), *m_source);   // its bleed laid as the copies' is
     // Nothing of the design stays left of or above the first card, but a chosen bleed.
-    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    const std::int32_t keepX = l.extendsBleed ? l.bleedLeft : 0, keepY = l.extendsBleed ? l.bleedTop : 0;
     fillWhite(band, QRect(0, 0, l.originX - keepX, l.picture.height()), top);
     fillWhite(band, QRect(0, 0, l.picture.width(), l.originY - keepY), top);
 
@@ -263,10 +269,10 @@ void SheetRenderer::placeOwnCards(QImage& band, std::int32_t top)
             const QPoint shift = l.cardShift(j, i);
             if (source.top() + shift.y() >= l.picture.height())
                 break;
-            place(i + std::int64_t(l.cardsAcross) * (j - 1), m_sourceRect, source, shift);
+            place(i + std::int64_t(l.cardsAcross) * (j - 1), l.cardPart(j, i), l.cardPart(j, i), shift);
         }
     }
-    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
+    const std::int32_t keepX = l.extendsBleed ? l.bleedLeft : 0, keepY = l.extendsBleed ? l.bleedTop : 0;
     fillWhite(band, QRect(0, 0, l.originX - keepX, l.picture.height()), top);
     fillWhite(band, QRect(0, 0, l.picture.width(), l.originY - keepY), top);
     const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
@@ -296,7 +302,10 @@ void SheetRenderer::renderBand(QImage& band, std::int32_t top)
         placeOwnCards(band, top);
         return;
     }
-    drawDesign(band, QPoint(0, top));
+    // With a bleed every card, the first too, is its picture laid in place: the design as the
+    // sheet would show it around the first card is not the bleed.
+    if (!drawsBleed())
+        drawDesign(band, QPoint(0, top));
     if (!m_layout.copiesCards())
         return;
     if (!m_source)

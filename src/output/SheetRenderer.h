@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Geometry.h"
+#include "document/itemList.h"
 #include "output/SheetLayout.h"
 #include "output/SheetMarks.h"
 #include "render/barcode/BarcodeCaches.h"
@@ -86,6 +87,11 @@ private:
     void copyCard(QImage& band, std::int32_t top, QRect part, QPoint shift, const QImage& card) const;
     const QImage& cardPicture(render::StandIns* standIns);
     void drawCropMarks(QImage& band, std::int32_t top);
+    // Lays the chosen bleed around the card in `source` (a picture of cardSource()): what the
+    // bleed design draws outside the card, over whatever lay there.
+    void layBleed(QImage& source);
+
+    bool drawsBleed() const { return m_layout.extendsBleed && m_layout.copiesCards(); }
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;
@@ -94,6 +100,8 @@ private:
     document::ScreenMetrics m_metrics;
     QRect m_sourceRect;                 // the first card with its bleed, clipped to the picture
     std::optional<QImage> m_source;
+    document::itemList_t m_bleedDesign; // what a chosen bleed shows (Bleed.h)
+    QImage m_bleedLayer;                // it drawn around the first card, made once
 
     std::optional<SheetCards> m_cards;
     std::size_t m_varyingFrom = 0;      // paint position of the first item a card replaces

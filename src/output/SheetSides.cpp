@@ -99,6 +99,10 @@ SheetFace backFace(const SheetLayout& front, const SheetDevice& device, const QS
             l.bleedX = l.gapPxX > 0 ? std::min(std::abs(l.originX), l.gapPxX / 2) : 0;
         else
             l.bleedY = l.gapPxY > 0 ? std::min(std::abs(l.originY), l.gapPxY / 2) : 0;
+    } else if (columns) {
+        std::swap(l.bleedLeft, l.bleedRight);   // the front's last column is the back's first
+    } else {
+        std::swap(l.bleedTop, l.bleedBottom);
     }
     // Each back card is left out where the front card it lies behind is.
     // An empty selection prints every card on both sides.

@@ -1,12 +1,14 @@
 #include "output/VectorPdf.h"
 
 #include "document/itemList.h"
+#include "output/Bleed.h"
 #include "output/SheetMarks.h"
 #include "render/OutputRender.h"
 #include "render/PaintPipeline.h"
 #include "render/VectorOutput.h"
 
 #include <QPainter>
+#include <QPainterPath>
 #include <QPen>
 
 #include <algorithm>
@@ -74,47 +76,6 @@ void forEachOtherCard(const SheetLayout& l, const QString& selection, Visit&& vi
     }
 }
 
-// A chosen bleed continues the card's edge where the design leaves the band around it white, as
-// the sheet picture does: the band as a picture, clear but where it continues the edge, to be laid
-// over the vector drawing. Null when nothing needs continuing.
-QImage continuedEdges(const document::itemList_t& design, const SheetLayout& l, render::ItemEffects* effects,
-                      const document::ScreenMetrics& metrics)
-{
-    const QRect source = l.cardSource();
-    const QRect card(l.originX, l.originY, l.cardPxW, l.cardPxH);
-    if (!l.extendsBleed || source == card || card.isEmpty())
-        return {};
-    QImage drawn(source.size(), QImage::Format_RGB32);
-    if (drawn.isNull())
-        return {};
-    drawn.fill(Qt::white);
-    render::renderDesignForOutput(drawn, design,
-                                  render::CanvasMapping::output(l.deviceScaleX, l.deviceScaleY, l.originX - source.left(),
-                                                                l.originY - source.top()),
-                                  effects, metrics);
-    QImage band(source.size(), QImage::Format_ARGB32_Premultiplied);
-    if (band.isNull())
-        return {};
-    band.fill(Qt::transparent);
-    const QRect inside = card.translated(-source.topLeft());
-    bool any = false;
-    for (int y = 0; y < drawn.height(); ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(drawn.constScanLine(y));
-        const QRgb* nearest = reinterpret_cast<const QRgb*>(drawn.constScanLine(std::clamp(y, inside.top(), inside.bottom())));
-        QRgb* out = reinterpret_cast<QRgb*>(band.scanLine(y));
-        for (int x = 0; x < drawn.width(); ++x) {
-            if (inside.contains(x, y) || (row[x] & 0xFFFFFF) != 0xFFFFFF)
-                continue;
-            const QRgb edge = nearest[std::clamp(x, inside.left(), inside.right())];
-            if ((edge & 0xFFFFFF) == 0xFFFFFF)
-                continue;
-            out[x] = edge | 0xFF000000u;
-            any = true;
-        }
-    }
-    return any ? band : QImage();
-}
-
 // The crop marks, drawn last as the sheet picture draws them: bars of whole pixels over
 // everything, so that no card's design hides where to cut it.
 void drawCropMarks(QPainter& painter, const SheetMarks& marks)
@@ -150,12 +111,15 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     const QRect picture(QPoint(0, 0), l.picture);
     if (!m_output || m_painter != &painter) {
         m_painter = &painter;
+        m_bleedOutput.reset();
         m_output = std::make_unique<render::VectorOutput>(
             painter, m_design, render::CanvasMapping::output(l.deviceScaleX, l.deviceScaleY, l.originX, l.originY),
             picture, m_effects, m_pictureLimit, m_metrics);
         m_output->setVectorPictures(m_vectorPictures);
     }
 
+    if (l.extendsBleed && l.copiesCards())
+        return paintWithBleed(painter, progress, paintedAgain);
     if (m_cards)
         return paintOwnCards(painter, progress, paintedAgain);
 
@@ -177,14 +141,6 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
         for (std::size_t k = 0; k < l.extraCards.size(); ++k)
             extraCopies += isCardSelected(gridCards + std::int64_t(k) + 1, m_selection);
     copies += extraCopies;
-    if (m_edges.isNull() && l.extendsBleed)
-        m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
-    // The edges are laid at a card's place relative to the first card's as drawn.
-    const auto layEdges = [&](QPointF shift) {
-        if (!m_edges.isNull())
-            painter.drawImage(QPointF(l.cardSource().topLeft()) + shift, m_edges);
-    };
-
     const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_design).size());
     ItemProgress counted(progress, items * (1 + copies));
     const std::function<bool()> keepGoing = counted.keepGoing();
@@ -195,7 +151,9 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
     painter.save();
     painter.setClipRect(picture);
     bool finished = true;
-    if (firstShift.isNull()) {
+    if (l.copiesCards() && !isCardSelected(1, 1, m_selection, l.cardsAcross)) {
+        // A card left out is not in the file at all, not even under white.
+    } else if (firstShift.isNull()) {
         // A page keeps every move it is given: a first card in its place is drawn as it was.
         finished = m_output->drawDesign(keepGoing);
     } else {
@@ -222,18 +180,14 @@ PaintOutcome VectorPdf::paint(QPainter& painter, const SheetProgress& progress, 
             painter.translate(shift);
             finished = m_output->drawDesign(keepGoing);
             painter.restore();
-            layEdges(shift);
             return finished;
         });
     if (finished && l.copiesCards()) {
         if (!isCardSelected(1, 1, m_selection, l.cardsAcross))
             painter.fillRect(QRectF(QPointF(0, 0), source.bottomRight()) & QRectF(picture), white);
-        else
-            layEdges(firstShift);
-        // Nothing of the design shows left of or above the first card, but a chosen bleed.
-        const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
-        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x() - keepX, l.picture.height()) & QRectF(picture), white);
-        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y() - keepY) & QRectF(picture), white);
+        // Nothing of the design shows left of or above the first card.
+        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x(), l.picture.height()) & QRectF(picture), white);
+        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y()) & QRectF(picture), white);
         // The stock's further grids lie anywhere, so they come after the blanking; their
         // neighbours are not the grid's, so no bleed goes with them.
         for (std::size_t k = 0; k < l.extraCards.size() && finished; ++k) {
@@ -302,15 +256,10 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
     ItemProgress counted(progress, items * drawn);
     const std::function<bool()> keepGoing = counted.keepGoing();
 
-    // The edges a bleed continues are the design's: what reaches a card's edge is its background,
-    // which no label fills in differently.
-    if (m_edges.isNull() && l.extendsBleed && l.copiesCards())
-        m_edges = continuedEdges(m_design, l, m_effects, m_metrics);
-    const std::int32_t keepX = l.extendsBleed ? l.bleedX : 0, keepY = l.extendsBleed ? l.bleedY : 0;
     const QPointF firstShift = l.copiesCards() ? l.exactCardShift(1, 1) : QPointF();
     const auto blankBeforeFirst = [&] {
-        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x() - keepX, l.picture.height()) & onPicture, Qt::white);
-        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y() - keepY) & onPicture, Qt::white);
+        painter.fillRect(QRectF(0, 0, l.originX + firstShift.x(), l.picture.height()) & onPicture, Qt::white);
+        painter.fillRect(QRectF(0, 0, l.picture.width(), l.originY + firstShift.y()) & onPicture, Qt::white);
     };
 
     m_output->keepPictures(true);
@@ -338,8 +287,6 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
         finished = m_output->drawDesign(keepGoing);
         m_output->setStandIns(nullptr);
         painter.restore();
-        if (k < gridPlaces && !m_edges.isNull())
-            painter.drawImage(QPointF(source.topLeft()) + p.shift, m_edges);
     }
     if (finished && l.copiesCards() && gridPlaces == places.size())
         blankBeforeFirst();
@@ -347,6 +294,93 @@ PaintOutcome VectorPdf::paintOwnCards(QPainter& painter, const SheetProgress& pr
         drawCropMarks(painter, sheetMarks(l, m_selection));
     painter.restore();
     m_output->keepPictures(paintedAgain);
+    if (!finished)
+        return PaintOutcome::Cancelled;
+    return counted.finish() ? PaintOutcome::Done : PaintOutcome::Cancelled;
+}
+
+PaintOutcome VectorPdf::paintWithBleed(QPainter& painter, const SheetProgress& progress, bool paintedAgain)
+{
+    const SheetLayout& l = m_layout;
+    const QRect picture(QPoint(0, 0), l.picture);
+    const QRectF onPicture(picture);
+    if (!m_bleedOutput) {
+        m_bleedDesign = bleedDesign(m_design, l.cardOnCanvas(), l.bleedOnCanvas(m_metrics));
+        m_bleedStandIns = std::make_unique<BleedStandIns>(m_design, m_bleedDesign);
+        m_bleedOutput = std::make_unique<render::VectorOutput>(
+            painter, m_bleedDesign, render::CanvasMapping::output(l.deviceScaleX, l.deviceScaleY, l.originX, l.originY),
+            picture, m_effects, m_pictureLimit, m_metrics);
+        m_bleedOutput->setVectorPictures(m_vectorPictures);
+    }
+
+    // Each selected card at its own place, unrounded, clipped to its exact size and the bleed its
+    // sides have room for, so that cards that touch meet without a seam; the further grids' cards
+    // without a bleed (their neighbours are not the grid's).
+    struct Place
+    {
+        std::int64_t index;
+        QRectF part;                     // about the first card as drawn
+        QPointF shift;
+    };
+    const auto exactPart = [&](std::int32_t row, std::int32_t column) {
+        const QRect part = l.cardPart(row, column);
+        const double left = l.originX - part.left(), top = l.originY - part.top();
+        const double right = part.right() + 1 - (l.originX + l.cardPxW), bottom = part.bottom() + 1 - (l.originY + l.cardPxH);
+        return QRectF(l.originX - left, l.originY - top, l.exactCardW + left + right, l.exactCardH + top + bottom);
+    };
+    std::vector<Place> places;
+    const QRect source = l.cardSource();
+    for (std::int32_t i = 1; i <= l.cardsAcross && source.left() + l.cardShift(1, i).x() < l.picture.width(); ++i)
+        for (std::int32_t j = 1; j <= l.cardsDown; ++j) {
+            if (source.top() + l.cardShift(j, i).y() >= l.picture.height())
+                break;
+            const std::int64_t index = i + std::int64_t(l.cardsAcross) * (j - 1);
+            if (isCardSelected(index, m_selection))
+                places.push_back(Place{index, exactPart(j, i), l.exactCardShift(j, i)});
+        }
+    const std::int64_t gridCards = std::int64_t(l.cardsAcross) * l.cardsDown;
+    const QRectF card(l.originX, l.originY, l.exactCardW, l.exactCardH);
+    for (std::size_t k = 0; k < l.extraCards.size(); ++k)
+        if (isCardSelected(gridCards + std::int64_t(k) + 1, m_selection))
+            places.push_back(Place{gridCards + std::int64_t(k) + 1, card, l.extraCardsExact[k]});
+    std::erase_if(places, [&](const Place& p) {
+        return (p.part.translated(p.shift) & onPicture).isEmpty() || (m_cards && !m_cards->at(p.index));
+    });
+
+    const std::int64_t items = static_cast<std::int64_t>(render::paintOrder(m_bleedDesign).size());
+    ItemProgress counted(progress, items * std::int64_t(places.size()));
+    const std::function<bool()> keepGoing = counted.keepGoing();
+
+    m_bleedOutput->keepPictures(true);
+    painter.save();
+    painter.setClipRect(picture);
+    bool finished = true;
+    for (std::size_t k = 0; k < places.size() && finished; ++k) {
+        const Place& p = places[k];
+        // A bleed that reaches the page's edge but for what the card's unrounded place leaves of a
+        // pixel goes to the edge: no sliver of white at the cut of a print shop's page.
+        QRectF clip = p.part.translated(p.shift);
+        if (clip.left() < 1)
+            clip.setLeft(-1);
+        if (clip.top() < 1)
+            clip.setTop(-1);
+        if (clip.right() > l.picture.width() - 1)
+            clip.setRight(l.picture.width() + 1);
+        if (clip.bottom() > l.picture.height() - 1)
+            clip.setBottom(l.picture.height() + 1);
+        painter.save();
+        painter.setClipRect(clip, Qt::IntersectClip);
+        painter.translate(p.shift);
+        m_bleedStandIns->setStandIns(m_cards ? m_cards->at(p.index) : nullptr);
+        m_bleedOutput->setStandIns(m_cards ? m_bleedStandIns.get() : nullptr);
+        finished = m_bleedOutput->drawDesign(keepGoing);
+        m_bleedOutput->setStandIns(nullptr);
+        painter.restore();
+    }
+    if (finished && l.cropMarks)
+        drawCropMarks(painter, sheetMarks(l, m_selection));
+    painter.restore();
+    m_bleedOutput->keepPictures(paintedAgain);
     if (!finished)
         return PaintOutcome::Cancelled;
     return counted.finish() ? PaintOutcome::Done : PaintOutcome::Cancelled;

@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/SheetLayout.h"
+#include "output/Bleed.h"
 #include "output/SheetRenderer.h"
 
 #include <QImage>
@@ -29,8 +30,9 @@ namespace quillmark::output {
 // it out. The design is drawn once where the first card goes; for card designs it is drawn again
 // at every selected card's place, clipped to that card with its bleed, over white: what the
 // sheet picture gets by copying the first card's pixels. Cards left out are white, and nothing of
-// the design shows left of or above the first card but a chosen bleed, whose continued card edges
-// are laid as a picture. The cards of a stock's further grids are drawn after, and crop marks
+// the design shows left of or above the first card. With a bleed chosen every selected card is
+// the bleed design (Bleed.h) at its place, clipped to the card and the bleed its sides have room
+// for. The cards of a stock's further grids are drawn after, and crop marks
 // (SheetMarks.h) over everything, as the sheet picture has them. Every card lays the same pictures, so a page
 // stores each picture (and each font) once however many cards it holds.
 //
@@ -62,6 +64,7 @@ public:
 
 private:
     PaintOutcome paintOwnCards(QPainter& painter, const SheetProgress& progress, bool paintedAgain);
+    PaintOutcome paintWithBleed(QPainter& painter, const SheetProgress& progress, bool paintedAgain);
 
     const document::itemList_t& m_design;
     SheetLayout m_layout;
@@ -73,7 +76,9 @@ private:
     std::unique_ptr<render::VectorOutput> m_output;
     render::VectorPictures* m_vectorPictures = nullptr;
     std::optional<SheetCards> m_cards;
-    QImage m_edges;                     // a chosen bleed's continued card edges, made once
+    document::itemList_t m_bleedDesign; // the design as a chosen bleed shows it (Bleed.h)
+    std::unique_ptr<BleedStandIns> m_bleedStandIns;
+    std::unique_ptr<render::VectorOutput> m_bleedOutput;
 };
 
 } // namespace quillmark::output

@@ -1,5 +1,5 @@
-// What a card's bleed shows: the items that reach its edge, backgrounds and clips drawn to the
-// edge carried on into the bleed, nothing that lies wholly inside or outside the card.
+// What a card's bleed shows: backgrounds and clips drawn to the edge carried on into the bleed,
+// what lies inside unchanged, nothing of what lies wholly outside the card.
 #include "RenderFixtures.h"
 
 #include "output/Bleed.h"
@@ -33,7 +33,7 @@ std::map<std::int32_t, Box> boxesByStack(const document::itemList_t& design)
 
 } // namespace
 
-TEST(Bleed, ItemsReachingTheEdgeGoOnIntoTheBleedAndNothingElseIsThere)
+TEST(Bleed, ItemsReachingTheEdgeGoOnIntoTheBleedAndNothingElseChanges)
 {
     document::itemList_t design;
     quillmark::testing::buildPixelDesign(design, 400, 300);
@@ -53,8 +53,8 @@ TEST(Bleed, ItemsReachingTheEdgeGoOnIntoTheBleedAndNothingElseIsThere)
 
     const std::map<std::int32_t, Box> before = boxesByStack(design);
     const std::map<std::int32_t, Box> after = boxesByStack(output::bleedDesign(design, card, bleed));
-    EXPECT_EQ(after.count(2), 0u);
-    EXPECT_EQ(after.count(3), 0u);
+    EXPECT_EQ(after.at(2), before.at(2)) << "what ends inside is unchanged";
+    EXPECT_EQ(after.count(3), 0u) << "what lies outside is left out";
     ASSERT_EQ(after.count(1), 1u);
     // Past the bleed's edge on every side, so that the clip at the bleed's edge decides.
     EXPECT_EQ(after.at(1), (Box{-13, -13, 349, 205}));

@@ -106,7 +106,7 @@ TEST(PrintMarks, OnlyADesignThatChoseMarksHasTheRecordAndItSurvivesFilesAndTheDu
 TEST(PrintMarks, ADamagedRecordIsKeptButNotUsed)
 {
     const struct { const char* what; std::size_t offset; std::vector<std::uint8_t> bytes; } cases[] = {
-        {"a bleed of 3.001 mm", 121, {0xB9, 0x0B, 0x00, 0x00}},
+        {"a bleed of 6.351 mm", 121, {0xCF, 0x18, 0x00, 0x00}},
         {"a negative bleed", 121, {0xFF, 0xFF, 0xFF, 0xFF}},
         {"version 0", 116, {0}},
     };
@@ -133,12 +133,13 @@ TEST(PrintMarks, ADamagedRecordIsKeptButNotUsed)
 // neighbour has the other half), and the room left before the first card and after the last.
 TEST(PrintMarks, TheBleedStopsAtHalfAGapAndAtTheSheetsEdge)
 {
-    const struct { const char* what; const char16_t* columnGap; const char16_t* marginLeft; double bleedMm; int bleedX; }
+    // At 96 dpi: 2 mm is 8 pixels, 3 mm 11, a 10 mm gap 38, a 4 mm gap 15, a 1 mm margin 4.
+    const struct { const char* what; const char16_t* columnGap; const char16_t* marginLeft; double bleedMm; int left, between; }
         cases[] = {
-            {"2 mm in 10 mm gaps", u"10", u"26", 2, 8},
-            {"3 mm in 4 mm gaps: 2 mm", u"4", u"26", 3, 7},
-            {"cards that touch: none", u"0", u"26", 3, 0},
-            {"a 1 mm margin: 1 mm", u"10", u"1", 3, 4},
+            {"2 mm in 10 mm gaps", u"10", u"26", 2, 8, 8},
+            {"3 mm in 4 mm gaps: 2 mm between", u"4", u"26", 3, 11, 7},
+            {"cards that touch: none between, all of it outside", u"0", u"26", 3, 11, 0},
+            {"a 1 mm margin: 1 mm before the first", u"10", u"1", 3, 4, 11},
         };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,7 +149,55 @@ TEST(PrintMarks, TheBleedStopsAtHalfAGapAndAtTheSheetsEdge)
         document::setDesignPrintMarks(design, PrintMarks{false, c.bleedMm});
         const SheetLayout l = layoutOf(design);
         EXPECT_TRUE(l.extendsBleed);
-        EXPECT_EQ(l.bleedX, c.bleedX);
+        EXPECT_EQ(l.bleedLeft, c.left);
+        EXPECT_EQ(l.bleedBetweenX, c.between);
+        EXPECT_EQ(l.cardPart(1, 1).left(), l.originX - c.left);
+        EXPECT_EQ(l.cardPart(1, 1).right(), l.originX + l.cardPxW - 1 + c.between);
+        EXPECT_EQ(l.cardPart(1, 2).left(), l.originX - c.between);
+    }
+}
+
+// Only what reaches a card's edge goes on into the bleed: a background to the edge runs on to the
+// bleed's end on the sheet's outer edges even where the cards touch (no white seam between them),
+// a line across the edge goes on past it, and nothing that lies wholly outside or inside the card
+// shows there.
+TEST(PrintMarks, OnlyWhatReachesTheEdgeGoesIntoTheBleed)
+{
+    // Cards of 280 x 197 pixels that touch, two across and four down, from (98, 94); 3 mm of
+    // bleed is 11 pixels.
+    const auto build = [](itemList_t& design) {
+        buildValueDesign(design, dt::kBusinessCards, un::kMillimeters,
+                         {u"210", u"297", u"74", u"52", u"26", u"25", u"0", u"0", u"4", u"2", u"0", u"0"});
+        document::setDesignPrintMarks(design, PrintMarks{false, 3});
+    };
+    itemList_t background, items;
+    build(background);
+    addBox(background, 0, 0, 279, 196, 1, kBlue);
+    build(items);
+    addLine(items, -40, 60, 40, 60, 1);                   // across the left edge
+    addBox(items, -9, 120, -4, 130, 2, kBlue);            // wholly outside, where the bleed lies
+    addBox(items, 20, 150, 276, 160, 3, kBlue);           // ends 3 pixels short of the right edge
+    for (const bool vector : {false, true}) {
+        SCOPED_TRACE(vector ? "vector" : "picture");
+        const SheetLayout l = layoutOf(background);
+        const QImage full = vector ? vectorSheet(background, l)
+                                   : output::SheetRenderer(background, l, QString(), nullptr, kScreen96).render();
+        const QRect topLeft = cardRect(l, 1, 1), bottomRight = cardRect(l, 4, 2);
+        for (const QPoint p : {QPoint(topLeft.left() - 8, topLeft.center().y()), QPoint(topLeft.center().x(), topLeft.top() - 8),
+                               QPoint(bottomRight.right() + 8, bottomRight.center().y()),
+                               QPoint(bottomRight.center().x(), bottomRight.bottom() + 8),
+                               QPoint(topLeft.right(), topLeft.center().y()), QPoint(topLeft.right() + 1, topLeft.center().y())})
+            EXPECT_EQ(colorAt(full, p.x(), p.y()), rgbOf(kBlue)) << p.x() << "," << p.y();
+        EXPECT_EQ(colorAt(full, topLeft.left() - 14, topLeft.center().y()), kWhite) << "past the bleed";
+
+        const QImage sheet = vector ? vectorSheet(items, l)
+                                    : output::SheetRenderer(items, l, QString(), nullptr, kScreen96).render();
+        const QRect card = cardRect(l, 1, 1);
+        EXPECT_NE(colorAt(sheet, card.left() - 6, card.top() + 60), kWhite) << "the line goes on";
+        EXPECT_EQ(colorAt(sheet, card.left() - 14, card.top() + 60), kWhite) << "and stops at the bleed";
+        EXPECT_EQ(colorAt(sheet, card.left() - 6, card.top() + 125), kWhite) << "what lies outside is nobody's";
+        EXPECT_EQ(colorAt(sheet, card.left() + 278, card.top() + 155), kWhite) << "what ends inside stays inside";
+        EXPECT_EQ(colorAt(sheet, card.left() + 270, card.top() + 155), rgbOf(kBlue));
     }
 }
 

@@ -7,6 +7,9 @@
 #include "document/itemRec.h"
 #include "editing/DesignEditor.h"
 #include "output/Export.h"
+#include "output/PrintShop.h"
+#include "output/SheetMarks.h"
+#include "document/PrintMarks.h"
 #include "render/Outline.h"
 #include "render/StandardEffects.h"
 #include "render/text/TextLayout.h"
@@ -640,6 +643,115 @@ TEST_F(VectorPdf, CardsLeftOutAndBleedsAreAsOnThePicturePdf)
         vector.save(QStringLiteral("vector-pdf-gaps.png"));
         picture.save(QStringLiteral("vector-pdf-gaps-picture.png"));
     }
+}
+
+TEST_F(VectorPdf, ACardLeftOutIsNotInTheFile)
+{
+    // Cards 1 and 5 of ten are left out: their words are nowhere in the file, not under white.
+    const QString pdf = print(QStringLiteral("left-out.pdf"), output::PdfKind::Vector, QStringLiteral("x   x"));
+    EXPECT_EQ(run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).count(QStringLiteral("Ada Lovelace")), 8);
+}
+
+// A print shop's page: one card with its bleed, the boxes where the card and the bleed lie, the
+// background to the page's edge on both sides, and the page as the program's own picture of it.
+TEST_F(VectorPdf, APrintShopPageIsTheCardWithItsBleedAndBoxes)
+{
+    // A8 cards of 74 x 52 mm: 280 x 197 canvas pixels; a background to every edge on both sides.
+    itemList_t card;
+    buildPresetDesign(card, dt::kBusinessCards, un::kMillimeters, 0);
+    addBox(card, 0, 0, 279, 196, 1, 0x8C4E1F);
+    addEveryKind(card);
+    card.showSide(document::Side::Back);
+    addBox(card, 0, 0, 279, 196, 1, 0x20C0F0);
+    card.showSide(document::Side::Front);
+
+    constexpr double kPt = 72 / 25.4;
+    for (const bool marks : {false, true}) {
+        SCOPED_TRACE(marks ? "with crop marks" : "without");
+        itemList_t page;
+        output::PdfPageBoxes boxes;
+        ASSERT_EQ(output::printShopDesign(card, 3.0, marks, page, boxes), QString());
+        output::PdfSheetOptions options(&render::standardEffects());
+        options.metrics = kScreen96;
+        options.boxes = boxes;
+        options.sides.sides = output::PrintedSides::Both;
+        const QString pdf = path(marks ? QStringLiteral("shop-marks.pdf") : QStringLiteral("shop.pdf"));
+        ASSERT_EQ(output::printToPdf(page, pdf, options), std::nullopt);
+
+        const QString info = run(QStringLiteral("pdfinfo"), {QStringLiteral("-box"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                             QStringLiteral("-l"), QStringLiteral("2"), pdf});
+        EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n"))));
+        const auto boxOf = [&](int number, const char* name) {
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("Page\\s+%1 %2:\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)\\s+([-\\d.]+)")
+                                       .arg(number)
+                                       .arg(QLatin1String(name)))
+                    .match(info);
+            return m.hasMatch() ? QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                         QPointF(m.captured(3).toDouble(), m.captured(4).toDouble()))
+                                : QRectF();
+        };
+        for (const int number : {1, 2}) {
+            const QRectF trim = boxOf(number, "TrimBox"), bleed = boxOf(number, "BleedBox"), media = boxOf(number, "MediaBox");
+            EXPECT_NEAR(trim.width(), 74 * kPt, 0.02);
+            EXPECT_NEAR(trim.height(), 52 * kPt, 0.02);
+            EXPECT_NEAR(bleed.left(), trim.left() - 3 * kPt, 0.02);
+            EXPECT_NEAR(bleed.right(), trim.right() + 3 * kPt, 0.02);
+            EXPECT_NEAR(bleed.top(), trim.top() - 3 * kPt, 0.02);
+            EXPECT_NEAR(bleed.bottom(), trim.bottom() + 3 * kPt, 0.02);
+            EXPECT_NEAR(media.width(), (74 + 2 * (3 + (marks ? output::kPrintShopMarksRoomMm : 0))) * kPt, 0.02);
+            EXPECT_NEAR(media.center().x(), trim.center().x(), 0.02);
+            EXPECT_NEAR(media.center().y(), trim.center().y(), 0.02);
+        }
+
+        const QImage front = rasterised(pdf, 300);
+        const int bleedPx = int(std::floor(3 * 300 / 25.4));
+        if (!marks) {
+            // The background to the page's edge, with no white row, column or seam, where nothing
+            // else crosses the card's edge (items of the design run on past its right edge).
+            int off = 0;
+            for (int y = 0; y < front.height(); ++y)
+                for (int x = 0; x < front.width(); ++x)
+                    if ((x < bleedPx + 10 || y < bleedPx + 10 || y >= front.height() - bleedPx - 10)
+                        && std::abs(qRed(front.pixel(x, y)) - 0x1F) + std::abs(qGreen(front.pixel(x, y)) - 0x4E)
+                                   + std::abs(qBlue(front.pixel(x, y)) - 0x8C) > 12)
+                        ++off;
+            EXPECT_EQ(off, 0);
+            if (off)
+                front.save(QStringLiteral("print-shop-front.png"));
+            // The program's own picture of the same page at 300 dpi, cut to the PDF's page.
+            output::ExportOptions exportOptions(&render::standardEffects());
+            exportOptions.metrics = kScreen96;
+            exportOptions.sheetDpi = 300;
+            QString problem;
+            const QImage own = output::exportPicture(page, exportOptions, &problem);
+            ASSERT_FALSE(own.isNull()) << problem.toStdString();
+            // The PDF's page starts a millimetre into the page drawn (PrintShop.h): 11.8 pixels.
+            const Difference d =
+                difference(front, own.copy(QRect(QPoint(12, 12), front.size())).convertToFormat(QImage::Format_RGB32));
+            std::printf("print-shop page, vector PDF against the 300 dpi picture: mean difference %.3f %% of full scale\n",
+                        100 * d.meanPage / 255);
+            EXPECT_LT(d.meanPage / 255, 0.01);
+        } else {
+            // A mark on the line of the card's left edge, above the bleed; white beside the bleed
+            // away from the edges' lines.
+            const int trim = int(std::lround((3 + output::kPrintShopMarksRoomMm) * 300 / 25.4));
+            int darkest = 255;
+            for (int x = trim - 3; x <= trim + 3; ++x)
+                darkest = std::min(darkest, qGray(front.pixel(x, trim - bleedPx - 30)));
+            EXPECT_LT(darkest, 128) << "a mark above the corner";
+            EXPECT_EQ(front.pixel(trim - bleedPx - 30, trim + 100) & 0xFFFFFF, 0xFFFFFFu) << "nothing beside the card";
+        }
+    }
+
+    // A one-card page whose paper leaves no room says so.
+    itemList_t tight;
+    buildValueDesign(tight, dt::kBusinessCards, un::kMillimeters,
+                     {u"80", u"58", u"74", u"52", u"3", u"3", u"3", u"3", u"1", u"1", u"0", u"0"});
+    document::setDesignPrintMarks(tight, document::PrintMarks{true, 3});
+    const output::SheetLayout l = output::layoutSheet(*tight.header(), output::SheetDevice::picture(96, 96, 302, 219), kScreen96);
+    EXPECT_TRUE(output::sheetMarks(l, QString()).cropMarks.empty());
+    EXPECT_FALSE(output::cropMarksProblem(l, QString()).isEmpty());
 }
 
 } // namespace

@@ -204,6 +204,32 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
     return !error;
 }
 
+bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const PdfPageBoxes& boxes,
+                        const QString& path, const QString& title, const PdfChoice& pdf, SheetSeries* series,
+                        const SidesChoice& sides)
+{
+    if (!goOnWithoutRefusedPictures(parent, page, QObject::tr("Export")))
+        return false;
+    PdfSheetOptions options(outputEffects());
+    options.pdf = pdf;
+    options.series = series;
+    options.sides = sides;
+    options.boxes = boxes;
+    options.title = title;
+    std::optional<ExportError> error;
+    {
+        Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));
+        options.progress = progress.callback();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        error = printToPdf(page, path, options);
+        QApplication::restoreOverrideCursor();
+    }
+    if (error && error->kind != ExportError::Kind::Cancelled)
+        QMessageBox::critical(parent, QObject::tr("Export"),
+                              QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
+    return !error;
+}
+
 std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered)
 {
     QFileDialog dialog(parent, QObject::tr("Export"));

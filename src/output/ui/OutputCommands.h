@@ -61,6 +61,12 @@ std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params,
 // picture types only; errors are shown in a message box. True when written.
 bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
 
+// A print shop's PDF of `page` (output::printShopDesign, whose `boxes` it takes) to `path`, with
+// progress and error messages; pictures that cannot be drawn are named first. True when written.
+bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const PdfPageBoxes& boxes,
+                        const QString& path, const QString& title, const PdfChoice& pdf, SheetSeries* series,
+                        const SidesChoice& sides);
+
 // Export to a known path with progress and error messages, for callers with a name already.
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,
                     const PdfChoice& pdf = {}, SheetSeries* series = nullptr, const SidesChoice& sides = {});

@@ -5,6 +5,9 @@
 #include "document/itemList.h"
 #include "panels/PanelFactories.h"
 #include "panels/ShellServices.h"
+#include "output/Export.h"
+#include "output/SheetLayout.h"
+#include "output/SheetMarks.h"
 #include "panels/preview/CardPicture.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
@@ -94,6 +97,13 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     plain->addWidget(bleedBox);
     plain->addStretch(1);
     layout->addLayout(plain);
+    marksRoomText = new QLabel(this);
+    nameControl(marksRoomText, QStringLiteral("marksRoomText"));
+    marksRoomText->setWordWrap(true);
+    layout->addWidget(marksRoomText);
+    connect(cropMarksBox, &QCheckBox::toggled, this, [this] { showMarksRoom(); });
+    connect(bleedBox, &QDoubleSpinBox::valueChanged, this, [this] { showMarksRoom(); });
+    showMarksRoom();
 
     // The sides of the cards: the back, where the design has one, lands behind each front when
     // the sheets are turned over the edge chosen.
@@ -134,6 +144,20 @@ output::SidesChoice TPrsel::sides() const
                                         : output::PrintedSides::Front;
     s.turn = shortEdgeBox->isChecked() ? output::TurnEdge::Short : output::TurnEdge::Long;
     return s;
+}
+
+void TPrsel::showMarksRoom()
+{
+    QString problem;
+    if (const document::itemRec_t* header = headerOf(m_shell, m_windowId); header && cropMarksBox->isChecked()) {
+        output::SheetLayout l = output::layoutSheet(*header, output::exportDevice(*header, output::kDefaultPdfDpi));
+        output::applyPrintMarks(l, printMarks());
+        problem = output::cropMarksProblem(l, QString());
+    }
+    if (!problem.isEmpty())
+        problem[0] = problem[0].toUpper();
+    marksRoomText->setText(problem.isEmpty() ? QString() : problem + QLatin1Char('.'));
+    marksRoomText->setVisible(!problem.isEmpty());
 }
 
 void TPrsel::calibrate()

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class QCheckBox;
+class QLabel;
 class QDoubleSpinBox;
 class QRadioButton;
 class QScrollArea;
@@ -46,6 +47,8 @@ protected:
 
 private:
     void redraw();
+    // Says so under the crop marks when the paper leaves them no room.
+    void showMarksRoom();
 
     ShellServices& m_shell;
     std::int32_t m_windowId = -1;
@@ -55,6 +58,7 @@ private:
     CardPicture* Image3 = nullptr;
     QCheckBox* cropMarksBox = nullptr;
     QDoubleSpinBox* bleedBox = nullptr;
+    QLabel* marksRoomText = nullptr;
     QRadioButton* frontButton = nullptr;
     QRadioButton* backButton = nullptr;
     QRadioButton* bothButton = nullptr;

@@ -9,6 +9,10 @@
 // baseline, the box depends on the fonts.
 // A circle is its centre and a point on its rim; a clip shows the whole of a picture of four
 // coloured quadrants, one pixel of it to a canvas pixel.
+// With --add IN.qlmk OUT.qlmk the items go onto a saved design instead, and besides those above
+// take fill:X1,Y1,X2,Y2,RRGGBB (a rectangle of one colour), text:X,Y,WORDS (12 points, black, no shadow),
+// svg:X1,Y1,X2,Y2,FILE (a clip showing the whole of an SVG picture) and back (the items after
+// it go onto the design's back).
 #include "SampleDesign.h"
 
 #include "document/DesignFile.h"
@@ -17,11 +21,15 @@
 #include "render/text/TextLayout.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QGuiApplication>
 #include <QImage>
 #include <QStringList>
 
 #include <cstdio>
+#include <optional>
 #include <random>
 
 using namespace quillmark;
@@ -101,9 +109,83 @@ void addCrowd(document::itemList_t& design, int left, int top, int right, int bo
     }
 }
 
+// An SVG picture's natural size, from its width and height, or its view box.
+QSize svgSize(const QByteArray& bytes)
+{
+    const QRegularExpression number(QStringLiteral("<svg[^>]*\\b(width|height)=\"([0-9.]+)\"[^>]*\\b(width|height)=\"([0-9.]+)\""));
+    const QRegularExpressionMatch m = number.match(QString::fromUtf8(bytes));
+    if (!m.hasMatch())
+        return {};
+    const int a = int(m.captured(2).toDouble()), b = int(m.captured(4).toDouble());
+    return m.captured(1) == QLatin1String("width") ? QSize(a, b) : QSize(b, a);
+}
+
+bool addSvgClip(document::itemList_t& design, int x1, int y1, int x2, int y2, const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const QSize size = svgSize(bytes);
+    if (size.isEmpty())
+        return false;
+    const std::int32_t key = 1000 + design.topStackPosition();
+    document::itemRec_t* data = design.append(document::kind::kPictureData);
+    data->setRecordClass(document::recordClass::kPictureData);
+    data->pictureStream = bytes;
+    document::setText(data, QFileInfo(path).fileName().toStdU16String());
+    data->picture.pictureType = 7;   // SVG
+    data->picture.pictureKey = key;
+    data->picture.pictureScale = 1.0;
+    data->picture.x2 = data->picture.width = data->picture.maxX = size.width();
+    data->picture.y2 = data->picture.height = data->picture.maxY = size.height();
+
+    document::itemRec_t* clip = design.append(document::kind::kPictureClip);
+    document::itemBlock_t& b = clip->item;
+    b.clipShape = 1;
+    b.pictureKey = key;
+    b.x1 = x1, b.y1 = y1, b.x2 = x2, b.y2 = y2;
+    b.srcLeft = 0, b.srcTop = 0, b.srcRight = size.width(), b.srcBottom = size.height();
+    b.pictureWidth = size.width(), b.pictureHeight = size.height();
+    clip->setStackOrder(design.topStackPosition() + 1);
+    document::deriveFields(*clip);
+    document::deriveFromCanvasUnits(clip, 96, 96);
+    return true;
+}
+
+// The items that take more than four numbers.
+std::optional<bool> addOtherItem(document::itemList_t& design, const QString& kindName, const QStringList& fields)
+{
+    const auto number = [&](int i) { return fields.value(i).toInt(); };
+    if (kindName == QLatin1String("fill") && fields.size() == 5) {
+        bool ok = false;
+        const int rgb = fields[4].toInt(&ok, 16);
+        if (!ok)
+            return false;
+        const std::int32_t colorRef = ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF);
+        const int x1 = number(0), y1 = number(1), x2 = number(2), y2 = number(3);
+        test::shape(design, document::kind::kRectangle, {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}, colorRef, colorRef, 0.0);
+        return true;
+    }
+    if (kindName == QLatin1String("text") && fields.size() >= 3) {
+        const QString words = fields.mid(2).join(u',');
+        test::text(design, number(0), number(1), 400, words.toStdU16String(), 12, 0)->item.shadowElevation = 0;
+        return true;
+    }
+    if (kindName == QLatin1String("svg") && fields.size() == 5)
+        return addSvgClip(design, number(0), number(1), number(2), number(3), fields[4]);
+    return std::nullopt;
+}
+
 bool addItem(document::itemList_t& design, const QString& spec)
 {
+    if (spec == QLatin1String("back")) {
+        design.showSide(document::Side::Back);
+        return true;
+    }
     const QString kindName = spec.section(u':', 0, 0);
+    if (const std::optional<bool> added = addOtherItem(design, kindName, spec.section(u':', 1).split(u',')))
+        return *added;
     const QStringList numbers = spec.section(u':', 1).split(u',');
     if (numbers.size() != 4)
         return false;
@@ -171,15 +253,28 @@ int main(int argc, char** argv)
         return 2;
     }
     document::itemList_t design;
-    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(document::ScreenMetrics{96, 96}));
-    for (const QString& spec : args.mid(2)) {
+    QStringList specs = args.mid(2);
+    QString out = args[1];
+    if (args[1] == QLatin1String("--add") && args.size() >= 4) {
+        const document::ReadResult read = document::readDesign(args[2], design);
+        if (!read.ok()) {
+            std::fprintf(stderr, "e2e_design: %s: %s\n", qPrintable(args[2]), qPrintable(read.error->message));
+            return 1;
+        }
+        out = args[3];
+        specs = args.mid(4);
+    } else {
+        document::buildNewDesign(design, 1, document::NewDesignSettings::factory(document::ScreenMetrics{96, 96}));
+    }
+    for (const QString& spec : specs) {
         if (!addItem(design, spec)) {
             std::fprintf(stderr, "e2e_design: not an item: %s\n", qPrintable(spec));
             return 2;
         }
     }
+    design.showSide(document::Side::Front);
     design.setModified(0);
-    if (const auto error = document::writeDesign(design, args[1])) {
+    if (const auto error = document::writeDesign(design, out)) {
         std::fprintf(stderr, "e2e_design: %s: %s\n", qPrintable(error->path), qPrintable(error->message));
         return 1;
     }
