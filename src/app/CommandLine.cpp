@@ -2,6 +2,7 @@
 
 #include "app/ReadWarnings.h"
 #include "app/OutputModes.h"
+#include "app/PressModes.h"
 #include "app/StockModes.h"
 
 #include "document/DesignFile.h"
@@ -222,10 +223,12 @@ const std::vector<Mode>& modes()
         {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
          [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
-        {"--export", true, {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side"},
+        {"--export", true,
+         {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side", "--pdfx", "--profile"},
          {"--skip-bad-pictures"}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
-         "[--merge-options first=N,last=N,copies=N,start=N,number=N] [--side front|back|both] [--skip-bad-pictures]",
+         "[--merge-options first=N,last=N,copies=N,start=N,number=N] [--side front|back|both] [--skip-bad-pictures] "
+         "[--pdfx 4 [--profile FILE.icc]]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
         {"--print", true,
          {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options",
@@ -235,6 +238,8 @@ const std::vector<Mode>& modes()
          "[--pdf-picture-limit MP] [--merge DATA.csv] [--merge-options first=N,last=N,copies=N,start=N,number=N] "
          "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values, a.switches); }},
+        {"--preflight", true, {}, {}, 0, "--preflight FILE.pdf",
+         [](const Arguments& a) { return preflightMode(a.value("--preflight")); }},
     };
     return all;
 }
@@ -347,7 +352,7 @@ QString commandLineUsage()
         "  quillmark --build DESIGN.json -o OUT.qlmk        write a design from JSON (- reads stdin)\n"
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
         "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
-        + stockModesUsage() + outputModesUsage()
+        + stockModesUsage() + outputModesUsage() + pressModesUsage()
         + QStringLiteral("Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
 }
 

@@ -1,5 +1,6 @@
 #include "app/OutputModes.h"
 
+#include "app/PressModes.h"
 #include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "document/Geometry.h"
@@ -317,7 +318,7 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
     output::ExportOptions options(outputEffects());
     QString error;
     if (!sheetDpi(values, options.sheetDpi, error) || !pdfChoice(values, options.pdf, error)
-        || !sideChoice(values, options.sides, error))
+        || !sideChoice(values, options.sides, error) || !pdfXChoice(values, outPath, options.pdfx, error))
         return fail(error, 2);
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))

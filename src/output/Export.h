@@ -1,6 +1,7 @@
 #pragma once
 
 #include "document/Geometry.h"
+#include "output/PdfX.h"
 #include "output/SheetRenderer.h"
 #include "output/SheetSides.h"
 
@@ -108,6 +109,7 @@ struct ExportOptions
     // The fronts, the backs, or both: with both, each sheet's back follows its front, as the
     // next page of a PDF or the next file of a picture format (sheetFileName()).
     SidesChoice sides;
+    PdfXOptions pdfx;                       // PDF: made for the press (PDF/X), or left RGB
 };
 
 // The exported picture's size: the sheet's physical size at the resolution (a Digital Images
@@ -153,6 +155,7 @@ struct PdfSheetOptions
     // for a print. Export leaves it at 0, 0.
     QPointF offsetMm;
     SidesChoice sides;                      // with both, each sheet's back is the next page
+    PdfXOptions pdfx;                       // made for the press (PDF/X), or left RGB
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the
