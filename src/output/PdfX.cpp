@@ -199,8 +199,15 @@ private:
         const std::vector<double> components = numbers(values);
         if (components.size() != 3 || values.size() != 3)
             return false;
-        write(" " + joined(m_colours.convert(components, current.space.icc, m_ink))
-              + (patternName.empty() ? std::string() : patternName + " ") + o);
+        const std::string converted = " " + joined(m_colours.convert(components, current.space.icc, m_ink));
+        if (pattern) {
+            write(converted + patternName + " " + o);
+            return true;
+        }
+        // A space that was RGB is now the device's: its colours are set as such (k, or g in a
+        // mask), which is what a print shop's tools look for in black text.
+        const bool stroke = o == "SC" || o == "SCN";
+        write(converted + (m_ink == Ink::Cmyk ? (stroke ? "K" : "k") : (stroke ? "G" : "g")));
         return true;
     }
 
@@ -395,7 +402,7 @@ public:
 private:
     struct Unit
     {
-        QPDFObjectHandle stream;       // null: the page's own content
+        QPDFObjectHandle stream;       // uninitialized: the page's own content
         QPDFObjectHandle page;
         QPDFObjectHandle resources;
         Ink ink;
@@ -485,9 +492,9 @@ private:
 
     void rewrite(Unit unit)
     {
-        ContentRewriter rewriter(m_colours, unit.resources, unit.ink, !unit.stream.isNull());
+        ContentRewriter rewriter(m_colours, unit.resources, unit.ink, unit.stream.isInitialized());
         Pl_Buffer buffer("converted content");
-        if (unit.stream.isNull()) {
+        if (!unit.stream.isInitialized()) {
             QPDFPageObjectHelper(unit.page).filterContents(&rewriter, &buffer);
             unit.page.replaceKey("/Contents", m_pdf.newStream(contents(buffer)));
         } else {

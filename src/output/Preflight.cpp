@@ -138,7 +138,7 @@ public:
         }
         PageReader reader(shared, resources, ctm, measure, depth);
         Pl_Discard discard;
-        if (!page.isNull())
+        if (page.isInitialized())
             QPDFPageObjectHelper(page).filterContents(&reader, &discard);
         else
             content.filterAsContents(&reader, &discard);

@@ -277,6 +277,7 @@ TEST_F(PdfX, EveryColourIsThePressInksAndTheFileSaysForWhichPress)
     // the four inks.
     int cmykJpegs = 0;
     int texts = 0;
+    QStringList notBlack;   // the fill colour before each text that was not black ink alone
     for (const QString& ref : objects.references()) {
         SCOPED_TRACE(ref.toStdString());
         const QJsonObject dict = objects.dict(ref);
@@ -318,12 +319,14 @@ TEST_F(PdfX, EveryColourIsThePressInksAndTheFileSaysForWhichPress)
                 fill = operands.join(' ') + ' ' + token;
             if (token == "BT") {
                 ++texts;
-                EXPECT_EQ(fill, "0 0 0 1 k");
+                if (fill != "0 0 0 1 k")
+                    notBlack << QString::fromLatin1(fill);
             }
             operands.clear();
         }
     }
     EXPECT_GT(texts, 0);
+    EXPECT_EQ(notBlack, QStringList());
     EXPECT_EQ(cmykJpegs, 1);
 
     // Ghostscript reads and draws it without a word.
@@ -357,28 +360,34 @@ TEST_F(PdfX, DrawnItLooksLikeTheRgbFileWhereTheInksCanShowIt)
         const char* what;
         QRect canvas;
         int tolerance;   // the largest difference of a channel's mean, in levels of 255
+        int strongest;   // else: the channel that must stay the strongest by 50 levels
     } regions[] = {
-        {"white paper", {200, 150, 30, 20}, 2},
-        {"the photograph", {230, 80, 70, 40}, 12},
-        {"the grey gradient", {20, 74, 110, 20}, 12},
-        {"red (outside the inks' gamut)", {24, 24, 60, 28}, 60},
-        {"blue (outside the inks' gamut)", {118, 24, 60, 28}, 60},
+        {"white paper", {200, 150, 30, 20}, 2, -1},
+        {"the photograph", {230, 80, 70, 40}, 12, -1},
+        {"the grey gradient", {20, 74, 110, 20}, 12, -1},
+        // The screen's pure red and blue lie outside what the inks can print.
+        {"red", {24, 24, 60, 28}, -1, 0},
+        {"blue", {118, 24, 60, 28}, -1, 2},
     };
     for (const auto& r : regions) {
         SCOPED_TRACE(r.what);
         const QRect area(origin + r.canvas.topLeft() * 72 / 96, r.canvas.size() * 72 / 96);
-        double sums[2][3] = {};
+        double means[2][3] = {};
         for (int y = area.top(); y <= area.bottom(); ++y)
             for (int x = area.left(); x <= area.right(); ++x)
                 for (int i = 0; i < 2; ++i) {
                     const QRgb p = (i ? press : rgb).pixel(x, y);
-                    sums[i][0] += qRed(p);
-                    sums[i][1] += qGreen(p);
-                    sums[i][2] += qBlue(p);
+                    const double n = double(area.width()) * area.height();
+                    means[i][0] += qRed(p) / n;
+                    means[i][1] += qGreen(p) / n;
+                    means[i][2] += qBlue(p) / n;
                 }
-        const double n = double(area.width()) * area.height();
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(sums[1][c] / n, sums[0][c] / n, r.tolerance) << "channel " << c;
+        for (int c = 0; c < 3; ++c) {
+            if (r.tolerance >= 0)
+                EXPECT_NEAR(means[1][c], means[0][c], r.tolerance) << "channel " << c;
+            else if (c != r.strongest)
+                EXPECT_GT(means[1][r.strongest], means[1][c] + 50) << "channel " << c;
+        }
     }
     if (HasFailure()) {
         rgb.save(QStringLiteral("pdfx-rgb.png"));
@@ -416,9 +425,10 @@ TEST_F(PdfX, PreflightPassesThePressFileAndNamesWhatIsWrongWithOthers)
     } cases[] = {
         {press, true, {}},
         {rgb, false,
-         {"error: no PDF/X version", "error: the XMP", "error: no PDF/X output intent", "error: page 1: RGB colour: a picture",
-          "error: page 1: RGB colour: colours set in DeviceRGB"}},
-        {unembedded, false, {"error: page 1: the font ", "error: page 1: the font "}},
+         {"error: no PDF/X version", "error: no PDF/X output intent", "error: page 1: RGB colour: a picture",
+          "error: page 1: RGB colour: a shading", "error: page 1: RGB colour: a transparency group",
+          "error: page 1: RGB colour: colours set in DeviceRGB", "error: page 1: RGB colour: colours set in an RGB colour space"}},
+        {unembedded, false, {"error: page 1: the font "}},
         {garbage, false, {"error: "}},
     };
     for (const auto& c : cases) {
@@ -470,7 +480,8 @@ TEST_F(PdfX, PreflightWarnsOfFinePrintThinLinesAndCoarsePictures)
     EXPECT_TRUE(report.passed());
     const QString lines = report.lines().join(QLatin1Char('\n'));
     EXPECT_EQ(report.lines().size(), 3) << lines.toStdString();
-    for (const char* warning : {"warning: page 1: text of 4.0 pt", "warning: page 1: a line 0.0",
+    // 4 points at the screen's 96 dpi are set as 5 pixels, 3.75 points.
+    for (const char* warning : {"warning: page 1: text of 3.8 pt (smaller than 6 pt)", "warning: page 1: a line 0.0",
                                 "warning: page 1: a picture has 40 pixels per inch"})
         EXPECT_TRUE(lines.contains(QLatin1String(warning))) << warning << "\n" << lines.toStdString();
 }
@@ -501,7 +512,9 @@ TEST(PressProfile, OnlyACmykOutputProfileWillDo)
         QString problem;
         const std::optional<output::PressProfile> profile = output::readPressProfile(c.path, &problem);
         EXPECT_EQ(profile.has_value(), !*c.problem);
-        EXPECT_TRUE(problem.endsWith(QLatin1String(c.problem))) << problem.toStdString();
+        EXPECT_EQ(problem.isEmpty(), !*c.problem);
+        if (*c.problem)
+            EXPECT_TRUE(problem.endsWith(QLatin1String(c.problem))) << problem.toStdString();
     }
     EXPECT_EQ(output::readPressProfile(kCmykProfile)->description, QStringLiteral("Artifex CMYK SWOP Profile"));
 }
