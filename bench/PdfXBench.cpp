@@ -160,12 +160,15 @@ Drawn draw(const QString& pdf, const char* device, int channels)
                 d.height = line.mid(7).toInt();
         }
     } else if (bytes.startsWith("P6")) {
-        // Three numbers (width, height, largest value), then one white-space byte.
+        // Three numbers (width, height, largest value) among comments, then one white-space byte.
         int fields[3] = {};
         start = 2;
         for (int& field : fields) {
-            while (start < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[start])))
+            while (start < bytes.size() && (std::isspace(static_cast<unsigned char>(bytes[start])) || bytes[start] == '#')) {
+                if (bytes[start] == '#')   // a comment runs to the end of its line
+                    start = bytes.indexOf('\n', start);
                 ++start;
+            }
             while (start < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[start])))
                 field = field * 10 + (bytes[start++] - '0');
         }

@@ -1,6 +1,7 @@
 #include "output/CmykTransform.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <lcms2.h>
 
@@ -18,6 +19,24 @@ double clamp01(double v)
 
 } // namespace
 
+QString CmykTransform::checkOutputProfile(const QByteArray& profile)
+{
+    cmsHPROFILE p = cmsOpenProfileFromMem(profile.constData(), cmsUInt32Number(profile.size()));
+    if (!p)
+        return QStringLiteral("it is not an ICC colour profile");
+    QString problem;
+    if (cmsGetColorSpace(p) != cmsSigCmykData)
+        problem = QStringLiteral("it is not a CMYK profile");
+    else if (cmsGetDeviceClass(p) != cmsSigOutputClass)
+        problem = QStringLiteral("it is not a profile of a printing condition (an output profile)");
+    else if (!cmsIsIntentSupported(p, kIntent, LCMS_USED_AS_OUTPUT))
+        problem = QStringLiteral("it cannot take colours into its CMYK");
+    cmsCloseProfile(p);
+    return problem;
+}
+
+// The transforms are built as they are first needed: pictures and colour differences need their
+// own, and building one costs more than converting the colours of a card.
 std::unique_ptr<CmykTransform> CmykTransform::create(const QByteArray& outputProfile, QString* problem)
 {
     const auto fail = [&](const QString& why) {
@@ -25,25 +44,29 @@ std::unique_ptr<CmykTransform> CmykTransform::create(const QByteArray& outputPro
             *problem = why;
         return std::unique_ptr<CmykTransform>();
     };
+    if (const QString why = checkOutputProfile(outputProfile); !why.isEmpty())
+        return fail(why);
     std::unique_ptr<CmykTransform> t(new CmykTransform);
     t->m_output = cmsOpenProfileFromMem(outputProfile.constData(), cmsUInt32Number(outputProfile.size()));
-    if (!t->m_output)
-        return fail(QStringLiteral("it is not an ICC colour profile"));
-    if (cmsGetColorSpace(t->m_output) != cmsSigCmykData)
-        return fail(QStringLiteral("it is not a CMYK profile"));
-    if (cmsGetDeviceClass(t->m_output) != cmsSigOutputClass)
-        return fail(QStringLiteral("it is not a profile of a printing condition (an output profile)"));
     t->m_srgb = cmsCreate_sRGBProfile();
-    t->m_lab = cmsCreateLab4Profile(nullptr);
-    if (!t->m_srgb || !t->m_lab)
+    if (!t->m_output || !t->m_srgb)
         return fail(QStringLiteral("not enough memory for colour conversion"));
-    if (!t->transformFrom({}, true) || !t->transformFrom({}, false))
+    if (!t->transformFrom({}, true))
         return fail(QStringLiteral("it cannot convert RGB colours into its CMYK"));
-    t->m_cmykToLab = cmsCreateTransform(t->m_output, TYPE_CMYK_DBL, t->m_lab, TYPE_Lab_DBL, kIntent, 0);
-    t->m_srgbToLab = cmsCreateTransform(t->m_srgb, TYPE_RGB_DBL, t->m_lab, TYPE_Lab_DBL, kIntent, 0);
-    if (!t->m_cmykToLab || !t->m_srgbToLab)
-        return fail(QStringLiteral("it cannot tell the colours its CMYK stands for"));
     return t;
+}
+
+bool CmykTransform::makeLabTransforms()
+{
+    if (m_cmykToLab && m_srgbToLab)
+        return true;
+    if (!m_lab)
+        m_lab = cmsCreateLab4Profile(nullptr);
+    if (m_lab && !m_cmykToLab)
+        m_cmykToLab = cmsCreateTransform(m_output, TYPE_CMYK_DBL, m_lab, TYPE_Lab_DBL, kIntent, 0);
+    if (m_lab && !m_srgbToLab)
+        m_srgbToLab = cmsCreateTransform(m_srgb, TYPE_RGB_DBL, m_lab, TYPE_Lab_DBL, kIntent, 0);
+    return m_cmykToLab && m_srgbToLab;
 }
 
 CmykTransform::~CmykTransform()
@@ -68,9 +91,12 @@ void* CmykTransform::transformFrom(const QByteArray& source, bool floats)
         void* transform = nullptr;
         cmsHPROFILE profile = source.isEmpty() ? m_srgb
                                                : cmsOpenProfileFromMem(source.constData(), cmsUInt32Number(source.size()));
+        // Pictures go through a table of 17 points an axis: built in a moment rather than in a
+        // good part of a card's export, and off by a level of 255 at most on photographs.
         if (profile && cmsGetColorSpace(profile) == cmsSigRgbData)
             transform = cmsCreateTransform(profile, floats ? TYPE_RGB_DBL : TYPE_RGB_8, m_output,
-                                           floats ? TYPE_CMYK_DBL : TYPE_CMYK_8, kIntent, kFlags);
+                                           floats ? TYPE_CMYK_DBL : TYPE_CMYK_8, kIntent,
+                                           floats ? kFlags : kFlags | cmsFLAGS_LOWRESPRECALC);
         if (profile && profile != m_srgb)
             cmsCloseProfile(profile);
         known = m_transforms.emplace(std::make_pair(source, floats), transform).first;
@@ -98,6 +124,15 @@ void CmykTransform::pixels(const unsigned char* rgb, unsigned char* cmyk, std::s
     // lcms2 counts pixels in 32 bits.
     constexpr std::size_t kChunk = std::size_t(1) << 24;
     void* transform = transformFrom(source, false);
+    if (!transform) {
+        // No table of bytes could be built: each pixel the long way.
+        for (std::size_t i = 0; i < count; ++i) {
+            const Cmyk c = colour({rgb[3 * i] / 255.0, rgb[3 * i + 1] / 255.0, rgb[3 * i + 2] / 255.0}, source);
+            for (int k = 0; k < 4; ++k)
+                cmyk[4 * i + k] = static_cast<unsigned char>(std::lround(c[k] * 255));
+        }
+        return;
+    }
     for (std::size_t done = 0; done < count; done += kChunk) {
         const std::size_t n = std::min(kChunk, count - done);
         cmsDoTransform(transform, rgb + done * 3, cmyk + done * 4, cmsUInt32Number(n));
@@ -106,6 +141,8 @@ void CmykTransform::pixels(const unsigned char* rgb, unsigned char* cmyk, std::s
 
 std::array<double, 3> CmykTransform::labOfCmyk(const Cmyk& cmyk)
 {
+    if (!makeLabTransforms())
+        return {};
     const double in[4] = {cmyk[0] * 100, cmyk[1] * 100, cmyk[2] * 100, cmyk[3] * 100};
     cmsCIELab lab{};
     cmsDoTransform(m_cmykToLab, in, &lab, 1);
@@ -114,6 +151,8 @@ std::array<double, 3> CmykTransform::labOfCmyk(const Cmyk& cmyk)
 
 std::array<double, 3> CmykTransform::labOfRgb(const Rgb& rgb)
 {
+    if (!makeLabTransforms())
+        return {};
     cmsCIELab lab{};
     cmsDoTransform(m_srgbToLab, rgb.data(), &lab, 1);
     return {lab.L, lab.a, lab.b};

@@ -26,6 +26,9 @@ public:
 
     // Null with `problem` set when `outputProfile` is not a CMYK profile lcms2 can convert into.
     static std::unique_ptr<CmykTransform> create(const QByteArray& outputProfile, QString* problem = nullptr);
+    // Empty when `profile` is a CMYK output profile that takes colours relative colorimetrically,
+    // else why not: what create() checks, without building any transform.
+    static QString checkOutputProfile(const QByteArray& profile);
     ~CmykTransform();
     CmykTransform(const CmykTransform&) = delete;
     CmykTransform& operator=(const CmykTransform&) = delete;
@@ -44,6 +47,7 @@ public:
 private:
     CmykTransform() = default;
     void* transformFrom(const QByteArray& source, bool floats);
+    bool makeLabTransforms();
 
     void* m_output = nullptr;                 // cmsHPROFILE
     void* m_srgb = nullptr;

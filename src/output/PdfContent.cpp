@@ -10,36 +10,39 @@ void OperatorReader::handleToken(const Token& token)
 {
     switch (token.getType()) {
     case QPDFTokenizer::tt_space:
-    case QPDFTokenizer::tt_comment: m_tokens.push_back(token); return;
+    case QPDFTokenizer::tt_comment:
+        if (m_keepsText)
+            m_text += token.getRawValue();
+        return;
     case QPDFTokenizer::tt_array_open:
     case QPDFTokenizer::tt_dict_open: ++m_depth; break;
     case QPDFTokenizer::tt_array_close:
     case QPDFTokenizer::tt_dict_close: m_depth = std::max(0, m_depth - 1); break;
     case QPDFTokenizer::tt_word:
         if (m_depth == 0) {
-            handleOperator(token, m_operands, m_tokens);
+            handleOperator(token, m_operands, m_text);
             m_operands.clear();
-            m_tokens.clear();
+            m_text.clear();
             return;
         }
         break;
     default: break;
     }
-    m_tokens.push_back(token);
+    if (m_keepsText)
+        m_text += token.getRawValue();
     m_operands.push_back(token);
 }
 
 void OperatorReader::handleEOF()
 {
-    handleOperator(Token(QPDFTokenizer::tt_eof, ""), m_operands, m_tokens);
+    handleOperator(Token(QPDFTokenizer::tt_eof, ""), m_operands, m_text);
     m_operands.clear();
-    m_tokens.clear();
+    m_text.clear();
 }
 
-void OperatorReader::pass(const Tokens& tokens, const Token& op)
+void OperatorReader::pass(const std::string& text, const Token& op)
 {
-    for (const Token& t : tokens)
-        writeToken(t);
+    write(text);
     if (op.getType() != QPDFTokenizer::tt_eof)
         writeToken(op);
 }
@@ -132,19 +135,6 @@ ColourSpace spaceOf(QPDFObjectHandle space, QPDFObjectHandle resources, int dept
 ColourSpace colourSpaceOf(QPDFObjectHandle space, QPDFObjectHandle resources)
 {
     return spaceOf(space, resources, 0);
-}
-
-int componentCount(SpaceFamily family)
-{
-    switch (family) {
-    case SpaceFamily::Gray: return 1;
-    case SpaceFamily::Rgb: return 3;
-    case SpaceFamily::Cmyk: return 4;
-    case SpaceFamily::Indexed: return 1;
-    case SpaceFamily::Pattern: return 0;
-    case SpaceFamily::Other: return 0;
-    }
-    return 0;
 }
 
 } // namespace quillmark::output::pdf

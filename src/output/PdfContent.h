@@ -24,12 +24,15 @@ namespace quillmark::output::pdf {
 using Token = QPDFTokenizer::Token;
 using Tokens = std::vector<Token>;
 
-// A content stream read operator by operator: the tokens before each operator (its operands,
-// spaces and comments as they stand) are handed over with it. Inline images come as an operand
-// of the operator after them ("EI").
+// A content stream read operator by operator: the operands before each operator are handed
+// over with it, and, for a reader that writes the stream anew, the text before it as it stood
+// (spaces and comments included). Inline images come as an operand of the operator after them
+// ("EI").
 class OperatorReader : public QPDFObjectHandle::TokenFilter
 {
 public:
+    explicit OperatorReader(bool keepsText = false) : m_keepsText(keepsText) {}
+
     void handleToken(const Token& token) override;
     void handleEOF() override;
 
@@ -41,14 +44,16 @@ public:
     static std::string name(const Tokens& operands);
 
 protected:
-    // `operands` leaves out spaces and comments; `tokens` is everything before the operator. At
-    // the end of the stream, whatever follows the last operator comes with an empty operator.
-    virtual void handleOperator(const Token& op, const Tokens& operands, const Tokens& tokens) = 0;
-    // Writes the tokens and the operator as they came (for a reader that writes the stream anew).
-    void pass(const Tokens& tokens, const Token& op);
+    // `operands` leaves out spaces and comments; `text` is everything since the last operator
+    // (kept only for a reader that keeps text). At the end of the stream, whatever follows the
+    // last operator comes with an empty operator.
+    virtual void handleOperator(const Token& op, const Tokens& operands, const std::string& text) = 0;
+    // Writes the text and the operator as they came.
+    void pass(const std::string& text, const Token& op);
 
 private:
-    Tokens m_tokens;
+    bool m_keepsText;
+    std::string m_text;
     Tokens m_operands;
     int m_depth = 0;   // inside an array or dictionary operand
 };
@@ -80,8 +85,5 @@ inline bool isRgb(const ColourSpace& space)
 // What `space` is: a name (a device space) or an array. `resources` resolves other names (as
 // the operand of `cs`); a space that refers to itself is Other.
 ColourSpace colourSpaceOf(QPDFObjectHandle space, QPDFObjectHandle resources = {});
-
-// The number of components of a family's colours (Indexed and Pattern: 1 and 0).
-int componentCount(SpaceFamily family);
 
 } // namespace quillmark::output::pdf

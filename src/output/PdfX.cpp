@@ -118,18 +118,18 @@ class ContentRewriter : public pdf::OperatorReader
 {
 public:
     ContentRewriter(Colours& colours, QPDFObjectHandle resources, Ink ink, bool inherits)
-        : m_colours(colours), m_resources(resources), m_ink(ink)
+        : OperatorReader(true), m_colours(colours), m_resources(resources), m_ink(ink)
     {
         if (inherits)
             m_state = {Current{true, {}}, Current{true, {}}};
     }
 
 protected:
-    void handleOperator(const Token& op, const Tokens& operands, const Tokens& tokens) override
+    void handleOperator(const Token& op, const Tokens& operands, const std::string& text) override
     {
         const std::string& o = op.getValue();
         if (op.getType() != QPDFTokenizer::tt_word) {
-            pass(tokens, op);
+            pass(text, op);
             return;
         }
         const bool stroke = o == "RG" || o == "G" || o == "K" || o == "CS" || o == "SC" || o == "SCN";
@@ -169,7 +169,7 @@ protected:
             if (convertComponents(current, operands, o))
                 return;
         }
-        pass(tokens, op);
+        pass(text, op);
     }
 
 private:
@@ -588,11 +588,17 @@ private:
         std::vector<double> decode = FunctionSampler::numbersOf(dict.getKey("/Decode"));
         if (decode.size() < 6)
             decode = {0, 1, 0, 1, 0, 1};
+        const bool plain = bits == 8 && std::vector<double>(decode.begin(), decode.begin() + 6) == std::vector<double>{0, 1, 0, 1, 0, 1};
         const double most = double((1u << bits) - 1);
         std::vector<unsigned char> rgb(pixels * 3);
         const unsigned char* samples = data->getBuffer();
         for (std::size_t y = 0; y < std::size_t(height); ++y) {
             const unsigned char* row = samples + y * rowBytes;
+            unsigned char* to = rgb.data() + y * std::size_t(width) * 3;
+            if (plain) {
+                std::copy(row, row + std::size_t(width) * 3, to);
+                continue;
+            }
             for (std::size_t i = 0; i < std::size_t(width) * 3; ++i) {
                 double v;
                 if (bits == 8) {
@@ -605,7 +611,7 @@ private:
                 }
                 const double lo = decode[i % 3 * 2];
                 const double hi = decode[i % 3 * 2 + 1];
-                rgb[y * std::size_t(width) * 3 + i] = static_cast<unsigned char>(std::lround(std::clamp(lo + v * (hi - lo), 0.0, 1.0) * 255));
+                to[i] = static_cast<unsigned char>(std::lround(std::clamp(lo + v * (hi - lo), 0.0, 1.0) * 255));
             }
         }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <map>
 #include <optional>
@@ -48,9 +49,16 @@ using pdf::Tokens;
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
 // Nested forms drawn over and over could make a small file cost without end: past this many
-// streams read for one page, the rest of the page goes unchecked, and the report says so.
+// streams or operators read for one page, the rest of the page goes unchecked, and the report
+// says so.
 constexpr int kMostStreamsPerPage = 20000;
+constexpr std::int64_t kMostOperatorsPerPage = 20'000'000;
 constexpr int kMostNesting = 16;
+
+// Thrown out of the reading of a page that has used up its budget.
+struct PageTooComplex
+{
+};
 
 QTransform matrixOf(QPDFObjectHandle array)
 {
@@ -120,6 +128,7 @@ public:
         std::set<QPDFObjGen>& fontsSeen;
         std::set<QPDFObjGen>& checkedOnce;   // masks, patterns and glyphs: colours alone, once
         int streams = 0;
+        std::int64_t operators = 0;
     };
 
     PageReader(Shared& shared, QPDFObjectHandle resources, const QTransform& ctm, bool measure, int depth)
@@ -145,10 +154,14 @@ public:
     }
 
 protected:
-    void handleOperator(const Token& op, const Tokens& operands, const Tokens&) override
+    void handleOperator(const Token& op, const Tokens& operands, const std::string&) override
     {
         if (op.getType() != QPDFTokenizer::tt_word)
             return;
+        if (++m_shared.operators > kMostOperatorsPerPage) {
+            m_shared.findings.cutShort = true;
+            throw PageTooComplex();
+        }
         const std::string& o = op.getValue();
         const std::vector<double> n = numbers(operands);
         if (o == "q") {
@@ -443,7 +456,11 @@ void checkContent(QPDFObjectHandle page, int number, std::set<QPDFObjGen>& fonts
     QPDFObjectHandle group = page.getKey("/Group");
     if (group.isDictionary() && group.hasKey("/CS") && pdf::isRgb(pdf::colourSpaceOf(group.getKey("/CS"), resources)))
         found.rgb.insert(QStringLiteral("a page that blends in RGB"));
-    PageReader::read(shared, {}, resources, {}, true, 0, page);
+    try {
+        PageReader::read(shared, {}, resources, {}, true, 0, page);
+    } catch (const PageTooComplex&) {
+        found.cutShort = true;
+    }
 
     for (const QString& font : found.unembedded)
         add(report, S::Error, number, QStringLiteral("the font %1 is not embedded").arg(font));
@@ -463,7 +480,7 @@ void checkContent(QPDFObjectHandle page, int number, std::set<QPDFObjGen>& fonts
                 .arg(fixed(found.thinnestLinePt / kPointsPerMm, 3))
                 .arg(kPreflightMinLineMm));
     if (found.cutShort)
-        add(report, S::Warning, number, QStringLiteral("the page nests its drawings too deep to be checked whole"));
+        add(report, S::Warning, number, QStringLiteral("the page draws too much, too deep, to be checked whole"));
 }
 
 } // namespace

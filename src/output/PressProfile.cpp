@@ -62,8 +62,7 @@ std::optional<PressProfile> readPressProfile(const QString& path, QString* probl
     PressProfile profile{file.readAll(), path, {}};
     if (file.error() != QFileDevice::NoError)
         return fail(file.errorString());
-    QString why;
-    if (!CmykTransform::create(profile.icc, &why))
+    if (const QString why = CmykTransform::checkOutputProfile(profile.icc); !why.isEmpty())
         return fail(why);
     profile.description = descriptionOf(profile.icc);
     if (profile.description.isEmpty())
