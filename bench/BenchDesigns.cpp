@@ -1,8 +1,16 @@
 #include "BenchDesigns.h"
 
 #include "document/NewDesign.h"
+#include "output/PageSetup.h"
+#include "output/SheetLayout.h"
+#include "render/text/TextLayout.h"
+#include "settings/Codes.h"
+#include "settings/PageSetupRecord.h"
+
+#include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdint>
 
 namespace quillmark::bench {
@@ -47,6 +55,52 @@ void fitPointBox(itemRec_t* r)
         r->item.minY = std::min(r->item.minY, p.y);
         r->item.maxY = std::max(r->item.maxY, p.y);
     }
+}
+
+bool makeAddressLabels(document::itemList_t& design, const document::ScreenMetrics& screen)
+{
+    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(screen));
+    settings::pageset_t setup;
+    setup.units = settings::units::kInches;
+    settings::miry_t& m = setup.current();
+    // Letter paper, labels of 2 5/8 x 1 inches, 3 across and 10 down.
+    const char16_t* values[] = {u"8 1/2", u"11", u"2 5/8", u"1", u"3/16", u"1/2", u"3/16", u"1/2", u"10", u"3",
+                                u"0", u"1/8"};
+    for (int i = 0; i < 12; ++i)
+        m.values[i] = QString::fromUtf16(values[i]);
+    if (!output::applyPageSetup(design, setup, settings::designType::kLabels, true,
+                                output::PageSetupContext{screen, {10, 1, 0.25}, {10, 1, 0.25}})
+        || !design.header())
+        return false;
+    const output::SheetLayout l =
+        output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 300, screen), screen);
+    std::printf("labels on a sheet: %lld\n", static_cast<long long>(l.cardCount()));
+    int stack = 1;
+    for (const char16_t* line : {u"${Name}", u"${Street}", u"${Town}", u"No. ${#:00000}"}) {
+        document::itemRec_t* t = design.append(document::kind::kText);
+        document::setFontName(*t, "DejaVu Sans");
+        document::setText(t, line);
+        t->item.fontSize = 9;
+        t->item.fontWeight = stack == 1 ? 700 : 400;
+        t->item.x1 = 12;
+        t->item.y1 = 14 + 14 * stack;
+        t->item.x2 = 200;
+        t->item.y2 = t->item.y1;
+        t->item.textOptions[3] = 1;
+        t->setStackOrder(stack++);
+        render::text::computeTextBox(*t, screen);
+    }
+    return true;
+}
+
+QString writeAddressData(const QString& path, int records)
+{
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write("Name,Street,Town\n");
+    for (int i = 1; i <= records; ++i)
+        f.write(QStringLiteral("Person %1,\"%2 Long Street, Flat %3\",Town %4\n").arg(i).arg(i % 997).arg(i % 13).arg(i % 101).toUtf8());
+    return path;
 }
 
 } // namespace quillmark::bench

@@ -3,6 +3,8 @@
 #include "document/Geometry.h"
 #include "document/itemList.h"
 
+#include <QString>
+
 namespace quillmark::bench {
 
 // The pieces the benchmarks build their designs from. The designs must stay the same from run to
@@ -22,5 +24,11 @@ void addAnchoredPoint(document::itemRec_t* r, int x, int y);
 
 // Sets the item's box (minX ... maxY) to the extent of its points.
 void fitPointBox(document::itemRec_t* r);
+
+// Address labels of 30 to a Letter sheet (3 across, 10 down, 2 5/8 x 1 inches), with a name, a
+// street, a town and a number on each as merge tokens; false when the page setup is refused.
+bool makeAddressLabels(document::itemList_t& design, const document::ScreenMetrics& screen);
+// A data file of `records` addresses for them, at `path`.
+QString writeAddressData(const QString& path, int records);
 
 } // namespace quillmark::bench

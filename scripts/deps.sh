@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev libqpdf-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev libqpdf-dev liblcms2-dev
   librsvg2-bin
   libjpeg-turbo-progs
   libgtest-dev
@@ -16,6 +16,7 @@ packages=(
   fonts-liberation2 fontconfig
   python3
   cups printer-driver-cups-pdf poppler-utils qpdf
+  ghostscript   # tests only: renders a PDF/X file and reports what it finds wrong
   zbar-tools dmtx-utils libzxing-dev   # tests only: the scanners that read printed barcodes back
   glabels-data
 )

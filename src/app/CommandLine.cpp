@@ -3,6 +3,7 @@
 #include "app/OutputModes.h"
 #include "app/OutputTargets.h"
 #include "app/ReadWarnings.h"
+#include "app/PressModes.h"
 #include "app/StockModes.h"
 
 #include "document/DesignFile.h"
@@ -238,11 +239,12 @@ const std::vector<Mode>& modes()
          [](const Arguments& a) { return listStockMode(a.positional); }, true},
         {"--identify", true, {}, {}, 0, "--identify PICTURE", identifyMode},
         {"--export", true,
-         {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side", "--bleed"},
+         {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side", "--bleed", "--pdfx",
+          "--profile"},
          {"--skip-bad-pictures", "--for-print-shop"}, 1,
          "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
          "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
-         "[--side front|back|both] [--for-print-shop [--bleed MM]] [--skip-bad-pictures]",
+         "[--side front|back|both] [--for-print-shop [--bleed MM]] [--pdfx 4 [--profile FILE.icc]] [--skip-bad-pictures]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
         {"--print", true,
          {"--printer", "--copies", "--cards", "--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options",
@@ -253,6 +255,8 @@ const std::vector<Mode>& modes()
          "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
          "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values, a.switches); }},
+        {"--preflight", true, {}, {}, 0, "--preflight FILE.pdf",
+         [](const Arguments& a) { return preflightMode(a.value("--preflight")); }},
     };
     return all;
 }
@@ -366,7 +370,7 @@ QString commandLineUsage()
         "  quillmark --new -o OUT.qlmk                      write a new, empty design\n"
         "      (--force writes over an existing design; nothing else is ever written over)\n"
         "  quillmark --identify PICTURE                     print a picture's type and decoded size\n")
-        + stockModesUsage() + outputModesUsage()
+        + stockModesUsage() + outputModesUsage() + pressModesUsage()
         + QStringLiteral("Set QUILLMARK_DPI=96 (or 96x120) to fix the screen resolution.\n");
 }
 

@@ -33,6 +33,8 @@ std::optional<HostCode> hostCode(int code, const QString& text)
     case 66: return HostCode{HostId::Y, QStringLiteral("Options"), QStringLiteral("Print"), {}, QStringLiteral("TPrsel")};
     case 67: return HostCode{HostId::Y, QStringLiteral("Options"), QStringLiteral("Preview"), {}, QStringLiteral("TPrsel")};
     case 68: return HostCode{HostId::Y, QStringLiteral("PDF Options"), save, {}, QStringLiteral("TPdfOptions")};
+    case 69:
+        return HostCode{HostId::Y, QStringLiteral("Customize Print Colours"), save, {}, QStringLiteral("TPrintColours")};
     default: return std::nullopt;
     }
 }

@@ -217,6 +217,7 @@ std::vector<MenuEntry> buildTable()
         coded("Customize1", "customizeFontSizes", "&Font sizes...", C::HostX, code(HostPanel::FontSizes)),
         coded("Customize1", "customizeTextAngles", "&Text angles...", C::HostX, code(HostPanel::TextAngles)),
         coded("Customize1", "customizeShadows", "&Shadows...", C::HostY, code(HostPanel::Shadows)),
+        coded("Customize1", "customizePrintColours", "P&rint Colours...", C::HostY, code(HostPanel::PrintColours)),
 
         menu(nullptr, "Window1", "&Window"),
         generated("Window1", "windows"),

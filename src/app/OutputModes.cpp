@@ -1,6 +1,7 @@
 #include "app/OutputModes.h"
 
 #include "app/OutputTargets.h"
+#include "app/PressModes.h"
 #include "app/ReadWarnings.h"
 #include "document/DesignFile.h"
 #include "document/Geometry.h"
@@ -9,6 +10,7 @@
 #include "merge/MergeSource.h"
 #include "merge/RecordCheck.h"
 #include "output/Export.h"
+#include "output/Preflight.h"
 #include "output/PrintShop.h"
 #include "document/PrintMarks.h"
 #include "output/SheetLayout.h"
@@ -445,6 +447,7 @@ int printShopExport(const QString& outPath, const QString& designPath, const doc
     options.sides = exportOptions.sides;
     options.title = QFileInfo(designPath).fileName();
     options.boxes = boxes;
+    options.pdfx = exportOptions.pdfx;
     MergePlan merged;
     const output::SheetLayout layout =
         output::layoutSheet(*page.header(), output::exportDevice(*page.header(), options.dpi), options.metrics);
@@ -458,7 +461,13 @@ int printShopExport(const QString& outPath, const QString& designPath, const doc
     if (const std::optional<output::ExportError> e = output::printToPdf(page, outPath, options))
         return fail(QStringLiteral("%1: %2").arg(e->path, e->message));
     reportMerge(merged);
-    return 0;
+    // A file for the press is checked as the press will check it.
+    if (options.pdfx.version == output::PdfXVersion::None)
+        return 0;
+    const output::PreflightReport report = output::preflightPdf(outPath);
+    for (const QString& line : report.lines())
+        QTextStream(stderr) << "quillmark: preflight: " << line << Qt::endl;
+    return report.passed() ? 0 : 1;
 }
 
 } // namespace
@@ -474,7 +483,7 @@ int exportMode(const QString& outPath, const QStringList& positional, const std:
     output::ExportOptions options(outputEffects());
     QString error;
     if (!sheetDpi(values, options.sheetDpi, error) || !pdfChoice(values, options.pdf, error)
-        || !sideChoice(values, options.sides, error))
+        || !sideChoice(values, options.sides, error) || !pdfXChoice(values, outPath, options.pdfx, error))
         return fail(error, 2);
     document::itemList_t design;
     if (const auto problem = readInto(positional.constFirst(), design))

@@ -194,8 +194,13 @@ void PrintCommands::exportForPrintShop()
     std::unique_ptr<merge::MergeRun> run;
     if (!m_form.merging().planRun(*active, QString(), run, &page))
         return;
+    output::PdfXOptions pdfx;
+    if (dialog.forPress()) {
+        pdfx.version = output::PdfXVersion::X4;
+        pdfx.profilePath = params.pressprofile;
+    }
     if (output::ui::exportPrintShopPdf(&m_form, page, boxes, *chosen, QFileInfo(*chosen).fileName(),
-                                       output::pdfChoice(params), run.get(), dialog.sides())
+                                       output::pdfChoice(params), run.get(), dialog.sides(), pdfx)
         && run)
         m_form.merging().reportRun(*run);
 }

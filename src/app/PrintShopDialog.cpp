@@ -35,7 +35,7 @@ PrintShopDialog::PrintShopDialog(double bleedMm, bool inches, bool cropMarks, bo
     nameControl(bleedBox, QStringLiteral("printShopBleedBox"));
     bleedBox->setAccessibleName(QStringLiteral("Bleed"));
     const double perMm = inches ? 1 / 25.4 : 1.0;
-    bleedBox->setDecimals(inches ? 3 : 1);
+    bleedBox->setDecimals(inches ? 3 : 2);
     bleedBox->setRange(0, output::kMaxPrintShopBleedMm * perMm);
     bleedBox->setSingleStep(inches ? 0.0625 : 0.5);
     bleedBox->setSuffix(inches ? QStringLiteral(" in") : QStringLiteral(" mm"));
@@ -45,6 +45,9 @@ PrintShopDialog::PrintShopDialog(double bleedMm, bool inches, bool cropMarks, bo
     nameControl(cropMarksBox, QStringLiteral("printShopCropMarksBox"));
     cropMarksBox->setChecked(cropMarks);
     form->addRow(QString(), cropMarksBox);
+    pdfXBox = new QCheckBox(QStringLiteral("PDF/&X-4 in the press's CMYK (Customize > Print Colours)"), this);
+    nameControl(pdfXBox, QStringLiteral("printShopPdfXBox"));
+    form->addRow(QString(), pdfXBox);
     layout->addLayout(form);
 
     auto* sidesRow = new QHBoxLayout;
@@ -76,6 +79,11 @@ double PrintShopDialog::bleedMm() const
 bool PrintShopDialog::cropMarks() const
 {
     return cropMarksBox->isChecked();
+}
+
+bool PrintShopDialog::forPress() const
+{
+    return pdfXBox->isChecked();
 }
 
 output::SidesChoice PrintShopDialog::sides() const

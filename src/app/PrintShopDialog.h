@@ -19,12 +19,15 @@ public:
 
     double bleedMm() const;
     bool cropMarks() const;
+    // PDF/X-4 in the press profile's CMYK, or RGB.
+    bool forPress() const;
     output::SidesChoice sides() const;
 
 private:
     bool m_inches;
     QDoubleSpinBox* bleedBox = nullptr;
     QCheckBox* cropMarksBox = nullptr;
+    QCheckBox* pdfXBox = nullptr;
     QRadioButton* frontButton = nullptr;
     QRadioButton* backButton = nullptr;
     QRadioButton* bothButton = nullptr;

@@ -283,6 +283,7 @@ std::optional<ExportError> exportDesign(const document::itemList_t& design, cons
         pdf.pdf = options.pdf;
         pdf.series = options.series;
         pdf.sides = options.sides;
+        pdf.pdfx = options.pdfx;
         return printToPdf(design, path, pdf);
     }
     // A design showing its back is drawn from copies, which show each side where it is wanted.
@@ -397,6 +398,10 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
         return error(ExportError::Kind::CannotDraw, path,
                      QStringLiteral("the design's paper size cannot be a page (it must be above 0 and at most 200 inches)"));
 
+    // A press file without a profile to convert into is refused before anything is drawn.
+    if (QString problem; options.pdfx.version != PdfXVersion::None && !pressProfile(options.pdfx.profilePath, &problem))
+        return error(ExportError::Kind::CannotDraw, path, problem);
+
     const std::int32_t dpi = roundToInt(options.dpi);
     const SheetDevice device = SheetDevice::page(*page, dpi);
     const SheetLayout layout = layoutSheet(*header, device, options.metrics);
@@ -499,6 +504,7 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     finishing.vectorScale = double(dpi) / 96.0;
     if (options.boxes)
         finishing.boxes.push_back(*options.boxes);
+    finishing.pdfx = options.pdfx;
     if (const QString problem = finishPdf(drawn.fileName(), file, finishing); !problem.isEmpty()) {
         file.cancelWriting();
         return error(ExportError::Kind::CannotWrite, path, problem);

@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 #include "output/PdfFinish.h"
+#include "output/PdfX.h"
 #include "output/SheetRenderer.h"
 #include "output/SheetSides.h"
 
@@ -109,6 +110,7 @@ struct ExportOptions
     // The fronts, the backs, or both: with both, each sheet's back follows its front, as the
     // next page of a PDF or the next file of a picture format (sheetFileName()).
     SidesChoice sides;
+    PdfXOptions pdfx;                       // PDF: made for the press (PDF/X), or left RGB
 };
 
 // The exported picture's size: the sheet's physical size at the resolution (a Digital Images
@@ -157,6 +159,7 @@ struct PdfSheetOptions
     // The pages' boxes (PdfFinish.h), for a page that is not the sheet (a print shop's); none:
     // TrimBox and BleedBox the paper.
     std::optional<PdfPageBoxes> boxes;
+    PdfXOptions pdfx;                       // made for the press (PDF/X), or left RGB
 };
 
 // Prints the design to a PDF file as a printer without unprintable margins would: a page of the

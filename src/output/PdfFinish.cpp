@@ -216,8 +216,12 @@ QString finishPdf(const QString& path, QIODevice& out, const PdfFinishing& finis
         replaceStandIns(pdf, drawings, finishing);
         tagSubsetFonts(pdf);
         setBoxes(pdf, finishing);
+        if (const QString problem = makePdfX(pdf, finishing.pdfx); !problem.isEmpty())
+            return problem;
         DeviceWriter device(out);
         QPDFWriter writer(pdf);
+        if (finishing.pdfx.version != PdfXVersion::None)
+            writer.setMinimumPDFVersion(kPdfXPdfVersion);
         writer.setOutputPipeline(&device);
         writer.write();
         return {};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "output/PdfX.h"
+
 #include <QRectF>
 #include <QString>
 
@@ -31,13 +33,15 @@ struct PdfFinishing
     double vectorScale = 1;
     // Per page, the last for every page after it; none: the media box, said outright.
     std::vector<PdfPageBoxes> boxes;
+    // A file for the press: colours in the profile's CMYK, the profile as the output intent.
+    PdfXOptions pdfx;
 };
 
 // Reads the PDF that Qt wrote at `path` and writes it finished to `out`: every stand-in replaced
 // by its picture's drawing (a form object per way it is shown, all of one picture drawing one
 // shared form, so that its paths and fonts are stored once), the subset tag of every embedded
-// font on its own name as well as on its descriptor, and each page's TrimBox and BleedBox.
-// Empty on success, else why.
+// font on its own name as well as on its descriptor, each page's TrimBox and BleedBox, and, when
+// asked, everything made PDF/X (convertToPdfX). Empty on success, else why.
 QString finishPdf(const QString& path, QIODevice& out, const PdfFinishing& finishing);
 
 } // namespace quillmark::output

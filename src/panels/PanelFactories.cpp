@@ -14,6 +14,7 @@
 #include "panels/custom/TDirections.h"
 #include "panels/custom/TOptions.h"
 #include "panels/custom/TPdfOptions.h"
+#include "panels/custom/TPrintColours.h"
 #include "panels/custom/TPatterns.h"
 #include "panels/custom/TShadow.h"
 #include "panels/custom/TThickness.h"
@@ -70,6 +71,7 @@ void addBuiltInPanels(PanelFactories& factories)
     hosted[code(HostPanel::GridSnapNew)] = hostedPanel<TOptions>(TOptions::Mode::NewDesigns);
     hosted[code(HostPanel::Speed)] = hostedPanel<Tspeed>();
     hosted[code(HostPanel::PdfOptions)] = hostedPanel<TPdfOptions>();
+    hosted[code(HostPanel::PrintColours)] = hostedPanel<TPrintColours>();
     const HostedFactory withRequest = [](ShellServices& shell, const HostedPanelRequest& request, QWidget* parent) {
         return request.code == code(HostPanel::Preview) ? static_cast<HostedPanel*>(new TPreview(shell, request, parent))
                                                         : new TPrsel(shell, request, parent);

@@ -265,6 +265,7 @@ const std::vector<Value>& valueTable()
         }
         t.push_back(text("docdir", &TParams::docdir));
         t.push_back(text("expdir", &TParams::expdir));
+        t.push_back(text("pressprofile", &TParams::pressprofile));
         t.push_back(text("picidr", &TParams::picidr));
         // One printer a value, "x y name": a value that does not read, or lies outside the range,
         // costs that printer alone.

@@ -164,6 +164,7 @@ struct TParams
     std::int32_t expndx = 1;                  // export type: 1 JPEG, 2 bitmap, 3 PNG, 4 PDF
     std::int32_t pdfkind = 1;                 // PDF: 1 every item as what it is, 2 one picture
     std::int32_t pdfpix = 40;                 // vector PDF: megapixels a picture keeps at most
+    QString pressprofile;                     // CMYK profile of a PDF for the press; empty: the system's
     std::array<bool, kHintCount> hints;
 
     // Page setups.

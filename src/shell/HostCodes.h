@@ -22,6 +22,7 @@ enum class HostPanel : int {
     PrintSelection = 66,     // print afterwards
     PreviewSelection = 67,   // preview afterwards
     PdfOptions = 68,
+    PrintColours = 69,
     EditClip = 503,          // the clip editor on a clip of the design
     MultiplyClips = 510,     // the clip editor making copies of a clip
 };

@@ -73,7 +73,9 @@ expect 2 'at most 1198 dots per inch for a picture' -- --export big.jpg card.qlm
 expect 2 'at most 2978 dots per inch for a printed or PDF page' -- --export big.pdf card.qlmk --dpi-sheet 4800
 expect 2 'from 1 to 4800' -- --export big.jpg card.qlmk --dpi-sheet 5000
 [ ! -e big.jpg ] && [ ! -e big.pdf ] || fail "a refused resolution wrote a file"
-"$quillmark" --help | grep -q 'what the sheet' || fail "the help does not say what limits --dpi-sheet"
+# Read whole: grep -q stopping early would end the program's writing with SIGPIPE.
+"$quillmark" --help > help.txt
+grep -q 'what the sheet' help.txt || fail "the help does not say what limits --dpi-sheet"
 
 # --identify gives an SVG's natural size at 96 dpi, packed or not, and says why one is refused.
 printf '<svg xmlns="http://www.w3.org/2000/svg" width="2in" height="10mm"/>' > logo.svg

@@ -56,7 +56,7 @@ std::map<QString, bool> expectedNames()
                           "ddeins"})
         names[QString::fromLatin1(n)] = true;
     for (const char* n : {"hints", "lineWidth", "frwidth", "lineDirection", "lineOutline", "tfont",
-                          "polywidth", "docdir", "expdir", "picidr"})
+                          "polywidth", "docdir", "expdir", "picidr", "pressprofile"})
         names[QString::fromLatin1(n)] = false;
     for (int u = 1; u <= 3; ++u) {
         names[QStringLiteral("gridx%1").arg(u)] = false;

@@ -13,8 +13,10 @@
 #include "settings/SettingsStore.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QColorDialog>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -444,6 +446,37 @@ TEST_F(CustomizeTest, PdfOptionsChangeTheSettingsOnSaveOnly)
     EXPECT_TRUE(control<QRadioButton>(QStringLiteral("pdfPicture"))->isChecked());
     EXPECT_EQ(control<QSpinBox>(QStringLiteral("pdfPictureLimit"))->value(), 12);
     cancel();
+}
+
+TEST_F(CustomizeTest, PrintColoursKeepAPressProfileAndRefuseAnyOther)
+{
+    const QString cmyk = QStringLiteral("/usr/share/color/icc/ghostscript/default_cmyk.icc");
+    const QString rgb = QStringLiteral("/usr/share/color/icc/ghostscript/srgb.icc");
+    if (!QFile::exists(cmyk) || !QFile::exists(rgb))
+        GTEST_SKIP() << "Ghostscript's profiles are not installed (libgs-common)";
+    start();
+    open("customizePrintColours", 69);
+    EXPECT_EQ(host->windowTitle(), QStringLiteral("Customize Print Colours"));
+    auto* path = control<QLineEdit>(QStringLiteral("profilePath"));
+    EXPECT_TRUE(path->text().isEmpty());
+    // A screen's profile is no press's: Save stays, says why and keeps the setting.
+    path->setText(rgb);
+    save();
+    EXPECT_TRUE(host->isVisible());
+    EXPECT_TRUE(control<QLabel>(QStringLiteral("profileName"))->text().endsWith(QLatin1String("it is not a CMYK profile")));
+    EXPECT_TRUE(params().pressprofile.isEmpty());
+
+    path->setText(cmyk);
+    save();
+    EXPECT_FALSE(host->isVisible());
+    EXPECT_EQ(params().pressprofile, cmyk);
+    open("customizePrintColours", 69);
+    EXPECT_EQ(control<QLineEdit>(QStringLiteral("profilePath"))->text(), cmyk);
+    EXPECT_EQ(control<QLabel>(QStringLiteral("profileName"))->text(), QStringLiteral("Artifex CMYK SWOP Profile"));
+    // Emptied, the system's is used again.
+    control<QLineEdit>(QStringLiteral("profilePath"))->clear();
+    save();
+    EXPECT_TRUE(params().pressprofile.isEmpty());
 }
 
 TEST_F(CustomizeTest, SpeedRepaintsOnlyWhenASwitchChanged)

@@ -1,5 +1,7 @@
 #include "output/ui/OutputCommands.h"
 
+#include "output/Preflight.h"
+
 #include "document/itemList.h"
 #include "output/Export.h"
 #include "output/SheetSeries.h"
@@ -206,7 +208,7 @@ bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const Q
 
 bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const PdfPageBoxes& boxes,
                         const QString& path, const QString& title, const PdfChoice& pdf, SheetSeries* series,
-                        const SidesChoice& sides)
+                        const SidesChoice& sides, const PdfXOptions& pdfx)
 {
     if (!goOnWithoutRefusedPictures(parent, page, QObject::tr("Export")))
         return false;
@@ -216,6 +218,7 @@ bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const
     options.sides = sides;
     options.boxes = boxes;
     options.title = title;
+    options.pdfx = pdfx;
     std::optional<ExportError> error;
     {
         Progress progress(parent, QObject::tr("Exporting %1...").arg(QFileInfo(path).fileName()));
@@ -227,6 +230,19 @@ bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const
     if (error && error->kind != ExportError::Kind::Cancelled)
         QMessageBox::critical(parent, QObject::tr("Export"),
                               QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));
+    if (!error && pdfx.version != PdfXVersion::None) {
+        // The press checks the file before it prints: the user hears first what it will find.
+        const PreflightReport report = preflightPdf(path);
+        const QString findings = report.lines().join(QLatin1Char('\n'));
+        if (report.passed())
+            QMessageBox::information(parent, QObject::tr("Export"),
+                                     findings.isEmpty() ? QObject::tr("The file passes the press's checks.")
+                                                        : QObject::tr("The file passes the press's checks, with "
+                                                                      "warnings:\n\n%1").arg(findings));
+        else
+            QMessageBox::warning(parent, QObject::tr("Export"),
+                                 QObject::tr("The file does not pass the press's checks:\n\n%1").arg(findings));
+    }
     return !error;
 }
 

@@ -63,9 +63,10 @@ bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& pa
 
 // A print shop's PDF of `page` (output::printShopDesign, whose `boxes` it takes) to `path`, with
 // progress and error messages; pictures that cannot be drawn are named first. True when written.
+// A PDF/X file (`pdfx`) is then preflighted (Preflight.h) and the findings shown.
 bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const PdfPageBoxes& boxes,
                         const QString& path, const QString& title, const PdfChoice& pdf, SheetSeries* series,
-                        const SidesChoice& sides);
+                        const SidesChoice& sides, const PdfXOptions& pdfx);
 
 // Export to a known path with progress and error messages, for callers with a name already.
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,

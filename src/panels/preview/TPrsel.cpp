@@ -82,7 +82,7 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
     // In the user's unit; a bleed is a length on paper, so pixels show it in millimetres.
     m_bleedInches = shell.params().defaults.units == settings::units::kInches;
     const double perMm = m_bleedInches ? 1 / 25.4 : 1.0;
-    bleedBox->setDecimals(m_bleedInches ? 3 : 1);
+    bleedBox->setDecimals(m_bleedInches ? 3 : 2);
     bleedBox->setRange(0, document::kMaxBleedMm * perMm);
     bleedBox->setSingleStep(m_bleedInches ? 0.01 : 0.5);
     bleedBox->setSuffix(m_bleedInches ? QStringLiteral(" in") : QStringLiteral(" mm"));
