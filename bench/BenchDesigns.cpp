@@ -2,6 +2,7 @@
 
 #include "document/NewDesign.h"
 #include "output/PageSetup.h"
+#include "output/Presets.h"
 #include "output/SheetLayout.h"
 #include "render/text/TextLayout.h"
 #include "settings/Codes.h"
@@ -91,6 +92,17 @@ bool makeAddressLabels(document::itemList_t& design, const document::ScreenMetri
         render::text::computeTextBox(*t, screen);
     }
     return true;
+}
+
+bool makeBusinessCards(document::itemList_t& design, const document::ScreenMetrics& screen)
+{
+    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(screen));
+    settings::pageset_t setup;
+    setup.units = settings::units::kInches;
+    return output::applyPreset(setup, settings::designType::kBusinessCards, settings::units::kInches, 1)
+           && output::applyPageSetup(design, setup, settings::designType::kBusinessCards, true,
+                                     output::PageSetupContext{screen, {10, 1, 0.25}, {10, 1, 0.25}})
+           && design.header();
 }
 
 QString writeAddressData(const QString& path, int records)

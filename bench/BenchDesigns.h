@@ -28,6 +28,9 @@ void fitPointBox(document::itemRec_t* r);
 // Address labels of 30 to a Letter sheet (3 across, 10 down, 2 5/8 x 1 inches), with a name, a
 // street, a town and a number on each as merge tokens; false when the page setup is refused.
 bool makeAddressLabels(document::itemList_t& design, const document::ScreenMetrics& screen);
+// A new design of business cards, 3.5 x 2 inches, 10 to a Letter sheet (the preset); false when
+// the page setup is refused.
+bool makeBusinessCards(document::itemList_t& design, const document::ScreenMetrics& screen);
 // A data file of `records` addresses for them, at `path`.
 QString writeAddressData(const QString& path, int records);
 

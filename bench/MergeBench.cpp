@@ -3,6 +3,7 @@
 // (it must not grow with the file: records are read as the sheets ask for them). Then badges
 // with a photo per record beside the same badges without.
 #include "Bench.h"
+#include "BenchDesigns.h"
 
 #include "document/ClipField.h"
 #include "document/NewDesign.h"
@@ -38,65 +39,11 @@ namespace {
 
 constexpr document::ScreenMetrics kScreen{96, 96};
 
-// Address labels of 30 to a Letter sheet (the first labels preset with 30 cards), a name, a
-// street, a town and a number on each.
-bool makeLabels(document::itemList_t& design)
-{
-    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
-    settings::pageset_t setup;
-    setup.units = settings::units::kInches;
-    settings::miry_t& m = setup.current();
-    // Letter paper, labels of 2 5/8 x 1 inches, 3 across and 10 down.
-    const char16_t* values[] = {u"8 1/2", u"11", u"2 5/8", u"1", u"3/16", u"1/2", u"3/16", u"1/2", u"10", u"3",
-                                u"0", u"1/8"};
-    for (int i = 0; i < 12; ++i)
-        m.values[i] = QString::fromUtf16(values[i]);
-    if (!output::applyPageSetup(design, setup, settings::designType::kLabels, true,
-                                output::PageSetupContext{kScreen, {10, 1, 0.25}, {10, 1, 0.25}})
-        || !design.header())
-        return false;
-    const output::SheetLayout l =
-        output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 300, kScreen), kScreen);
-    std::printf("labels on a sheet: %lld\n", static_cast<long long>(l.cardCount()));
-    int stack = 1;
-    for (const char16_t* line : {u"${Name}", u"${Street}", u"${Town}", u"No. ${#:00000}"}) {
-        document::itemRec_t* t = design.append(document::kind::kText);
-        document::setFontName(*t, "DejaVu Sans");
-        document::setText(t, line);
-        t->item.fontSize = 9;
-        t->item.fontWeight = stack == 1 ? 700 : 400;
-        t->item.x1 = 12;
-        t->item.y1 = 14 + 14 * stack;
-        t->item.x2 = 200;
-        t->item.y2 = t->item.y1;
-        t->item.textOptions[3] = 1;
-        t->setStackOrder(stack++);
-        render::text::computeTextBox(*t, kScreen);
-    }
-    return true;
-}
-
-QString writeData(const QString& path, int records)
-{
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write("Name,Street,Town\n");
-    for (int i = 1; i <= records; ++i)
-        f.write(QStringLiteral("Person %1,\"%2 Long Street, Flat %3\",Town %4\n").arg(i).arg(i % 997).arg(i % 13).arg(i % 101).toUtf8());
-    return path;
-}
-
 // Badges of 10 to a Letter sheet (business cards, 3.5 x 2 inches): a name, and a clip on the
 // right whose picture is the field "Photo" of each record when `photos`.
 bool makeBadges(document::itemList_t& design, bool photos)
 {
-    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
-    settings::pageset_t setup;
-    setup.units = settings::units::kInches;
-    if (!output::applyPreset(setup, settings::designType::kBusinessCards, settings::units::kInches, 1)
-        || !output::applyPageSetup(design, setup, settings::designType::kBusinessCards, true,
-                                   output::PageSetupContext{kScreen, {10, 1, 0.25}, {10, 1, 0.25}})
-        || !design.header())
+    if (!makeBusinessCards(design, kScreen))
         return false;
     document::itemRec_t* t = design.append(document::kind::kText);
     document::setFontName(*t, "DejaVu Sans");
@@ -256,7 +203,7 @@ QUILLMARK_BENCH_SECTION(merge, "merge")
 {
     QTemporaryDir dir;
     document::itemList_t design;
-    if (!makeLabels(design)) {
+    if (!makeAddressLabels(design, kScreen)) {
         std::printf("the page setup of 30 labels was refused\n");
         return;
     }
@@ -269,7 +216,7 @@ QUILLMARK_BENCH_SECTION(merge, "merge")
 
     for (int records : {1000, 100000}) {
         resetPeakMemory();
-        const QString data = writeData(dir.filePath(QStringLiteral("data-%1.csv").arg(records)), records);
+        const QString data = writeAddressData(dir.filePath(QStringLiteral("data-%1.csv").arg(records)), records);
         const auto openStart = std::chrono::steady_clock::now();
         merge::SourceError error;
         const auto source = merge::MergeSource::open(data, {}, error);

@@ -2,20 +2,16 @@
 // beside the same without it. Seconds, megabytes, and how many times the logo's drawing is
 // stored (once: every page shows the one form).
 #include "Bench.h"
+#include "BenchDesigns.h"
 
-#include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "merge/MergeRun.h"
 #include "merge/MergeSource.h"
 #include "output/Export.h"
-#include "output/PageSetup.h"
 #include "output/PrintShop.h"
-#include "output/Presets.h"
 #include "output/SheetLayout.h"
 #include "render/StandardEffects.h"
 #include "render/text/TextLayout.h"
-#include "settings/Codes.h"
-#include "settings/PageSetupRecord.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -31,13 +27,7 @@ constexpr int kRecords = 1000;
 // A 3.5 x 2 inch card: a background to the edge, a name, and the logo at the right.
 bool makeCard(document::itemList_t& design, bool logo)
 {
-    document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
-    settings::pageset_t setup;
-    setup.units = settings::units::kInches;
-    if (!output::applyPreset(setup, settings::designType::kBusinessCards, settings::units::kInches, 1)
-        || !output::applyPageSetup(design, setup, settings::designType::kBusinessCards, true,
-                                   output::PageSetupContext{kScreen, {10, 1, 0.25}, {10, 1, 0.25}})
-        || !design.header())
+    if (!makeBusinessCards(design, kScreen))
         return false;
     document::itemRec_t* background = design.append(document::kind::kRectangle);
     for (const auto& [x, y] : {std::pair{0, 0}, std::pair{336, 0}, std::pair{336, 192}, std::pair{0, 192}}) {
