@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <lcms2.h>
 
@@ -94,9 +95,10 @@ void* CmykTransform::transformFrom(const QByteArray& source, bool floats)
         // Pictures go through a table of 17 points an axis: built in a moment rather than in a
         // good part of a card's export, and off by a level of 255 at most on photographs.
         if (profile && cmsGetColorSpace(profile) == cmsSigRgbData)
+            // Without the one-pixel cache a picture's transform can be shared by two threads.
             transform = cmsCreateTransform(profile, floats ? TYPE_RGB_DBL : TYPE_RGB_8, m_output,
                                            floats ? TYPE_CMYK_DBL : TYPE_CMYK_8, kIntent,
-                                           floats ? kFlags : kFlags | cmsFLAGS_LOWRESPRECALC);
+                                           floats ? kFlags : kFlags | cmsFLAGS_LOWRESPRECALC | cmsFLAGS_NOCACHE);
         if (profile && profile != m_srgb)
             cmsCloseProfile(profile);
         known = m_transforms.emplace(std::make_pair(source, floats), transform).first;
@@ -122,7 +124,7 @@ CmykTransform::Cmyk CmykTransform::colour(const Rgb& rgb, const QByteArray& sour
 void CmykTransform::pixels(const unsigned char* rgb, unsigned char* cmyk, std::size_t count, const QByteArray& source)
 {
     // lcms2 counts pixels in 32 bits.
-    constexpr std::size_t kChunk = std::size_t(1) << 24;
+    static constexpr std::size_t kChunk = std::size_t(1) << 24;
     void* transform = transformFrom(source, false);
     if (!transform) {
         // No table of bytes could be built: each pixel the long way.
@@ -133,10 +135,20 @@ void CmykTransform::pixels(const unsigned char* rgb, unsigned char* cmyk, std::s
         }
         return;
     }
-    for (std::size_t done = 0; done < count; done += kChunk) {
-        const std::size_t n = std::min(kChunk, count - done);
-        cmsDoTransform(transform, rgb + done * 3, cmyk + done * 4, cmsUInt32Number(n));
+    const auto convert = [transform](const unsigned char* from, unsigned char* to, std::size_t n) {
+        for (std::size_t done = 0; done < n; done += kChunk)
+            cmsDoTransform(transform, from + done * 3, to + done * 4, cmsUInt32Number(std::min(kChunk, n - done)));
+    };
+    // A photograph is a good part of a card's export for the press: its halves go on two threads.
+    constexpr std::size_t kSharedFrom = std::size_t(1) << 18;
+    if (count < kSharedFrom) {
+        convert(rgb, cmyk, count);
+        return;
     }
+    const std::size_t half = count / 2;
+    std::thread second(convert, rgb + half * 3, cmyk + half * 4, count - half);
+    convert(rgb, cmyk, half);
+    second.join();
 }
 
 std::array<double, 3> CmykTransform::labOfCmyk(const Cmyk& cmyk)

@@ -14,6 +14,7 @@ void OperatorReader::handleToken(const Token& token)
         if (m_keepsText)
             m_text += token.getRawValue();
         return;
+    case QPDFTokenizer::tt_eof: return;   // handleEOF follows
     case QPDFTokenizer::tt_array_open:
     case QPDFTokenizer::tt_dict_open: ++m_depth; break;
     case QPDFTokenizer::tt_array_close:
@@ -42,9 +43,187 @@ void OperatorReader::handleEOF()
 
 void OperatorReader::pass(const std::string& text, const Token& op)
 {
+    if (m_out) {
+        m_out->append(text);
+        if (op.getType() != QPDFTokenizer::tt_eof)
+            m_out->append(op.getRawValue());
+        return;
+    }
     write(text);
     if (op.getType() != QPDFTokenizer::tt_eof)
         writeToken(op);
+}
+
+void OperatorReader::place(const std::string& text)
+{
+    if (m_out)
+        m_out->append(text);
+    else
+        write(text);
+}
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool isDelimiter(char c)
+{
+    return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/'
+        || c == '%';
+}
+
+bool isRegular(char c)
+{
+    return !isSpace(c) && !isDelimiter(c);
+}
+
+// What a run of regular characters is, as qpdf's tokenizer calls it; tt_bad for a run that
+// starts like a number and is none, which the quick read leaves to qpdf.
+QPDFTokenizer::token_type_e wordType(std::string_view w)
+{
+    std::size_t i = 0;
+    if (w[0] == '+' || w[0] == '-')
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < w.size(); ++i) {
+        if (w[i] >= '0' && w[i] <= '9')
+            digits = true;
+        else if (w[i] == '.' && !point)
+            point = true;
+        else
+            break;
+    }
+    if (i == w.size() && digits)
+        return point ? QPDFTokenizer::tt_real : QPDFTokenizer::tt_integer;
+    if (w[0] == '+' || w[0] == '-' || w[0] == '.' || (w[0] >= '0' && w[0] <= '9'))
+        return QPDFTokenizer::tt_bad;
+    if (w == "true" || w == "false")
+        return QPDFTokenizer::tt_bool;
+    if (w == "null")
+        return QPDFTokenizer::tt_null;
+    return QPDFTokenizer::tt_word;
+}
+
+} // namespace
+
+bool OperatorReader::readQuickly(std::string_view data, std::string& out)
+{
+    if (!scan(data, false))
+        return false;
+    out.reserve(out.size() + data.size() + data.size() / 8);
+    m_out = &out;
+    scan(data, true);
+    m_out = nullptr;
+    return true;
+}
+
+// The first pass only checks that every token is one the scanner knows; the second hands the
+// operators over. Operands are kept as places in the stream and made tokens only for an operator
+// the reader wants.
+bool OperatorReader::scan(std::string_view data, bool dispatch)
+{
+    struct Span
+    {
+        QPDFTokenizer::token_type_e type;
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::vector<Span> operands;
+    Tokens tokens;
+    std::size_t textStart = 0;
+    int depth = 0;
+    const std::size_t n = data.size();
+    const auto hand = [&](const Token& op, std::size_t textEnd) {
+        tokens.clear();
+        for (const Span& s : operands)
+            tokens.emplace_back(s.type, std::string(data.substr(s.begin, s.end - s.begin)));
+        handleOperator(op, tokens,
+                       m_keepsText ? std::string(data.substr(textStart, textEnd - textStart)) : std::string());
+    };
+    std::size_t i = 0;
+    while (i < n) {
+        const char c = data[i];
+        if (isSpace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '%') {
+            while (i < n && data[i] != '\n' && data[i] != '\r')
+                ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        QPDFTokenizer::token_type_e type;
+        if (c == '(') {
+            int nesting = 0;
+            for (; i < n; ++i) {
+                if (data[i] == '\\')
+                    ++i;
+                else if (data[i] == '(')
+                    ++nesting;
+                else if (data[i] == ')' && --nesting == 0)
+                    break;
+            }
+            if (i >= n)
+                return false;
+            ++i;
+            type = QPDFTokenizer::tt_string;
+        } else if (c == '<' && i + 1 < n && data[i + 1] == '<') {
+            i += 2;
+            ++depth;
+            type = QPDFTokenizer::tt_dict_open;
+        } else if (c == '<') {
+            const std::size_t close = data.find('>', i);
+            if (close == std::string_view::npos)
+                return false;
+            i = close + 1;
+            type = QPDFTokenizer::tt_string;
+        } else if (c == '>' && i + 1 < n && data[i + 1] == '>') {
+            i += 2;
+            depth = std::max(0, depth - 1);
+            type = QPDFTokenizer::tt_dict_close;
+        } else if (c == '[' || c == ']') {
+            ++i;
+            depth = c == '[' ? depth + 1 : std::max(0, depth - 1);
+            type = c == '[' ? QPDFTokenizer::tt_array_open : QPDFTokenizer::tt_array_close;
+        } else if (c == '/') {
+            ++i;
+            for (; i < n && isRegular(data[i]); ++i)
+                if (data[i] == '#')
+                    return false;
+            type = QPDFTokenizer::tt_name;
+        } else if (isRegular(c)) {
+            while (i < n && isRegular(data[i]))
+                ++i;
+            const std::string_view word = data.substr(start, i - start);
+            type = wordType(word);
+            if (type == QPDFTokenizer::tt_bad)
+                return false;
+            if (type == QPDFTokenizer::tt_word && depth == 0) {
+                if (word == "BI" || word == "ID" || word == "EI")
+                    return false;
+                if (dispatch) {
+                    if (wants(word))
+                        hand(Token(QPDFTokenizer::tt_word, std::string(word)), start);
+                    else if (m_keepsText)
+                        m_out->append(data.substr(textStart, i - textStart));
+                }
+                operands.clear();
+                textStart = i;
+                continue;
+            }
+        } else {
+            return false;   // ')', a lone '>', braces
+        }
+        operands.push_back({type, start, i});
+    }
+    if (dispatch)
+        hand(Token(QPDFTokenizer::tt_eof, ""), n);
+    return true;
 }
 
 std::optional<double> OperatorReader::number(const Token& token)

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qpdf/QPDF.hh>
@@ -36,6 +37,13 @@ public:
     void handleToken(const Token& token) override;
     void handleEOF() override;
 
+    // Reads `data`, a content stream's decoded bytes, with a scanner of our own, several times
+    // quicker than qpdf's tokenizer on the streams our PDFs hold; what is written goes to `out`.
+    // What the scanner does not take (inline images, braces, names with escapes, unclosed
+    // strings, words that only look like numbers) makes it return false before anything was
+    // handed over: the stream is then to be read through qpdf.
+    bool readQuickly(std::string_view data, std::string& out);
+
     // The number a token holds, if it is one.
     static std::optional<double> number(const Token& token);
     // The operands that are numbers, in order, when every operand is one; else empty.
@@ -50,12 +58,23 @@ protected:
     virtual void handleOperator(const Token& op, const Tokens& operands, const std::string& text) = 0;
     // Writes the text and the operator as they came.
     void pass(const std::string& text, const Token& op);
+    // Writes what the reader puts in place of an operator and its operands.
+    void place(const std::string& text);
+    // Whether handleOperator is to see `op`; a quick read writes the others as they stand.
+    virtual bool wants(std::string_view op) const
+    {
+        (void)op;
+        return true;
+    }
 
 private:
     bool m_keepsText;
     std::string m_text;
     Tokens m_operands;
     int m_depth = 0;   // inside an array or dictionary operand
+    std::string* m_out = nullptr;   // where a quick read writes
+
+    bool scan(std::string_view data, bool dispatch);
 };
 
 // The families of colour space that decide what a colour becomes.

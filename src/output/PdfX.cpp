@@ -147,7 +147,7 @@ protected:
             if (rgb.size() == 3) {
                 current = Current{false, ColourSpace{m_ink == Ink::Cmyk ? SpaceFamily::Cmyk : SpaceFamily::Gray, {}, {}}};
                 const bool cmyk = m_ink == Ink::Cmyk;
-                write(" " + joined(m_colours.convert(rgb, {}, m_ink))
+                place(" " + joined(m_colours.convert(rgb, {}, m_ink))
                       + (cmyk ? (stroke ? "K" : "k") : (stroke ? "G" : "g")));
                 return;
             }
@@ -161,7 +161,7 @@ protected:
                 current = Current{false, pdf::colourSpaceOf(QPDFObjectHandle::newName(n), m_resources)};
                 // Named spaces of the resources are converted where they are defined.
                 if (n == "/DeviceRGB") {
-                    write(std::string(" ") + deviceSpace(m_ink) + " " + o);
+                    place(std::string(" ") + deviceSpace(m_ink) + " " + o);
                     return;
                 }
             }
@@ -170,6 +170,13 @@ protected:
                 return;
         }
         pass(text, op);
+    }
+
+    bool wants(std::string_view o) const override
+    {
+        static constexpr std::string_view kColourOperators[] = {"q",  "Q",  "rg", "RG", "g",  "G",  "k",
+                                                                "K",  "cs", "CS", "sc", "SC", "scn", "SCN"};
+        return std::find(std::begin(kColourOperators), std::end(kColourOperators), o) != std::end(kColourOperators);
     }
 
 private:
@@ -201,13 +208,13 @@ private:
             return false;
         const std::string converted = " " + joined(m_colours.convert(components, current.space.icc, m_ink));
         if (pattern) {
-            write(converted + patternName + " " + o);
+            place(converted + patternName + " " + o);
             return true;
         }
         // A space that was RGB is now the device's: its colours are set as such (k, or g in a
         // mask), which is what a print shop's tools look for in black text.
         const bool stroke = o == "SC" || o == "SCN";
-        write(converted + (m_ink == Ink::Cmyk ? (stroke ? "K" : "k") : (stroke ? "G" : "g")));
+        place(converted + (m_ink == Ink::Cmyk ? (stroke ? "K" : "k") : (stroke ? "G" : "g")));
         return true;
     }
 
@@ -493,6 +500,13 @@ private:
     void rewrite(Unit unit)
     {
         ContentRewriter rewriter(m_colours, unit.resources, unit.ink, unit.stream.isInitialized());
+        if (std::string converted; rewriteQuickly(unit, rewriter, converted)) {
+            if (!unit.stream.isInitialized())
+                unit.page.replaceKey("/Contents", m_pdf.newStream(converted));
+            else
+                unit.stream.replaceStreamData(converted, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            return;
+        }
         Pl_Buffer buffer("converted content");
         if (!unit.stream.isInitialized()) {
             QPDFPageObjectHelper(unit.page).filterContents(&rewriter, &buffer);
@@ -501,6 +515,18 @@ private:
             unit.stream.filterAsContents(&rewriter, &buffer);
             unit.stream.replaceStreamData(contents(buffer), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
         }
+    }
+
+    // The stream read by our own scanner; false when it holds what only qpdf reads.
+    static bool rewriteQuickly(const Unit& unit, ContentRewriter& rewriter, std::string& converted)
+    {
+        Pl_Buffer buffer("content");
+        if (!unit.stream.isInitialized())
+            QPDFPageObjectHelper(unit.page).pipeContents(&buffer);
+        else if (!QPDFObjectHandle(unit.stream).pipeStreamData(&buffer, 0, qpdf_dl_specialized))
+            return false;
+        const std::string data = contents(buffer);
+        return rewriter.readQuickly(data, converted);
     }
 
     QPDFObjectHandle convertSpace(QPDFObjectHandle space, Ink ink)
