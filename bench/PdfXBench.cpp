@@ -79,8 +79,8 @@ document::itemRec_t* addPicture(document::itemList_t& design, const QByteArray& 
 
 // Ten business cards on a Letter sheet, each with a red and a blue box (the blue one casting a
 // shadow), the SVG logo of the tests (gradients, a blurred shadow, a half-transparent ring),
-// black text and a photograph.
-bool makeCards(document::itemList_t& design, QString& problem)
+// black text and, unless `withPhoto` is false, a photograph.
+bool makeCards(document::itemList_t& design, QString& problem, bool withPhoto = true)
 {
     document::buildNewDesign(design, 1, document::NewDesignSettings::factory(kScreen));
     settings::pageset_t setup;
@@ -115,6 +115,8 @@ bool makeCards(document::itemList_t& design, QString& problem)
     text->item.textOptions[3] = 1;
     text->setStackOrder(stack++);
     render::text::computeTextBox(*text, kScreen);
+    if (!withPhoto)
+        return true;
     QTemporaryDir dir;
     const QString photo = dir.filePath(QStringLiteral("photo.jpg"));
     if (!writeTestPhotoJpeg(photo, 1200, 900, &problem))
@@ -258,6 +260,20 @@ QUILLMARK_BENCH_SECTION(pdfx, "pdfx")
                 "(%.0f kB): the conversion adds %.1f ms, %.0f%%\n",
                 plainMs, QFileInfo(plainPdf).size() / 1e3, pressMs, QFileInfo(pressPdf).size() / 1e3, pressMs - plainMs,
                 100 * (pressMs - plainMs) / plainMs);
+    // What the photograph's conversion costs: the same sheet without it.
+    document::itemList_t bare;
+    if (!makeCards(bare, problem, false)) {
+        std::printf("%s\n", qPrintable(problem));
+        return;
+    }
+    output::exportDesign(bare, plainPdf, plain);
+    const double barePlainMs = medianMs(5, [&] { output::exportDesign(bare, plainPdf, plain); });
+    const double barePressMs = medianMs(5, [&] { output::exportDesign(bare, pressPdf, press); });
+    std::printf("the same sheet without the 1200 x 900 photograph: plain vector PDF %.1f ms, PDF/X-4 %.1f ms: the "
+                "conversion adds %.1f ms, %.0f%%\n",
+                barePlainMs, barePressMs, barePressMs - barePlainMs, 100 * (barePressMs - barePlainMs) / barePlainMs);
+    output::exportDesign(cards, plainPdf, plain);
+    output::exportDesign(cards, pressPdf, press);
     std::unique_ptr<output::CmykTransform> transform = output::CmykTransform::create(profile->icc, &problem);
     colourDifference(plainPdf, pressPdf, *transform);
 
@@ -284,9 +300,9 @@ QUILLMARK_BENCH_SECTION(pdfx, "pdfx")
         return;
     }
     plain.series = press.series = run.get();
-    const double mergePlainMs = medianMs(1, [&] { output::exportDesign(labels, plainPdf, plain); });
-    const double mergePressMs = medianMs(1, [&] { output::exportDesign(labels, pressPdf, press); });
-    std::printf("1,000 records on %lld sheets of 30 labels: plain vector PDF %.2f s (%.1f MB), PDF/X-4 %.2f s "
+    const double mergePlainMs = medianMs(3, [&] { output::exportDesign(labels, plainPdf, plain); });
+    const double mergePressMs = medianMs(3, [&] { output::exportDesign(labels, pressPdf, press); });
+    std::printf("1,000 records on %lld sheets of 30 labels, medians of 3: plain vector PDF %.2f s (%.1f MB), PDF/X-4 %.2f s "
                 "(%.1f MB): the conversion adds %.2f s, %.0f%%\n",
                 static_cast<long long>(run->sheetCount()), mergePlainMs / 1000, QFileInfo(plainPdf).size() / 1e6,
                 mergePressMs / 1000, QFileInfo(pressPdf).size() / 1e6, (mergePressMs - mergePlainMs) / 1000,

@@ -44,6 +44,9 @@ public:
     std::array<double, 3> labOfCmyk(const Cmyk& cmyk);
     std::array<double, 3> labOfRgb(const Rgb& rgb);
 
+    // How many transforms it has built and holds, one per source profile and kind.
+    std::size_t transformCount() const { return m_transforms.size(); }
+
 private:
     CmykTransform() = default;
     void* transformFrom(const QByteArray& source, bool floats);

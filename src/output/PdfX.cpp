@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -858,6 +859,35 @@ void declarePdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profile)
     root.replaceKey("/OutputIntents", QPDFObjectHandle::newArray({pdf.makeIndirectObject(intent)}));
 }
 
+// Building a profile's transforms costs more than converting a card's colours, so the last
+// export's are kept for the next one into the same profile. An export takes them for itself;
+// another running meanwhile builds its own.
+std::mutex keptMutex;
+QByteArray keptProfile;
+std::unique_ptr<CmykTransform> keptTransform;
+
+std::unique_ptr<CmykTransform> takeTransform(const QByteArray& icc, QString* problem)
+{
+    {
+        const std::lock_guard<std::mutex> lock(keptMutex);
+        if (keptTransform && keptProfile == icc)
+            return std::move(keptTransform);
+    }
+    return CmykTransform::create(icc, problem);
+}
+
+void keepTransform(const QByteArray& icc, std::unique_ptr<CmykTransform> transform)
+{
+    // One for each picture profile a file embedded: not kept past a few, so that a long session
+    // does not gather them.
+    constexpr std::size_t kMostKept = 6;
+    if (transform->transformCount() > kMostKept)
+        return;
+    const std::lock_guard<std::mutex> lock(keptMutex);
+    keptProfile = icc;
+    keptTransform = std::move(transform);
+}
+
 } // namespace
 
 QString convertToPdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profile)
@@ -865,7 +895,7 @@ QString convertToPdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profil
     if (version == PdfXVersion::None)
         return {};
     QString problem;
-    const std::unique_ptr<CmykTransform> cmyk = CmykTransform::create(profile.icc, &problem);
+    std::unique_ptr<CmykTransform> cmyk = takeTransform(profile.icc, &problem);
     if (!cmyk)
         return QStringLiteral("%1: %2").arg(profile.path, problem);
     try {
@@ -874,6 +904,7 @@ QString convertToPdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profil
     } catch (const std::exception& e) {
         return QStringLiteral("the colours could not be converted for the press: %1").arg(QString::fromStdString(e.what()));
     }
+    keepTransform(profile.icc, std::move(cmyk));
     return {};
 }
 
