@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -100,11 +101,22 @@ public:
         return m_known.emplace(key, std::vector<double>(c.begin(), c.end())).first->second;
     }
 
+    // The converted values as a content stream writes them, each followed by a space: the same
+    // few colours are set again and again on a page.
+    const std::string& text(const std::vector<double>& rgb, const QByteArray& icc, Ink ink)
+    {
+        auto key = std::make_tuple(ink, icc, rgb);
+        if (const auto known = m_texts.find(key); known != m_texts.end())
+            return known->second;
+        return m_texts.emplace(std::move(key), joined(convert(rgb, icc, ink))).first->second;
+    }
+
     CmykTransform& transform() { return m_cmyk; }
 
 private:
     CmykTransform& m_cmyk;
     std::map<std::pair<QByteArray, std::vector<double>>, std::vector<double>> m_known;
+    std::map<std::tuple<Ink, QByteArray, std::vector<double>>, std::string> m_texts;
 };
 
 const char* deviceSpace(Ink ink)
@@ -148,7 +160,7 @@ protected:
             if (rgb.size() == 3) {
                 current = Current{false, ColourSpace{m_ink == Ink::Cmyk ? SpaceFamily::Cmyk : SpaceFamily::Gray, {}, {}}};
                 const bool cmyk = m_ink == Ink::Cmyk;
-                place(" " + joined(m_colours.convert(rgb, {}, m_ink))
+                place(" " + m_colours.text(rgb, {}, m_ink)
                       + (cmyk ? (stroke ? "K" : "k") : (stroke ? "G" : "g")));
                 return;
             }
@@ -207,7 +219,7 @@ private:
         const std::vector<double> components = numbers(values);
         if (components.size() != 3 || values.size() != 3)
             return false;
-        const std::string converted = " " + joined(m_colours.convert(components, current.space.icc, m_ink));
+        const std::string converted = " " + m_colours.text(components, current.space.icc, m_ink);
         if (pattern) {
             place(converted + patternName + " " + o);
             return true;
