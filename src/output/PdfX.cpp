@@ -21,6 +21,8 @@
 #include <qpdf/Pl_DCT.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <zlib.h>
+
 namespace quillmark::output {
 
 QString pdfXVersionName(PdfXVersion version)
@@ -82,6 +84,23 @@ std::string joined(const std::vector<double>& values)
 double luminance(double r, double g, double b)
 {
     return std::clamp(0.3 * r + 0.59 * g + 0.11 * b, 0.0, 1.0);
+}
+
+// What the conversion writes anew is deflated here at zlib's quickest level: qpdf would deflate
+// it at the default level, which took the better part of a card's conversion for a file a few
+// per cent smaller.
+void replaceDeflated(QPDFObjectHandle stream, const std::string& data)
+{
+    uLongf size = compressBound(uLong(data.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                  uLong(data.size()), Z_BEST_SPEED)
+        != Z_OK) {
+        stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        return;
+    }
+    packed.resize(size);
+    stream.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
 }
 
 // Colour values into the ink's space, each distinct colour converted once.
@@ -514,10 +533,12 @@ private:
     {
         ContentRewriter rewriter(m_colours, unit.resources, unit.ink, unit.stream.isInitialized());
         if (std::string converted; rewriteQuickly(unit, rewriter, converted)) {
-            if (!unit.stream.isInitialized())
-                unit.page.replaceKey("/Contents", m_pdf.newStream(converted));
-            else
-                unit.stream.replaceStreamData(converted, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            QPDFObjectHandle stream = unit.stream;
+            if (!stream.isInitialized()) {
+                stream = m_pdf.newStream();
+                unit.page.replaceKey("/Contents", stream);
+            }
+            replaceDeflated(stream, converted);
             return;
         }
         Pl_Buffer buffer("converted content");
@@ -679,7 +700,7 @@ private:
             image.replaceStreamData(contents(encoded), QPDFObjectHandle::newName("/DCTDecode"),
                                     QPDFObjectHandle::newNull());
         } else {
-            image.replaceStreamData(out, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+            replaceDeflated(image, out);
         }
     }
 
