@@ -395,7 +395,19 @@ private:
 class JpegQuality : public Pl_DCT::CompressConfig
 {
 public:
-    void apply(jpeg_compress_struct* info) override { jpeg_set_quality(info, kJpegQuality, TRUE); }
+    void apply(jpeg_compress_struct* info) override
+    {
+        jpeg_set_quality(info, kJpegQuality, TRUE);
+        // CMYK as YCCK with the colour halved each way, as photographs in CMYK are usually kept:
+        // 2.5 samples a pixel instead of 4, so the file is smaller and written sooner.
+        if (info->in_color_space == JCS_CMYK) {
+            jpeg_set_colorspace(info, JCS_YCCK);
+            info->comp_info[0].h_samp_factor = info->comp_info[0].v_samp_factor = 2;
+            info->comp_info[3].h_samp_factor = info->comp_info[3].v_samp_factor = 2;
+            for (int c : {1, 2})
+                info->comp_info[c].h_samp_factor = info->comp_info[c].v_samp_factor = 1;
+        }
+    }
 };
 
 // Everything a PDF draws, reached from its pages through their resources, converted: the
