@@ -436,7 +436,8 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
         return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
     // A roll's label that fits its content is a page of its own length, which cuts the sheet
     // laid out on the design's whole page there.
-    std::unique_ptr<RollFit> fit = RollFit::forDesign(design, options.effects, options.metrics);
+    // Measured on the front the series draws its records' cards from.
+    std::unique_ptr<RollFit> fit = RollFit::forDesign(sides.of(document::Side::Front), options.effects, options.metrics);
     const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
     SheetCards cards;
     std::optional<QPageLayout> fitted;

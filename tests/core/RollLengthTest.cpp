@@ -90,12 +90,12 @@ TEST(RollLength, ALabelThatFitsItsContentIsAsLongAsTheContent)
 {
     const struct {
         const char* what;
-        int top, bottom;                // a box's rows, in canvas pixels at 96 dpi; bottom < 0: none
+        int top, bottom;                // a box from row top through row bottom, in canvas pixels at 96 dpi; bottom < 0: none
         RollLength roll;
         double expectedMm;
     } cases[] = {
-        {"three lines' worth", 19, 132, {true, 10, 100}, mmOfPixels(132 + 19)},
-        {"six lines' worth", 19, 245, {true, 10, 100}, mmOfPixels(245 + 19)},
+        {"three lines' worth", 19, 132, {true, 10, 100}, mmOfPixels(133 + 19)},
+        {"six lines' worth", 19, 245, {true, 10, 100}, mmOfPixels(246 + 19)},
         {"short content takes the least", 4, 20, {true, 25, 100}, 25},
         {"long content stops at the most", 19, 245, {true, 10, 40}, 40},
         {"nothing on it takes the least", 0, -1, {true, 15, 100}, 15},

@@ -169,14 +169,26 @@ for length in "" 80; do
   print_and_wait ql roll-square.qlmk
   python3 "$here/cups_raster.py" "$raster" > pages.txt
   echo "62 mm roll${length:+ of $length mm} on the QL: $(cat pages.txt)"
-  python3 - pages.txt "${length:-100}" <<'PY' || fail "the 62 mm roll is not printed at its size and place"
-import sys
+  media=$(tail -n 1 log/page_log | awk '{print $(NF-1)}')
+  echo "  asked for as $media"
+  python3 - pages.txt "${length:-100}" "$media" <<'PY' || fail "the 62 mm roll is not printed at its size and place"
+import re, sys
 pages = [line.split() for line in open(sys.argv[1])]
 length = float(sys.argv[2])
 assert len(pages) == 1, f'{len(pages)} pages'
 w, h, left, top, right, bottom, corner_x, corner_y = map(float, pages[0][:8])
 square = 57 / 96 * 25.4
-assert abs(w - 62) <= 0.2 and abs(h - length) <= 0.2, f'page {w} x {h} mm, not 62 x {length}'
+# A size of the driver's own comes through as it is; a size of the job's own is asked for in
+# whole points, which the raster filter turns into device pixels and back into whole points
+# again, cutting off up to a point (0.35 mm).
+custom = re.fullmatch(r'Custom\.(\d+)x(\d+)', sys.argv[3])
+if custom:
+    asked = [int(v) / 72 * 25.4 for v in custom.groups()]
+    assert abs(asked[0] - 62) <= 0.2 and abs(asked[1] - length) <= 0.2, f'the job asked for {asked} mm'
+    slack = 0.2 + 25.4 / 72
+else:
+    slack = 0.2
+assert abs(w - 62) <= slack and abs(h - length) <= slack, f'page {w} x {h} mm, not 62 x {length}'
 assert abs(left - corner_x) <= 0.2 and abs(top - corner_y) <= 0.2, \
     f'the square starts at {left}, {top} mm, not where the printable area does ({corner_x}, {corner_y})'
 assert abs(right - square) <= 0.2 and abs(bottom - square) <= 0.2, f'the square ends at {right}, {bottom} mm, not {square:.2f}'
@@ -222,10 +234,29 @@ import sys
 three, six = ([float(v) for v in open(f).read().split()[:2]] for f in sys.argv[1:3])
 top3, bottom3, top6, bottom6 = (int(v) / 10 for v in sys.argv[3:7])
 assert abs(top3 - top6) <= 0.3, f'the texts do not start at the same height: {top3}, {top6} mm'
-assert abs(three[0] - 62) <= 0.2 and abs(six[0] - 62) <= 0.2, f'widths {three[0]}, {six[0]} mm'
+# Sizes of the job's own, cut to whole points by the raster filter (see above).
+assert abs(three[0] - 62) <= 0.55 and abs(six[0] - 62) <= 0.55, f'widths {three[0]}, {six[0]} mm'
 grown = (bottom6 - top6) - (bottom3 - top3)
 assert abs((six[1] - three[1]) - grown) <= 1, f'the labels are {three[1]} and {six[1]} mm long; the text grew by {grown} mm'
 assert abs(three[1] - (bottom3 + top3)) <= 1, f'the 3-line label is {three[1]} mm, not its text and the space above it'
+PY
+
+# A merge prints each record at its own length: a name, and a record whose name is empty and
+# leaves the label blank, which takes the least length (20 mm).
+python3 "$here/label_design.py" fit.json text badges.json 19 150 '${Name}' > fit-named.json
+"$quillmark" --build fit-named.json -o fit-named.qlmk
+printf 'Name\nAnn\n""\n' > two.csv
+"$quillmark" --print fit-named.qlmk --printer fitted.pdf --merge two.csv || fail "printing the fitted merge to a PDF failed"
+pdfinfo -f 1 -l 2 fitted.pdf > fitted.txt
+python3 - fitted.txt <<'PY' || fail "the merge's records are not each at their own length: $(grep 'size' fitted.txt)"
+import re, sys
+sizes = [tuple(float(v) / 72 * 25.4 for v in m) for m in re.findall(r'Page +\d+ size: +([\d.]+) x ([\d.]+) pts', open(sys.argv[1]).read())]
+assert len(sizes) == 2, sizes
+(w1, l1), (w2, l2) = sizes
+# pdfinfo shows whole points.
+assert abs(w1 - 62) <= 0.4 and abs(w2 - 62) <= 0.4, sizes
+assert 65 <= l1 <= 90, f'the named label is {l1} mm long, not its text and the space above it (about 77 mm)'
+assert abs(l2 - 20) <= 0.4, f'the blank label is {l2} mm long, not the least length'
 PY
 
 # 4. A merge of 30 records to the LabelWriter: one job of 30 pages, each label with its record
@@ -237,11 +268,12 @@ jobs_before=$(wc -l < log/page_log 2>/dev/null || echo 0)
 print_and_wait lw450 named.qlmk --merge names.csv
 python3 "$here/cups_raster.py" "$raster" > merged.txt
 [ "$(wc -l < merged.txt)" -eq 30 ] || fail "the merge reached the driver as $(wc -l < merged.txt) pages, not 30"
-python3 - merged.txt <<'PY' || fail "the merged labels are not 36 x 89 mm with ink"
+python3 - merged.txt $dimension <<'PY' || fail "the merged labels are not the driver's 99012 page with ink"
 import sys
+named = [float(v) / 72 * 25.4 for v in sys.argv[2:4]]
 for n, line in enumerate(open(sys.argv[1]), 1):
     w, h, left = line.split()[:3]
-    assert abs(float(w) - 36) <= 0.2 and abs(float(h) - 89) <= 0.2, f'label {n} is {w} x {h} mm'
+    assert abs(float(w) - named[0]) <= 0.2 and abs(float(h) - named[1]) <= 0.2, f'label {n} is {w} x {h} mm'
     assert left != '-', f'label {n} is blank'
 PY
 jobs=$(awk '{print $3}' log/page_log | tail -n +"$((jobs_before + 1))" | sort -u | wc -l)
