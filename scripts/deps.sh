@@ -16,6 +16,7 @@ packages=(
   fonts-liberation2 fontconfig
   python3
   cups printer-driver-cups-pdf poppler-utils qpdf
+  printer-driver-dymo printer-driver-ptouch   # tests only: label printers' own CUPS drivers
   ghostscript   # tests only: renders a PDF/X file and reports what it finds wrong
   zbar-tools dmtx-utils libzxing-dev   # tests only: the scanners that read printed barcodes back
   glabels-data

@@ -170,7 +170,9 @@ int newMode(const Arguments& a)
     if (const std::optional<int> code = refuseDesignOutput(a, outPath, {}))
         return *code;
     if (a.has("--stock"))
-        return newStockDesignMode(a.value("--stock"), outPath);
+        return newStockDesignMode(a.value("--stock"), outPath, a.value("--length"));
+    if (a.has("--length"))
+        return fail(QStringLiteral("--length goes with --stock and a continuous roll"), 2);
     // The design a first run of the program makes: factory settings, whose remembered design
     // type brings its page setup. The user's own settings are for the windows, not for scripts.
     itemList_t design;
@@ -233,7 +235,8 @@ const std::vector<Mode>& modes()
     static const std::vector<Mode> all = {
         {"--dump", true, {}, {"--accept-invalid"}, 0, "--dump FILE.qlmk [--accept-invalid]", dumpMode},
         {"--build", true, {"-o"}, {"--force"}, 0, "--build DESIGN.json -o OUT.qlmk [--force]", buildMode},
-        {"--new", false, {"-o", "--stock"}, {"--force"}, 0, "--new [--stock \"BRAND PART\"] -o OUT.qlmk [--force]",
+        {"--new", false, {"-o", "--stock", "--length"}, {"--force"}, 0,
+         "--new [--stock \"BRAND PART\" [--length MM|fit[:MIN-MAX]]] -o OUT.qlmk [--force]",
          newMode},
         {"--list-stock", false, {}, {}, 0, "--list-stock [WORDS]",
          [](const Arguments& a) { return listStockMode(a.positional); }, true},

@@ -13,8 +13,10 @@ namespace quillmark::app {
 int listStockMode(const QStringList& words);
 
 // quillmark --new --stock "BRAND PART" -o OUT.qlmk: a new design set up for that sheet, which
-// it remembers. An unknown sheet is refused with exit status 2 and nothing is written.
-int newStockDesignMode(const QString& brandAndPart, const QString& outPath);
+// it remembers. An unknown sheet is refused with exit status 2 and nothing is written. On a
+// continuous roll, `length` is the label's length in millimetres, or "fit" (each label as long
+// as what is on it, within the roll's bounds) or "fit:MIN-MAX"; empty for the roll's own.
+int newStockDesignMode(const QString& brandAndPart, const QString& outPath, const QString& length = {});
 
 // Their lines of the usage text.
 QString stockModesUsage();

@@ -52,6 +52,8 @@ inline constexpr std::int32_t kPictureData = 5000000;
 inline constexpr std::int32_t kStock = 6000000;
 // How the cards of a sheet are printed for cutting (see PrintMarks.h); carried along the same way.
 inline constexpr std::int32_t kPrintMarks = 6100000;
+// How long the label of a continuous roll is (see RollLength.h); carried along the same way.
+inline constexpr std::int32_t kRollLength = 6200000;
 // A barcode or 2-D code placed by its box (see BarcodeRecord.h). Its data follows it in the file
 // as records of kind kBarcodeData, which hold it in their blocks: no record of either kind has a
 // payload, so readers that know neither step over both and carry them along.
@@ -84,6 +86,7 @@ inline constexpr std::int32_t kBarcodeData = 9;
 inline constexpr std::int32_t kMerge = 10;
 inline constexpr std::int32_t kBackSide = 11;
 inline constexpr std::int32_t kBackSideData = 12;
+inline constexpr std::int32_t kRollLength = 13;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -328,6 +331,21 @@ struct printMarksBlock_t
     std::uint8_t reserved253[195];
 };
 
+// A roll-length record's view (record class 13; see RollLength.h): a few bytes in the block, no
+// payload, so that older readers step over it.
+struct rollLengthBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t rollVersion;        // 1; later versions only add fields in the reserved bytes
+    std::uint8_t fitContent;         // 1: each label as long as what is on it
+    std::int32_t minLengthUm;
+    std::int32_t maxLengthUm;
+    std::uint8_t reserved129[100];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t reserved253[195];
+};
+
 // A barcode's view (kind 1006000, class 0; see BarcodeRecord.h). Its own fields lie where a
 // text keeps its font (128..180), which copying a record carries over; the rest is an item's.
 struct barcodeBlock_t
@@ -415,6 +433,9 @@ static_assert(offsetof(mergeBlock_t, dataBytes) == 424);
 static_assert(sizeof(printMarksBlock_t) == kBlockSize);
 static_assert(offsetof(printMarksBlock_t, bleedUm) == 121);
 static_assert(offsetof(printMarksBlock_t, historyFields) == 229);
+static_assert(sizeof(rollLengthBlock_t) == kBlockSize);
+static_assert(offsetof(rollLengthBlock_t, minLengthUm) == 121);
+static_assert(offsetof(rollLengthBlock_t, historyFields) == 229);
 static_assert(sizeof(backSideBlock_t) == kBlockSize);
 static_assert(offsetof(backSideBlock_t, historyFields) == 229);
 static_assert(sizeof(backSideDataBlock_t) == kBlockSize);
@@ -517,6 +538,7 @@ struct itemRec_t
         stockBlock_t stock;
         mergeBlock_t merge;
         printMarksBlock_t marks;
+        rollLengthBlock_t roll;
         barcodeBlock_t barcode;
         barcodeDataBlock_t barcodeData;
         backSideBlock_t backSide;

@@ -5,6 +5,7 @@
 #include "document/itemRec.h"
 #include "output/PdfFinish.h"
 #include "output/PictureFiles.h"
+#include "output/RollPages.h"
 #include "output/SheetSeries.h"
 #include "output/VectorPdf.h"
 #include "render/Resample.h"
@@ -433,11 +434,40 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return error(ExportError::Kind::CannotWrite, path, fileErrorText(file));
+    // A roll's label that fits its content is a page of its own length, which cuts the sheet
+    // laid out on the design's whole page there.
+    // Measured on the front the series draws its records' cards from.
+    std::unique_ptr<RollFit> fit = RollFit::forDesign(sides.of(document::Side::Front), options.effects, options.metrics);
+    const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
+    SheetCards cards;
+    std::optional<QPageLayout> fitted;
+    // A sheet's cards, and its page when it has one of its own.
+    const auto takeSheet = [&](std::int64_t sheet, QString& problem) {
+        if (options.series) {
+            if (!options.series->sheetCards(sheet, cards, problem))
+                return false;
+            for (std::size_t f = 0; f < faces.size(); ++f) {
+                if (!renderers.empty())
+                    renderers[f]->setCards(faces[f].cards(cards));
+                else
+                    vectors[f]->setCards(faces[f].cards(cards));
+            }
+        }
+        if (fit) {
+            const SheetCards front = faces.front().cards(cards);
+            fitted = fit->page(fit->lengthMm(options.series ? &front : nullptr));
+        }
+        return true;
+    };
+    if (QString problem; sheets > 0 && !takeSheet(0, problem)) {
+        file.cancelWriting();
+        return error(ExportError::Kind::CannotDraw, path, problem);
+    }
     PaintOutcome outcome = PaintOutcome::Done;
     {
         QPdfWriter writer(&drawn);
         writer.setResolution(dpi);
-        writer.setPageLayout(*page);
+        writer.setPageLayout(fitted.value_or(*page));
         writer.setTitle(options.title);
         writer.setCreator(QStringLiteral("Quillmark"));
         QPainter painter;
@@ -447,29 +477,21 @@ std::optional<ExportError> printToPdf(const document::itemList_t& design, const 
         }
         // Whole device pixels, as a printer's calibration moves its prints.
         painter.translate(std::round(options.offsetMm.x() / 25.4 * dpi), std::round(options.offsetMm.y() / 25.4 * dpi));
-        const std::int64_t sheets = options.series ? options.series->sheetCount() : 1;
         const std::int64_t faceCount = std::int64_t(faces.size());
         const std::int64_t pages = sheets * options.copies * faceCount;
         std::int64_t pageIndex = 0;
         for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
-            if (options.series) {
-                SheetCards cards;
-                QString problem;
-                if (!options.series->sheetCards(sheet, cards, problem)) {
-                    painter.end();
-                    file.cancelWriting();
-                    return error(ExportError::Kind::CannotDraw, path, problem);
-                }
-                for (std::size_t f = 0; f < faces.size(); ++f) {
-                    if (!renderers.empty())
-                        renderers[f]->setCards(faces[f].cards(cards));
-                    else
-                        vectors[f]->setCards(faces[f].cards(cards));
-                }
+            if (QString problem; sheet > 0 && !takeSheet(sheet, problem)) {
+                painter.end();
+                file.cancelWriting();
+                return error(ExportError::Kind::CannotDraw, path, problem);
             }
             // Each copy of a sheet is its front and then its back, as a two-sided print lays it.
             for (std::int32_t copy = 0; copy < options.copies && outcome == PaintOutcome::Done; ++copy) {
                 for (std::size_t f = 0; f < faces.size() && outcome == PaintOutcome::Done; ++f, ++pageIndex) {
+                    // The page's size is set before the page is begun.
+                    if (fitted && pageIndex > 0)
+                        writer.setPageLayout(*fitted);
                     if (pageIndex > 0)
                         writer.newPage();
                     const SheetProgress progress = sheetShare(options.progress, pageIndex, pages);

@@ -339,6 +339,23 @@ CardGrid cardGrid(const document::headerBlock_t& h)
     return g;
 }
 
+bool isOneLabelPage(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
+{
+    using namespace settings::pageValue;
+    const document::headerBlock_t& h = header.header;
+    if (designFamily(designTypeOf(h)) != DesignFamily::Card || h.unitsMode == units::kPixels || h.rows != 1
+        || h.columns != 1 || h.rowFold || h.columnFold)
+        return false;
+    const std::optional<QSizeF> paper = paperSizeInches(header, metrics);
+    if (!paper)
+        return false;
+    const double cardW = inches(pageValue(h, kCellWidth), h.unitsMode, metrics.dpiX);
+    const double cardH = inches(pageValue(h, kCellHeight), h.unitsMode, metrics.dpiY);
+    // Within half a millimetre, as label sizes are written.
+    constexpr double kSame = 0.5 / kMmPerInch;
+    return std::abs(cardW - paper->width()) <= kSame && std::abs(cardH - paper->height()) <= kSame;
+}
+
 std::vector<QPointF> stockCardCornersMm(const document::itemRec_t& header, const document::ScreenMetrics& metrics)
 {
     using namespace settings::pageValue;

@@ -199,6 +199,12 @@ SheetLayout layoutSheet(const document::itemRec_t& header, const SheetDevice& de
 // Sets a card layout's crop marks and bleed (layoutSheet takes the design's own).
 void applyPrintMarks(SheetLayout& layout, const document::PrintMarks& marks);
 
+// The design's page is one label: a card design of one card as large as the paper (a die-cut
+// label, a label of a roll). Such a page is printed edge to edge: the driver, not the program,
+// leaves out what the printer cannot print.
+bool isOneLabelPage(const document::itemRec_t& header,
+                    const document::ScreenMetrics& metrics = document::screenMetrics());
+
 // The Print command asks for a print selection first when this is true: a card design with more
 // than one card on the sheet, the cards of a stock's further grids counted.
 bool isMultiCardLayout(const document::itemRec_t* header);

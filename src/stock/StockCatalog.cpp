@@ -131,9 +131,29 @@ struct Definition
 
 } // namespace
 
+QByteArray ownRollTemplates()
+{
+    QByteArray xml = "<?xml version=\"1.0\"?>\n<Templates>\n";
+    for (const int width : {12, 29, 38, 50, 54, 62}) {
+        xml += QStringLiteral("  <Template brand=\"%1\" part=\"Roll-%2\" size=\"roll\" width=\"%2mm\" "
+                              "description=\"Continuous roll, %2 mm wide\">\n"
+                              "    <Meta category=\"label\"/>\n"
+                              "    <Label-continuous id=\"0\" width=\"%2mm\" min_height=\"12.7mm\" max_height=\"1000mm\" "
+                              "default_height=\"100mm\">\n"
+                              "      <Markup-margin size=\"1.5mm\"/>\n"
+                              "    </Label-continuous>\n"
+                              "  </Template>\n")
+                   .arg(kOwnBrand)
+                   .arg(width)
+                   .toUtf8();
+    }
+    return xml + "</Templates>\n";
+}
+
 CatalogSources CatalogSources::standard(const QStringList& importedFiles)
 {
     CatalogSources s;
+    s.ownRolls = true;
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (!data.isEmpty())
         s.userFolder = QDir(data).filePath(QStringLiteral("templates"));
@@ -255,6 +275,13 @@ void StockCatalog::load()
             const TemplateFile& f = read.back();
             m_problems.insert(m_problems.end(), f.problems.begin(), f.problems.end());
         }
+    }
+
+    if (m_sources.ownRolls) {
+        read.push_back(readTemplateFile(ownRollTemplates(), kOwnRollsFile, papers));
+        readSource.push_back(int(sources.size()));
+        const TemplateFile& f = read.back();
+        m_problems.insert(m_problems.end(), f.problems.begin(), f.problems.end());
     }
 
     // Every brand and part once: the first definition wins.

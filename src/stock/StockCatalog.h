@@ -18,11 +18,20 @@ struct CatalogSources
     QString userFolder;                 // every *.xml in it
     QStringList importedFiles;
     QStringList systemFolders;          // every *.xml in each
+    // The program's own continuous rolls (ownRollTemplates), after everything else.
+    bool ownRolls = false;
 
     // The user's folder ("templates" under the application's data location), the given imported
-    // files, and the databases of the label-template format under every XDG data directory.
+    // files, the databases of the label-template format under every XDG data directory, and the
+    // program's own rolls.
     static CatalogSources standard(const QStringList& importedFiles = {});
 };
+
+// The program's own stock: continuous rolls of the common widths (12, 29, 38, 50, 54 and 62 mm),
+// as a template file of brand kOwnBrand, parts "Roll-62" and so on.
+QByteArray ownRollTemplates();
+inline const QString kOwnBrand = QStringLiteral("Quillmark");
+inline const QString kOwnRollsFile = QStringLiteral("(Quillmark's own rolls)");
 
 // A folder may hold this many template files; the rest are skipped with a problem.
 inline constexpr int kMaxFilesPerFolder = 2000;

@@ -114,6 +114,8 @@ StockPageSetup toPageSetup(const StockTemplate& t, std::int32_t units)
     }
     s.setup.units = units;
     s.record = stockRecord(t);
+    if (t.continuous)
+        s.roll = document::RollLength{false, mm(t.minLengthPt), mm(t.maxLengthPt)};
     return s;
 }
 
@@ -124,7 +126,14 @@ bool applyStock(document::itemList_t& design, const StockPageSetup& stock, bool 
         return false;
     if (!output::applyPageSetup(design, stock.setup, stock.designType, quiet, context))
         return false;
-    return document::setDesignStock(design, stock.record);
+    if (!document::setDesignStock(design, stock.record))
+        return false;
+    // A roll's lengths go with it; a sheet has none.
+    if (stock.roll)
+        document::setDesignRollLength(design, *stock.roll);
+    else
+        document::removeDesignRollLength(design);
+    return true;
 }
 
 } // namespace quillmark::stock

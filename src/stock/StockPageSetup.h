@@ -1,10 +1,12 @@
 #pragma once
 
+#include "document/RollLength.h"
 #include "document/StockRecord.h"
 #include "output/PageSetup.h"
 #include "settings/PageSetupRecord.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace quillmark::document {
 class itemList_t;
@@ -26,6 +28,8 @@ struct StockPageSetup
     std::int32_t designType = 0;
     settings::pageset_t setup;
     document::StockRecord record;
+    // A continuous roll's lengths (the page setup holds the length it starts with).
+    std::optional<document::RollLength> roll;
 };
 
 // The page setup of a sheet, in its millimetre and inch values at once, showing `units` (the

@@ -39,6 +39,8 @@ QString labelSizeText(const StockTemplate& t, std::int32_t units)
     case document::LabelShape::Ellipse:
         break;
     }
+    if (t.continuous)
+        return QStringLiteral("%1 %2 continuous").arg(number(t.widthPt), unit);
     return QStringLiteral("%1 × %2 %3").arg(number(t.widthPt), number(t.heightPt), unit);
 }
 

@@ -77,6 +77,11 @@ struct StockTemplate
     double wasteXPt = 0;
     double wasteYPt = 0;
     std::vector<StockGrid> grids;       // at least one; the first is the design's page grid
+    // A continuous roll: one label a page, as wide as the roll, as long as the design asks
+    // between these (heightPt is the length it starts with; the paper is the label).
+    bool continuous = false;
+    double minLengthPt = 0;
+    double maxLengthPt = 0;
     QStringList categories;             // ids, as in the template
     QStringList categoryNames;          // the same, as people read them
     QString vendorUrl;

@@ -229,7 +229,10 @@ private:
         if (m_xml.hasError())
             return;
         if (!haveLabel)
-            attempt.fail(QStringLiteral("it has no label shape (Label-rectangle, Label-round, Label-ellipse or Label-cd)"));
+            attempt.fail(QStringLiteral("it has no label shape (Label-rectangle, Label-round, Label-ellipse, Label-cd or "
+                                        "Label-continuous)"));
+        if (attempt.ok())
+            finishRoll(t, attempt);
         if (attempt.ok())
             checkOnPaper(t, attempt);
         if (!attempt.ok()) {
@@ -279,6 +282,24 @@ private:
         }
     }
 
+    // A roll's paper is its label: as wide as the roll (or the label, when the roll gives no
+    // width), as long as the label's length.
+    void finishRoll(StockTemplate& t, Attempt& attempt) const
+    {
+        if (!t.continuous) {
+            if (m_rollPaper)
+                attempt.fail(QStringLiteral("its paper is a roll, but its label is not Label-continuous"));
+            return;
+        }
+        if (t.paper.widthPt <= 0 || m_rollPaper)
+            t.paper.widthPt = t.paper.widthPt > 0 ? t.paper.widthPt : t.widthPt;
+        t.paper.heightPt = t.heightPt;
+        if (t.paper.widthPt < t.widthPt)
+            attempt.fail(QStringLiteral("the roll is narrower than its label"));
+        if (t.paper.name.isEmpty() || m_rollPaper)
+            t.paper.name = QStringLiteral("%1 mm roll").arg(displayLength(t.paper.widthPt, false));
+    }
+
     static QString skipped(const QString& label, const QString& why)
     {
         return label.isEmpty() ? QStringLiteral("a template is skipped: %1").arg(why)
@@ -294,6 +315,13 @@ private:
             return;
         }
         const bool other = id.compare(u"Other", Qt::CaseInsensitive) == 0;
+        m_rollPaper = id.compare(u"roll", Qt::CaseInsensitive) == 0 && !m_papers.find(id);
+        if (m_rollPaper) {
+            // A roll has no length; its width is optional (the label's when absent).
+            t.paper.id = id;
+            t.paper.widthPt = attempt.length(a, "width"_L1, false);
+            return;
+        }
         if (!other) {
             if (const std::optional<StockPaper> paper = m_papers.find(id)) {
                 t.paper = *paper;
@@ -353,6 +381,18 @@ private:
             t.heightPt = attempt.length(a, "height"_L1, false, 2 * t.radiusPt);
             if (attempt.ok() && t.holeRadiusPt >= t.radiusPt)
                 attempt.fail(QStringLiteral("the disc's hole is not smaller than the disc"));
+        } else if (shape == u"Label-continuous") {
+            // One label a page, as long as the design asks between the least and the most.
+            t.shape = document::LabelShape::Rectangle;
+            t.continuous = true;
+            t.widthPt = attempt.length(a, "width"_L1, true);
+            t.minLengthPt = attempt.length(a, "min_height"_L1, false, 5 * kPointsPerMm);
+            t.maxLengthPt = attempt.length(a, "max_height"_L1, false, 1000 * kPointsPerMm);
+            t.heightPt = attempt.length(a, "default_height"_L1, false,
+                                        std::clamp(100 * kPointsPerMm, t.minLengthPt, std::max(t.minLengthPt, t.maxLengthPt)));
+            if (attempt.ok() && (t.minLengthPt <= 0 || t.minLengthPt > t.maxLengthPt || t.heightPt < t.minLengthPt
+                                 || t.heightPt > t.maxLengthPt))
+                attempt.fail(QStringLiteral("its lengths do not run from min_height through default_height to max_height"));
         } else {
             attempt.fail(QStringLiteral("the label shape %1 is not one this program knows").arg(shape.left(40)));
         }
@@ -389,6 +429,10 @@ private:
             }
             m_xml.skipCurrentElement();
         }
+        // A roll's label is the page, wherever a Layout says it starts.
+        if (t.continuous) {
+            t.grids.assign(1, StockGrid{1, 1, 0, 0, t.widthPt, t.heightPt});
+        }
         if (attempt.ok() && t.grids.empty())
             attempt.fail(QStringLiteral("its label shape has no Layout"));
     }
@@ -399,6 +443,7 @@ private:
     TemplateFile& m_out;
     std::optional<std::pair<qint64, qint64>> m_inside;
     QString m_insideLabel;
+    bool m_rollPaper = false;           // the template being read is on a roll
     qint64 m_afterLastTemplate = 0;
 };
 

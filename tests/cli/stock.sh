@@ -37,7 +37,7 @@ XML
 
 tab=$'\t'
 expect 0 '' -- --list-stock
-[ "$(wc -l < out)" -eq 3 ] || fail "--list-stock listed $(wc -l < out) sheets, not 3: $(cat out)"
+[ "$(grep -vc "^Quillmark${tab}Roll-" out)" -eq 3 ] || fail "--list-stock listed $(wc -l < out) sheets, not 3 and the rolls: $(cat out)"
 grep -qxF "Papier Co${tab}BC-10${tab}Business cards${tab}85 × 54 mm${tab}10${tab}A4" out \
   || fail "--list-stock: the business cards are not listed as brand, part, description, size, count, paper: $(cat out)"
 grep -qxF "Papier Co${tab}RD-40${tab}Round labels${tab}⌀ 40 mm${tab}24${tab}A4" out \
@@ -72,6 +72,36 @@ part = bytes.fromhex(stock[0]['block'])[253:]
 assert part[1:1 + part[0]] == b'BC-10W', part[:8]
 PY
 
+# The program's own continuous rolls: a design at the roll's length, at a typed one, or fitting
+# its content between two lengths (a record of its own); lengths the roll cannot take refused.
+expect 0 '' -- --list-stock continuous 62
+[ "$(head -n 1 out)" = "Quillmark${tab}Roll-62${tab}Continuous roll, 62 mm wide${tab}62 mm continuous${tab}1${tab}62 mm roll" ] \
+  || fail "--list-stock continuous 62 listed: $(cat out)"
+for length in "" 80 fit:20-300; do
+  expect 0 '' -- --new --stock "Quillmark Roll-62" ${length:+--length $length} -o roll.qlmk --force
+  "$quillmark" --dump roll.qlmk > roll.json || fail "--dump of the roll design"
+  python3 - roll.json "$length" <<'PY' || fail "the roll design${length:+ with --length $length} is not set up as asked"
+import json, struct, sys
+records = json.load(open(sys.argv[1]))['records']
+length = sys.argv[2]
+header = next(r for r in records if r['kind'] == 2000000)
+values = struct.unpack_from('<12d', bytes.fromhex(header['block']), 215)
+expected = {'': 100, '80': 80, 'fit:20-300': 300}[length]
+assert (values[0], values[1], values[2], values[3]) == (62, expected, 62, expected), values[:4]
+roll = [bytes.fromhex(r['block']) for r in records if r['kind'] == 6200000]
+assert len(roll) == 1, 'no roll record'
+fit, least, most = struct.unpack_from('<Bii', roll[0], 120)
+assert (fit, least, most) == ((1, 20000, 300000) if length.startswith('fit') else (0, 12700, 1000000)), (fit, least, most)
+PY
+done
+"$quillmark" --dump cards.qlmk | grep -q '"kind":6200000' && fail "a sheet's design has a roll record"
+expect 2 'is not a length of 12.7 to 1000 mm' -- --new --stock "Quillmark Roll-62" --length 5 -o none.qlmk
+expect 2 'fit:MIN-MAX' -- --new --stock "Quillmark Roll-62" --length fit20 -o none.qlmk
+expect 2 'least length above its most' -- --new --stock "Quillmark Roll-62" --length fit:300-20 -o none.qlmk
+expect 2 'is not one' -- --new --stock "Papier Co BC-10" --length 80 -o none.qlmk
+expect 2 '--length goes with --stock' -- --new --length 80 -o none.qlmk
+[ ! -e none.qlmk ] || fail "a refused length wrote a design"
+
 # Unknown stock: a clear message, status 2, nothing written.
 expect 2 'unknown stock "Papier Co BC-99"' -- --new --stock "Papier Co BC-99" -o none.qlmk
 expect 2 'unknown stock "BC-10": give the brand and the part as --list-stock lists them ("Papier Co BC-10", "Papier Co BC-10W")' -- --new --stock BC-10 -o none.qlmk
@@ -82,7 +112,8 @@ expect 2 '--stock needs a value' -- --new -o none.qlmk --stock
 
 # No sheets anywhere: said so, with where the program looked.
 rm -r "$templates"
-expect 1 'no label or card sheets were found' -- --list-stock
+expect 0 'no label or card sheets were found' -- --list-stock
+[ "$(cut -f2 out | tr '\n' ' ')" = "Roll-12 Roll-29 Roll-38 Roll-50 Roll-54 Roll-62 " ] || fail "the own rolls are not listed: $(cat out)"
 expect 2 'unknown stock' -- --new --stock "Papier Co BC-10" -o none.qlmk
 
 # The installed database, as the README's first command installs it.

@@ -594,3 +594,76 @@ TEST(StockCatalog, StandardPapersHaveTheirExactSize)
         EXPECT_NEAR(paper->heightPt, c.heightPt, 1e-9);
     }
 }
+
+// Continuous rolls: the label is the page, as wide as the roll and as long as its length, between
+// the least and the most; a roll that is not a continuous label, or lengths out of order, are
+// refused. The program's own rolls are in every standard catalogue and found by "continuous 62".
+TEST(StockCatalog, ContinuousRollsAreOneLabelAPageOfTheirLength)
+{
+    const auto roll = [](const char* paper, const char* label) {
+        return QByteArray(R"(<?xml version="1.0"?>
+<Templates>
+  <Template brand="Test" part="R" )") + paper + R"( _description="A roll">
+    )" + label + R"(
+  </Template>
+</Templates>
+)";
+    };
+    const struct {
+        const char* what;
+        QByteArray file;
+        double paperWidthMm, lengthMm, minMm, maxMm;     // 0: refused
+        const char* problem;
+    } cases[] = {
+        {"roll of its own width", roll(R"(size="roll" width="62mm")",
+                                       R"(<Label-continuous id="0" width="58mm" min_height="20mm" max_height="300mm" default_height="40mm"/>)"),
+         62, 40, 20, 300, ""},
+        {"the label's width, lengths by default", roll(R"(size="roll")", R"(<Label-continuous id="0" width="29mm"/>)"), 29, 100, 5, 1000, ""},
+        {"a roll whose label is no roll", roll(R"(size="roll")", R"(<Label-rectangle width="29mm" height="90mm"><Layout nx="1" ny="1"/></Label-rectangle>)"),
+         0, 0, 0, 0, "its label is not Label-continuous"},
+        {"lengths out of order", roll(R"(size="roll")", R"(<Label-continuous id="0" width="29mm" min_height="50mm" default_height="20mm"/>)"),
+         0, 0, 0, 0, "do not run from min_height"},
+        {"a roll narrower than its label", roll(R"(size="roll" width="20mm")", R"(<Label-continuous id="0" width="29mm"/>)"),
+         0, 0, 0, 0, "narrower than its label"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TemplateFile f = readTemplateFile(c.file, QStringLiteral("rolls.xml"), PaperTable());
+        if (c.lengthMm == 0) {
+            EXPECT_TRUE(f.templates.empty());
+            ASSERT_EQ(f.problems.size(), 1u);
+            EXPECT_TRUE(f.problems[0].message.contains(QLatin1String(c.problem))) << qPrintable(f.problems[0].text());
+            continue;
+        }
+        ASSERT_EQ(f.templates.size(), 1u) << (f.problems.empty() ? "" : qPrintable(f.problems[0].text()));
+        const StockTemplate& t = f.templates[0];
+        EXPECT_TRUE(t.continuous);
+        EXPECT_NEAR(t.paper.widthPt / kPointsPerMm, c.paperWidthMm, 1e-9);
+        EXPECT_NEAR(t.paper.heightPt / kPointsPerMm, c.lengthMm, 1e-9);
+        EXPECT_NEAR(t.heightPt / kPointsPerMm, c.lengthMm, 1e-9);
+        EXPECT_NEAR(t.minLengthPt / kPointsPerMm, c.minMm, 1e-9);
+        EXPECT_NEAR(t.maxLengthPt / kPointsPerMm, c.maxMm, 1e-9);
+        EXPECT_EQ(t.labelsPerSheet(), 1);
+        const StockPageSetup setup = toPageSetup(t, kMillimeters);
+        ASSERT_TRUE(setup.roll.has_value());
+        EXPECT_EQ(*setup.roll, (document::RollLength{false, c.minMm, c.maxMm}));
+    }
+
+    // The program's own rolls, after the files: a file's roll of the same name hides one.
+    QTemporaryDir user;
+    CatalogSources sources;
+    sources.userFolder = user.path();
+    sources.ownRolls = true;
+    StockCatalog catalog(sources);
+    EXPECT_TRUE(catalog.problems().empty()) << qPrintable(lossTexts(catalog).join(u'\n'));
+    QStringList parts;
+    for (const StockTemplate& t : catalog.templates())
+        parts << t.part;
+    EXPECT_EQ(parts.join(u' '), u"Roll-12 Roll-29 Roll-38 Roll-50 Roll-54 Roll-62");
+    const std::vector<const StockTemplate*> found = catalog.search(QStringLiteral("continuous 62"));
+    ASSERT_FALSE(found.empty());
+    EXPECT_EQ(found[0]->part, u"Roll-62");
+    EXPECT_EQ(summarize(*found[0]).labelSize, u"62 mm continuous");
+    EXPECT_TRUE(found[0]->description.contains(u"continuous", Qt::CaseInsensitive));
+    EXPECT_FALSE(StockCatalog(CatalogSources{}).templates().size()) << "no own rolls unless asked for";
+}

@@ -4,6 +4,7 @@
 #include "output/Export.h"
 #include "output/SheetLayout.h"
 #include "output/SheetSeries.h"
+#include "output/RollPages.h"
 #include "output/TestSheet.h"
 #include "settings/PrinterCalibration.h"
 
@@ -54,9 +55,36 @@ void choosePaper(QPrinter& printer, const document::itemList_t& design, const do
     if (!header)
         return;
     if (const std::optional<QPageLayout> page = paperPageLayout(*header, metrics)) {
-        printer.setPageSize(page->pageSize());
+        printer.setPageSize(printerPageSize(printer, page->pageSize()));
         printer.setPageOrientation(page->orientation());
     }
+    // A label is drawn whole: the layout places it by the label's own corner, and the driver
+    // leaves out what its printer cannot print, not a margin the program guesses.
+    if (isOneLabelPage(*header, metrics))
+        printer.setFullPage(true);
+}
+
+QPageSize printerPageSize(const QPrinter& printer, const QPageSize& wanted)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat || printer.printerName().isEmpty())
+        return wanted;
+    // A label printer's driver knows its labels by name: the name tells it which to feed.
+    const QSizeF size = wanted.size(QPageSize::Millimeter);
+    for (const QPageSize& known : QPrinterInfo(printer).supportedPageSizes()) {
+        const QSizeF k = known.size(QPageSize::Millimeter);
+        if (std::abs(k.width() - size.width()) <= kSameSizeMm && std::abs(k.height() - size.height()) <= kSameSizeMm)
+            return known;
+    }
+    // The print server holds a size of its own in whole points, cutting off the fraction: asked
+    // for the nearest whole points, the page is within a fifth of a millimetre of the label and
+    // the drawing is not scaled down to fit a smaller one.
+    if (wanted.id() == QPageSize::Custom) {
+        const QSizeF points = wanted.definitionUnits() == QPageSize::Point ? wanted.definitionSize()
+                                                                            : wanted.size(QPageSize::Point);
+        return QPageSize(QSize(int(std::lround(points.width())), int(std::lround(points.height()))), QString(),
+                         QPageSize::ExactMatch);
+    }
+    return wanted;
 }
 
 QString printerKey(const QPrinter& printer)
@@ -100,6 +128,8 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
             series->drawBackFrom(backCopy);
     }
 
+    // The sheet is laid out on the design's whole page: a roll's label that fits its content
+    // gets a page of its own length, which cuts the picture there.
     const SheetDevice device = printerDevice(printer);
     const SheetLayout layout = layoutSheet(*header, device, metrics);
     if (!layout.problem.isEmpty())
@@ -109,18 +139,35 @@ std::optional<PrintError> printSheet(QPrinter& printer, const document::itemList
     for (const SheetFace& face : faces)
         renderers.push_back(std::make_unique<SheetRenderer>(face.side == document::Side::Front ? copy : backCopy,
                                                             face.layout, face.selection, effects, metrics));
+    std::unique_ptr<RollFit> fit = RollFit::forDesign(copy, effects, metrics);
+    QString problem;
+    const std::int64_t sheets = series ? series->sheetCount() : 1;
+    SheetCards cards;
+    // The first sheet's length is the job's first page, asked for before the job starts.
+    const auto pageFor = [&](std::int64_t sheet) {
+        if (series && !series->sheetCards(sheet, cards, problem))
+            return false;
+        if (fit) {
+            // The same margins: the printable area's corner stays where the layout has it.
+            const SheetCards front = faces.front().cards(cards);
+            QPageLayout next = printer.pageLayout();
+            next.setPageSize(printerPageSize(printer, fit->page(fit->lengthMm(series ? &front : nullptr)).pageSize()));
+            next.setOrientation(QPageLayout::Portrait);
+            printer.setPageLayout(next);
+        }
+        return true;
+    };
+    if (sheets > 0 && !pageFor(0))
+        return failure(problem);
 
     QPainter painter;
     if (!painter.begin(&printer))
         return failure(QStringLiteral("cannot start printing on %1").arg(printer.printerName()));
     PaintOutcome outcome = PaintOutcome::Done;
-    QString problem;
-    const std::int64_t sheets = series ? series->sheetCount() : 1;
     const std::int64_t pages = sheets * std::int64_t(faces.size());
     std::int64_t page = 0;
     for (std::int64_t sheet = 0; sheet < sheets && outcome == PaintOutcome::Done; ++sheet) {
-        SheetCards cards;
-        if (series && !series->sheetCards(sheet, cards, problem)) {
+        if (sheet > 0 && !pageFor(sheet)) {
             outcome = PaintOutcome::CannotDraw;
             break;
         }

@@ -5,6 +5,7 @@
 #include "output/SheetRenderer.h"
 #include "output/SheetSides.h"
 
+#include <QPageSize>
 #include <QPointF>
 #include <QString>
 #include <QStringList>
@@ -66,7 +67,13 @@ std::optional<PrintError> printTestSheet(QPrinter& printer, const document::item
 QString printerKey(const QPrinter& printer);
 inline const QString kPrintToFile = QStringLiteral("Print to File (PDF)");
 
-// Asks the printer for the design's paper (the printer may offer a matching size of its own).
+// The printer's own size for a page within kSameSizeMm of `wanted` each way (a label printer's
+// named label), or `wanted` itself: a PDF file or a printer without one.
+QPageSize printerPageSize(const QPrinter& printer, const QPageSize& wanted);
+inline constexpr double kSameSizeMm = 0.5;
+
+// Asks the printer for the design's paper (the printer's own size when it has one that matches
+// within kSameSizeMm).
 void choosePaper(QPrinter& printer, const document::itemList_t& design,
                  const document::ScreenMetrics& metrics = document::screenMetrics());
 
