@@ -165,6 +165,8 @@ TEST_F(TextFitTest, LaidOutGlyphsStayWithinTheWidthInEveryScript)
         {"centred within the width", u"Hi", FitMode::Shrink, 200, 6, 0, 2, 1, false, false},
         {"the smallest size reached: cut at the width", u"An Extremely Long Avenue Name That Cannot Fit", FitMode::Shrink, 60,
          9, 0, 1, 1, true, true},
+        {"the most lines reached at the smallest size: the rest cut", u"Flat 3, The Long Street Industrial Estate, Northampton",
+         FitMode::Wrap, 120, 9, 1, 1, 1, true, true},
         {"an empty field draws nothing", u"", FitMode::Wrap, 100, 6, 0, 1, 0, false, false},
     };
     for (const Case& c : cases) {

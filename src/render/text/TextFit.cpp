@@ -177,6 +177,9 @@ FittedText fitText(const itemRec_t& text, const TextFit& fit, const document::Sc
                 size = smallest;
                 lines = wrapAll(smallest, true);
                 out.cut = !fits(lines, smallest);
+                // The lines beyond the most it may have are cut as well: the text keeps to its box.
+                if (fit.mostLines > 0 && lines.size() > std::size_t(fit.mostLines))
+                    lines.resize(std::size_t(fit.mostLines));
             }
         }
     } else {

@@ -31,8 +31,8 @@ struct FittedText
 {
     std::int32_t sizePt = 0;
     std::vector<FittedLine> lines;    // first to last
-    // Even at the smallest size it did not fit: its lines are cut at the width (and a wrapped
-    // text has more lines than it may).
+    // Even at the smallest size it did not fit: its lines are cut at the width, and a wrapped
+    // text's lines after the most it may have are left out.
     bool cut = false;
 };
 
