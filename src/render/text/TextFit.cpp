@@ -4,6 +4,7 @@
 #include "render/text/TextLayout.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QGlyphRun>
 #include <QRawFont>
 #include <QString>
@@ -106,13 +107,37 @@ QString cutToWidth(const QString& line, const QFontMetricsF& fm, double width)
     return lo == 0 ? QString() : line.left(ends[lo - 1]);
 }
 
+// What was measured and fitted last, per thread (pictures of a sheet are drawn on several): a
+// label's text is fitted for its box and again as it is drawn, and each line is measured again
+// as it is drawn. Forgotten past this many.
+constexpr qsizetype kKeptMeasures = 4096;
+
+// The font fields of a text's block (128..196) with the size and what is measured.
+QByteArray measureKey(const itemRec_t& text, std::int32_t sizePt, const document::ScreenMetrics& metrics,
+                      std::u16string_view what)
+{
+    QByteArray key(reinterpret_cast<const char*>(text.block) + 128, 69);
+    key.append(reinterpret_cast<const char*>(&sizePt), sizeof sizePt);
+    key.append(reinterpret_cast<const char*>(&metrics.dpiY), sizeof metrics.dpiY);
+    key.append(reinterpret_cast<const char*>(what.data()), qsizetype(what.size() * sizeof(char16_t)));
+    return key;
+}
+
 } // namespace
 
 double designWidth(const itemRec_t& text, std::int32_t sizePt, std::u16string_view line,
                    const document::ScreenMetrics& metrics)
 {
+    thread_local QHash<QByteArray, double> kept;
+    const QByteArray key = measureKey(text, sizePt, metrics, line);
+    if (const auto known = kept.constFind(key); known != kept.cend())
+        return *known;
+    if (kept.size() >= kKeptMeasures)
+        kept.clear();
     const MeasuringFont m = measuringFont(text, sizePt, metrics);
-    return advance(QFontMetricsF(m.font), qs(line)) * m.unitsPerPixel;
+    const double width = advance(QFontMetricsF(m.font), qs(line)) * m.unitsPerPixel;
+    kept.insert(key, width);
+    return width;
 }
 
 FittedText fitText(const itemRec_t& text, const TextFit& fit, const document::ScreenMetrics& metrics)
@@ -243,7 +268,21 @@ std::unique_ptr<itemRec_t> fittedCopy(const itemRec_t& text, const document::Scr
     const std::optional<TextFit> fit = document::textFit(text);
     if (!fit)
         return nullptr;
-    FittedText f = fitText(text, *fit, metrics);
+    // The whole block is the key: the fit, the size and the justification all lie in it.
+    thread_local QHash<QByteArray, FittedText> kept;
+    QByteArray key(reinterpret_cast<const char*>(text.block), qsizetype(document::kBlockSize));
+    key.append(reinterpret_cast<const char*>(&metrics.dpiY), sizeof metrics.dpiY);
+    const std::u16string_view own = document::textView(&text);
+    key.append(reinterpret_cast<const char*>(own.data()), qsizetype(own.size() * sizeof(char16_t)));
+    FittedText f;
+    if (const auto known = kept.constFind(key); known != kept.cend()) {
+        f = *known;
+    } else {
+        f = fitText(text, *fit, metrics);
+        if (kept.size() >= kKeptMeasures)
+            kept.clear();
+        kept.insert(key, f);
+    }
     auto copy = std::make_unique<itemRec_t>();
     copy->assignBlock(text.block);
     copy->item.fontSize = f.sizePt;
