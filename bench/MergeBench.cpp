@@ -6,6 +6,7 @@
 #include "BenchDesigns.h"
 
 #include "document/ClipField.h"
+#include "document/TextFit.h"
 #include "document/NewDesign.h"
 #include "document/itemList.h"
 #include "merge/MergeRun.h"
@@ -199,6 +200,46 @@ void badgeMerge(const QTemporaryDir& dir)
     }
 }
 
+// The same 1,000 address labels with every text wrapped in the label's width, beside the texts
+// as they stand: what fitting each record's texts costs a sheet.
+void fitMerge(const QTemporaryDir& dir, document::itemList_t& design, output::ExportOptions options)
+{
+    const QString data = writeAddressData(dir.filePath(QStringLiteral("fit.csv")), 1000);
+    const double cardWidth = design.header()->header.cardWidth * design.header()->header.scaleX;
+    const auto exportMs = [&](document::FitMode mode) {
+        for (document::itemRec_t& r : design)
+            if (r.isClass0() && r.item.kind == document::kind::kText) {
+                const std::int32_t width = std::max(1, int(cardWidth) - r.item.x1);
+                document::setTextFit(r, document::TextFit{mode, width, 6, 0});
+            }
+        merge::SourceError error;
+        const auto source = merge::MergeSource::open(data, {}, error);
+        if (!source)
+            return -1.0;
+        merge::MergeRun::Setup setup;
+        setup.design = &design;
+        setup.source = source.get();
+        setup.metrics = kScreen;
+        const output::SheetLayout l =
+            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 300, kScreen), kScreen);
+        QString problem;
+        auto run = merge::MergeRun::plan(setup, l.cardsOnSheet(), {}, problem);
+        if (!run)
+            return -1.0;
+        options.series = run.get();
+        const auto start = std::chrono::steady_clock::now();
+        output::exportDesign(design, dir.filePath("fit.pdf"), options);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        return ms / double(run->sheetCount());
+    };
+    const double plain = exportMs(document::FitMode::None);
+    const double wrapped = exportMs(document::FitMode::Wrap);
+    exportMs(document::FitMode::None);
+    std::printf("1000 records, texts as they stand: %.1f ms a sheet; every text wrapped in the label's width: %.1f ms a "
+                "sheet (fitting %+.1f ms, %+.0f %%)\n",
+                plain, wrapped, wrapped - plain, 100 * (wrapped - plain) / plain);
+}
+
 QUILLMARK_BENCH_SECTION(merge, "merge")
 {
     QTemporaryDir dir;
@@ -246,6 +287,7 @@ QUILLMARK_BENCH_SECTION(merge, "merge")
                     ms / sheets, ms / sheets / oneSheetMs, QFileInfo(dir.filePath("all.pdf")).size() / 1e6,
                     peakMemoryMiB());
     }
+    fitMerge(dir, design, options);
     badgeMerge(dir);
 }
 

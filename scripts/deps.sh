@@ -14,6 +14,7 @@ packages=(
   xvfb xauth xdotool xclip
   dbus at-spi2-core python3-gi gir1.2-atspi-2.0
   fonts-liberation2 fontconfig
+  fonts-noto-core fonts-noto-cjk   # the desktop's fonts for every script: texts fall back to them per character
   python3
   cups printer-driver-cups-pdf poppler-utils qpdf
   printer-driver-dymo printer-driver-ptouch   # tests only: label printers' own CUPS drivers

@@ -481,6 +481,8 @@ bool MergeCommands::planRun(TSandbox& window, const QString& selection, std::uni
         }
         if (check->badRecords > 0 && !goOnWithoutBadRecords(*check))
             return false;
+        if (check->cutCount > 0)
+            reportCutTexts(*check);
         setup.labels = check->labels;
     }
     const output::SheetLayout layout =
@@ -509,6 +511,19 @@ bool MergeCommands::goOnWithoutBadRecords(const merge::RecordCheck& check)
                                   check.badRecords == 1 ? QStringLiteral("it") : QStringLiteral("them"));
     return shell::showMessage(&m_form, shell::MessageKind::Warning, text, QMessageBox::Yes | QMessageBox::No)
            == QMessageBox::Yes;
+}
+
+void MergeCommands::reportCutTexts(const merge::RecordCheck& check)
+{
+    constexpr int kShownLines = 20;
+    QStringList lines = check.cutLines();
+    if (lines.size() > kShownLines)
+        lines = lines.mid(0, kShownLines);
+    shell::showMessage(&m_form, shell::MessageKind::Information,
+                       QStringLiteral("Some texts do not fit their width even at their smallest size. They are printed "
+                                      "at that size, cut at the width:\n\n%1")
+                           .arg(lines.join(QLatin1Char('\n'))),
+                       QMessageBox::Ok);
 }
 
 void MergeCommands::reportRun(const merge::MergeRun& run)

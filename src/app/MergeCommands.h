@@ -74,6 +74,8 @@ private:
     void show(TSandbox& window, State& state);
     // Names the records that cannot be printed; true when the user leaves them out.
     bool goOnWithoutBadRecords(const merge::RecordCheck& check);
+    // Names the records whose texts are cut at their width; they print all the same.
+    void reportCutTexts(const merge::RecordCheck& check);
     void updateNavigator();
 
     TForm1& m_form;

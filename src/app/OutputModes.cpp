@@ -334,6 +334,8 @@ std::optional<int> planMerge(const document::itemList_t& design, const QString& 
         for (const QString& line : check->lines())
             QTextStream(stderr) << "quillmark: " << (skipBad ? "warning: " : "") << plan.dataName << ": " << line
                                 << Qt::endl;
+        for (const QString& line : check->cutLines())
+            QTextStream(stderr) << "quillmark: warning: " << plan.dataName << ": " << line << Qt::endl;
         if (check->badRecords > 0 && !skipBad)
             return fail(QStringLiteral("%1: %2 %3 cannot be printed; nothing was written (--merge-options skip-bad "
                                        "leaves them out)")

@@ -5,6 +5,7 @@
 #include "document/BarcodeRecord.h"
 #include "document/BlockSource.h"
 #include "document/NewDesign.h"
+#include "document/TextFit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -238,12 +239,14 @@ bool readBackSide(const QByteArray& bytes, itemList_t& back, const ReadOptions& 
             break;
         }
         const bool taken = r->item.signature == kSignature
-                           && (belongsToSide(*r) || r->item.recordClass == recordClass::kBarcodeData);
+                           && (belongsToSide(*r) || r->item.recordClass == recordClass::kBarcodeData
+                               || isTextFitRecord(*r));
         if (!taken || !readPayloads(in, *r) || inner.cutShort)
             return false;
         settleRecord(*r, options, keepHistory, counter);
     }
     attachBarcodeData(records);
+    attachTextFits(records);
     records.invalidateCaches();
     back.takeRecords(records);
     historyCounter = counter;
@@ -342,6 +345,7 @@ ReadResult readFrom(BlockSource& source, itemList_t& target, const ReadOptions& 
     }
     // The data records go into their barcodes, cut short or not: what is missing is lost.
     attachBarcodeData(design);
+    attachTextFits(design);
     design.invalidateCaches();
     // Records without their header are not a design: a window could not show them, and the
     // file is empty, cut short in its first block or something else altogether.

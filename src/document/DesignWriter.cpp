@@ -3,6 +3,7 @@
 
 #include "document/BackSide.h"
 #include "document/BarcodeRecord.h"
+#include "document/TextFit.h"
 
 #include <QBuffer>
 #include <QSaveFile>
@@ -25,8 +26,8 @@ bool isWritten(const itemList_t& design, const itemRec_t& r)
     }
     if (b.recordClass == recordClass::kPictureData)
         return design.pictureInUse(r.picture.pictureKey);
-    // A barcode's data records are made afresh from its data whenever it is written.
-    if (b.recordClass == recordClass::kBarcodeData)
+    // A barcode's data records and a text's fit record are made afresh whenever it is written.
+    if (b.recordClass == recordClass::kBarcodeData || isTextFitRecord(r))
         return false;
     return true;
 }
@@ -130,6 +131,7 @@ std::optional<QByteArray> firstPayload(const itemRec_t& r)
 bool writeRecords(itemList_t& records, const itemRec_t* header, BlockSink& sink)
 {
     std::int32_t barcodeKey = 0;
+    std::int32_t fitKey = 0;
     for (itemRec_t& r : records) {
         r.item.signature = kSignature;
         if (&r == header)
@@ -149,12 +151,19 @@ bool writeRecords(itemList_t& records, const itemRec_t* header, BlockSink& sink)
         std::vector<BarcodeDataBlock> data;
         if (r.item.kind == kind::kBarcode)
             data = barcodeDataRecords(r, ++barcodeKey);
-        if (!sink.put(r.block, kBlockSize) || (first && !sink.put(first->constData(), std::size_t(first->size())))
+        // A text's fit goes into a record of its own after the text's payloads.
+        const std::optional<WrittenFit> fit =
+            r.item.kind == kind::kText ? textFitRecords(r, fitKey + 1) : std::nullopt;
+        if (fit)
+            ++fitKey;
+        if (!sink.put(fit ? fit->textBlock.data() : r.block, kBlockSize) || (first && !sink.put(first->constData(), std::size_t(first->size())))
             || !sink.put(name.constData(), std::size_t(name.size())))
             return false;
         for (const BarcodeDataBlock& block : data)
             if (!sink.put(block.data(), kBlockSize))
                 return false;
+        if (fit && !sink.put(fit->fitBlock.data(), kBlockSize))
+            return false;
     }
     return true;
 }

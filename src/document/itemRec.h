@@ -67,6 +67,9 @@ inline constexpr std::int32_t kMerge = 7000000;
 // payload in either, so readers that know neither step over both and carry them along.
 inline constexpr std::int32_t kBackSide = 8000000;
 inline constexpr std::int32_t kBackSideData = 8000100;
+// How a text fits a width (see TextFit.h): a record after the text's block, without payload, so
+// that readers that do not know it step over it and print the text at its own size.
+inline constexpr std::int32_t kTextFit = 1007000;
 
 constexpr bool isPointDefined(std::int32_t k) { return k >= kPointKindFirst && k <= kPointKindLast; }
 // The items proper: selectable, movable, copyable and undoable.
@@ -87,6 +90,7 @@ inline constexpr std::int32_t kMerge = 10;
 inline constexpr std::int32_t kBackSide = 11;
 inline constexpr std::int32_t kBackSideData = 12;
 inline constexpr std::int32_t kRollLength = 13;
+inline constexpr std::int32_t kTextFit = 14;
 inline constexpr std::int32_t kHeader = 2000000;
 } // namespace recordClass
 
@@ -199,7 +203,8 @@ struct itemBlock_t
     std::uint8_t shadowFade;
     std::uint8_t shadowLightness;
     std::uint8_t plastic;
-    // A picture clip whose picture a merge takes from a field of each record (ClipField.h).
+    // A picture clip whose picture a merge takes from a field of each record (ClipField.h). A
+    // text keeps its fit to a width in the same bytes while it is in memory (TextFit.h).
     std::uint8_t pictureFieldVersion; // 1; 0: the clip shows its own picture
     std::uint8_t pictureFieldFill;    // 0: the record's picture fits inside the clip, 1: fills it
     std::uint8_t pictureFieldLength;  // bytes of the field's name
@@ -416,6 +421,24 @@ struct backSideDataBlock_t
     std::uint8_t bytesB[195];
 };
 
+// A text's fit record (kind 1007000, class 13; see TextFit.h): the fit of the text whose block
+// carries the same key, in its block alone.
+struct textFitBlock_t
+{
+    QUILLMARK_BLOCK_HEAD
+    std::int32_t fitVersion;         // 1; later versions only add fields in the reserved bytes
+    std::int32_t fitKey;             // the text's
+    std::uint8_t mode;               // 1 shrink, 2 wrap
+    std::uint8_t mostLines;          // wrap: 0 any number
+    std::uint8_t reserved126[2];
+    std::int32_t widthUnits;         // canvas units along the baseline
+    std::int32_t smallestPt;
+    std::uint8_t reserved136[93];
+    // Readers renumber the history fields of every record they load (229..252): nothing here.
+    std::uint8_t historyFields[24];
+    std::uint8_t reserved253[195];
+};
+
 #undef QUILLMARK_BLOCK_HEAD
 #pragma pack(pop)
 
@@ -442,6 +465,9 @@ static_assert(sizeof(backSideDataBlock_t) == kBlockSize);
 static_assert(offsetof(backSideDataBlock_t, bytesA) == 128);
 static_assert(offsetof(backSideDataBlock_t, historyFields) == 229);
 static_assert(offsetof(backSideDataBlock_t, bytesB) == 253);
+static_assert(sizeof(textFitBlock_t) == kBlockSize);
+static_assert(offsetof(textFitBlock_t, widthUnits) == 128);
+static_assert(offsetof(textFitBlock_t, historyFields) == 229);
 static_assert(sizeof(barcodeBlock_t) == kBlockSize);
 static_assert(sizeof(barcodeDataBlock_t) == kBlockSize);
 static_assert(offsetof(barcodeBlock_t, symbology) == 128);
@@ -543,6 +569,7 @@ struct itemRec_t
         barcodeDataBlock_t barcodeData;
         backSideBlock_t backSide;
         backSideDataBlock_t backSideData;
+        textFitBlock_t textFit;
         std::uint8_t block[kBlockSize];
     };
 

@@ -5,6 +5,7 @@
 
 #include "document/Geometry.h"
 #include "document/NewDesign.h"
+#include "document/TextFit.h"
 #include "document/itemList.h"
 #include "editing/Arrange.h"
 #include "editing/AreaSelection.h"
@@ -217,6 +218,12 @@ public:
     EditOutcome setTextFont(const QString& family);
     EditOutcome setTextCharset(std::int32_t charset);
     EditOutcome setTextSize(std::int32_t points);
+    // Selected texts keep within a width (see document/TextFit.h), or no longer do with mode None.
+    // A text without a width yet is given the card's, less its start's distance from the card's
+    // edge along its baseline.
+    EditOutcome setTextFit(document::FitMode mode, std::int32_t smallestPt, std::int32_t mostLines);
+    // The fit width of the selected texts that have a fit, in canvas units.
+    EditOutcome setTextFitWidth(std::int32_t widthUnits);
     // Texts turn about their start to the angle (tenths of a degree, 0..3599); a negative
     // angle (any) changes nothing.
     EditOutcome setTextAngle(std::int32_t tenths);

@@ -9,9 +9,12 @@
 #include "editing/TextTyping.h"
 #include "render/Outline.h"
 #include "render/Units.h"
+#include "render/text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <numbers>
 
 namespace quillmark::editing {
@@ -232,6 +235,65 @@ EditOutcome DesignEditor::setTextSize(std::int32_t points)
     return changeSelectedItems(isText, [=, this](itemRec_t& r) {
         r.item.fontSize = points;
         fitTextToItsLines(r, m_metrics);
+    });
+}
+
+namespace {
+
+// From a text's start along its baseline to the card's edge, in canvas units; none when the start
+// lies off the card.
+std::optional<std::int32_t> widthToCardEdge(const itemRec_t& text, const document::itemList_t& design)
+{
+    const itemRec_t* header = design.header();
+    if (!header)
+        return std::nullopt;
+    const double cardW = header->header.cardWidth * header->header.scaleX;
+    const double cardH = header->header.cardHeight * header->header.scaleY;
+    const double angle = render::text::textAngleRadians(text);
+    const double dx = std::cos(angle), dy = -std::sin(angle);
+    const double x = text.item.x1, y = text.item.y1;
+    if (!std::isfinite(cardW) || !std::isfinite(cardH) || x < 0 || y < 0 || x >= cardW || y >= cardH)
+        return std::nullopt;
+    double reach = std::numeric_limits<double>::infinity();
+    if (dx > 1e-9)
+        reach = std::min(reach, (cardW - x) / dx);
+    if (dx < -1e-9)
+        reach = std::min(reach, -x / dx);
+    if (dy > 1e-9)
+        reach = std::min(reach, (cardH - y) / dy);
+    if (dy < -1e-9)
+        reach = std::min(reach, -y / dy);
+    if (!(reach >= 1) || reach > document::kMaxFitWidthUnits)
+        return std::nullopt;
+    return std::int32_t(std::floor(reach));
+}
+
+} // namespace
+
+EditOutcome DesignEditor::setTextFit(document::FitMode mode, std::int32_t smallestPt, std::int32_t mostLines)
+{
+    return changeSelectedItems(isText, [=, this](itemRec_t& r) {
+        std::optional<document::TextFit> fit;
+        if (mode != document::FitMode::None) {
+            const std::optional<document::TextFit> had = document::textFit(r);
+            // A text without a width yet: its box as it stands when the card gives none.
+            const std::int32_t width = had ? had->widthUnits
+                                           : widthToCardEdge(r, m_design).value_or(std::max(1, r.item.length));
+            fit = document::TextFit{mode, width, smallestPt, mostLines};
+        }
+        if (document::setTextFit(r, fit))
+            fitTextToItsLines(r, m_metrics);
+    });
+}
+
+EditOutcome DesignEditor::setTextFitWidth(std::int32_t widthUnits)
+{
+    const auto accepts = [](const itemRec_t& r) { return document::textFit(r).has_value(); };
+    return changeSelectedItems(accepts, [=, this](itemRec_t& r) {
+        document::TextFit fit = *document::textFit(r);
+        fit.widthUnits = widthUnits;
+        if (document::setTextFit(r, fit))
+            fitTextToItsLines(r, m_metrics);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "editing/TextTyping.h"
 
+#include "document/TextFit.h"
+
 #include "document/itemRec.h"
 #include "render/Outline.h"
 #include "render/text/TextFont.h"
@@ -212,6 +214,18 @@ void TextTyping::relayout()
     const double cx = std::cos(angle), sy = -std::sin(angle);   // along the baseline, y down
 
     double before = 0;   // how much of the width lies before the hold point
+    const std::optional<document::TextFit> fit = document::textFit(r);
+    if (fit) {
+        // A text that keeps within a width keeps its start, and its baseline is that width:
+        // its lines are aligned within it.
+        document::itemBlock_t& b = r.item;
+        b.x2 = saturatingAdd(b.x1, roundToInt(fit->widthUnits * cx));
+        b.y2 = saturatingAdd(b.y1, roundToInt(fit->widthUnits * sy));
+        document::deriveFields(r);
+        text::computeTextBox(r, m_metrics);
+        document::deriveFromCanvasUnits(&r, m_metrics.dpiX, m_metrics.dpiY);
+        return;
+    }
     switch (text::justificationOf(r)) {
     case text::Justification::Left: before = 0; break;
     case text::Justification::Centre: before = w / 2; break;

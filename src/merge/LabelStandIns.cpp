@@ -2,6 +2,7 @@
 
 #include "document/ClipField.h"
 #include "document/Geometry.h"
+#include "document/TextFit.h"
 #include "document/itemList.h"
 #include "editing/TextTyping.h"
 #include "render/PaintPipeline.h"
@@ -141,6 +142,11 @@ std::unique_ptr<itemRec_t> makeStandIn(const itemRec_t& text, std::u16string fil
     // A barcode keeps its box, whatever it encodes; an empty text draws nothing, in its own box.
     if (text.item.kind == document::kind::kBarcode || standIn->wideText.empty())
         return standIn;
+    // A text with a fit keeps its start and width: each label's text is fitted as it is drawn.
+    if (document::textFit(*standIn)) {
+        render::text::computeTextBox(*standIn, metrics);
+        return standIn;
+    }
     editing::fitTextToItsLines(*standIn, metrics);
     return standIn;
 }

@@ -44,7 +44,8 @@ std::unique_ptr<document::itemRec_t> makeClipStandIn(const document::itemRec_t& 
 // A barcode with `filled` as its data, in its own box. A text with `filled` in place of its
 // text, laid out as typing lays a text out: the baseline as
 // long as the widest line, held where the justification holds it (start, middle or end), and
-// the box around it. A name centred on a badge stays centred however long it is.
+// the box around it. A name centred on a badge stays centred however long it is. A text with a
+// fit keeps its start and width, and is fitted as it is drawn.
 std::unique_ptr<document::itemRec_t> makeStandIn(const document::itemRec_t& text, std::u16string filled,
                                                  const document::ScreenMetrics& metrics);
 

@@ -3,11 +3,13 @@
 #include "document/BarcodeRecord.h"
 #include "document/ClipField.h"
 #include "document/MergeRecord.h"
+#include "document/TextFit.h"
 #include "document/itemList.h"
 #include "merge/LabelStandIns.h"
 #include "merge/Tokens.h"
 #include "render/barcode/BarcodeCatalogue.h"
 #include "render/barcode/BarcodeEncoding.h"
+#include "render/text/TextFit.h"
 
 #include <QHash>
 
@@ -66,7 +68,40 @@ std::optional<std::int32_t> copiesOf(const QString& value, QString& reason)
     return std::int32_t(n);
 }
 
+// The first field a text names.
+QString firstField(const document::itemRec_t& text)
+{
+    for (const TextPiece& piece : splitTokens(document::textView(&text)))
+        if (piece.kind == TextPiece::Kind::Field)
+            return QString::fromStdU16String(piece.text);
+    return QString();
+}
+
+bool fitsAWidth(const document::itemRec_t& r)
+{
+    return r.item.kind == document::kind::kText && document::textFit(r).has_value();
+}
+
+constexpr qsizetype kShownTextStart = 30;
+
 } // namespace
+
+QString CutText::text() const
+{
+    return QStringLiteral("Record %1: the text \"%2\" (field %3) does not fit its width at its smallest size; it is cut.")
+        .arg(record)
+        .arg(start, field);
+}
+
+QStringList RecordCheck::cutLines() const
+{
+    QStringList lines;
+    for (const CutText& c : cutTexts)
+        lines << c.text();
+    if (cutCount > std::int64_t(cutTexts.size()))
+        lines << QStringLiteral("... and %1 texts more are cut.").arg(cutCount - std::int64_t(cutTexts.size()));
+    return lines;
+}
 
 QString RecordProblem::text() const
 {
@@ -92,7 +127,8 @@ bool needsRecordCheck(const document::itemList_t& design, const document::MergeS
         return true;
     const std::vector<const document::itemRec_t*> items = tokenTexts(design);
     return std::any_of(items.begin(), items.end(), [](const document::itemRec_t* r) {
-        return r->item.kind == document::kind::kBarcode || r->item.kind == document::kind::kPictureClip;
+        return r->item.kind == document::kind::kBarcode || r->item.kind == document::kind::kPictureClip
+               || fitsAWidth(*r);
     });
 }
 
@@ -118,13 +154,17 @@ std::optional<RecordCheck> checkRecords(const MergeRun::Setup& setup, QString& p
     }
     std::vector<CodeCheck> codes;
     std::vector<std::u16string> pictureTokens;    // of the clips that show a field's picture
+    std::vector<const document::itemRec_t*> fitted;
     for (const document::itemRec_t* item : tokenTexts(*setup.design)) {
+        if (fitsAWidth(*item))
+            fitted.push_back(item);
         if (item->item.kind == document::kind::kBarcode)
             codes.push_back({item, document::barcodeOptions(*item), codeName(*item), {}});
         if (const std::optional<document::ClipPictureField> field = document::clipPictureField(*item))
             pictureTokens.push_back(fieldToken(field->name).toStdU16String());
     }
     const QString folder = pictureFolderOf(setup);
+    const document::ScreenMetrics& metrics = document::screenMetrics();
 
     const std::int64_t count = source->recordCount();
     const std::int64_t first = std::max<std::int64_t>(1, s.firstRecord);
@@ -170,6 +210,20 @@ std::optional<RecordCheck> checkRecords(const MergeRun::Setup& setup, QString& p
             QString reason;
             if (!pictureOfValue(value, folder, &reason) && !reason.isEmpty())
                 found.push_back({record, QStringLiteral("the picture"), value, reason});
+        }
+        for (const document::itemRec_t* text : fitted) {
+            std::u16string filled = expandTokens(document::textView(text), context, labelValues);
+            const std::unique_ptr<document::itemRec_t> standIn = makeStandIn(*text, std::move(filled), metrics);
+            if (!render::text::fitText(*standIn, *document::textFit(*standIn), metrics).cut)
+                continue;
+            if (check.cutTexts.size() < RecordCheck::kListedProblems) {
+                QString start = QString::fromStdU16String(standIn->wideText);
+                start.replace(QChar(document::kTextSeparator), QLatin1Char(' '));
+                if (start.size() > kShownTextStart)
+                    start = start.left(kShownTextStart) + QStringLiteral("...");
+                check.cutTexts.push_back({record, firstField(*text), start});
+            }
+            ++check.cutCount;
         }
         if (!found.empty()) {
             ++check.badRecords;

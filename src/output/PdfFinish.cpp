@@ -182,6 +182,95 @@ void tagSubsetFonts(QPDF& pdf)
     }
 }
 
+// A CJK font draws a radical and the ideograph it stands for (U+2F29 and U+5C0F) with one glyph,
+// and Qt's writer may name the radical in the font's ToUnicode map: the text then copies as the
+// radical. Arabic's joined forms are named as presentation forms (U+FExx) rather than as the
+// letters typed. Each destination in those blocks of compatibility characters is given as the
+// characters it stands for, so that names extract as they were typed.
+QByteArray unifiedUnicode(const QByteArray& hex)
+{
+    const QByteArray bytes = QByteArray::fromHex(hex);
+    if (bytes.size() % 2 != 0)
+        return hex;
+    QString text;
+    for (qsizetype i = 0; i + 1 < bytes.size(); i += 2)
+        text.append(QChar(char16_t((std::uint8_t(bytes[i]) << 8) | std::uint8_t(bytes[i + 1]))));
+    QString mended;
+    bool changed = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const bool pair = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : char32_t(text.at(i).unicode());
+        const QString one = pair ? text.mid(i, 2) : text.mid(i, 1);
+        if (pair)
+            ++i;
+        const bool compatibility = (c >= 0x2E80 && c <= 0x2FDF) || (c >= 0xF900 && c <= 0xFAFF)
+                                   || (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
+                                   || (c >= 0x2F800 && c <= 0x2FA1F);
+        const QString unified = compatibility ? one.normalized(QString::NormalizationForm_KC) : one;
+        changed = changed || unified != one;
+        mended += unified;
+    }
+    if (!changed)
+        return hex;
+    QByteArray out;
+    for (const QChar ch : mended) {
+        out.append(char(ch.unicode() >> 8));
+        out.append(char(ch.unicode() & 0xFF));
+    }
+    return out.toHex().toUpper();
+}
+
+void unifyToUnicode(QPDF& pdf)
+{
+    static const QRegularExpression hexString(QStringLiteral("<([0-9A-Fa-f]*)>"));
+    // bfrange: <first> <last> <destination> or [<destination> ...]; bfchar: <code> <destination>.
+    static const QRegularExpression range(QStringLiteral("(<[0-9A-Fa-f]+>)\\s*(<[0-9A-Fa-f]+>)\\s*(\\[[^\\]]*\\]|<[0-9A-Fa-f]+>)"));
+    static const QRegularExpression character(QStringLiteral("(<[0-9A-Fa-f]+>)\\s*(<[0-9A-Fa-f]+>)"));
+    static const QRegularExpression block(QStringLiteral("begin(bfrange|bfchar)(.*?)end\\1"),
+                                          QRegularExpression::DotMatchesEverythingOption);
+    const auto mendHexStrings = [](const QString& part) {
+        QString out;
+        qsizetype at = 0;
+        for (const QRegularExpressionMatch& m : hexString.globalMatch(part)) {
+            out += part.mid(at, m.capturedStart() - at);
+            out += QLatin1Char('<') + QString::fromLatin1(unifiedUnicode(m.captured(1).toLatin1())) + QLatin1Char('>');
+            at = m.capturedEnd();
+        }
+        return out + part.mid(at);
+    };
+    for (QPDFObjectHandle object : pdf.getAllObjects()) {
+        if (!object.isDictionary() || !object.getKey("/Type").isNameAndEquals("/Font"))
+            continue;
+        QPDFObjectHandle map = object.getKey("/ToUnicode");
+        if (!map.isStream())
+            continue;
+        const std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
+        const QString cmap = QString::fromLatin1(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
+        QString mended;
+        qsizetype at = 0;
+        for (const QRegularExpressionMatch& b : block.globalMatch(cmap)) {
+            mended += cmap.mid(at, b.capturedStart(2) - at);
+            const QString body = b.captured(2);
+            const bool isRange = b.captured(1) == QLatin1String("bfrange");
+            QString out;
+            qsizetype from = 0;
+            for (const QRegularExpressionMatch& e : (isRange ? range : character).globalMatch(body)) {
+                const int destination = isRange ? 3 : 2;
+                // A range onto one destination counts up from it: only a range of one code is mended.
+                const bool single = !isRange || e.captured(3).startsWith(QLatin1Char('[')) || e.captured(1) == e.captured(2);
+                out += body.mid(from, e.capturedStart(destination) - from);
+                out += single ? mendHexStrings(e.captured(destination)) : e.captured(destination);
+                from = e.capturedEnd(destination);
+            }
+            mended += out + body.mid(from);
+            at = b.capturedEnd(2);
+        }
+        mended += cmap.mid(at);
+        if (mended != cmap)
+            map.replaceStreamData(mended.toLatin1().toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    }
+}
+
 void setBoxes(QPDF& pdf, const PdfFinishing& finishing)
 {
     const std::vector<QPDFObjectHandle>& pages = pdf.getAllPages();
@@ -215,6 +304,7 @@ QString finishPdf(const QString& path, QIODevice& out, const PdfFinishing& finis
         VectorDrawings drawings(pdf, finishing.vectorScale > 0 ? finishing.vectorScale : 1);
         replaceStandIns(pdf, drawings, finishing);
         tagSubsetFonts(pdf);
+        unifyToUnicode(pdf);
         setBoxes(pdf, finishing);
         if (const QString problem = makePdfX(pdf, finishing.pdfx); !problem.isEmpty())
             return problem;

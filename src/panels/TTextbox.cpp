@@ -1,6 +1,7 @@
 #include "panels/TTextbox.h"
 
 #include "shell/Accessible.h"
+#include "document/TextFit.h"
 #include "document/itemRec.h"
 #include "editing/DesignEditor.h"
 #include "panels/InstructionBox.h"
@@ -9,10 +10,12 @@
 #include "render/text/FontList.h"
 #include "settings/TParams.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSlider>
+#include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -93,6 +96,22 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
     TrackBar1->setValue(9);
     static_cast<QFormLayout*>(tabPage(0)->layout())->addRow(new QLabel(QStringLiteral("Custom"), tabPage(0)), TrackBar1);
     ComboBox6 = addList(0, QStringLiteral("ComboBox6"), QStringLiteral("Angle"), ListKind::TextAngle);
+    auto* form = static_cast<QFormLayout*>(tabPage(0)->layout());
+    FitMode = new QComboBox(tabPage(0));
+    shell::nameControl(FitMode, QStringLiteral("FitMode"));
+    FitMode->addItems({QStringLiteral("None"), QStringLiteral("Shrink to width"), QStringLiteral("Wrap in width")});
+    form->addRow(new QLabel(QStringLiteral("Fit"), tabPage(0)), FitMode);
+    FitSmallest = new QSpinBox(tabPage(0));
+    shell::nameControl(FitSmallest, QStringLiteral("FitSmallest"));
+    FitSmallest->setRange(1, 999);
+    FitSmallest->setValue(document::TextFit{}.smallestPt);
+    FitSmallest->setSuffix(QStringLiteral(" pt"));
+    form->addRow(new QLabel(QStringLiteral("Smallest size"), tabPage(0)), FitSmallest);
+    FitLines = new QSpinBox(tabPage(0));
+    shell::nameControl(FitLines, QStringLiteral("FitLines"));
+    FitLines->setRange(0, document::kMaxFitLines);
+    FitLines->setSpecialValueText(QStringLiteral("Any"));
+    form->addRow(new QLabel(QStringLiteral("Most lines"), tabPage(0)), FitLines);
     ComboBox7 = addList(1, QStringLiteral("ComboBox7"), QStringLiteral("Surface"), ListKind::Level3D);
     ComboBox40 = addList(1, QStringLiteral("ComboBox40"), QStringLiteral("Shadow"), ListKind::Shadow);
 
@@ -115,6 +134,9 @@ TTextbox::TTextbox(ShellServices& shell, QWidget* parent) : FineTunePanel(shell,
             changeRecorded();
     });
     connect(TrackBar1, &QSlider::sliderReleased, this, [this] { changeRecorded(); });
+    connect(FitMode, &QComboBox::activated, this, [this] { applyFit(); });
+    for (QSpinBox* box : {FitSmallest, FitLines})
+        connect(box, &QSpinBox::editingFinished, this, [this] { applyFit(); });
     settings::TParams& p = shell.params();
     onChoice(ComboBox1, [this, &p](double v, int) {
         if (itemPage())
@@ -245,6 +267,41 @@ void TTextbox::fillLists()
         showWeight(weight ? std::optional<int>(int(*weight)) : std::nullopt);
     }
     showOptions();
+    showFit();
+}
+
+void TTextbox::showFit()
+{
+    const FillGuard guard;
+    // Only texts that are there keep within a width.
+    for (QWidget* w : std::initializer_list<QWidget*>{FitMode, FitSmallest, FitLines})
+        w->setEnabled(itemPage());
+    if (!itemPage())
+        return;
+    const auto mode = commonValue([](const itemRec_t& r) {
+        const std::optional<document::TextFit> f = document::textFit(r);
+        return double(f ? int(f->mode) : 0);
+    });
+    FitMode->setCurrentIndex(mode ? int(*mode) : -1);
+    for (const itemRec_t* r : selectedItems())
+        if (const std::optional<document::TextFit> f = document::textFit(*r)) {
+            FitSmallest->setValue(f->smallestPt);
+            FitLines->setValue(f->mostLines);
+            break;
+        }
+    FitSmallest->setEnabled(mode && *mode != 0);
+    FitLines->setEnabled(mode && *mode == int(document::FitMode::Wrap));
+}
+
+void TTextbox::applyFit()
+{
+    if (filling() || !itemPage() || FitMode->currentIndex() < 0)
+        return;
+    const auto mode = static_cast<document::FitMode>(FitMode->currentIndex());
+    const std::int32_t smallest = FitSmallest->value(), lines = FitLines->value();
+    changeSelection([=](editing::DesignEditor& e) { return e.setTextFit(mode, smallest, lines); });
+    showFit();
+    changeRecorded();
 }
 
 void TTextbox::showWeight(std::optional<int> weight)

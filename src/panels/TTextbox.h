@@ -3,7 +3,9 @@
 #include "panels/FineTunePanel.h"
 
 class QAbstractButton;
+class QComboBox;
 class QSlider;
+class QSpinBox;
 
 namespace quillmark::panels {
 
@@ -26,6 +28,8 @@ private:
     void fillLists();
     void showWeight(std::optional<int> weight);
     void showOptions();
+    void showFit();
+    void applyFit();
     void setInstructionsOfPage();
 
     void applyWeight(int weight);
@@ -47,6 +51,10 @@ private:
     SampleList* ComboBox6 = nullptr;
     SampleList* ComboBox7 = nullptr;
     SampleList* ComboBox40 = nullptr;
+    // How the selected texts keep within a width: the mode, the smallest size, the most lines.
+    QComboBox* FitMode = nullptr;
+    QSpinBox* FitSmallest = nullptr;
+    QSpinBox* FitLines = nullptr;
     std::vector<std::int32_t> m_charsetCodes;   // by entry of ComboBox3
 };
 

@@ -5,15 +5,18 @@
 #include "render/effects/Shadow.h"
 #include "render/effects/Surface3D.h"
 #include "render/text/TextDrawing.h"
+#include "render/text/TextFit.h"
 #include "render/text/TextLayout.h"
 
 namespace quillmark::render {
 
 using document::itemRec_t;
 
-void StandardEffects::drawText(PaintTarget& target, const itemRec_t& text, bool withShadow, std::int32_t level3D)
+void StandardEffects::drawText(PaintTarget& target, const itemRec_t& item, bool withShadow, std::int32_t level3D)
 {
     const text::TextContext context{target.context.mapping, target.context.metrics, target.output};
+    const std::unique_ptr<itemRec_t> fitted = text::fittedCopy(item, context.metrics);
+    const itemRec_t& text = fitted ? *fitted : item;
     for (const text::PlacedLine& line : text::placeLines(text, context)) {
         if (line.text.empty())
             continue;

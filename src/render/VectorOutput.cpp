@@ -18,6 +18,7 @@
 #include "render/picture/PictureDecode.h"
 #include "render/picture/SvgPicture.h"
 #include "render/text/TextDrawing.h"
+#include "render/text/TextFit.h"
 #include "render/text/TextLayout.h"
 
 #include <QPainter>
@@ -228,9 +229,11 @@ void VectorOutput::drawItem(const itemRec_t& item)
     // Groups and every other kind draw nothing themselves.
 }
 
-void VectorOutput::drawText(const itemRec_t& text)
+void VectorOutput::drawText(const itemRec_t& item)
 {
     const text::TextContext context{m_context.mapping, m_metrics, true};
+    const std::unique_ptr<itemRec_t> fitted = text::fittedCopy(item, m_metrics);
+    const itemRec_t& text = fitted ? *fitted : item;
     const std::int32_t level = text.item.plastic;
     for (const text::PlacedLine& line : text::placeLines(text, context)) {
         if (line.text.empty())

@@ -35,6 +35,8 @@ void paintLine(QPainter& painter, const QColor& color, const LineGeometry& g, QP
     const double degrees = angleDegrees(g.angle);
     if (degrees != 0)
         painter.rotate(-degrees);
+    if (g.stretch != 1)
+        painter.scale(g.stretch, 1);
     painter.drawText(QPointF(0, g.fontMetrics.ascent), QString::fromUtf16(line.data(), static_cast<qsizetype>(line.size())));
     painter.restore();
 }

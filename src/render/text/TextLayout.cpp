@@ -1,6 +1,7 @@
 #include "render/text/TextLayout.h"
 
 #include "render/Outline.h"
+#include "render/text/TextFit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -148,6 +149,12 @@ LineGeometry lineGeometry(const itemRec_t& text, std::u16string_view line, QPoin
     // measuring font would.
     g.measured = measureText(g.font, line);
     g.width = roundToInt(z * measuredToCanvas(g.measured, z));
+    if (document::isLaidOutCopy(text) && g.measured > 0) {
+        const double laidOut = z * designWidth(text, text.item.fontSize, line, context.metrics);
+        g.stretch = laidOut / g.measured;
+        g.width = roundToInt(laidOut);
+        g.measured = g.width;
+    }
     g.start = added(baselineStart, justificationShift(justificationOf(text), g.boxLength, g.width, g.angle));
     g.cellTop = added(g.start, cellTopOffset(g.angle, g.fontMetrics.ascent));
     return g;
@@ -155,6 +162,15 @@ LineGeometry lineGeometry(const itemRec_t& text, std::u16string_view line, QPoin
 
 TextBox textBox(const itemRec_t& text, const document::ScreenMetrics& metrics)
 {
+    if (const std::unique_ptr<itemRec_t> fitted = fittedCopy(text, metrics)) {
+        // The baseline's measures stay the text's own; the bounds go around what is drawn.
+        std::unique_ptr<itemRec_t> own = std::make_unique<itemRec_t>();
+        own->assignBlock(text.block);
+        document::markLaidOutCopy(*own);
+        TextBox box = textBox(*own, metrics);
+        box.bounds = textBox(*fitted, metrics).bounds;
+        return box;
+    }
     const document::itemBlock_t& b = text.item;
     const FontMetrics m = fontMetrics(itemFont(text, b.fontSize, metrics, FontUse::Measuring));
     const double angle = textAngleRadians(text);

@@ -83,12 +83,16 @@ struct LineGeometry
     std::int32_t width = 0;           // w = round(z · text width)
     QPoint start;                     // on the baseline, after justification
     QPoint cellTop;                   // the top-left of the character cell: the drawing origin
+    // Along the baseline: a text laid out by its fit (TextFit.h) draws each line as wide as the
+    // layout made it in design units, whatever the hinting at this resolution gives.
+    double stretch = 1;
 };
 LineGeometry lineGeometry(const document::itemRec_t& text, std::u16string_view line, QPoint baselineStart,
                           const TextContext& context);
 
 // The text box, in canvas units: the lines' cells above the baseline with the descent below
-// it, turned with the text, then the bounding rectangle grown by max(3, overhang).
+// it, turned with the text, then the bounding rectangle grown by max(3, overhang). A text with a
+// fit has the box of its lines as the fit lays them out, as long as its fit width.
 struct TextBox
 {
     document::rect_t bounds;          // minX, minY, maxX, maxY

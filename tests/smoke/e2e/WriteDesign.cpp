@@ -11,12 +11,14 @@
 // coloured quadrants, one pixel of it to a canvas pixel.
 // With --add IN.qlmk OUT.qlmk the items go onto a saved design instead, and besides those above
 // take fill:X1,Y1,X2,Y2,RRGGBB (a rectangle of one colour), text:X,Y,WORDS (12 points, black, no shadow),
-// svg:X1,Y1,X2,Y2,FILE (a clip showing the whole of an SVG picture) and back (the items after
-// it go onto the design's back).
+// svg:X1,Y1,X2,Y2,FILE (a clip showing the whole of an SVG picture), wrap:X,Y,WIDTH,LINES,WORDS
+// (a text wrapped within WIDTH in at most LINES lines, 0 any, shrinking down to 6 points; "\n" in
+// WORDS breaks a line) and back (the items after it go onto the design's back).
 #include "SampleDesign.h"
 
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
+#include "document/TextFit.h"
 
 #include "render/text/TextLayout.h"
 
@@ -170,6 +172,16 @@ std::optional<bool> addOtherItem(document::itemList_t& design, const QString& ki
     if (kindName == QLatin1String("text") && fields.size() >= 3) {
         const QString words = fields.mid(2).join(u',');
         test::text(design, number(0), number(1), 400, words.toStdU16String(), 12, 0)->item.shadowElevation = 0;
+        return true;
+    }
+    if (kindName == QLatin1String("wrap") && fields.size() >= 5) {
+        QString words = fields.mid(4).join(u',');
+        words.replace(QStringLiteral("\\n"), QChar(document::kTextSeparator));
+        document::itemRec_t* r = test::text(design, number(0), number(1), 400, words.toStdU16String(), 12, 0);
+        r->item.shadowElevation = 0;
+        if (!document::setTextFit(*r, document::TextFit{document::FitMode::Wrap, number(2), 6, number(3)}))
+            return false;
+        render::text::computeTextBox(*r);
         return true;
     }
     if (kindName == QLatin1String("svg") && fields.size() == 5)
