@@ -49,42 +49,8 @@ TEE
   chmod 755 "$work/bin/filter/tee-$driver"
 done
 
-cat > "$work/conf/cupsd.conf" <<CONF
-Listen 127.0.0.1:$port
-Listen $work/cups.sock
-LogLevel info
-Browsing No
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow from 127.0.0.1
-  Allow from @LOCAL
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow from 127.0.0.1
-  Allow from @LOCAL
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat > "$work/conf/cups-files.conf" <<CONF
-ServerRoot $work/conf
-ServerBin $work/bin
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-FileDevice Yes
-SystemGroup root
-CONF
+. "$here/cups_server.sh"
+write_cupsd_conf "ServerBin $work/bin" "FileDevice Yes"
 
 # The drivers' own descriptions, their last filter replaced by the tee in front of it. The QL's
 # runs CUPS's own raster filters instead of foomatic's command line, which makes the same raster.
@@ -96,15 +62,7 @@ ql=$(/usr/lib/cups/driver/ptouch list | grep -o 'ptouch:[^"]*Brother-QL-\(700\|8
   | sed 's|^\*PCFileName:.*|&\n*cupsFilter: "application/vnd.cups-raster 0 tee-rastertoptch"|' > "$work/ql.ppd"
 grep -q 'tee-raster2dymolw' "$work/lw450.ppd" && grep -q 'tee-rastertoptch' "$work/ql.ppd" || fail "the drivers' descriptions were not as expected"
 
-"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" &
-cupsd_pid=$!
-export CUPS_SERVER="$work/cups.sock"
-for _ in $(seq 50); do
-  [ -S "$work/cups.sock" ] && lpstat -r >/dev/null 2>&1 && break
-  kill -0 "$cupsd_pid" 2>/dev/null || skip "cupsd did not start: $(tail -n 5 "$work/log/error_log" 2>/dev/null)"
-  sleep 0.2
-done
-lpstat -r >/dev/null 2>&1 || skip "cupsd does not answer"
+start_cupsd
 lpadmin -p lw450 -E -v file:///dev/null -P "$work/lw450.ppd" || fail "cannot add the LabelWriter queue"
 lpadmin -p ql -E -v file:///dev/null -P "$work/ql.ppd" || fail "cannot add the QL queue"
 

@@ -36,40 +36,8 @@ mkdir -p "$work"/{conf,spool,spool/tmp,cache,state,log,out,pdfspool}
 chmod 1777 "$work/out" "$work/pdfspool"
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 
-cat > "$work/conf/cupsd.conf" <<CONF
-Listen 127.0.0.1:$port
-Listen $work/cups.sock
-LogLevel info
-Browsing No
-WebInterface No
-DefaultAuthType None
-<Location />
-  Order allow,deny
-  Allow from 127.0.0.1
-  Allow from @LOCAL
-</Location>
-<Location /admin>
-  Order allow,deny
-  Allow from 127.0.0.1
-  Allow from @LOCAL
-</Location>
-<Policy default>
-  <Limit All>
-    Order deny,allow
-  </Limit>
-</Policy>
-CONF
-cat > "$work/conf/cups-files.conf" <<CONF
-ServerRoot $work/conf
-RequestRoot $work/spool
-TempDir $work/spool/tmp
-CacheDir $work/cache
-StateDir $work/state
-AccessLog $work/log/access_log
-ErrorLog $work/log/error_log
-PageLog $work/log/page_log
-SystemGroup root
-CONF
+. "$here/cups_server.sh"
+write_cupsd_conf
 cat > "$instance_conf" <<CONF
 Out $work/out
 Spool $work/pdfspool
@@ -79,15 +47,7 @@ UserUMask 0000
 AnonUMask 0000
 CONF
 
-"$cupsd" -f -c "$work/conf/cupsd.conf" -s "$work/conf/cups-files.conf" &
-cupsd_pid=$!
-export CUPS_SERVER="$work/cups.sock"
-for _ in $(seq 50); do
-  [ -S "$work/cups.sock" ] && lpstat -r >/dev/null 2>&1 && break
-  kill -0 "$cupsd_pid" 2>/dev/null || skip "cupsd did not start: $(tail -n 5 "$work/log/error_log" 2>/dev/null)"
-  sleep 0.2
-done
-lpstat -r >/dev/null 2>&1 || skip "cupsd does not answer"
+start_cupsd
 lpadmin -p "$queue" -E -v "cups-pdf:/$queue" -P "$ppd" -o PageSize=Letter \
   || fail "cannot add the queue"
 lpstat -p "$queue" >/dev/null || fail "the queue is not there"
