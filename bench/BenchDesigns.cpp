@@ -115,4 +115,16 @@ QString writeAddressData(const QString& path, int records)
     return path;
 }
 
+std::unique_ptr<merge::MergeRun> planMerge(document::itemList_t& design, merge::MergeSource& source,
+                                           const document::ScreenMetrics& screen, int dpi, QString& problem)
+{
+    merge::MergeRun::Setup setup;
+    setup.design = &design;
+    setup.source = &source;
+    setup.metrics = screen;
+    const output::SheetLayout layout =
+        output::layoutSheet(*design.header(), output::exportDevice(*design.header(), dpi, screen), screen);
+    return merge::MergeRun::plan(setup, layout.cardsOnSheet(), {}, problem);
+}
+
 } // namespace quillmark::bench

@@ -3,7 +3,11 @@
 #include "document/Geometry.h"
 #include "document/itemList.h"
 
+#include "merge/MergeRun.h"
+
 #include <QString>
+
+#include <memory>
 
 namespace quillmark::bench {
 
@@ -33,5 +37,10 @@ bool makeAddressLabels(document::itemList_t& design, const document::ScreenMetri
 bool makeBusinessCards(document::itemList_t& design, const document::ScreenMetrics& screen);
 // A data file of `records` addresses for them, at `path`.
 QString writeAddressData(const QString& path, int records);
+
+// A merge of `source` into `design` planned for its sheet as exported at `dpi`; null with
+// `problem` set when it cannot be planned.
+std::unique_ptr<merge::MergeRun> planMerge(document::itemList_t& design, merge::MergeSource& source,
+                                           const document::ScreenMetrics& screen, int dpi, QString& problem);
 
 } // namespace quillmark::bench

@@ -216,14 +216,8 @@ void fitMerge(const QTemporaryDir& dir, document::itemList_t& design, output::Ex
         const auto source = merge::MergeSource::open(data, {}, error);
         if (!source)
             return -1.0;
-        merge::MergeRun::Setup setup;
-        setup.design = &design;
-        setup.source = source.get();
-        setup.metrics = kScreen;
-        const output::SheetLayout l =
-            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 300, kScreen), kScreen);
         QString problem;
-        auto run = merge::MergeRun::plan(setup, l.cardsOnSheet(), {}, problem);
+        auto run = planMerge(design, *source, kScreen, 300, problem);
         if (!run)
             return -1.0;
         options.series = run.get();
@@ -267,14 +261,8 @@ QUILLMARK_BENCH_SECTION(merge, "merge")
             std::printf("%s\n", qPrintable(error.text()));
             return;
         }
-        merge::MergeRun::Setup setup;
-        setup.design = &design;
-        setup.source = source.get();
-        setup.metrics = kScreen;
-        const output::SheetLayout l =
-            output::layoutSheet(*design.header(), output::exportDevice(*design.header(), 300, kScreen), kScreen);
         QString problem;
-        auto run = merge::MergeRun::plan(setup, l.cardsOnSheet(), {}, problem);
+        auto run = planMerge(design, *source, kScreen, 300, problem);
         options.series = run.get();
         const auto start = std::chrono::steady_clock::now();
         output::exportDesign(design, dir.filePath("all.pdf"), options);

@@ -288,13 +288,7 @@ QUILLMARK_BENCH_SECTION(pdfx, "pdfx")
         std::printf("%s\n", qPrintable(error.text()));
         return;
     }
-    merge::MergeRun::Setup setup;
-    setup.design = &labels;
-    setup.source = source.get();
-    setup.metrics = kScreen;
-    const output::SheetLayout layout =
-        output::layoutSheet(*labels.header(), output::exportDevice(*labels.header(), 300, kScreen), kScreen);
-    auto run = merge::MergeRun::plan(setup, layout.cardsOnSheet(), {}, problem);
+    auto run = planMerge(labels, *source, kScreen, 300, problem);
     if (!run) {
         std::printf("%s\n", qPrintable(problem));
         return;
