@@ -254,9 +254,9 @@ QUILLMARK_BENCH_SECTION(pdfx, "pdfx")
     const QString pressPdf = dir.filePath(QStringLiteral("cards-x4.pdf"));
     // The first export reads the SVG logo through its worker; the figures are of the ones after.
     output::exportDesign(cards, plainPdf, plain);
-    const double plainMs = medianMs(5, [&] { output::exportDesign(cards, plainPdf, plain); });
-    const double pressMs = medianMs(5, [&] { output::exportDesign(cards, pressPdf, press); });
-    std::printf("sheet of 10 business cards, medians of 5: plain vector PDF %.1f ms (%.0f kB), PDF/X-4 %.1f ms "
+    const double plainMs = medianMs(11, [&] { output::exportDesign(cards, plainPdf, plain); });
+    const double pressMs = medianMs(11, [&] { output::exportDesign(cards, pressPdf, press); });
+    std::printf("sheet of 10 business cards, medians of 11: plain vector PDF %.1f ms (%.0f kB), PDF/X-4 %.1f ms "
                 "(%.0f kB): the conversion adds %.1f ms, %.0f%%\n",
                 plainMs, QFileInfo(plainPdf).size() / 1e3, pressMs, QFileInfo(pressPdf).size() / 1e3, pressMs - plainMs,
                 100 * (pressMs - plainMs) / plainMs);
@@ -267,8 +267,8 @@ QUILLMARK_BENCH_SECTION(pdfx, "pdfx")
         return;
     }
     output::exportDesign(bare, plainPdf, plain);
-    const double barePlainMs = medianMs(5, [&] { output::exportDesign(bare, plainPdf, plain); });
-    const double barePressMs = medianMs(5, [&] { output::exportDesign(bare, pressPdf, press); });
+    const double barePlainMs = medianMs(11, [&] { output::exportDesign(bare, plainPdf, plain); });
+    const double barePressMs = medianMs(11, [&] { output::exportDesign(bare, pressPdf, press); });
     std::printf("the same sheet without the 1200 x 900 photograph: plain vector PDF %.1f ms, PDF/X-4 %.1f ms: the "
                 "conversion adds %.1f ms, %.0f%%\n",
                 barePlainMs, barePressMs, barePressMs - barePlainMs, 100 * (barePressMs - barePlainMs) / barePlainMs);

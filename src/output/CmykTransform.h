@@ -5,8 +5,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 namespace quillmark::output {
 
@@ -36,7 +39,8 @@ public:
     // A colour of `source`: an RGB ICC profile's bytes, or empty for sRGB (DeviceRGB). A source
     // profile that cannot be read counts as sRGB.
     Cmyk colour(const Rgb& rgb, const QByteArray& source = {});
-    // `pixels` samples of 8-bit RGB into 8-bit CMYK.
+    // `pixels` samples of 8-bit RGB into 8-bit CMYK. Safe to call from several threads at once,
+    // and beside the calls of one other thread.
     void pixels(const unsigned char* rgb, unsigned char* cmyk, std::size_t count, const QByteArray& source = {});
 
     // CIE L*a*b* (D50) of a CMYK colour printed as the profile says, and of an sRGB colour: what
@@ -44,12 +48,23 @@ public:
     std::array<double, 3> labOfCmyk(const Cmyk& cmyk);
     std::array<double, 3> labOfRgb(const Rgb& rgb);
 
-    // How many transforms it has built and holds, one per source profile and kind.
+    // How many transforms it has built and holds, one per source profile.
     std::size_t transformCount() const { return m_transforms.size(); }
 
 private:
+    // The profile's CMYK sampled on a lattice of RGB, looked up by tetrahedral interpolation: the
+    // values in 8.8 fixed point, each lattice point's four inks together.
+    struct Lattice
+    {
+        std::vector<std::uint16_t> inks;
+        std::array<std::uint16_t, 256> cell{};   // per sample value, its cell's index ...
+        std::array<std::uint16_t, 256> within{}; // ... and its place within the cell
+    };
+
     CmykTransform() = default;
-    void* transformFrom(const QByteArray& source, bool floats);
+    const Lattice* latticeFor(const QByteArray& source);
+    void* transformFrom(const QByteArray& source);
+    void* transformFromLocked(const QByteArray& source);
     bool makeLabTransforms();
 
     void* m_output = nullptr;                 // cmsHPROFILE
@@ -57,8 +72,10 @@ private:
     void* m_lab = nullptr;
     void* m_cmykToLab = nullptr;              // cmsHTRANSFORM
     void* m_srgbToLab = nullptr;
-    // Per source profile (empty: sRGB), a transform of floats for colours and of bytes for pixels.
-    std::map<std::pair<QByteArray, bool>, void*> m_transforms;
+    // Per source profile (empty: sRGB), its transform, and the lattice pictures are converted through.
+    std::map<QByteArray, void*> m_transforms;
+    std::mutex m_mutex;                       // over both maps: pictures convert on other threads
+    std::map<QByteArray, std::unique_ptr<Lattice>> m_lattices;
 };
 
 } // namespace quillmark::output

@@ -300,13 +300,15 @@ QString finishPdf(const QString& path, QIODevice& out, const PdfFinishing& finis
         QPDF pdf;
         pdf.setSuppressWarnings(true);
         pdf.processFile(QFile::encodeName(path).constData());
+        // Photographs are converted for the press while the SVG pictures are drawn.
+        PdfXConversion press(pdf, finishing.pdfx);
         // The pictures' own files are read while the finished one is written.
         VectorDrawings drawings(pdf, finishing.vectorScale > 0 ? finishing.vectorScale : 1);
         replaceStandIns(pdf, drawings, finishing);
         tagSubsetFonts(pdf);
         unifyToUnicode(pdf);
         setBoxes(pdf, finishing);
-        if (const QString problem = makePdfX(pdf, finishing.pdfx); !problem.isEmpty())
+        if (const QString problem = press.finish(); !problem.isEmpty())
             return problem;
         DeviceWriter device(out);
         QPDFWriter writer(pdf);

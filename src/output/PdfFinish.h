@@ -41,7 +41,7 @@ struct PdfFinishing
 // by its picture's drawing (a form object per way it is shown, all of one picture drawing one
 // shared form, so that its paths and fonts are stored once), the subset tag of every embedded
 // font on its own name as well as on its descriptor, each page's TrimBox and BleedBox, and, when
-// asked, everything made PDF/X (convertToPdfX). Empty on success, else why.
+// asked, everything made PDF/X (makePdfX). Empty on success, else why.
 QString finishPdf(const QString& path, QIODevice& out, const PdfFinishing& finishing);
 
 } // namespace quillmark::output

@@ -7,6 +7,11 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <future>
+#include <optional>
+#include <thread>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -19,6 +24,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pl_Buffer.hh>
 #include <qpdf/Pl_DCT.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <zlib.h>
@@ -52,6 +58,8 @@ constexpr std::int64_t kMostImagePixels = std::int64_t(1) << 28;
 // ramp a thousandth of its length.
 constexpr int kShadingSamples = 1024;
 constexpr int kJpegQuality = 92;
+// Pictures of this many pixels or more are worth starting early (PdfXConversion).
+constexpr long long kEarlyPixels = 1 << 16;
 
 [[noreturn]] void refuse(const std::string& why)
 {
@@ -89,18 +97,24 @@ double luminance(double r, double g, double b)
 // What the conversion writes anew is deflated here at zlib's quickest level: qpdf would deflate
 // it at the default level, which took the better part of a card's conversion for a file a few
 // per cent smaller.
-void replaceDeflated(QPDFObjectHandle stream, const std::string& data)
+std::string deflated(const std::string& data)
 {
     uLongf size = compressBound(uLong(data.size()));
     std::string packed(size, '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
                   uLong(data.size()), Z_BEST_SPEED)
-        != Z_OK) {
-        stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-        return;
-    }
+        != Z_OK)
+        return {};
     packed.resize(size);
-    stream.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    return packed;
+}
+
+void replaceDeflated(QPDFObjectHandle stream, const std::string& data)
+{
+    if (std::string packed = deflated(data); !packed.empty())
+        stream.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    else
+        stream.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
 }
 
 // Colour values into the ink's space, each distinct colour converted once.
@@ -392,6 +406,25 @@ private:
     std::map<QPDFObjGen, std::shared_ptr<Buffer>> m_samples;
 };
 
+// What is written past a number of bytes is let go: a picture's samples beyond its size are not
+// kept, however far its stream unpacks.
+class Capped : public Pipeline
+{
+public:
+    Capped(Pipeline* next, std::size_t most) : Pipeline("capped", next), m_left(most) {}
+    void write(const unsigned char* data, size_t len) override
+    {
+        const std::size_t kept = std::min(m_left, std::size_t(len));
+        if (kept > 0)
+            getNext()->write(data, kept);
+        m_left -= kept;
+    }
+    void finish() override { getNext()->finish(); }
+
+private:
+    std::size_t m_left;
+};
+
 class JpegQuality : public Pl_DCT::CompressConfig
 {
 public:
@@ -424,13 +457,7 @@ public:
 
     void run()
     {
-        for (QPDFObjectHandle page : m_pdf.getAllPages()) {
-            QPDFObjectHandle resources = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
-            m_units.push_back({QPDFObjectHandle(), page, resources, Ink::Cmyk});
-            if (page.getKey("/Group").isDictionary())
-                m_groups.push_back({page.getKey("/Group"), Ink::Cmyk});
-            walkResources(resources, Ink::Cmyk);
-        }
+        walkPages();
         for (std::size_t i = 0; i < m_masks.size(); ++i)
             walkForm(m_masks[i].first, "/G", m_masks[i].second, Ink::Grey);
 
@@ -442,15 +469,63 @@ public:
         for (auto& [group, ink] : m_groups)
             if (group.hasKey("/CS"))
                 group.replaceKey("/CS", convertSpace(group.getKey("/CS"), ink));
-        for (auto& [image, ink] : m_images)
-            convertImage(image, ink);
+        convertPictures();
         for (auto& [shading, ink] : m_shadings)
             convertShading(shading, ink);
         for (auto& [mask, resources] : m_masks)
             convertBackdrop(mask);
     }
 
+    // The largest pictures the pages draw so far, converted on other threads from now on, while
+    // the caller finishes the file; run() takes them as they are when it comes to them.
+    void startPictures()
+    {
+        walkPages();
+        std::vector<std::pair<QPDFObjectHandle, Ink>> images = std::move(m_images);
+        m_units.clear();
+        m_claimed.clear();
+        m_resourcesSeen.clear();
+        m_masksSeen.clear();
+        m_masks.clear();
+        m_spaceDicts.clear();
+        m_groups.clear();
+        m_images.clear();
+        m_shadings.clear();
+        std::vector<std::pair<long long, QPDFObjectHandle>> large;
+        for (auto& [image, ink] : images) {
+            QPDFObjectHandle dict = image.getDict();
+            const long long pixels = dict.getKey("/Width").isInteger() && dict.getKey("/Height").isInteger()
+                                         ? dict.getKey("/Width").getIntValue() * dict.getKey("/Height").getIntValue()
+                                         : 0;
+            if (pixels >= kEarlyPixels && pixels <= kMostImagePixels
+                && pdf::colourSpaceOf(dict.getKey("/ColorSpace")).family == SpaceFamily::Rgb)
+                large.push_back({pixels, image});
+        }
+        std::sort(large.begin(), large.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        large.resize(std::min(large.size(), threadCount()));
+        for (auto& [pixels, image] : large) {
+            std::optional<PictureJob> made = pictureJob(image, Ink::Cmyk);
+            if (!made)
+                continue;
+            auto job = std::make_shared<PictureJob>(std::move(*made));
+            m_early.emplace(image.getObjGen(), Early{job, std::async(std::launch::async, [this, job] { convertPicture(*job); })});
+        }
+    }
+
 private:
+    static std::size_t threadCount() { return std::max(1u, std::min(4u, std::thread::hardware_concurrency())); }
+
+    void walkPages()
+    {
+        for (QPDFObjectHandle page : m_pdf.getAllPages()) {
+            QPDFObjectHandle resources = QPDFPageObjectHelper(page).getAttribute("/Resources", false);
+            m_units.push_back({QPDFObjectHandle(), page, resources, Ink::Cmyk});
+            if (page.getKey("/Group").isDictionary())
+                m_groups.push_back({page.getKey("/Group"), Ink::Cmyk});
+            walkResources(resources, Ink::Cmyk);
+        }
+    }
+
     struct Unit
     {
         QPDFObjectHandle stream;       // uninitialized: the page's own content
@@ -624,95 +699,216 @@ private:
                                            QPDFObjectHandle::newInteger(hival), QPDFObjectHandle::newString(converted)});
     }
 
-    void convertImage(QPDFObjectHandle image, Ink ink)
+    // A picture to convert, read from the file on the calling thread, converted on another and
+    // put back on the calling thread: qpdf's objects are not to be shared between threads.
+    struct PictureJob
+    {
+        QPDFObjectHandle image;
+        Ink ink = Ink::Cmyk;
+        QByteArray icc;
+        long long width = 0;
+        long long height = 0;
+        int bits = 8;
+        std::vector<double> decode;
+        bool jpeg = false;               // a photograph: stays a JPEG
+        enum class Packed { No, Dct, Flate } packed = Packed::No;
+        std::shared_ptr<Buffer> data;    // as stored where `packed` says so, else decoded
+        std::string out;                 // the converted stream
+        bool deflated = false;
+    };
+
+    // Nothing, or the job of converting an RGB picture; palettes are converted on the spot.
+    std::optional<PictureJob> pictureJob(QPDFObjectHandle image, Ink ink)
     {
         QPDFObjectHandle dict = image.getDict();
         if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue())
-            return;
+            return std::nullopt;
         QPDFObjectHandle space = dict.getKey("/ColorSpace");
         const ColourSpace cs = pdf::colourSpaceOf(space);
         if (cs.family == SpaceFamily::Indexed) {
             dict.replaceKey("/ColorSpace", convertSpace(space, ink));
-            return;
+            return std::nullopt;
         }
         if (cs.family != SpaceFamily::Rgb)
-            return;
+            return std::nullopt;
+        PictureJob job;
+        job.image = image;
+        job.ink = ink;
+        job.icc = cs.icc;
         QPDFObjectHandle w = dict.getKey("/Width");
         QPDFObjectHandle h = dict.getKey("/Height");
         QPDFObjectHandle b = dict.getKey("/BitsPerComponent");
-        const long long width = w.isInteger() ? w.getIntValue() : 0;
-        const long long height = h.isInteger() ? h.getIntValue() : 0;
-        const int bits = b.isInteger() ? int(b.getIntValue()) : 8;
-        if (width < 1 || height < 1 || width * height > kMostImagePixels || width > kMostImagePixels
-            || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        job.width = w.isInteger() ? w.getIntValue() : 0;
+        job.height = h.isInteger() ? h.getIntValue() : 0;
+        job.bits = b.isInteger() ? int(b.getIntValue()) : 8;
+        if (job.width < 1 || job.height < 1 || job.width * job.height > kMostImagePixels || job.width > kMostImagePixels
+            || (job.bits != 1 && job.bits != 2 && job.bits != 4 && job.bits != 8 && job.bits != 16))
             refuse("a picture has a size or depth that cannot be read");
-        bool jpeg = false;
         QPDFObjectHandle filter = dict.getKey("/Filter");
-        for (QPDFObjectHandle f : filter.isArray() ? filter.getArrayAsVector() : std::vector<QPDFObjectHandle>{filter})
-            jpeg = jpeg || f.isNameAndEquals("/DCTDecode");
-        const std::shared_ptr<Buffer> data = image.getStreamData(qpdf_dl_all);
-        const std::size_t pixels = std::size_t(width) * std::size_t(height);
-        const std::size_t rowBytes = (std::size_t(width) * 3 * std::size_t(bits) + 7) / 8;
-        if (data->getSize() < rowBytes * std::size_t(height))
+        std::vector<QPDFObjectHandle> filters = filter.isArray() ? filter.getArrayAsVector()
+                                                                       : std::vector<QPDFObjectHandle>{filter};
+        for (QPDFObjectHandle f : filters)
+            job.jpeg = job.jpeg || f.isNameAndEquals("/DCTDecode");
+        job.decode = FunctionSampler::numbersOf(dict.getKey("/Decode"));
+        // One filter of the two the program's PDFs use, with no parameters: unpacked on the worker.
+        if (filters.size() == 1 && dict.getKey("/DecodeParms").isNull()) {
+            if (filters.front().isNameAndEquals("/DCTDecode"))
+                job.packed = PictureJob::Packed::Dct;
+            else if (filters.front().isNameAndEquals("/FlateDecode"))
+                job.packed = PictureJob::Packed::Flate;
+        }
+        job.data = job.packed == PictureJob::Packed::No ? image.getStreamData(qpdf_dl_all) : image.getRawStreamData();
+        return job;
+    }
+
+    // On a worker: the samples unpacked, converted and packed again. Touches no qpdf object.
+    void convertPicture(PictureJob& job)
+    {
+        const std::size_t width = std::size_t(job.width);
+        const std::size_t height = std::size_t(job.height);
+        const std::size_t rowBytes = (width * 3 * std::size_t(job.bits) + 7) / 8;
+        std::shared_ptr<Buffer> data = job.data;
+        if (job.packed != PictureJob::Packed::No) {
+            Pl_Buffer unpacked("picture samples");
+            Capped limit(&unpacked, rowBytes * height);
+            std::unique_ptr<Pipeline> unpack;
+            if (job.packed == PictureJob::Packed::Dct)
+                unpack = std::make_unique<Pl_DCT>("picture", &limit);
+            else
+                unpack = std::make_unique<Pl_Flate>("picture", &limit, Pl_Flate::a_inflate);
+            unpack->write(data->getBuffer(), data->getSize());
+            unpack->finish();
+            data = unpacked.getBufferSharedPointer();
+        }
+        if (data->getSize() < rowBytes * height)
             refuse("a picture has fewer samples than its size");
+        job.data.reset();
 
         // Every depth to 8 bits per sample, with the picture's Decode array applied.
-        std::vector<double> decode = FunctionSampler::numbersOf(dict.getKey("/Decode"));
+        std::vector<double> decode = job.decode;
         if (decode.size() < 6)
             decode = {0, 1, 0, 1, 0, 1};
-        const bool plain = bits == 8 && std::vector<double>(decode.begin(), decode.begin() + 6) == std::vector<double>{0, 1, 0, 1, 0, 1};
-        const double most = double((1u << bits) - 1);
-        std::vector<unsigned char> rgb(pixels * 3);
-        const unsigned char* samples = data->getBuffer();
-        for (std::size_t y = 0; y < std::size_t(height); ++y) {
-            const unsigned char* row = samples + y * rowBytes;
-            unsigned char* to = rgb.data() + y * std::size_t(width) * 3;
-            if (plain) {
-                std::copy(row, row + std::size_t(width) * 3, to);
-                continue;
-            }
-            for (std::size_t i = 0; i < std::size_t(width) * 3; ++i) {
-                double v;
-                if (bits == 8) {
-                    v = row[i] / 255.0;
-                } else if (bits == 16) {
-                    v = (row[2 * i] << 8 | row[2 * i + 1]) / 65535.0;
-                } else {
-                    const std::size_t bit = i * std::size_t(bits);
-                    v = ((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1)) / most;
+        const bool plain = job.bits == 8 && std::vector<double>(decode.begin(), decode.begin() + 6) == std::vector<double>{0, 1, 0, 1, 0, 1};
+        const double most = double((1u << job.bits) - 1);
+        const std::size_t pixels = width * height;
+        std::vector<unsigned char> converted;
+        const unsigned char* rgb = data->getBuffer();
+        if (!plain || rowBytes != width * 3) {
+            converted.resize(pixels * 3);
+            const int bits = job.bits;
+            for (std::size_t y = 0; y < height; ++y) {
+                const unsigned char* row = data->getBuffer() + y * rowBytes;
+                unsigned char* to = converted.data() + y * width * 3;
+                for (std::size_t i = 0; i < width * 3; ++i) {
+                    double v;
+                    if (bits == 8) {
+                        v = row[i] / 255.0;
+                    } else if (bits == 16) {
+                        v = (row[2 * i] << 8 | row[2 * i + 1]) / 65535.0;
+                    } else {
+                        const std::size_t bit = i * std::size_t(bits);
+                        v = ((row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1)) / most;
+                    }
+                    const double lo = decode[i % 3 * 2];
+                    const double hi = decode[i % 3 * 2 + 1];
+                    to[i] = static_cast<unsigned char>(std::lround(std::clamp(lo + v * (hi - lo), 0.0, 1.0) * 255));
                 }
-                const double lo = decode[i % 3 * 2];
-                const double hi = decode[i % 3 * 2 + 1];
-                to[i] = static_cast<unsigned char>(std::lround(std::clamp(lo + v * (hi - lo), 0.0, 1.0) * 255));
             }
+            rgb = converted.data();
         }
 
         std::string out;
-        if (ink == Ink::Grey) {
+        if (job.ink == Ink::Grey) {
             out.resize(pixels);
             for (std::size_t i = 0; i < pixels; ++i)
                 out[i] = char(std::lround(luminance(rgb[3 * i] / 255.0, rgb[3 * i + 1] / 255.0, rgb[3 * i + 2] / 255.0) * 255));
         } else {
             out.resize(pixels * 4);
-            m_colours.transform().pixels(rgb.data(), reinterpret_cast<unsigned char*>(out.data()), pixels, cs.icc);
+            m_colours.transform().pixels(rgb, reinterpret_cast<unsigned char*>(out.data()), pixels, job.icc);
         }
-        rgb = {};
-        dict.removeKey("/Decode");
-        dict.removeKey("/DecodeParms");
-        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(deviceSpace(ink)));
-        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-        if (jpeg) {
+        converted = {};
+        data.reset();
+        if (job.jpeg) {
             // A photograph stays a JPEG, now of the press's inks.
             JpegQuality quality;
             Pl_Buffer encoded("CMYK JPEG");
-            Pl_DCT dct("CMYK JPEG", &encoded, JDIMENSION(width), JDIMENSION(height), ink == Ink::Cmyk ? 4 : 1,
-                       ink == Ink::Cmyk ? JCS_CMYK : JCS_GRAYSCALE, &quality);
+            Pl_DCT dct("CMYK JPEG", &encoded, JDIMENSION(width), JDIMENSION(height), job.ink == Ink::Cmyk ? 4 : 1,
+                       job.ink == Ink::Cmyk ? JCS_CMYK : JCS_GRAYSCALE, &quality);
             dct.write(reinterpret_cast<const unsigned char*>(out.data()), out.size());
             dct.finish();
-            image.replaceStreamData(contents(encoded), QPDFObjectHandle::newName("/DCTDecode"),
-                                    QPDFObjectHandle::newNull());
+            job.out = contents(encoded);
         } else {
-            replaceDeflated(image, out);
+            job.out = deflated(out);
+            job.deflated = !job.out.empty();
+            if (!job.deflated)
+                job.out = std::move(out);
+        }
+    }
+
+    void putPicture(PictureJob& job)
+    {
+        QPDFObjectHandle dict = job.image.getDict();
+        dict.removeKey("/Decode");
+        dict.removeKey("/DecodeParms");
+        dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(deviceSpace(job.ink)));
+        dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+        QPDFObjectHandle filter = job.jpeg ? QPDFObjectHandle::newName("/DCTDecode")
+                                  : job.deflated ? QPDFObjectHandle::newName("/FlateDecode")
+                                                 : QPDFObjectHandle::newNull();
+        job.image.replaceStreamData(job.out, filter, QPDFObjectHandle::newNull());
+        job.out = {};
+    }
+
+    // The pictures converted a few at a time on as many threads as the machine has cores, each
+    // few read before and put back after, so that no more than a few are held unpacked.
+    void convertPictures()
+    {
+        const std::size_t threads = threadCount();
+        std::vector<std::pair<QPDFObjectHandle, Ink>> images;
+        std::vector<std::shared_ptr<PictureJob>> early;
+        for (auto& [image, ink] : m_images) {
+            const auto started = m_early.find(image.getObjGen());
+            if (started != m_early.end() && ink == Ink::Cmyk) {
+                started->second.done.get();
+                early.push_back(started->second.job);
+            } else {
+                images.push_back({image, ink});
+            }
+        }
+        for (const std::shared_ptr<PictureJob>& job : early)
+            putPicture(*job);
+        for (std::size_t first = 0; first < images.size(); first += 2 * threads) {
+            std::vector<PictureJob> jobs;
+            for (std::size_t i = first; i < std::min(images.size(), first + 2 * threads); ++i)
+                if (std::optional<PictureJob> job = pictureJob(images[i].first, images[i].second))
+                    jobs.push_back(std::move(*job));
+            std::atomic<std::size_t> next{0};
+            const auto work = [&] {
+                for (std::size_t i = next++; i < jobs.size(); i = next++)
+                    convertPicture(jobs[i]);
+            };
+            std::vector<std::future<void>> workers;
+            for (std::size_t t = 1; t < std::min(threads, jobs.size()); ++t)
+                workers.push_back(std::async(std::launch::async, work));
+            std::exception_ptr failed;
+            try {
+                work();
+            } catch (...) {
+                failed = std::current_exception();
+                next = jobs.size();
+            }
+            for (std::future<void>& worker : workers) {
+                try {
+                    worker.get();
+                } catch (...) {
+                    if (!failed)
+                        failed = std::current_exception();
+                }
+            }
+            if (failed)
+                std::rethrow_exception(failed);
+            for (PictureJob& job : jobs)
+                putPicture(job);
         }
     }
 
@@ -806,6 +1002,13 @@ private:
     std::vector<std::pair<QPDFObjectHandle, Ink>> m_groups;
     std::vector<std::pair<QPDFObjectHandle, Ink>> m_images;
     std::vector<std::pair<QPDFObjectHandle, Ink>> m_shadings;
+    struct Early
+    {
+        std::shared_ptr<PictureJob> job;
+        std::future<void> done;
+    };
+    // Declared last, so that its threads are waited for before what they use goes.
+    std::map<QPDFObjGen, Early> m_early;
 };
 
 QString pdfDate(const QDateTime& t)
@@ -830,6 +1033,21 @@ QString xmlText(const QString& text)
 
 // The document's metadata as PDF/X asks: the version, title, creating program and dates, the
 // same in the information dictionary and in XMP, and the printing condition with its profile.
+// The press's profile packed once for all the files made with it: a profile runs to a few
+// hundred kilobytes, which qpdf would otherwise deflate again in every export.
+std::string deflatedProfile(const QByteArray& icc)
+{
+    static std::mutex mutex;
+    static QByteArray packedFrom;
+    static std::string packed;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (packedFrom != icc || packed.empty()) {
+        packed = deflated(icc.toStdString());
+        packedFrom = icc;
+    }
+    return packed;
+}
+
 void declarePdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profile)
 {
     const QString versionName = pdfXVersionName(version);
@@ -890,7 +1108,11 @@ void declarePdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profile)
     QPDFObjectHandle root = pdf.getRoot();
     root.replaceKey("/Metadata", metadata);
 
-    QPDFObjectHandle dest = pdf.newStream(profile.icc.toStdString());
+    QPDFObjectHandle dest = pdf.newStream();
+    if (const std::string packed = deflatedProfile(profile.icc); !packed.empty())
+        dest.replaceStreamData(packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    else
+        dest.replaceStreamData(profile.icc.toStdString(), QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     dest.getDict().replaceKey("/N", QPDFObjectHandle::newInteger(4));
     QPDFObjectHandle intent = QPDFObjectHandle::newDictionary();
     intent.replaceKey("/Type", QPDFObjectHandle::newName("/OutputIntent"));
@@ -935,33 +1157,58 @@ void keepTransform(const QByteArray& icc, std::unique_ptr<CmykTransform> transfo
 
 } // namespace
 
-QString convertToPdfX(QPDF& pdf, PdfXVersion version, const PressProfile& profile)
+struct PdfXConversion::Private
 {
-    if (version == PdfXVersion::None)
-        return {};
+    explicit Private(QPDF& pdf) : pdf(pdf) {}
+    QPDF& pdf;
+    PdfXVersion version = PdfXVersion::None;
+    std::optional<PressProfile> profile;
     QString problem;
-    std::unique_ptr<CmykTransform> cmyk = takeTransform(profile.icc, &problem);
-    if (!cmyk)
-        return QStringLiteral("%1: %2").arg(profile.path, problem);
+    std::unique_ptr<CmykTransform> cmyk;
+    std::unique_ptr<PdfXConverter> converter;   // after `cmyk`: goes first, waiting for its threads
+};
+
+PdfXConversion::PdfXConversion(QPDF& pdf, const PdfXOptions& options) : d(std::make_unique<Private>(pdf))
+{
+    d->version = options.version;
+    if (d->version == PdfXVersion::None)
+        return;
+    d->profile = pressProfile(options.profilePath, &d->problem);
+    if (!d->profile)
+        return;
+    d->cmyk = takeTransform(d->profile->icc, &d->problem);
+    if (!d->cmyk) {
+        d->problem = QStringLiteral("%1: %2").arg(d->profile->path, d->problem);
+        return;
+    }
+    d->converter = std::make_unique<PdfXConverter>(pdf, *d->cmyk);
     try {
-        PdfXConverter(pdf, *cmyk).run();
-        declarePdfX(pdf, version, profile);
+        d->converter->startPictures();
+    } catch (const std::exception& e) {
+        d->problem = QStringLiteral("the colours could not be converted for the press: %1").arg(QString::fromStdString(e.what()));
+    }
+}
+
+PdfXConversion::~PdfXConversion() = default;
+
+QString PdfXConversion::finish()
+{
+    if (d->version == PdfXVersion::None || !d->problem.isEmpty())
+        return d->problem;
+    try {
+        d->converter->run();
+        declarePdfX(d->pdf, d->version, *d->profile);
     } catch (const std::exception& e) {
         return QStringLiteral("the colours could not be converted for the press: %1").arg(QString::fromStdString(e.what()));
     }
-    keepTransform(profile.icc, std::move(cmyk));
+    d->converter.reset();
+    keepTransform(d->profile->icc, std::move(d->cmyk));
     return {};
 }
 
 QString makePdfX(QPDF& pdf, const PdfXOptions& options)
 {
-    if (options.version == PdfXVersion::None)
-        return {};
-    QString problem;
-    const std::optional<PressProfile> profile = pressProfile(options.profilePath, &problem);
-    if (!profile)
-        return problem;
-    return convertToPdfX(pdf, options.version, *profile);
+    return PdfXConversion(pdf, options).finish();
 }
 
 } // namespace quillmark::output

@@ -5,6 +5,7 @@
 #include "SheetFixtures.h"
 
 #include "document/itemRec.h"
+#include "output/CmykTransform.h"
 #include "output/Export.h"
 #include "output/Preflight.h"
 #include "output/PressProfile.h"
@@ -23,7 +24,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
+#include <thread>
 
 namespace quillmark::testing {
 namespace {
@@ -484,6 +487,58 @@ TEST_F(PdfX, PreflightWarnsOfFinePrintThinLinesAndCoarsePictures)
     for (const char* warning : {"warning: page 1: text of 3.8 pt (smaller than 6 pt)", "warning: page 1: a line 0.0",
                                 "warning: page 1: a picture has 40 pixels per inch"})
         EXPECT_TRUE(lines.contains(QLatin1String(warning))) << warning << "\n" << lines.toStdString();
+}
+
+// Pictures go through a lattice of the profile's colours: each pixel close to what the profile
+// makes of it as a single colour, the same on any thread, and black the profile's rich black.
+TEST(PressProfile, PicturePixelsAreTheProfilesColours)
+{
+    if (!QFile::exists(kCmykProfile))
+        GTEST_SKIP() << "Ghostscript's profiles are not installed (libgs-common)";
+    const std::unique_ptr<output::CmykTransform> cmyk = output::CmykTransform::create(bytesOf(kCmykProfile));
+    ASSERT_TRUE(cmyk);
+    std::mt19937 random(7);
+    std::vector<unsigned char> rgb;
+    for (int i = 0; i < 3 * 300000; ++i)
+        rgb.push_back(static_cast<unsigned char>(random()));
+    for (unsigned char v : {0, 0, 0, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128})
+        rgb.push_back(v);
+    const std::size_t count = rgb.size() / 3;
+    std::vector<unsigned char> whole(count * 4);
+    cmyk->pixels(rgb.data(), whole.data(), count);
+    // The same again in two parts on two threads, while this one converts single colours.
+    std::vector<unsigned char> parts(count * 4);
+    const std::size_t half = count / 2;
+    std::thread other([&] { cmyk->pixels(rgb.data() + half * 3, parts.data() + half * 4, count - half); });
+    cmyk->pixels(rgb.data(), parts.data(), half);
+    double sum = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < 2000; ++i) {
+        const output::CmykTransform::Rgb colour{rgb[3 * i] / 255.0, rgb[3 * i + 1] / 255.0, rgb[3 * i + 2] / 255.0};
+        const output::CmykTransform::Cmyk exact = cmyk->colour(colour);
+        for (int k = 0; k < 4; ++k) {
+            const int off = std::abs(int(whole[4 * i + k]) - int(std::lround(exact[std::size_t(k)] * 255)));
+            sum += off;
+            worst = std::max(worst, off);
+        }
+    }
+    other.join();
+    EXPECT_EQ(parts, whole);
+    EXPECT_LT(sum / 8000, 1.0);
+    EXPECT_LE(worst, 12);
+    const unsigned char* last = whole.data() + (count - 6) * 4;
+    // Black: all four inks, as the profile has it (a photograph's shadows stay one ramp).
+    EXPECT_GT(last[0], 100);
+    EXPECT_GT(last[3], 100);
+    // White: no ink.
+    EXPECT_EQ(std::vector<int>(last + 4, last + 8), std::vector<int>({0, 0, 0, 0}));
+    // Red, green and blue each as the profile makes them.
+    const output::CmykTransform::Rgb primaries[] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {128 / 255.0, 128 / 255.0, 128 / 255.0}};
+    for (int p = 0; p < 4; ++p) {
+        const output::CmykTransform::Cmyk exact = cmyk->colour(primaries[p]);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_NEAR(last[4 * (p + 2) + k], exact[std::size_t(k)] * 255, 2.0) << "colour " << p << " ink " << k;
+    }
 }
 
 TEST(PressProfile, OnlyACmykOutputProfileWillDo)
