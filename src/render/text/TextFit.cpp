@@ -158,10 +158,18 @@ FittedText fitText(const itemRec_t& text, const TextFit& fit, const document::Sc
     const QFontMetricsF fm(m.font);
     const auto widthAt = [&](std::int32_t size) { return fit.widthUnits / m.unitsPerPixel * own / size; };
     constexpr double kSlack = 1e-6;
+    // Each line is measured once: the same lines come back from wrapping at the next size, and
+    // are measured again to be placed.
+    QHash<QString, double> measured;
+    const auto lineAdvance = [&](const QString& l) {
+        if (const auto known = measured.constFind(l); known != measured.cend())
+            return *known;
+        return *measured.insert(l, advance(fm, l));
+    };
     const auto widest = [&](const std::vector<QString>& lines) {
         double w = 0;
         for (const QString& l : lines)
-            w = std::max(w, advance(fm, l));
+            w = std::max(w, lineAdvance(l));
         return w;
     };
 
@@ -222,11 +230,11 @@ FittedText fitText(const itemRec_t& text, const TextFit& fit, const document::Sc
     out.sizePt = size;
     const Justification justification = justificationOf(text);
     for (QString& l : lines) {
-        if (advance(fm, l) > widthAt(size) * (1 + kSlack))
+        if (lineAdvance(l) > widthAt(size) * (1 + kSlack))
             l = cutToWidth(l, fm, widthAt(size));
         FittedLine f;
         f.text = l.toStdU16String();
-        f.width = advance(fm, l) * m.unitsPerPixel * size / own;
+        f.width = lineAdvance(l) * m.unitsPerPixel * size / own;
         const double gap = std::max(0.0, fit.widthUnits - f.width);
         f.offset = justification == Justification::Centre ? gap / 2 : justification == Justification::Right ? gap : 0;
         out.lines.push_back(std::move(f));
@@ -268,22 +276,29 @@ std::unique_ptr<itemRec_t> fittedCopy(const itemRec_t& text, const document::Scr
     const std::optional<TextFit> fit = document::textFit(text);
     if (!fit)
         return nullptr;
-    // The whole block is the key: the fit, the size and the justification all lie in it.
-    thread_local QHash<QByteArray, FittedText> kept;
+    // The whole block is the key: the fit, the size and the justification all lie in it. What
+    // is kept is the copy as made, box and all: a label's text is asked for it for its box and
+    // again as it is drawn.
+    struct Kept
+    {
+        FittedText fitted;
+        std::shared_ptr<const itemRec_t> copy;
+    };
+    thread_local QHash<QByteArray, Kept> kept;
     QByteArray key(reinterpret_cast<const char*>(text.block), qsizetype(document::kBlockSize));
+    key.append(reinterpret_cast<const char*>(&metrics.dpiX), sizeof metrics.dpiX);
     key.append(reinterpret_cast<const char*>(&metrics.dpiY), sizeof metrics.dpiY);
     const std::u16string_view own = document::textView(&text);
     key.append(reinterpret_cast<const char*>(own.data()), qsizetype(own.size() * sizeof(char16_t)));
-    FittedText f;
-    if (const auto known = kept.constFind(key); known != kept.cend()) {
-        f = *known;
-    } else {
-        f = fitText(text, *fit, metrics);
-        if (kept.size() >= kKeptMeasures)
-            kept.clear();
-        kept.insert(key, f);
-    }
     auto copy = std::make_unique<itemRec_t>();
+    if (const auto known = kept.constFind(key); known != kept.cend()) {
+        copy->assignBlock(known->copy->block);
+        copy->wideText = known->copy->wideText;
+        if (fitted)
+            *fitted = known->fitted;
+        return copy;
+    }
+    FittedText f = fitText(text, *fit, metrics);
     copy->assignBlock(text.block);
     copy->item.fontSize = f.sizePt;
     for (std::size_t i = 0; i < f.lines.size(); ++i) {
@@ -305,6 +320,12 @@ std::unique_ptr<itemRec_t> fittedCopy(const itemRec_t& text, const document::Scr
     b.y2 = document::saturatingAdd(b.y1, -document::roundToInt(fit->widthUnits * std::sin(angle)));
     document::deriveFromCanvasUnits(copy.get(), metrics.dpiX, metrics.dpiY);
     computeTextBox(*copy, metrics);
+    if (kept.size() >= kKeptMeasures)
+        kept.clear();
+    auto shared = std::make_shared<itemRec_t>();
+    shared->assignBlock(copy->block);
+    shared->wideText = copy->wideText;
+    kept.insert(key, Kept{f, std::move(shared)});
     if (fitted)
         *fitted = std::move(f);
     return copy;

@@ -1,6 +1,7 @@
 #include "render/text/TextFont.h"
 
 #include <QFontInfo>
+#include <QHash>
 #include <QFontMetrics>
 #include <QList>
 #include <QStringList>
@@ -110,7 +111,33 @@ QString drawnFamily(const QString& name)
     return QFontInfo(QFont(trimmed)).family();
 }
 
+static QFont makeItemFont(const itemRec_t& text, std::int64_t sizePt, const document::ScreenMetrics& metrics,
+                          FontUse use);
+
 QFont itemFont(const itemRec_t& text, std::int64_t sizePt, const document::ScreenMetrics& metrics, FontUse use)
+{
+    // The fonts made last, per thread: a font is asked for again and again for the same text
+    // (its box, its lines, its caret), and making one looks up the desktop's font families. The
+    // font's resolved face also stays loaded with it. Forgotten past this many.
+    constexpr qsizetype kKeptFonts = 256;
+    thread_local QHash<QByteArray, QFont> kept;
+    const document::itemBlock_t& b = text.item;
+    QByteArray key(reinterpret_cast<const char*>(b.fontName), sizeof b.fontName);
+    key.append(reinterpret_cast<const char*>(&b.fontWeight), sizeof b.fontWeight);
+    key.append(reinterpret_cast<const char*>(b.textOptions), 3);
+    key.append(reinterpret_cast<const char*>(&b.charset), sizeof b.charset);
+    key.append(reinterpret_cast<const char*>(&sizePt), sizeof sizePt);
+    key.append(reinterpret_cast<const char*>(&metrics.dpiY), sizeof metrics.dpiY);
+    key.append(char(use));
+    if (const auto known = kept.constFind(key); known != kept.cend())
+        return *known;
+    if (kept.size() >= kKeptFonts)
+        kept.clear();
+    return *kept.insert(key, makeItemFont(text, sizePt, metrics, use));
+}
+
+static QFont makeItemFont(const itemRec_t& text, std::int64_t sizePt, const document::ScreenMetrics& metrics,
+                          FontUse use)
 {
     installFontSubstitutes();
     const document::itemBlock_t& b = text.item;

@@ -162,16 +162,24 @@ LineGeometry lineGeometry(const itemRec_t& text, std::u16string_view line, QPoin
 
 TextBox textBox(const itemRec_t& text, const document::ScreenMetrics& metrics)
 {
+    const document::itemBlock_t& b = text.item;
+    const auto measures = [&b](TextBox& box) {
+        const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x2) - b.x1);
+        const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y2) - b.y1);
+        box.width = static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX));
+        box.height = static_cast<std::int32_t>(std::min<std::int64_t>(h, INT32_MAX));
+        const double wd = box.width, hd = box.height;
+        box.length = roundToInt(std::sqrt(wd * wd + hd * hd));
+    };
     if (const std::unique_ptr<itemRec_t> fitted = fittedCopy(text, metrics)) {
-        // The baseline's measures stay the text's own; the bounds go around what is drawn.
-        std::unique_ptr<itemRec_t> own = std::make_unique<itemRec_t>();
-        own->assignBlock(text.block);
-        document::markLaidOutCopy(*own);
-        TextBox box = textBox(*own, metrics);
-        box.bounds = textBox(*fitted, metrics).bounds;
+        // The baseline's measures stay the text's own; the bounds go around what is drawn, as
+        // the fitted copy has them already.
+        TextBox box;
+        measures(box);
+        const document::itemBlock_t& f = fitted->item;
+        box.bounds = {f.minX, f.minY, f.maxX, f.maxY};
         return box;
     }
-    const document::itemBlock_t& b = text.item;
     const FontMetrics m = fontMetrics(itemFont(text, b.fontSize, metrics, FontUse::Measuring));
     const double angle = textAngleRadians(text);
     const std::size_t lines = std::max<std::size_t>(textLines(text).size(), 1);
@@ -191,12 +199,7 @@ TextBox textBox(const itemRec_t& text, const document::ScreenMetrics& metrics)
     const std::int32_t grow = std::max(3, m.overhang);
     TextBox box;
     box.bounds = {saturatingAdd(minX, -grow), saturatingAdd(minY, -grow), saturatingAdd(maxX, grow), saturatingAdd(maxY, grow)};
-    const std::int64_t w = std::abs(static_cast<std::int64_t>(b.x2) - b.x1);
-    const std::int64_t h = std::abs(static_cast<std::int64_t>(b.y2) - b.y1);
-    box.width = static_cast<std::int32_t>(std::min<std::int64_t>(w, INT32_MAX));
-    box.height = static_cast<std::int32_t>(std::min<std::int64_t>(h, INT32_MAX));
-    const double wd = box.width, hd = box.height;
-    box.length = roundToInt(std::sqrt(wd * wd + hd * hd));
+    measures(box);
     return box;
 }
 
