@@ -584,6 +584,8 @@ void TForm1::showPlacement()
 
 void TForm1::pointerMoved(TSandbox& window, const std::optional<QPointF>& position)
 {
+    if (m_destroying)
+        return;
     const document::itemRec_t* header = window.design().header();
     if (&window != activeSandbox() || !position || !header) {
         m_pointerPosition->clear();

@@ -127,7 +127,10 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
         pointerEvent(kind, input);
     });
-    Image1->setLeaveHandler([this] { m_host.pointerMoved(*this, std::nullopt); });
+    Image1->setLeaveHandler([this] {
+        if (!m_closing)
+            m_host.pointerMoved(*this, std::nullopt);
+    });
     Image1->setContextMenuHandler([this](QPoint at) {
         if (!m_closing && design().header())
             m_host.contextMenuAsked(*this, at);
