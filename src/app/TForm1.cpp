@@ -5,8 +5,8 @@
 #include "app/KeyRouter.h"
 #include "app/NextActionPanel.h"
 #include "app/OneShotTimer.h"
-#include "app/RecoveryCopies.h"
 #include "app/PositionStrip.h"
+#include "app/RecoveryCopies.h"
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
 #include "app/ToolSettingsOf.h"
@@ -28,7 +28,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFontDatabase>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -36,7 +36,6 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
-#include <QLabel>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -253,7 +252,8 @@ void TForm1::buildLeftColumn(QWidget* central)
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(true);
     m_pointerPosition = new QLabel(statusBar());
-    nameControl(m_pointerPosition, QStringLiteral("pointerPosition"), QStringLiteral("Pointer position"));
+    // Its text is what assistive technology reads; the object name is its description.
+    nameControl(m_pointerPosition, QStringLiteral("pointerPosition"));
     statusBar()->addWidget(m_pointerPosition);
 }
 
