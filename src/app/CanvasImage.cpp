@@ -35,6 +35,13 @@ void CanvasImage::mouseDoubleClickEvent(QMouseEvent* event) { forward(PointerEve
 void CanvasImage::mouseMoveEvent(QMouseEvent* event) { forward(PointerEvent::Move, event); }
 void CanvasImage::mouseReleaseEvent(QMouseEvent* event) { forward(PointerEvent::Release, event); }
 
+void CanvasImage::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    if (m_leave)
+        m_leave();
+}
+
 void CanvasImage::contextMenuEvent(QContextMenuEvent* event)
 {
     if (!m_contextMenu)

@@ -31,9 +31,12 @@ public:
     void setContextMenuHandler(std::function<void(QPoint globalPosition)> handler) { m_contextMenu = std::move(handler); }
     // The fold guides as they now lie on the bitmap, asked for at every paint.
     void setFoldGuidesSource(std::function<render::FoldGuides()> source) { m_foldGuides = std::move(source); }
+    // Told when the pointer leaves the canvas.
+    void setLeaveHandler(std::function<void()> handler) { m_leave = std::move(handler); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void leaveEvent(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -47,6 +50,7 @@ private:
     PointerHandler m_pointer;
     std::function<void(QPoint)> m_contextMenu;
     std::function<render::FoldGuides()> m_foldGuides;
+    std::function<void()> m_leave;
 };
 
 // A ruler beside the viewport. It shows the picture the editing layer makes of it (scale, card

@@ -3,6 +3,9 @@
 #include "editing/ToolSettings.h"
 
 #include <QPoint>
+#include <QPointF>
+
+#include <optional>
 
 #include <cstdint>
 
@@ -39,6 +42,9 @@ public:
     // A double click chose a clip of the window's design (now its only selected item): the clip
     // editor is to open on it.
     virtual void clipEditorAsked(TSandbox& /*window*/) {}
+    // The pointer moved over the canvas, now at this place on the card in the design's unit; none
+    // when it left the canvas.
+    virtual void pointerMoved(TSandbox& /*window*/, const std::optional<QPointF>& /*position*/) {}
     // The window shows its design afresh after something happened to it (an edit, perhaps).
     virtual void designTouched(TSandbox& /*window*/) {}
     // The window is being destroyed; its design is going with it.

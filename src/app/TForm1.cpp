@@ -5,12 +5,14 @@
 #include "app/KeyRouter.h"
 #include "app/NextActionPanel.h"
 #include "app/OneShotTimer.h"
+#include "app/PositionStrip.h"
 #include "app/RecoveryCopies.h"
 #include "app/TProcs.h"
 #include "app/ToolPictures.h"
 #include "app/ToolSettingsOf.h"
 #include "panels/FineTunePanel.h"
 #include "panels/HostedPanel.h"
+#include "render/RulerScale.h"
 #include "render/Zoom.h"
 #include "settings/StoredSettings.h"
 #include "shell/Accessible.h"
@@ -26,7 +28,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QFontDatabase>
-#include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
@@ -187,14 +189,28 @@ void TForm1::buildLeftColumn(QWidget* central)
 
     Panel5 = new QWidget(Splitter3);
     nameControl(Panel5, QStringLiteral("Panel5"));
-    Panel5->setMinimumHeight(24);
-    Panel5->setMaximumHeight(30);
-    auto* stripLayout = new QHBoxLayout(Panel5);
+    auto* stripLayout = new QVBoxLayout(Panel5);
     stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
     m_procs = new TProcs(Panel5);
     stripLayout->addWidget(m_procs);
     connect(m_procs, &TProcs::buttonClicked, this, &TForm1::toolStripClicked);
     connect(m_procs, &TProcs::zoomChosen, this, &TForm1::setZoom);
+    // Under the tool strip: where the selection is and how big, to read and to type.
+    m_position = new PositionStrip(Panel5);
+    stripLayout->addWidget(m_position);
+    connect(m_position, &PositionStrip::placementTyped, this, [this](editing::PlacementField field, double value) {
+        if (TSandbox* active = activeSandbox())
+            active->applyEdit(active->editor().placeSelection(field, value));
+        showSelectionState();
+    });
+    connect(m_position, &PositionStrip::angleTyped, this, [this](double degrees) {
+        if (TSandbox* active = activeSandbox())
+            active->applyEdit(active->editor().setSelectionAngle(degrees));
+        showSelectionState();
+    });
+    Panel5->setMinimumHeight(24 + m_position->sizeHint().height());
+    Panel5->setMaximumHeight(30 + m_position->sizeHint().height());
 
     Splitter2 = new QSplitter(Qt::Horizontal, Splitter3);
     nameControl(Splitter2, QStringLiteral("Splitter2"));
@@ -231,10 +247,14 @@ void TForm1::buildLeftColumn(QWidget* central)
     Splitter3->setStretchFactor(0, 0);
     Splitter3->setStretchFactor(1, 1);
 
-    // The status bar carries no text.
+    // The status bar shows where the pointer is on the card while it is over the canvas.
     statusBar()->setObjectName(QStringLiteral("StatusBar1"));
     statusBar()->setFixedHeight(19);
     statusBar()->setSizeGripEnabled(true);
+    m_pointerPosition = new QLabel(statusBar());
+    // Its text is what assistive technology reads; the object name is its description.
+    nameControl(m_pointerPosition, QStringLiteral("pointerPosition"));
+    statusBar()->addWidget(m_pointerPosition);
 }
 
 void TForm1::toolStripClicked(int n)
@@ -531,6 +551,7 @@ void TForm1::refreshCommands(const editing::CommandState& s)
         action->setEnabled(menuEntryEnabled(entry->enabling, state));
     m_procs->showHistoryButtons(menuEntryEnabled(MenuEnabling::CanUndo, state),
                                 menuEntryEnabled(MenuEnabling::CanRedo, state));
+    showPlacement();
     const bool back = state.designOpen && s.shownSide == document::Side::Back;
     m_actions["zoomFront"]->setChecked(!back);
     m_actions["zoomBack"]->setChecked(back);
@@ -551,6 +572,26 @@ void TForm1::showSelectionState()
     s.clipboardHasItem = m_clipboard->canPaste();
     m_procs->showSelectionButtons(s);
     refreshCommands(state);
+}
+
+void TForm1::showPlacement()
+{
+    TSandbox* active = m_windows ? m_windows->active() : nullptr;
+    const document::itemRec_t* header = active ? active->design().header() : nullptr;
+    m_position->showPlacement(header ? active->editor().selectionPlacement() : std::nullopt,
+                              header ? header->header.unitsMode : 2);
+}
+
+void TForm1::pointerMoved(TSandbox& window, const std::optional<QPointF>& position)
+{
+    if (m_destroying)
+        return;
+    const document::itemRec_t* header = window.design().header();
+    if (&window != activeSandbox() || !position || !header) {
+        m_pointerPosition->clear();
+        return;
+    }
+    m_pointerPosition->setText(render::pointerPositionText(*position, header->header.unitsMode));
 }
 
 void TForm1::buildTimers()

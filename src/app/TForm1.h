@@ -29,6 +29,7 @@ class QAction;
 class QUrl;
 class QActionGroup;
 class QKeyEvent;
+class QLabel;
 class QMdiArea;
 class QMenu;
 class QSplitter;
@@ -45,6 +46,7 @@ class HostWindow;
 class KeyRouter;
 class NextActionPanel;
 class RecoveryCopies;
+class PositionStrip;
 class TProcs;
 
 // The main window: a multiple-document frame whose children are the document windows. It builds
@@ -130,6 +132,7 @@ public:
     bool hintEnabled(int page) override;
     void clipEditorAsked(TSandbox& window) override { m_pictures->clipEditorAsked(window); }
     void contextMenuAsked(TSandbox& window, QPoint globalPosition) override;
+    void pointerMoved(TSandbox& window, const std::optional<QPointF>& position) override;
 
     // --- the parts that do the commands -----------------------------------------------------
     FileCommands& files() { return *m_files; }
@@ -182,6 +185,8 @@ public:
     QString lastPicture() const { return m_files->lastPicture(); }
     QMdiArea* mdiArea() const { return m_mdi; }
     TProcs* toolStrip() const { return m_procs; }
+    PositionStrip* positionStrip() const { return m_position; }
+    QLabel* pointerPosition() const { return m_pointerPosition; }
     NextActionPanel* nextActionPanel() const { return m_nextActionPanel; }
     HostWindow* hostX() const { return m_hostX; }
     HostWindow* hostY() const { return m_hostY; }
@@ -218,6 +223,8 @@ private:
     void toolStripClicked(int button);
     void refreshCommands(const editing::CommandState& state);
     void showHintChecks();
+    // The position strip shows the active design's selection.
+    void showPlacement();
     void buildLeftColumn(QWidget* central);
     void buildTimers();
     // Customize > Colors: the colour dialog with the custom colours of the settings.
@@ -235,6 +242,8 @@ private:
     NextActionPanel* m_nextActionPanel = nullptr;
     QMdiArea* m_mdi = nullptr;
     TProcs* m_procs = nullptr;
+    PositionStrip* m_position = nullptr;
+    QLabel* m_pointerPosition = nullptr;
     HostWindow* m_hostX = nullptr;
     HostWindow* m_hostY = nullptr;
     KeyRouter* m_keyRouter = nullptr;

@@ -9,9 +9,11 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 
@@ -68,12 +70,29 @@ QFrame* separator(QWidget* parent)
 TProcs::TProcs(QWidget* parent) : QWidget(parent)
 {
     nameControl(this, QStringLiteral("TProcs"));
-    // The row is laid out on its own and placed by hand, so that its minimum width stays its own
-    // and never becomes the main window's.
-    m_row = new QWidget(this);
+    // Three parts placed by hand: the buttons in a frame that cuts them at its edge, the
+    // overflow button with those cut off, and the zoom controls, which always keep their room
+    // at the right end. The parts' minimum widths stay their own and never become the window's.
+    m_clip = new QWidget(this);
+    m_row = new QWidget(m_clip);
     auto* layout = new QHBoxLayout(m_row);
     layout->setContentsMargins(2, 0, 2, 0);
     layout->setSpacing(1);
+    m_zoomRow = new QWidget(this);
+    auto* zoomLayout = new QHBoxLayout(m_zoomRow);
+    zoomLayout->setContentsMargins(2, 0, 2, 0);
+    zoomLayout->setSpacing(1);
+
+    m_more = new QToolButton(this);
+    nameControl(m_more, QStringLiteral("moreTools"), QStringLiteral("More tools"));
+    m_more->setText(QStringLiteral("»"));
+    m_more->setToolTip(QStringLiteral("The tools that do not fit"));
+    m_more->setAutoRaise(true);
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setMenu(new QMenu(m_more));
+    m_more->menu()->setObjectName(QStringLiteral("moreToolsMenu"));
+    connect(m_more->menu(), &QMenu::aboutToShow, this, &TProcs::fillOverflowMenu);
+    m_more->hide();
 
     m_flatTimer = new QTimer(this);
     m_flatTimer->setObjectName(QStringLiteral("flatTimer"));
@@ -81,11 +100,12 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     m_flatTimer->setInterval(kFlatAfterMs);
     connect(m_flatTimer, &QTimer::timeout, this, &TProcs::flattenButtons);
 
-    const auto addButton = [&](int number, const QString& name, const QString& hint) {
-        auto* b = new ImageButton(name, hint, toolPicture(number, devicePixelRatioF()), m_row);
+    const auto addButton = [&](int number, const QString& name, const QString& hint, QWidget* parent,
+                               QHBoxLayout* into) {
+        auto* b = new ImageButton(name, hint, toolPicture(number, devicePixelRatioF()), parent);
         b->setFixedSize(24, 24);
         m_buttons[number] = b;
-        layout->addWidget(b);
+        into->addWidget(b);
         connect(b, &ImageButton::clicked, this, [this, number] { emit buttonClicked(number); });
         connect(b, &ImageButton::raisedByPointer, m_flatTimer, qOverload<>(&QTimer::start));
     };
@@ -93,7 +113,8 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
         if (info.number == 0)
             layout->addWidget(separator(m_row));
         else
-            addButton(info.number, QStringLiteral("bmenu%1").arg(info.number), QString::fromLatin1(info.hint));
+            addButton(info.number, QStringLiteral("bmenu%1").arg(info.number), QString::fromLatin1(info.hint), m_row,
+                      layout);
     }
     layout->addStretch(1);
     for (const auto& [number, tool] : kToolOfButton)
@@ -103,12 +124,11 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
         if (ImageButton* b = button(number))
             b->setCheckable(true);
 
-    // The side switch takes its room from the slider, so that the strip is as wide as before.
-    addButton(kSideSwitch, QStringLiteral("bside"), QStringLiteral("Show the back of the card"));
+    addButton(kSideSwitch, QStringLiteral("bside"), QStringLiteral("Show the back of the card"), m_zoomRow, zoomLayout);
     button(kSideSwitch)->setCheckable(true);
 
-    addButton(kZoomOut, QStringLiteral("bzoom1"), QStringLiteral("Zoom out"));
-    TrackBar1 = new QSlider(Qt::Horizontal, m_row);
+    addButton(kZoomOut, QStringLiteral("bzoom1"), QStringLiteral("Zoom out"), m_zoomRow, zoomLayout);
+    TrackBar1 = new QSlider(Qt::Horizontal, m_zoomRow);
     nameControl(TrackBar1, QStringLiteral("TrackBar1"), QStringLiteral("Zoom"));
     TrackBar1->setRange(0, 300);
     TrackBar1->setTickInterval(25);
@@ -118,12 +138,12 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     TrackBar1->setFocusPolicy(Qt::NoFocus);
     TrackBar1->setFixedWidth(150 - 25);
     TrackBar1->installEventFilter(this);
-    layout->addWidget(TrackBar1);
-    addButton(kZoomIn, QStringLiteral("bzoom2"), QStringLiteral("Zoom in"));
-    Label3 = new QLabel(render::zoomLabel(1.0), m_row);
+    zoomLayout->addWidget(TrackBar1);
+    addButton(kZoomIn, QStringLiteral("bzoom2"), QStringLiteral("Zoom in"), m_zoomRow, zoomLayout);
+    Label3 = new QLabel(render::zoomLabel(1.0), m_zoomRow);
     nameControl(Label3, QStringLiteral("Label3"));
     Label3->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("3000%")));
-    layout->addWidget(Label3);
+    zoomLayout->addWidget(Label3);
 
     // While the slider moves, the label follows it; the zoom changes only on release.
     connect(TrackBar1, &QSlider::valueChanged, this, [this](int p) {
@@ -132,13 +152,63 @@ TProcs::TProcs(QWidget* parent) : QWidget(parent)
     });
 }
 
-QSize TProcs::sizeHint() const { return m_row->sizeHint(); }
+QSize TProcs::sizeHint() const
+{
+    const QSize row = m_row->sizeHint(), zoom = m_zoomRow->sizeHint();
+    return {row.width() + zoom.width(), std::max(row.height(), zoom.height())};
+}
 
-QSize TProcs::minimumSizeHint() const { return {0, m_row->minimumSizeHint().height()}; }
+QSize TProcs::minimumSizeHint() const
+{
+    return {0, std::max(m_row->minimumSizeHint().height(), m_zoomRow->minimumSizeHint().height())};
+}
 
 void TProcs::placeRow()
 {
-    m_row->setGeometry(0, 0, std::max(width(), m_row->minimumSizeHint().width()), height());
+    const int h = height();
+    // The label's text changes with the zoom: the zoom controls take what they need now.
+    const int zoomWidth = m_zoomRow->sizeHint().width();
+    const int zoomLeft = std::max(0, width() - zoomWidth);
+    m_zoomRow->setGeometry(zoomLeft, 0, zoomWidth, h);
+    const int rowWidth = m_row->minimumSizeHint().width();
+    const bool overflows = rowWidth > zoomLeft;
+    const int moreWidth = overflows ? std::max(16, m_more->sizeHint().width()) : 0;
+    const int clipWidth = std::max(0, zoomLeft - moreWidth);
+    m_clip->setGeometry(0, 0, clipWidth, h);
+    m_row->setGeometry(0, 0, std::max(clipWidth, rowWidth), h);
+    m_more->setVisible(overflows);
+    if (overflows)
+        m_more->setGeometry(clipWidth, 0, moreWidth, h);
+}
+
+std::vector<int> TProcs::overflowButtons() const
+{
+    std::vector<int> cut;
+    const int visibleWidth = m_clip->width();
+    for (const ButtonInfo& info : kStrip) {
+        if (info.number == 0)
+            continue;
+        const ImageButton* b = button(info.number);
+        if (b && !b->isHidden() && b->geometry().right() >= visibleWidth)
+            cut.push_back(info.number);
+    }
+    return cut;
+}
+
+void TProcs::fillOverflowMenu()
+{
+    QMenu* menu = m_more->menu();
+    menu->clear();
+    for (const int number : overflowButtons()) {
+        const ImageButton* b = button(number);
+        QAction* action = menu->addAction(QIcon(toolPicture(number, devicePixelRatioF())), b->hint());
+        action->setEnabled(b->isEnabled());
+        if (b->isCheckable()) {
+            action->setCheckable(true);
+            action->setChecked(b->pressedLook());
+        }
+        connect(action, &QAction::triggered, this, [this, number] { emit buttonClicked(number); });
+    }
 }
 
 bool TProcs::event(QEvent* event)
@@ -167,6 +237,7 @@ void TProcs::showZoom(double zoom)
     TrackBar1->setValue(render::sliderPosition(zoom));
     Label3->setText(render::zoomLabel(zoom));
     m_showingZoom = false;
+    placeRow();
 }
 
 void TProcs::showCurrentTool(int page)

@@ -3,10 +3,12 @@
 #include <QWidget>
 
 #include <map>
+#include <vector>
 
 class QLabel;
 class QSlider;
 class QTimer;
+class QToolButton;
 
 namespace quillmark::shell {
 class ImageButton;
@@ -57,9 +59,15 @@ public:
     QLabel* zoomLabel() const { return Label3; }
 
     // As wide as all its buttons like to be, but no minimum width of its own: buttons that
-    // appear never widen the main window. A window narrower than the strip cuts it at the right.
+    // appear never widen the main window. In a window narrower than the strip the zoom controls
+    // keep their place at the right end, and the buttons that do not fit before them are offered
+    // by an overflow button (moreTools).
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The buttons cut off by the window's edge, in their order on the strip: the overflow
+    // button's menu.
+    std::vector<int> overflowButtons() const;
+    QToolButton* overflowButton() const { return m_more; }
 
 signals:
     void buttonClicked(int number);
@@ -73,8 +81,12 @@ protected:
 
 private:
     void placeRow();
+    void fillOverflowMenu();
 
+    QWidget* m_clip = nullptr;          // cuts the buttons off where the overflow button begins
     QWidget* m_row = nullptr;           // the buttons, laid out at their own width
+    QWidget* m_zoomRow = nullptr;       // the side switch and the zoom controls
+    QToolButton* m_more = nullptr;
     std::map<int, shell::ImageButton*> m_buttons;
     QSlider* TrackBar1 = nullptr;
     QLabel* Label3 = nullptr;

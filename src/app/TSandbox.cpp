@@ -127,6 +127,10 @@ TSandbox::TSandbox(DocumentHost& host, QWidget* parent)
     Image1->setPointerHandler([this](CanvasImage::PointerEvent kind, const editing::PointerInput& input) {
         pointerEvent(kind, input);
     });
+    Image1->setLeaveHandler([this] {
+        if (!m_closing)
+            m_host.pointerMoved(*this, std::nullopt);
+    });
     Image1->setContextMenuHandler([this](QPoint at) {
         if (!m_closing && design().header())
             m_host.contextMenuAsked(*this, at);
@@ -423,6 +427,7 @@ void TSandbox::pointerEvent(CanvasImage::PointerEvent kind, const editing::Point
     const QPoint inBase = Image1->mapTo(base0, input.position);
     rulerX->setPointerMark(rulerX->mapFrom(base0, inBase).x());
     rulerY->setPointerMark(rulerY->mapFrom(base0, inBase).y());
+    m_host.pointerMoved(*this, m_editor.designPosition(input.position));
     editing::EditOutcome outcome;
     switch (kind) {
     case CanvasImage::PointerEvent::Press: outcome = m_editor.press(input); break;

@@ -13,6 +13,7 @@
 #include "editing/EditInput.h"
 #include "editing/FontCellCache.h"
 #include "editing/HandlePatches.h"
+#include "editing/Placement.h"
 #include "editing/Handles.h"
 #include "editing/RubberBand.h"
 #include "editing/RulerGestures.h"
@@ -188,6 +189,20 @@ public:
     // down first, a text being typed is finished. Nothing happens, and no step is made, when the
     // command does not apply to the selection or would move nothing.
     EditOutcome arrangeSelection(ArrangeCommand command);
+    // The position and size fields. The selection's box (the drawn extents of its units) in the
+    // design's unit from the card's corner, with the angle of one line or text; none without a
+    // selection or header, or when nothing selected draws anything.
+    std::optional<Placement> selectionPlacement();
+    // One field typed: the selection moves (by whole canvas units, as a nudge does) or stretches
+    // from the box's top-left corner (as the handles stretch each kind), in one step. A gesture
+    // under way is ended first. Nothing happens, and no step is made, for a value the box cannot
+    // take or one that changes nothing.
+    EditOutcome placeSelection(PlacementField field, double value);
+    // One line or text turned to `degrees` about its start, one step; anything else is left alone.
+    EditOutcome setSelectionAngle(double degrees);
+    // A pixel of the canvas bitmap as the status bar shows it: the design's unit from the card's
+    // corner; none without a header.
+    std::optional<QPointF> designPosition(QPoint imagePoint) const;
     // --- attributes of the selected items (the fine-tune panels' item pages) ----------------
     // Each is one undo step over the whole selection, applied to the records the operation
     // accepts; a selection with no such record is left alone and makes no step.

@@ -205,4 +205,93 @@ void DesignEditor::removeGuideLines()
     restoreUnder(canvas, m_guideLinePatches[0]);
 }
 
+// --- position and size typed in ------------------------------------------------------------------
+
+namespace {
+
+// The one line or text that makes up a selection of one unit, or null.
+const itemRec_t* angledItem(const std::vector<ArrangeUnit>& units)
+{
+    if (units.size() != 1 || units.front().records.size() != 1)
+        return nullptr;
+    const itemRec_t* r = units.front().records.front();
+    return r->item.kind == kind::kLine || r->item.kind == kind::kText ? r : nullptr;
+}
+
+std::optional<Extent> boxOf(const std::vector<ArrangeUnit>& units)
+{
+    std::optional<Extent> box;
+    for (const ArrangeUnit& u : units)
+        box = box ? box->united(u.extent) : u.extent;
+    return box;
+}
+
+} // namespace
+
+std::optional<Placement> DesignEditor::selectionPlacement()
+{
+    const itemRec_t* header = m_design.header();
+    if (!header || !hasSelection())
+        return std::nullopt;
+    const std::vector<ArrangeUnit> units = selectedUnits(m_design);
+    const std::optional<Extent> box = boxOf(units);
+    if (!box)
+        return std::nullopt;
+    Placement p = placementOf(*box, header->header);
+    if (const itemRec_t* r = angledItem(units)) {
+        const document::itemBlock_t& b = r->item;
+        p.angle = b.kind == kind::kText ? b.textAngle / 10.0
+                                        : document::direction(b.x1, b.y1, b.x2, b.y2) * 180.0 / 3.14159265358979323846;
+    }
+    return p;
+}
+
+EditOutcome DesignEditor::placeSelection(PlacementField field, double value)
+{
+    EditOutcome out;
+    const itemRec_t* header = m_design.header();
+    if (!header || !hasSelection())
+        return out;
+    out |= endGesture();
+    const std::vector<ArrangeUnit> units = selectedUnits(m_design);
+    const std::optional<Extent> box = boxOf(units);
+    if (!box)
+        return out;
+    const std::optional<QRectF> to = placedBox(*box, field, value, header->header);
+    if (!to)
+        return out;
+    const bool moving = field == PlacementField::X || field == PlacementField::Y;
+    // Items lie on whole canvas units: a move goes by whole units, as a nudge does.
+    const QPoint by(document::roundToInt(to->left() - box->left), document::roundToInt(to->top() - box->top));
+    if (moving ? by.isNull() : std::abs(to->width() - box->width()) < 0.5 && std::abs(to->height() - box->height()) < 0.5)
+        return out;
+    eraseHandles();
+    const document::ChangeResult change = document::beginChange(m_design);
+    if (change.step == 0)
+        return out;
+    std::vector<itemRec_t*> copies;
+    for (const document::Replacement& r : change.replaced)
+        if (r.copy)
+            copies.push_back(r.copy);
+    if (moving) {
+        for (itemRec_t* r : copies)
+            document::moveRecord(*r, by.x(), by.y(), m_metrics.dpiX, m_metrics.dpiY);
+    } else {
+        stretchRecords(copies, QRectF(box->left, box->top, box->width(), box->height()), *to,
+                       m_pipeline.mapping().lengthScale(), m_metrics);
+    }
+    out |= selectionChanged(change);
+    return out;
+}
+
+std::optional<QPointF> DesignEditor::designPosition(QPoint imagePoint) const
+{
+    const itemRec_t* header = m_design.header();
+    if (!header)
+        return std::nullopt;
+    const QPoint units = canvasOf(imagePoint);
+    const QPointF s = unitScale(header->header);
+    return QPointF(units.x() / s.x(), units.y() / s.y());
+}
+
 } // namespace quillmark::editing

@@ -311,6 +311,37 @@ EditOutcome DesignEditor::setTextAngle(std::int32_t tenths)
     });
 }
 
+EditOutcome DesignEditor::setSelectionAngle(double degrees)
+{
+    const std::optional<Placement> now = selectionPlacement();
+    if (!now || !now->angle || !std::isfinite(degrees))
+        return {};
+    const itemRec_t* r = nullptr;
+    for (const itemRec_t& candidate : m_design)
+        if (candidate.isClass0() && candidate.isLive() && document::isSelected(&candidate)
+            && (isText(candidate) || isLine(candidate)))
+            r = &candidate;
+    if (!r)
+        return {};
+    double turned = std::fmod(degrees, 360.0);
+    if (turned < 0)
+        turned += 360.0;
+    // A turn to where the item already points makes no step: a text compares its tenths, a line
+    // the end the turn would give it.
+    const std::int32_t tenths = document::roundToInt(turned * 10) % 3600;
+    if (isText(*r))
+        return tenths == r->item.textAngle ? EditOutcome{} : setTextAngle(tenths);
+    const QPoint start(r->item.x1, r->item.y1), end(r->item.x2, r->item.y2);
+    if (render::pointAt(start, render::pointDistance(start, end), turned * std::numbers::pi / 180.0) == end)
+        return {};
+    return changeSelectedItems(isLine, [=, this](itemRec_t& line) {
+        // A line held to a preset direction is held to its new one.
+        if (!(line.item.directionLock < 0))
+            line.item.directionLock = turned;
+        turnAboutStart(line, turned, m_metrics);
+    });
+}
+
 EditOutcome DesignEditor::setSides(std::int32_t sides)
 {
     if (sides < 3 || sides > render::kMaxSides)

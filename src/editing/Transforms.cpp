@@ -1,6 +1,7 @@
 #include "editing/Transforms.h"
 
 #include "document/BarcodeRecord.h"
+#include "editing/Arrange.h"
 #include "editing/ClipOrientation.h"
 #include "editing/Handles.h"
 #include "editing/ItemOutline.h"
@@ -1263,6 +1264,141 @@ std::vector<itemRec_t*> transformSelection(std::span<itemRec_t* const> records, 
         }
         group->item.angle = reduced(m.direction(group->item.angle - kPi / 2) + kPi / 2);
         commit(*group);
+    }
+    return changed;
+}
+
+namespace {
+
+// Where a typed position and size carry a point: x and y scale apart from a fixed corner.
+struct Stretch
+{
+    QPointF from;       // the corner that stays fixed ...
+    QPointF to;         // ... and where it goes
+    double sx = 1, sy = 1;
+
+    QPointF map(QPointF p) const { return {to.x() + (p.x() - from.x()) * sx, to.y() + (p.y() - from.y()) * sy}; }
+    QPoint map(QPoint p) const { return rounded(map(QPointF(p))); }
+};
+
+// Every field the stretch reads from, as the change began: it never works from its own output.
+void takeSnapshot(itemRec_t& r)
+{
+    itemBlock_t& b = r.item;
+    b.startX1 = b.x1;
+    b.startY1 = b.y1;
+    b.startX2 = b.x2;
+    b.startY2 = b.y2;
+    b.clipRotationStart = b.clipRotation;
+    document::takeReferencePoints(r);
+}
+
+// Whether the record keeps its proportions under a stretch: its kind cannot take an uneven one
+// (a circle would need to become an ellipse), or its sides do not run along the axes, where an
+// uneven stretch would shear it.
+bool stretchesEvenly(const itemRec_t& r)
+{
+    const itemBlock_t& b = r.item;
+    const std::vector<pointRec_t>& p = r.points;
+    const auto level = [](QPointF a, QPointF c) { return a.x() == c.x() || a.y() == c.y(); };
+    switch (b.kind) {
+    case kind::kCircle:
+    case kind::kSquare:
+    case kind::kPolygon:
+    case kind::kStar:
+    case kind::kPie:
+    case kind::kArc:
+        return true;
+    case kind::kRectangle: return p.size() < 2 || !level(reference(p[0]), reference(p[1]));
+    case kind::kEllipse: return p.size() < 2 || !level(reference(p[0]), reference(p[1]));
+    case kind::kLine: return !(b.directionLock < 0);
+    case kind::kPictureClip: return document::isRoundClip(r) || isRotatedClip(r);
+    default: return false;
+    }
+}
+
+void stretchPoints(itemRec_t& r, const Stretch& m)
+{
+    for (pointRec_t& p : r.points) {
+        place(p, m.map(reference(p)));
+        const QPoint in1 = m.map(QPoint(p.startInX, p.startInY)), out = m.map(QPoint(p.startOutX, p.startOutY));
+        p.inX = in1.x();
+        p.inY = in1.y();
+        p.outX = out.x();
+        p.outY = out.y();
+    }
+}
+
+// A clip's frame stretched; its picture's scales follow it as after a corner drag. A round or
+// turned clip keeps its shape about its mapped centre.
+void stretchClip(itemRec_t& clip, const Stretch& m)
+{
+    itemBlock_t& b = clip.item;
+    const QPointF s1 = startOf(b), s2 = startEndOf(b);
+    if (document::isRoundClip(clip)) {
+        const QPointF c = m.map(s1);
+        setFirst(b, rounded(c));
+        setSecond(b, rounded(c + (s2 - s1) * m.sx));
+    } else if (isRotatedClip(clip)) {
+        const QPointF c = m.map(midpointOf(s1, s2)), half = (s2 - s1) / 2 * m.sx;
+        setFirst(b, rounded(c - half));
+        setSecond(b, rounded(c + half));
+    } else {
+        setFirst(b, m.map(startOf(b)));
+        setSecond(b, m.map(startEndOf(b)));
+    }
+}
+
+} // namespace
+
+std::vector<itemRec_t*> stretchRecords(std::span<itemRec_t* const> records, const QRectF& from, const QRectF& to,
+                                       double zoom, const document::ScreenMetrics& metrics)
+{
+    std::vector<itemRec_t*> changed;
+    if (!(from.width() > 0) || !(from.height() > 0) || !(to.width() > 0) || !(to.height() > 0))
+        return changed;
+    const Stretch box{from.topLeft(), to.topLeft(), to.width() / from.width(), to.height() / from.height()};
+    // Even kinds take the factor of the side the user changed.
+    const double even = std::abs(box.sx - 1) > 1e-9 ? box.sx : box.sy;
+    for (itemRec_t* r : records) {
+        const std::int32_t k = r->item.kind;
+        if (!kind::isItem(k) && k != kind::kGroup)
+            continue;
+        takeSnapshot(*r);
+        Stretch m = box;
+        const bool text = k == kind::kText;
+        if (text || stretchesEvenly(*r)) {
+            // Its own corner goes where the box takes it; from there it grows evenly, or not at
+            // all for a text.
+            const std::optional<Extent> e = drawnExtent(*r);
+            const QPointF corner = e ? QPointF(e->left, e->top) : QPointF(startOf(r->item));
+            m = Stretch{corner, box.map(corner), text ? 1.0 : even, text ? 1.0 : even};
+        }
+        itemBlock_t& b = r->item;
+        HandleRole finish = HandleRole::Center;
+        if (kind::isPointDefined(k)) {
+            stretchPoints(*r, m);
+        } else if (text) {
+            setFirst(b, m.map(startOf(b)));
+            setSecond(b, m.map(startEndOf(b)));
+        } else if (k == kind::kPictureClip) {
+            stretchClip(*r, m);
+            finish = HandleRole::ClipBottomRight;
+        } else if (k == kind::kBarcode) {
+            setFirst(b, m.map(startOf(b)));
+            setSecond(b, m.map(startEndOf(b)));
+            finish = HandleRole::ClipBottomRight;
+        } else {
+            // Lines, and a group's pivot.
+            setFirst(b, m.map(startOf(b)));
+            setSecond(b, m.map(startEndOf(b)));
+            if (k == kind::kGroup) {
+                changed.push_back(r);
+                continue;
+            }
+        }
+        finishHandleDrag(*r, finish, boxWidening(*r, zoom, metrics), metrics);
+        changed.push_back(r);
     }
     return changed;
 }

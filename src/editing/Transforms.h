@@ -6,6 +6,7 @@
 #include "render/Units.h"
 
 #include <QPoint>
+#include <QRectF>
 #include <QSize>
 
 #include <cstdint>
@@ -130,5 +131,18 @@ bool transformChanges(const document::itemRec_t& record, const ClipPictureSize& 
 // with the clip unchanged, when it is not a clip or the size is empty.
 bool transformClip(document::itemRec_t& clip, SelectionTransform transform, QSize pictureSize,
                    const document::ScreenMetrics& metrics = document::screenMetrics());
+
+// --- typed position and size ---------------------------------------------------------------
+// The new versions document::beginChange made of a selection, stretched as one: every point
+// goes where the map that takes the box `from` onto `to` (canvas units, both of some width and
+// height) puts it, from the records' state as the change began. Kinds that cannot change their
+// proportions (circles, squares, regular polygons, stars, pies, arcs, round clips) grow evenly,
+// by the factor of the side that changed, about the mapped corner of their own extent; a text
+// keeps its letters and goes with its start; a clip's picture scales with its frame and a
+// barcode's box follows its corners, as their handles make them. `zoom` is the design's, for
+// the boxes of pies and arcs. Returns the records changed, their reference positions committed.
+std::vector<document::itemRec_t*> stretchRecords(std::span<document::itemRec_t* const> records, const QRectF& from,
+                                                 const QRectF& to, double zoom,
+                                                 const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::editing

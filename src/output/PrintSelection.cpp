@@ -5,13 +5,19 @@
 #include "document/itemRec.h"
 #include "output/SheetGuides.h"
 #include "output/SheetLayout.h"
+#include "document/itemList.h"
 #include "render/LabelGuides.h"
+#include "render/OutputRender.h"
+#include "render/Resample.h"
 #include "settings/PageSetupRecord.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace quillmark::output {
 
@@ -195,6 +201,22 @@ QImage PrintSelection::picture() const
     image.fill(Qt::white);
     QPainter painter(&image);
     const std::vector<QRect> cards = cardRects();
+    if (!m_cardPicture.isNull()) {
+        // Scaled once per size: the cards differ by a pixel at most, from rounding.
+        std::map<std::pair<int, int>, QImage> scaled;
+        for (std::size_t i = 0; i < cards.size(); ++i) {
+            const QRect& r = cards[i];
+            if (r.width() < 1 || r.height() < 1)
+                continue;
+            QImage& small = scaled[{r.width(), r.height()}];
+            if (small.isNull())
+                small = render::resampled(m_cardPicture, r.size(), render::ResampleFilter::Triangle);
+            // A card left out shows what it would print, faded under its cross.
+            painter.setOpacity(isSelected(static_cast<std::int32_t>(i + 1)) ? 1.0 : 0.3);
+            painter.drawImage(r.topLeft(), small);
+        }
+        painter.setOpacity(1.0);
+    }
     // The label guides first: where a rectangular label's outline is the card's edge, the card's
     // colour says whether it is printed.
     if (!m_sheet.labelSizeMm.isEmpty()) {
@@ -230,6 +252,32 @@ QImage PrintSelection::picture() const
     }
     render::paintFoldGuides(painter, foldGuides());
     return image;
+}
+
+QImage selectionCardPicture(const document::itemList_t& design, render::ItemEffects* effects,
+                            std::int32_t longestSide, const document::ScreenMetrics& metrics)
+{
+    const document::itemRec_t* header = design.header();
+    if (!header || longestSide < 1)
+        return {};
+    const document::headerBlock_t& h = header->header;
+    // The card in canvas units: its corner is canvas position 0.
+    const double width = h.cardWidth * h.scaleX, height = h.cardHeight * h.scaleY;
+    if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
+        return {};
+    const double scale = longestSide / std::max(width, height);
+    const QSize size(std::max(1, document::roundToInt(width * scale)), std::max(1, document::roundToInt(height * scale)));
+    QImage card(size, QImage::Format_RGB32);
+    if (card.isNull())
+        return {};
+    card.fill(Qt::white);
+    // Print draws the front whichever side the window shows.
+    std::optional<document::itemList_t> frontCopy;
+    if (design.shownSide() != document::Side::Front)
+        frontCopy.emplace(document::liveCopy(design));
+    render::renderDesignForOutput(card, frontCopy ? *frontCopy : design, render::CanvasMapping::output(scale, scale, 0, 0),
+                                  effects, metrics);
+    return card;
 }
 
 } // namespace quillmark::output

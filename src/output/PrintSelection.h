@@ -1,5 +1,6 @@
 #pragma once
 
+#include "document/Geometry.h"
 #include "render/FoldGuides.h"
 
 #include <QImage>
@@ -16,6 +17,10 @@
 
 namespace quillmark::document {
 struct itemRec_t;
+class itemList_t;
+}
+namespace quillmark::render {
+class ItemEffects;
 }
 
 namespace quillmark::output {
@@ -82,14 +87,26 @@ public:
 
     // The folds of the cards that are printed, and what each of their panels becomes.
     render::FoldGuides foldGuides() const;
-    // White, selected cards outlined in red with their folds, excluded ones in grey and crossed
-    // out; the stock's label outline and safe area inside each card in the guide colour.
+    // The design's card (setCardPicture) drawn small in every card, faded in those left out;
+    // selected cards outlined in red with their folds, excluded ones in grey and crossed out; the
+    // stock's label outline and safe area inside each card in the guide colour; white around.
     QImage picture() const;
+    // What each card shows: a picture of the design's card at any size (selectionCardPicture),
+    // or a null image for empty outlines.
+    void setCardPicture(QImage card) { m_cardPicture = std::move(card); }
 
 private:
     SelectionSheet m_sheet;
     double m_viewScale = 0.0;
     QString m_selection;
+    QImage m_cardPicture;
 };
+
+// The card of a design as print draws it (the front, with its effects), `longestSide` pixels on
+// its longer side, for the cards of the selection's picture: the card area is the canvas, a
+// folded card's panels together. A null image without a header or a usable card size.
+QImage selectionCardPicture(const document::itemList_t& design, render::ItemEffects* effects,
+                            std::int32_t longestSide = 480,
+                            const document::ScreenMetrics& metrics = document::screenMetrics());
 
 } // namespace quillmark::output

@@ -86,6 +86,7 @@ const QColor kCardColor(255, 255, 225);
 const QColor kOutsideColor(192, 192, 192);
 const QColor kAnchorColor(69, 122, 255);
 const QColor kAnchorHighlight(255, 0, 0);
+const QColor kOriginColor(0, 110, 0);
 
 // An anchor is a small cylinder standing on its gridline, its axis along the gridline (towards
 // the canvas): the light top face is the end away from the canvas, the body is shaded across
@@ -188,6 +189,18 @@ void paintRuler(QPainter& painter, const RulerPicture& picture, RulerSide side, 
         }
     }
 
+    // The ruler counts from the sheet's edge; the card's own origin, where a position on the card
+    // is 0, is marked by a small wedge pointing at the canvas, drawn over the ticks.
+    if (picture.cardStart >= 0 && picture.cardStart < length) {
+        for (int row = 0; row < kOriginMarkDepth; ++row) {
+            const int half = row;
+            const int across = thickness - 1 - row;
+            for (int along = picture.cardStart - half; along <= picture.cardStart + half; ++along)
+                if (along >= 0 && along < length)
+                    painter.fillRect(top ? QRect(along, across, 1, 1) : QRect(across, along, 1, 1), kOriginColor);
+        }
+    }
+
     for (const RulerAnchor& a : picture.anchors)
         paintAnchor(painter, a, top);
     painter.restore();
@@ -236,6 +249,26 @@ QString measurementText(RulerSide side, std::int32_t unitsMode, double value)
         return text + number + (one ? QStringLiteral(" Inch") : QStringLiteral(" Inches"));
     }
     }
+}
+
+QString pointerPositionText(QPointF at, std::int32_t unitsMode)
+{
+    int decimals = 1;
+    QString unit = QStringLiteral(" mm");
+    if (unitsMode == 1) {
+        decimals = 0;
+        unit = QStringLiteral(" px");
+    } else if (unitsMode == 3) {
+        decimals = 2;
+        unit = QStringLiteral(" in");
+    }
+    const auto number = [&](double v) {
+        // A hair left of the card's edge reads 0, not -0.
+        const double scale = std::pow(10.0, decimals);
+        const double shown = std::round(v * scale) / scale;
+        return QString::number(shown == 0 ? 0.0 : shown, 'f', decimals);
+    };
+    return QStringLiteral("X: %1%2  Y: %3%4").arg(number(at.x()), unit, number(at.y()), unit);
 }
 
 } // namespace quillmark::render

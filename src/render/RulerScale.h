@@ -2,6 +2,7 @@
 
 #include "document/Geometry.h"
 
+#include <QPointF>
 #include <QSize>
 #include <QString>
 
@@ -24,6 +25,8 @@ inline constexpr std::int32_t kMinCardPixels = 5;
 // Anchor markers sit in the outer rows of the strip, from this row, this many pixels square.
 inline constexpr std::int32_t kMarkerFirstRow = 1;
 inline constexpr std::int32_t kMarkerSide = 7;
+// The card's origin is marked by a wedge this many pixels deep at the strip's inner edge.
+inline constexpr std::int32_t kOriginMarkDepth = 4;
 
 struct RulerTick
 {
@@ -73,7 +76,9 @@ struct RulerAnchor
 struct RulerPicture
 {
     RulerMarks marks;
-    std::int32_t cardStart = 0;     // the card area along the strip: light yellow, the rest silver
+    // The card area along the strip: light yellow, the rest silver; its start is the card's
+    // origin, marked with a wedge.
+    std::int32_t cardStart = 0;
     std::int32_t cardEnd = 0;       // one past its last pixel
     std::vector<RulerAnchor> anchors;
     friend bool operator==(const RulerPicture&, const RulerPicture&) = default;
@@ -95,5 +100,9 @@ std::int32_t draggedCardEdge(std::int32_t edge, std::int32_t pressAlong, std::in
 // The measurement box during a ruler drag: "Width: " or "Height: " and the length in the
 // design's unit, `value` being that length in the unit.
 QString measurementText(RulerSide side, std::int32_t unitsMode, double value);
+
+// The status bar's pointer position on the card, `at` in the design's unit from the card's
+// corner: "X: 12.5 mm  Y: 40.0 mm" (whole pixels, tenths of millimetres, hundredths of inches).
+QString pointerPositionText(QPointF at, std::int32_t unitsMode);
 
 } // namespace quillmark::render

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 namespace quillmark::testing {
 namespace {
 
@@ -371,6 +373,36 @@ TEST(CardOrigin, TheWholeCardIsDrawnWhereTheRulerShowsIt)
         const render::RulerPicture ruler =
             RulerGestures().picture(RulerSide::Top, design, view, kScreen96, view.layout().viewport.width());
         EXPECT_EQ(ruler.cardEnd - 1, onScreen);
+    }
+}
+
+// The rulers count from the sheet's edge; where the card begins (its origin, 0 on the card) is
+// marked on both by a wedge at the canvas's side, and nowhere else.
+TEST(CardOrigin, TheRulersMarkWhereTheCardBegins)
+{
+    itemList_t design;
+    buildGridDesign(design);
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
+    pipeline.layOut(kClient);
+    for (const RulerSide side : {RulerSide::Top, RulerSide::Left}) {
+        SCOPED_TRACE(side == RulerSide::Top ? "top" : "left");
+        const bool top = side == RulerSide::Top;
+        const int length = 300;
+        const render::RulerPicture ruler = RulerGestures().picture(side, design, view, kScreen96, length);
+        EXPECT_EQ(ruler.cardStart, top ? 50 : 30);
+        const QSize size = top ? QSize(length, 12) : QSize(12, length);
+        QImage strip(size, QImage::Format_RGB32);
+        QPainter painter(&strip);
+        render::paintRuler(painter, ruler, side, size);
+        painter.end();
+        const QRgb wedge = qRgb(0, 110, 0);
+        const auto pixel = [&](int along, int across) { return strip.pixel(top ? QPoint(along, across) : QPoint(across, along)) & 0xFFFFFF; };
+        for (int along = 0; along < length; ++along) {
+            // The tip at the inner edge, three pixels out on each side at the fourth row.
+            EXPECT_EQ(pixel(along, 11) == (wedge & 0xFFFFFF), along == ruler.cardStart) << along;
+            EXPECT_EQ(pixel(along, 8) == (wedge & 0xFFFFFF), std::abs(along - ruler.cardStart) <= 3) << along;
+        }
     }
 }
 

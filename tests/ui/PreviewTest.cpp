@@ -232,6 +232,33 @@ TEST_F(PreviewTest, ACardClickedTwiceIsPrintedAgainAndAClickBesideTheCardsChange
     EXPECT_FALSE(selectionPanel()->selection().isSelected(8));
 }
 
+// Each card of the selection shows the design small, as the preview does: the black box fills
+// the left of every card and the white card shows beside it; a card left out shows it faded.
+TEST_F(PreviewTest, EachCardOfTheSelectionShowsTheDesignSmall)
+{
+    businessCards();
+    action("filePrint")->trigger();
+    ASSERT_TRUE(selectionShown());
+    const std::vector<QRect> cards = selectionPanel()->selection().cardRects();
+    ASSERT_EQ(cards.size(), 8u);
+    clickCards(cards[2].center());
+    const QImage picture = selectionPanel()->findChild<panels::CardPicture*>(QStringLiteral("Image3"))->picture();
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        SCOPED_TRACE(i + 1);
+        const QRect& r = cards[i];
+        // In the box (2..50 mm of 74 across, 2..40 of 52 down), away from a crossed card's diagonals.
+        const QColor inBox = picture.pixelColor(r.left() + r.width() * 3 / 10, r.top() + r.height() / 2);
+        const QColor beside = picture.pixelColor(r.left() + r.width() * 9 / 10, r.top() + r.height() / 2);
+        if (i == 2) {
+            EXPECT_GT(inBox.lightness(), 120);
+            EXPECT_LT(inBox.lightness(), 230);
+        } else {
+            EXPECT_LT(inBox.lightness(), 60);
+        }
+        EXPECT_EQ(beside, QColor(Qt::white));
+    }
+}
+
 TEST_F(PreviewTest, AShortStoredSelectionLeavesTheCardsItDoesNotReachPrintedAndOkStoresTheEdit)
 {
     TSandbox& window = businessCards();

@@ -17,11 +17,13 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <set>
 
 namespace quillmark::test {
@@ -79,8 +81,8 @@ TEST_F(ShellTest, ButtonsAppearingInTheToolStripLeaveTheWindowAsItIs)
         EXPECT_EQ(form->mdiArea()->mapTo(form.get(), QPoint(0, 0)), workspace);
         EXPECT_EQ(strip->button(36)->isVisible(), shown);
     }
-    // Narrow, the strip keeps its order and is cut at the window's edge; wide, the zoom sits at
-    // the right end again.
+    // Narrow, the strip keeps its order, what does not fit going under the overflow button; wide,
+    // the zoom sits at the right end again.
     form->resize(600, size.height());
     spin(50);
     EXPECT_EQ(form->width(), 600);
@@ -88,6 +90,74 @@ TEST_F(ShellTest, ButtonsAppearingInTheToolStripLeaveTheWindowAsItIs)
     form->resize(1400, size.height());
     spin(50);
     EXPECT_GT(strip->zoomLabel()->mapTo(strip, QPoint(strip->zoomLabel()->width(), 0)).x(), strip->width() - 10);
+}
+
+// At the first-start size (936 x 655) the strip is wider than the window: the zoom controls keep
+// their room at the right end with or without a selection (whose buttons widen the strip), and
+// every button is either in view or offered by the overflow button, which does what it does.
+TEST_F(ShellTest, AtTheFirstStartSizeTheZoomStaysInViewAndTheRestOverflows)
+{
+    start();
+    form->resize(936, 655);
+    spin(50);
+    TSandbox* w = form->activeSandbox();
+    ASSERT_NE(w, nullptr);
+    app::TProcs* strip = form->toolStrip();
+    const QRect window = form->rect();
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "an item selected" : "nothing selected");
+        if (selected) {
+            addShape(w->design(), document::kind::kTriangle, {{20, 20}, {80, 20}, {50, 70}});
+            w->editor().designChanged();
+            w->design().selectOnly(nullptr);
+            w->editor().selectLast();
+            form->showSelectionState();
+            ASSERT_TRUE(strip->button(14)->isVisibleTo(strip));
+        }
+        spin(50);
+        EXPECT_EQ(form->size(), QSize(936, 655));
+        const QWidget* zoomParts[] = {strip->slider(), strip->zoomLabel(), strip->button(app::TProcs::kZoomIn),
+                                      strip->button(app::TProcs::kZoomOut)};
+        for (const QWidget* part : zoomParts) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            const QRect inWindow(part->mapTo(form.get(), QPoint(0, 0)), part->size());
+            EXPECT_FALSE(inWindow.isEmpty());
+            EXPECT_TRUE(window.contains(inWindow)) << inWindow.x() << "," << inWindow.y() << " " << inWindow.width();
+            EXPECT_FALSE(part->visibleRegion().isEmpty());
+        }
+        // Assistive technology finds the slider on the screen, inside the window.
+        QAccessibleInterface* slider = QAccessible::queryAccessibleInterface(strip->slider());
+        ASSERT_NE(slider, nullptr);
+        EXPECT_FALSE(slider->rect().isEmpty());
+        EXPECT_TRUE(QRect(form->mapToGlobal(QPoint(0, 0)), form->size()).contains(slider->rect()));
+
+        // The buttons that do not fit are exactly those the overflow button offers.
+        const std::vector<int> cut = strip->overflowButtons();
+        ASSERT_FALSE(cut.empty());
+        EXPECT_TRUE(strip->overflowButton()->isVisible());
+        const int visibleRight = strip->overflowButton()->mapTo(strip, QPoint(0, 0)).x();
+        for (auto* b : strip->findChildren<shell::ImageButton*>()) {
+            if (!b->isVisibleTo(strip) || b->parentWidget() == strip->slider()->parentWidget())
+                continue;
+            const bool offered = std::find(cut.begin(), cut.end(), b->objectName().mid(5).toInt()) != cut.end();
+            EXPECT_NE(b->mapTo(strip, QPoint(b->width(), 0)).x() <= visibleRight, offered)
+                << b->objectName().toStdString();
+        }
+    }
+    // The last button offered (Split group is hidden: the erase button is further on) does its
+    // job from the menu: the selected triangle is erased.
+    QMenu* menu = strip->overflowButton()->menu();
+    emit menu->aboutToShow();
+    QAction* erase = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == strip->button(14)->hint())
+            erase = a;
+    ASSERT_NE(erase, nullptr);
+    erase->trigger();
+    spin(20);
+    EXPECT_FALSE(w->editor().hasSelection());
+    EXPECT_TRUE(w->editor().commands().canUndo);
 }
 
 TEST_F(ShellTest, AnOpenThatReusesTheUntouchedWindowChecksItsWindowEntry)

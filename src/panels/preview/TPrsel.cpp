@@ -9,6 +9,7 @@
 #include "output/SheetLayout.h"
 #include "output/SheetMarks.h"
 #include "panels/preview/CardPicture.h"
+#include "render/StandardEffects.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
 
@@ -44,6 +45,9 @@ TPrsel::TPrsel(ShellServices& shell, const HostedPanelRequest& request, QWidget*
       m_selection(output::selectionSheet(headerOf(shell, request.value), kBackground), shell.printSelection(request.value))
 {
     nameControl(this, QStringLiteral("TPrsel"));
+    // Each card shows the design, small, so that the user sees which cards are which.
+    if (const document::itemList_t* design = shell.designById(m_windowId))
+        m_selection.setCardPicture(output::selectionCardPicture(*design, &render::standardEffects()));
     auto* layout = new QVBoxLayout(this);
     auto* help = new QLabel(QStringLiteral("Click a card to leave it out of the print; click it again to print it."), this);
     nameControl(help, QStringLiteral("Label1"));

@@ -19,9 +19,10 @@ class ShellServices;
 struct HostedPanelRequest;
 class CardPicture;
 
-// "Options" before printing or previewing a sheet of several cards: the cards drawn as outlines,
-// a click on one leaves it out of the print or brings it back. OK hands the selection to the
-// document window it was opened for, which then prints (code 66) or opens the preview (67).
+// "Options" before printing or previewing a sheet of several cards: each card drawn with the
+// design small in it, a click on one leaves it out of the print or brings it back. OK hands the
+// selection to the document window it was opened for, which then prints (code 66) or opens the
+// preview (67).
 class TPrsel : public HostedPanel
 {
 public:

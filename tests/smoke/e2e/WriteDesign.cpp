@@ -13,12 +13,17 @@
 // take fill:X1,Y1,X2,Y2,RRGGBB (a rectangle of one colour), text:X,Y,WORDS (12 points, black, no shadow),
 // svg:X1,Y1,X2,Y2,FILE (a clip showing the whole of an SVG picture), wrap:X,Y,WIDTH,LINES,WORDS
 // (a text wrapped within WIDTH in at most LINES lines, 0 any, shrinking down to 6 points; "\n" in
-// WORDS breaks a line) and back (the items after it go onto the design's back).
+// WORDS breaks a line) and back (the items after it go onto the design's back). mm, given first,
+// makes the design an illustration in millimetres.
 #include "SampleDesign.h"
 
 #include "document/DesignFile.h"
 #include "document/NewDesign.h"
 #include "document/TextFit.h"
+#include "output/PageSetup.h"
+#include "output/Presets.h"
+#include "settings/Codes.h"
+#include "settings/TParams.h"
 
 #include "render/text/TextLayout.h"
 
@@ -194,6 +199,14 @@ bool addItem(document::itemList_t& design, const QString& spec)
     if (spec == QLatin1String("back")) {
         design.showSide(document::Side::Back);
         return true;
+    }
+    if (spec == QLatin1String("mm")) {
+        // The page setup of an illustration in millimetres, as the page-setup window applies it.
+        settings::pageset_t setup;
+        setup.units = settings::units::kMillimeters;
+        const std::int32_t type = settings::designType::kIllustrations;
+        return output::applyPreset(setup, type, settings::units::kMillimeters, 0)
+               && output::applyPageSetup(design, setup, type, false, output::pageSetupContext(settings::TParams()));
     }
     const QString kindName = spec.section(u':', 0, 0);
     if (const std::optional<bool> added = addOtherItem(design, kindName, spec.section(u':', 1).split(u',')))
