@@ -305,15 +305,12 @@ void TForm1::toolStripClicked(int n)
 
 void TForm1::fitLeftColumn(const QWidget& panel)
 {
-    // The column grows to the widest panel shown so far and never shrinks by itself, so that no
-    // panel's labels and lists are cut and the column does not jump at every page.
-    QWidget* column = Panel3->parentWidget();
+    // The column takes the width of the page it shows, so that no label or list of the panel is
+    // cut, and gives it back when a narrower page follows: a wide page must not keep the design
+    // beside it narrow for the rest of the run. Its edge stays the user's to move meanwhile.
     const int needed = std::max(panel.sizeHint().width(), m_nextActionPanel->sizeHint().width());
-    if (needed <= column->minimumWidth())
-        return;
-    column->setMinimumWidth(needed);
     const QList<int> sizes = Splitter2->sizes();
-    if (sizes.size() == 2 && sizes[0] < needed)
+    if (sizes.size() == 2 && sizes[0] != needed)
         Splitter2->setSizes({needed, std::max(0, sizes[0] + sizes[1] - needed)});
 }
 

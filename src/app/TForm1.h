@@ -199,7 +199,7 @@ public:
     void refreshCommands();
     // The same, with the selection-dependent tool-strip buttons.
     void showSelectionState();
-    // Widens the left column to a panel shown in it.
+    // Gives the left column the width of the panel it shows.
     void fitLeftColumn(const QWidget& panel);
 
 signals:

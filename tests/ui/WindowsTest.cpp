@@ -17,6 +17,7 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -287,6 +288,28 @@ TEST_F(ShellTest, TheBarcodeButtonChoosesTheBarcodeToolAndItsPanel)
     EXPECT_TRUE(a->state().checked);
     ASSERT_NE(form->hostedPanel(), nullptr);
     EXPECT_NE(form->hostedPanel()->findChild<QWidget*>(QStringLiteral("Symbology")), nullptr);
+}
+
+// The left column is as wide as the page it shows: a wide page does not hold it wide after it,
+// and while it shows, the user may still narrow it.
+TEST_F(ShellTest, TheLeftColumnTakesTheWidthOfThePageShown)
+{
+    start();
+    QWidget* column = form->findChild<QWidget*>(QStringLiteral("Panel3"))->parentWidget();
+    auto* splitter = form->findChild<QSplitter*>(QStringLiteral("Splitter2"));
+    ASSERT_NE(splitter, nullptr);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int pointerWidth = column->width();
+    form->switchPage(code(editing::PageCode::BarcodeTool), false, true);
+    QApplication::processEvents();
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    EXPECT_GE(column->width(), form->hostedPanel()->sizeHint().width());
+    EXPECT_GT(column->width(), pointerWidth);
+    splitter->setSizes({pointerWidth, total - pointerWidth});
+    EXPECT_EQ(column->width(), pointerWidth);
+    form->switchPage(code(editing::PageCode::Pointer), false, true);
+    QApplication::processEvents();
+    EXPECT_EQ(column->width(), pointerWidth);
 }
 
 // The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,
