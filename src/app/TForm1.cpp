@@ -255,12 +255,9 @@ void TForm1::toolStripClicked(int n)
     case 4: m_printing->exportActive(); break;
     case 5: m_printing->printActive(); break;
     case 6:
-        if (active)
-            active->undo();
-        break;
     case 7:
         if (active)
-            active->redo();
+            stepHistory(*active, n == 7);
         break;
     case 14:
         if (active)
@@ -450,12 +447,9 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::MergeLast: m_merge->step(3); break;
     case MenuCommand::MergeShowTokens: m_merge->showTokens(m_actions["mergeShowTokens"]->isChecked()); break;
     case MenuCommand::Undo:
-        if (active)
-            active->undo();
-        break;
     case MenuCommand::Redo:
         if (active)
-            active->redo();
+            stepHistory(*active, entry.command == MenuCommand::Redo);
         break;
     case MenuCommand::Erase:
         if (active)
@@ -620,13 +614,22 @@ void TForm1::flattenButtons()
 void TForm1::undoActiveDesign()
 {
     if (TSandbox* active = activeSandbox())
-        active->undo();
+        stepHistory(*active, false);
 }
 
 void TForm1::redoActiveDesign()
 {
     if (TSandbox* active = activeSandbox())
-        active->redo();
+        stepHistory(*active, true);
+}
+
+void TForm1::stepHistory(TSandbox& window, bool forward)
+{
+    forward ? window.redo() : window.undo();
+    // A step leaves nothing selected: a page of selected items would go on showing, and
+    // changing, what is no longer there.
+    if (&window == activeSandbox() && shell::isItemPage(currentPage()) && !window.design().firstSelected())
+        switchPage(code(PageCode::Pointer), true, true);
 }
 
 void TForm1::lightDirectionChanged() { Timer7->start(); }

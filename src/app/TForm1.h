@@ -201,6 +201,8 @@ public:
     void showSelectionState();
     // Gives the left column the width of the panel it shows.
     void fitLeftColumn(const QWidget& panel);
+    // Undo or redo in a design window, and the left column after it.
+    void stepHistory(TSandbox& window, bool forward);
 
 signals:
     // A customization dialog saved the custom lists.
