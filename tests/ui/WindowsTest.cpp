@@ -13,12 +13,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -310,6 +314,35 @@ TEST_F(ShellTest, TheLeftColumnTakesTheWidthOfThePageShown)
     form->switchPage(code(editing::PageCode::Pointer), false, true);
     QApplication::processEvents();
     EXPECT_EQ(column->width(), pointerWidth);
+}
+
+// The fields of the QR code's contact card show a whole e-mail address.
+TEST_F(ShellTest, TheQrComposeFieldsShowAWholeAddress)
+{
+    start();
+    form->switchPage(code(editing::PageCode::BarcodeTool), false, true);
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    auto* compose = form->hostedPanel()->findChild<QPushButton*>(QStringLiteral("Compose"));
+    ASSERT_NE(compose, nullptr);
+    const QString address = QStringLiteral("firstname.lastname@example.com");
+    int shown = 0, needed = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("ContactEmail"))) {
+            email->setText(address);
+            shown = email->width();
+            needed = email->fontMetrics().horizontalAdvance(address) + 8;   // with the frame and margins
+        }
+        dialog->reject();
+    });
+    poll.start(20);
+    compose->click();
+    EXPECT_GE(shown, needed);
+    EXPECT_GT(needed, 8);
 }
 
 // The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,
