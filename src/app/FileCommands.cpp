@@ -28,6 +28,9 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <cstdint>
+#include <cstdlib>
+
 namespace quillmark::app {
 
 using namespace quillmark::document;
@@ -382,8 +385,13 @@ bool FileCommands::mayClose(TSandbox& window)
         const QString question = name.isEmpty()
             ? QStringLiteral("Do you want to save the file?")
             : QStringLiteral("Do you want to save changes to %1?").arg(displayName(name));
+        // Titled as the window of that design is: a business card is not asked about as a
+        // greeting card.
+        const document::itemRec_t* header = window.design().header();
+        const std::int64_t type = header ? std::abs(std::int64_t(header->header.pageSetupType)) : 0;
         const auto answer = showMessage(&m_form, MessageKind::Confirmation, question,
-                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                                        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
+                                        programTitle(type <= INT32_MAX ? std::int32_t(type) : 0));
         if (answer == QMessageBox::Yes)
             mayClose = save(window, true);
         else

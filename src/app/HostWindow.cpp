@@ -5,6 +5,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -138,6 +139,18 @@ void HostWindow::discardPanel()
 }
 
 void HostWindow::setActionEnabled(bool enabled) { Image1->setEnabled(enabled); }
+
+void HostWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Esc is Cancel, as in any dialog: a plain window gets no such key from Qt. The clip editor
+    // takes every key before it comes here.
+    if (event->matches(QKeySequence::Cancel)) {
+        hideHost();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
 
 void HostWindow::actionClicked()
 {

@@ -46,13 +46,20 @@ FileDialogRequest pictureDialogRequest(const settings::TParams& params, const QS
     request.title = QStringLiteral("Open");
     request.folder = params.picidr.trimmed();
     request.fileName = lastPicture;
+    // The dialog opens on every type at once: a remembered type would hide the others' files.
+    QStringList patterns;
+    for (const PictureFilter& f : kFilters) {
+        const QString caption = QString::fromLatin1(f.caption);
+        const qsizetype open = caption.lastIndexOf(QLatin1Char('(')), close = caption.lastIndexOf(QLatin1Char(')'));
+        patterns << caption.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+    request.filters << QStringLiteral("All Pictures and Designs (%1)").arg(patterns.join(QLatin1Char(' ')));
     for (const PictureFilter& f : kFilters)
         request.filters << QString::fromLatin1(f.caption);
+    request.selectedFilter = 0;
     const int index = params.picndx;
-    if (index >= 1 && index <= int(kFilters.size())) {
-        request.selectedFilter = index - 1;
+    if (index >= 1 && index <= int(kFilters.size()))
         request.defaultSuffix = QString::fromLatin1(kFilters[std::size_t(index - 1)].extension);
-    }
     return request;
 }
 

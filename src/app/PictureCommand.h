@@ -17,8 +17,9 @@ namespace quillmark::app {
 // What was chosen: a design to paste, or a picture for the clip editor.
 enum class PictureChoice { Design, Picture };
 
-// The dialog as it opens: the folder, the last picture as the file name, the filter and default
-// extension of the type chosen last.
+// The dialog as it opens: the folder, the last picture as the file name, the filter of every
+// type it takes first and chosen, then one filter per type; the default extension is that of
+// the type chosen last.
 FileDialogRequest pictureDialogRequest(const settings::TParams& params, const QString& lastPicture);
 // The folder and type of a chosen file go into the settings; a ".jpeg" file leaves the type as it
 // was (the JPEG filter shows both extensions). Says how the file is to be used.

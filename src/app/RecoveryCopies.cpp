@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <QStatusBar>
 #include <QTimer>
 
 namespace quillmark::app {
@@ -19,6 +20,7 @@ using namespace quillmark::shell;
 namespace {
 
 constexpr int kQuietMs = 3000;      // the copy follows the last edit after this pause
+constexpr int kRetryMs = 60 * 1000; // a copy that could not be written is tried again after this
 
 } // namespace
 
@@ -27,17 +29,44 @@ RecoveryCopies::RecoveryCopies(TForm1& form, const QString& folder) : QObject(&f
     if (folder.isEmpty())
         return;
     m_store = std::make_unique<document::RecoveryStore>(folder);
+    m_store->setWriteFailed([this](std::int32_t key, const QString& why) {
+        QMetaObject::invokeMethod(this, [this, key, why] { writeFailed(key, why); }, Qt::QueuedConnection);
+    });
     QString error;
-    // Without its place the program runs as before, only without copies.
+    // Without its place the program runs as before, and tries again when there is a copy to take.
     if (!m_store->open(&error))
-        qWarning("quillmark: no recovery copies in this run: %s", qUtf8Printable(error));
+        cannotWrite(error);
 }
 
 RecoveryCopies::~RecoveryCopies() = default;
 
 RecoveryWindow* RecoveryCopies::recoveryWindow() const { return m_window; }
 
-bool RecoveryCopies::on() const { return enabled() && m_form.params().recovery != 0; }
+bool RecoveryCopies::on() const { return m_store && m_form.params().recovery != 0; }
+
+void RecoveryCopies::cannotWrite(const QString& why)
+{
+    qWarning("quillmark: no recovery copies for now: %s", qUtf8Printable(why));
+    // Said once in the window: the next failure most likely has the same cause.
+    if (m_failureShown)
+        return;
+    m_failureShown = true;
+    m_form.statusBar()->showMessage(QStringLiteral("Recovery copies cannot be written (%1). Quillmark keeps trying.").arg(why));
+}
+
+void RecoveryCopies::writeFailed(std::int32_t key, const QString& why)
+{
+    cannotWrite(why);
+    for (auto& [window, c] : m_copies) {
+        if (c.key != key)
+            continue;
+        // Not on disk as it stands: taken again on the next edit, or after a while without one.
+        c.onDisk = false;
+        c.written = 0;
+        if (!c.due->isActive())
+            c.due->start(kRetryMs);
+    }
+}
 
 RecoveryCopies::Copy& RecoveryCopies::copyOf(TSandbox& window)
 {
@@ -80,6 +109,14 @@ void RecoveryCopies::writeNow(TSandbox& window)
     document::itemList_t& design = window.design();
     if (!on() || !design.header() || !design.modified() || (c.onDisk && c.written == design.editCount()))
         return;
+    if (!m_store->isOpen()) {
+        QString error;
+        if (!m_store->open(&error)) {
+            cannotWrite(error);
+            c.due->start(kRetryMs);
+            return;
+        }
+    }
     const QByteArray bytes = document::RecoveryStore::encode(design);
     if (bytes.isEmpty())
         return;

@@ -75,6 +75,9 @@ private:
     };
 
     bool on() const;
+    // The copies could not be written: said in the window once a run; the timers try again.
+    void cannotWrite(const QString& why);
+    void writeFailed(std::int32_t key, const QString& why);
     Copy& copyOf(TSandbox& window);
     void dropCopy(TSandbox* window, bool keepTimers);
     document::RecoveryNote noteOf(const TSandbox& window) const;
@@ -85,6 +88,7 @@ private:
     std::int32_t m_lastKey = 0;
     QPointer<RecoveryWindow> m_window;
     bool m_offered = false;
+    bool m_failureShown = false;
 };
 
 } // namespace quillmark::app

@@ -275,12 +275,9 @@ void TForm1::toolStripClicked(int n)
     case 4: m_printing->exportActive(); break;
     case 5: m_printing->printActive(); break;
     case 6:
-        if (active)
-            active->undo();
-        break;
     case 7:
         if (active)
-            active->redo();
+            stepHistory(*active, n == 7);
         break;
     case 14:
         if (active)
@@ -325,15 +322,12 @@ void TForm1::toolStripClicked(int n)
 
 void TForm1::fitLeftColumn(const QWidget& panel)
 {
-    // The column grows to the widest panel shown so far and never shrinks by itself, so that no
-    // panel's labels and lists are cut and the column does not jump at every page.
-    QWidget* column = Panel3->parentWidget();
+    // The column takes the width of the page it shows, so that no label or list of the panel is
+    // cut, and gives it back when a narrower page follows: a wide page must not keep the design
+    // beside it narrow for the rest of the run. Its edge stays the user's to move meanwhile.
     const int needed = std::max(panel.sizeHint().width(), m_nextActionPanel->sizeHint().width());
-    if (needed <= column->minimumWidth())
-        return;
-    column->setMinimumWidth(needed);
     const QList<int> sizes = Splitter2->sizes();
-    if (sizes.size() == 2 && sizes[0] < needed)
+    if (sizes.size() == 2 && sizes[0] != needed)
         Splitter2->setSizes({needed, std::max(0, sizes[0] + sizes[1] - needed)});
 }
 
@@ -473,12 +467,9 @@ void TForm1::runMenuCommand(const MenuEntry& entry)
     case MenuCommand::MergeLast: m_merge->step(3); break;
     case MenuCommand::MergeShowTokens: m_merge->showTokens(m_actions["mergeShowTokens"]->isChecked()); break;
     case MenuCommand::Undo:
-        if (active)
-            active->undo();
-        break;
     case MenuCommand::Redo:
         if (active)
-            active->redo();
+            stepHistory(*active, entry.command == MenuCommand::Redo);
         break;
     case MenuCommand::Erase:
         if (active)
@@ -664,13 +655,22 @@ void TForm1::flattenButtons()
 void TForm1::undoActiveDesign()
 {
     if (TSandbox* active = activeSandbox())
-        active->undo();
+        stepHistory(*active, false);
 }
 
 void TForm1::redoActiveDesign()
 {
     if (TSandbox* active = activeSandbox())
-        active->redo();
+        stepHistory(*active, true);
+}
+
+void TForm1::stepHistory(TSandbox& window, bool forward)
+{
+    forward ? window.redo() : window.undo();
+    // A step leaves nothing selected: a page of selected items would go on showing, and
+    // changing, what is no longer there.
+    if (&window == activeSandbox() && shell::isItemPage(currentPage()) && !window.design().firstSelected())
+        switchPage(code(PageCode::Pointer), true, true);
 }
 
 void TForm1::lightDirectionChanged() { Timer7->start(); }

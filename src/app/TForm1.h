@@ -204,8 +204,10 @@ public:
     void refreshCommands();
     // The same, with the selection-dependent tool-strip buttons.
     void showSelectionState();
-    // Widens the left column to a panel shown in it.
+    // Gives the left column the width of the panel it shows.
     void fitLeftColumn(const QWidget& panel);
+    // Undo or redo in a design window, and the left column after it.
+    void stepHistory(TSandbox& window, bool forward);
 
 signals:
     // A customization dialog saved the custom lists.

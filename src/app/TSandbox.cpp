@@ -188,7 +188,9 @@ QString TSandbox::title() const
 
 void TSandbox::refreshTitle()
 {
-    setWindowTitle(title() + QStringLiteral("[*]"));
+    // The canvas looks the same on either side: the title says when it is the back.
+    const bool back = design().header() && design().shownSide() == document::Side::Back;
+    setWindowTitle(title() + (back ? QStringLiteral(" - Back") : QString()) + QStringLiteral("[*]"));
     showModified();
 }
 
@@ -288,12 +290,15 @@ void TSandbox::showSide(document::Side side)
     if (!design().header() || m_closing)
         return;
     applyOutcome(m_editor.showSide(side));
+    refreshTitle();
 }
 
 void TSandbox::undo()
 {
     if (!m_editor.undo())
         return;
+    // A step taken back on the side not shown shows that side.
+    refreshTitle();
     if (m_editor.pageChanged())
         pageLaidOut();
     else
@@ -304,6 +309,7 @@ void TSandbox::redo()
 {
     if (!m_editor.redo())
         return;
+    refreshTitle();
     if (m_editor.pageChanged())
         pageLaidOut();
     else

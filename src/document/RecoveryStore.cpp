@@ -220,9 +220,12 @@ void RecoveryStore::carryOut(std::int32_t key)
     // The note first: a copy is never on disk without the note that says whose it is.
     QString error;
     if (!saveWhole(notePath(key), encodeRecoveryNote(taken.note), &error)
-        || !saveWhole(copyPath(key), taken.bytes, &error))
+        || !saveWhole(copyPath(key), taken.bytes, &error)) {
         qWarning("quillmark: the recovery copy of %s was not written: %s", qUtf8Printable(taken.note.name),
                  qUtf8Printable(error));
+        if (m_writeFailed)
+            m_writeFailed(key, QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(runFolder()), error));
+    }
 }
 
 void RecoveryStore::waitForWrites() { m_worker->waitForDone(); }

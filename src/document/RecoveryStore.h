@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -83,6 +84,10 @@ public:
     static QByteArray encode(itemList_t& design);
     // Replaces copy `key` with `bytes` and its note, on the worker.
     void write(std::int32_t key, const QByteArray& bytes, const RecoveryNote& note);
+    // Told on the worker's thread when a copy could not be written, with its key and why. Set
+    // before the first write.
+    using WriteFailed = std::function<void(std::int32_t key, const QString& why)>;
+    void setWriteFailed(WriteFailed handler) { m_writeFailed = std::move(handler); }
     // Removes copy `key` once the writes before it are done.
     void remove(std::int32_t key);
     void waitForWrites();
@@ -127,6 +132,7 @@ private:
     std::unique_ptr<QThreadPool> m_worker;
     std::mutex m_mutex;                                       // guards m_pending
     std::map<std::int32_t, Pending> m_pending;               // wishes whose task has not begun
+    WriteFailed m_writeFailed;
 };
 
 // The note as stored, and read back; nothing when the bytes are not a note (`why` says what is

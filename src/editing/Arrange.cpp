@@ -182,6 +182,11 @@ std::optional<Extent> drawnExtent(const itemRec_t& item)
         for (const QPoint& p : clipCorners(item))
             bounds.add(p);
         break;
+    case kind::kBarcode:
+        // Its box, whichever corner was stored first: the symbol is fitted inside it at any turn.
+        bounds.add(b.x1, b.y1);
+        bounds.add(b.x2, b.y2);
+        break;
     default:
         if (kind::isPointDefined(b.kind))
             for (const QPoint& p : edgeVertices(item))

@@ -80,8 +80,12 @@ EditOutcome DesignEditor::setBarcode(const document::BarcodeOptions& options, co
 {
     if (data.toUtf8().size() > document::kMaxBarcodeDataBytes)
         return {};
-    const auto isBarcode = [](const itemRec_t& r) { return r.item.kind == kind::kBarcode; };
-    return changeSelectedItems(isBarcode, [&](itemRec_t& r) {
+    // Enter on the data as it stands changes nothing: no step, and the design stays unmodified.
+    const auto changes = [&](const itemRec_t& r) {
+        return r.item.kind == kind::kBarcode
+            && (document::barcodeOptions(r) != options || document::barcodeData(r) != data || document::barcodeDataLost(r));
+    };
+    return changeSelectedItems(changes, [&](itemRec_t& r) {
         document::setBarcodeOptions(r, options);
         document::setBarcodeData(r, data);
     });

@@ -171,17 +171,24 @@ std::optional<std::int64_t> arcDistance(const itemRec_t& item, QPointF p, const 
     return lessHalfPen(polylineDistance(p, path.data(), path.size()), half);
 }
 
+// A picture hides what lies under it: a click anywhere inside picks it, at distance 1 there as
+// a text inside its box, so that an item drawn over the picture and as near still wins by its
+// place in the stack.
 std::optional<std::int64_t> clipDistance(const itemRec_t& clip, QPointF p)
 {
     if (isRoundClip(clip)) {
         const Round round = roundClipOf(clip);
-        return wholeUnits(std::fabs(length(p.x() - round.centre.x(), p.y() - round.centre.y()) - round.radius));
+        const double fromCentre = length(p.x() - round.centre.x(), p.y() - round.centre.y());
+        const std::int64_t d = wholeUnits(std::fabs(fromCentre - round.radius));
+        return fromCentre <= round.radius ? std::min<std::int64_t>(d, 1) : d;
     }
     const std::array<QPoint, 4> corners = clipCorners(clip);
     std::optional<double> best;
     for (std::size_t i = 0; i < 4; ++i)
         if (const std::optional<double> d = footDistance(p, corners[i], corners[(i + 1) % 4]); d && (!best || *d < *best))
             best = d;
+    if (insideQuad(p, {QPointF(corners[0]), QPointF(corners[1]), QPointF(corners[2]), QPointF(corners[3])}))
+        return best ? std::min<std::int64_t>(wholeUnits(*best), 1) : 1;
     if (!best)
         return std::nullopt;
     return wholeUnits(*best);
@@ -304,13 +311,11 @@ double curveFloor(const itemRec_t& curve, QPointF p)
 // foot just beside an end count.
 constexpr double kFootSlack = 0.75;
 
-// The distance from p to the sides of the axis-aligned box, from inside as from outside.
-double toSides(QPointF p, double left, double top, double right, double bottom)
+// The distance from p to the axis-aligned box, 0 inside.
+double toBox(QPointF p, double left, double top, double right, double bottom)
 {
     const double dx = std::max({left - p.x(), 0.0, p.x() - right}), dy = std::max({top - p.y(), 0.0, p.y() - bottom});
-    if (dx > 0 || dy > 0)
-        return length(dx, dy);
-    return std::min({p.x() - left, right - p.x(), p.y() - top, bottom - p.y()});
+    return length(dx, dy);
 }
 
 // Straight edges keep inside the box of their vertices.
@@ -331,13 +336,14 @@ double edgesFloor(const itemRec_t& shape, QPointF p)
     return length(dx, dy) - kFootSlack;
 }
 
-// A rectangular clip's frame without building it: its sides, or for a turned clip the pointer
-// turned back about the same centre, the frame's corners being rounded to whole units.
+// A rectangular clip without building its frame: 0 inside, where it is hit, and outside the
+// distance to its box, or for a turned clip with the pointer turned back about the same centre,
+// the frame's corners being rounded to whole units.
 double rectClipFloor(const itemRec_t& clip, QPointF p)
 {
     const document::itemBlock_t& b = clip.item;
     if (!isRotatedClip(clip))
-        return toSides(p, b.minX, b.minY, b.maxX, b.maxY) - kFootSlack;
+        return toBox(p, b.minX, b.minY, b.maxX, b.maxY) - kFootSlack;
     const double cx = double((std::int64_t(b.x1) + b.x2) / 2), cy = double((std::int64_t(b.y1) + b.y2) / 2);
     if (std::fabs(cx) > kModest || std::fabs(cy) > kModest || std::fabs(double(b.x1) - b.x2) > kModest
         || std::fabs(double(b.y1) - b.y2) > kModest)
@@ -345,7 +351,7 @@ double rectClipFloor(const itemRec_t& clip, QPointF p)
     const double cosine = std::cos(b.clipRotation), sine = std::sin(b.clipRotation);
     const double dx = p.x() - cx, dy = p.y() - cy;
     const QPointF back(cx + dx * cosine - dy * sine, cy + dx * sine + dy * cosine);
-    return toSides(back, std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2))
+    return toBox(back, std::min(b.x1, b.x2), std::min(b.y1, b.y2), std::max(b.x1, b.x2), std::max(b.y1, b.y2))
         - kFootSlack - 0.75;
 }
 

@@ -248,9 +248,12 @@ void TBarcodebox::compose()
     layout->addWidget(kindList);
     auto* pages = new QStackedWidget(&dialog);
     layout->addWidget(pages);
-    const auto field = [](QFormLayout* form, const QString& name, const QString& caption) {
+    // Wide enough for a whole e-mail or web address, which is typed and checked as one.
+    const int fieldWidth = dialog.fontMetrics().horizontalAdvance(QStringLiteral("firstname.lastname@example-company.com"));
+    const auto field = [fieldWidth](QFormLayout* form, const QString& name, const QString& caption) {
         auto* edit = new QLineEdit(form->parentWidget());
         shell::nameControl(edit, name);
+        edit->setMinimumWidth(fieldWidth);
         form->addRow(caption, edit);
         return edit;
     };

@@ -34,9 +34,9 @@ QMessageBox::Icon iconOf(MessageKind kind)
 } // namespace
 
 QMessageBox::StandardButton showMessage(QWidget* parent, MessageKind kind, const QString& text,
-                                        QMessageBox::StandardButtons buttons)
+                                        QMessageBox::StandardButtons buttons, const QString& title)
 {
-    QMessageBox box(iconOf(kind), kProgramTitle, text, buttons, parent);
+    QMessageBox box(iconOf(kind), title.isEmpty() ? kProgramTitle : title, text, buttons, parent);
     box.setObjectName(QStringLiteral("message"));
     // Escape and the close box mean Cancel where there is one, else the only button.
     if (buttons.testFlag(QMessageBox::Cancel))

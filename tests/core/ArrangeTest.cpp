@@ -2,6 +2,7 @@
 // guides of a drag, and nudges from the keyboard.
 #include "EditingFixtures.h"
 
+#include "document/BarcodeRecord.h"
 #include "document/Groups.h"
 #include "document/History.h"
 #include "editing/Arrange.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -149,6 +151,66 @@ TEST_F(ArrangeTest, ExtentsAreWhatIsDrawn)
                                           double(text->item.maxY)}));
     EXPECT_LT(text->item.minY, 300);
     EXPECT_FALSE(drawnExtent(*quillmark::testing::addGroupRecord(design, 7, 10, 10)));
+
+    // A barcode by its box, turned or not, whichever corner was stored first.
+    itemRec_t* barcode = design.append(kind::kBarcode);
+    std::tie(barcode->item.x1, barcode->item.y1, barcode->item.x2, barcode->item.y2) = std::tuple(480, 90, 400, 10);
+    document::setBarcodeTurns(*barcode, 1);
+    EXPECT_EQ(drawnExtent(*barcode), (Extent{400, 10, 480, 90}));
+}
+
+// Every item kind there is, found by walking the codes rather than listed here, so that a kind
+// added later cannot be left out: each has an extent, lines up with a rectangle, centres on the
+// card alone and offers its edges to the smart guides.
+TEST_F(ArrangeTest, EveryItemKindHasAnExtentThatArrangingUses)
+{
+    addRect(design, 420, 300, 500, 360, 1);
+    std::vector<std::int32_t> kinds;
+    // Kind codes are multiples of 100 below ten million.
+    for (std::int32_t k = 0; k < 10'000'000; k += 100)
+        if (kind::isItem(k))
+            kinds.push_back(k);
+    ASSERT_GE(kinds.size(), 15u);
+    std::int32_t stack = 1;
+    for (const std::int32_t k : kinds) {
+        ++stack;
+        if (k == kind::kText) {
+            render::text::computeTextBox(*quillmark::testing::addText(design, 200, 190, 300, 190, stack), kScreen96);
+        } else if (k == kind::kPictureClip) {
+            quillmark::testing::addClip(design, 200, 150, 300, 210, stack);
+        } else {
+            // Corners for the shapes; a circle, pie or arc takes the first as its centre.
+            itemRec_t* r = quillmark::testing::addPoints(design, k, {{200, 150}, {300, 150}, {300, 210}, {200, 210}}, stack);
+            std::tie(r->item.x1, r->item.y1, r->item.x2, r->item.y2) = std::tuple(200, 150, 300, 210);
+        }
+    }
+    open();
+    stack = 1;
+    for (const std::int32_t k : kinds) {
+        ++stack;
+        SCOPED_TRACE(k);
+        const std::optional<Extent> extent = drawnExtent(*live(stack));
+        ASSERT_TRUE(extent);
+        EXPECT_GT(extent->width(), 0);
+        EXPECT_GT(extent->height(), 0);
+
+        select({stack, 1});
+        editor.arrangeSelection(ArrangeCommand::AlignLeft);
+        EXPECT_EQ(unitExtent(stack).left, extent->left);
+        EXPECT_EQ(unitExtent(1).left, extent->left);
+        ASSERT_TRUE(editor.undo());
+
+        select({stack});
+        editor.arrangeSelection(ArrangeCommand::CentreOnCard);
+        EXPECT_NEAR(unitExtent(stack).centreX(), 300, 0.5);
+        EXPECT_NEAR(unitExtent(stack).centreY(), 250, 0.5);
+        ASSERT_TRUE(editor.undo());
+
+        design.selectOnly(nullptr);
+        const GuideTargets targets = guideTargets(design, std::nullopt, nullptr);
+        EXPECT_NE(std::find(targets.x.begin(), targets.x.end(), extent->left), targets.x.end());
+        EXPECT_NE(std::find(targets.y.begin(), targets.y.end(), extent->bottom), targets.y.end());
+    }
 }
 
 // Each command on a table of selections: the units end where the command puts them, each command

@@ -7,6 +7,7 @@
 #include "document/BarcodeRecord.h"
 #include "document/DesignFile.h"
 #include "document/History.h"
+#include "editing/DesignEditor.h"
 #include "editing/Handles.h"
 #include "editing/Transforms.h"
 #include "render/OutputRender.h"
@@ -386,6 +387,42 @@ TEST(Barcode, HandlesStretchMoveAndTurnItByQuarterTurnsAndUndoRestoresIt)
     EXPECT_EQ(boxOf(*back), QRect(100, 100, 200, 80));
     EXPECT_EQ(document::barcodeTurns(*back), 0);
     EXPECT_EQ(document::barcodeData(*back), QStringLiteral("ABC"));
+}
+
+TEST(Barcode, SettingWhatItAlreadyHoldsMakesNoStep)
+{
+    editing::DesignEditor editor(kScreen96);
+    itemList_t& design = editor.design();
+    buildPixelDesign(design);
+    addBarcode(design, QRect(100, 100, 200, 80), QStringLiteral("ABC"), optionsOf(kCode128));
+    document::clearHistory(design);
+    editor.designChanged();
+    BarcodeOptions other = optionsOf(kCode128);
+    other.showText = 0;
+    const struct
+    {
+        const char* name;
+        BarcodeOptions options;
+        QString data;
+        bool step;
+    } cases[] = {
+        {"Enter on the same data", optionsOf(kCode128), QStringLiteral("ABC"), false},
+        {"new data", optionsOf(kCode128), QStringLiteral("ABD"), true},
+        {"same data, text hidden", other, QStringLiteral("ABC"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.selectOnly(const_cast<itemRec_t*>(onlyBarcode(design)));
+        design.setModified(0);
+        editor.setBarcode(c.options, c.data);
+        EXPECT_EQ(document::canUndo(design), c.step);
+        EXPECT_EQ(design.modified() != 0, c.step);
+        if (c.step) {
+            EXPECT_EQ(document::barcodeData(*design.firstSelected()), c.data);
+            editor.undo();
+        }
+        EXPECT_FALSE(document::canUndo(design));
+    }
 }
 
 } // namespace

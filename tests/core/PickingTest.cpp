@@ -129,13 +129,18 @@ TEST_F(PickTest, DistanceOfEveryKind)
         {"arc, no radius", pie(kind::kArc), {650, 603}, 50},
         {"arc, outside its sweep", pie(kind::kArc), {680, 680}, 82},
         {"curve, beside its middle anchor", curve, {100, 945}, 5},
-        {"clip, beside its top", clip(1, 0), {200, 805}, 5},
-        {"clip, in the picture", clip(1, 0), {200, 850}, 50},
+        {"clip, beside its top", clip(1, 0), {200, 795}, 5},
+        {"clip, inside beside its top", clip(1, 0), {200, 805}, 1},
+        {"clip, in the picture", clip(1, 0), {200, 850}, 1},
+        {"clip, just inside its top", clip(1, 0), {200, 800}, 0},
         {"clip, foot beside every side", clip(1, 0), {320, 780}, std::nullopt},
         {"turned clip, beside its turned side", clip(1, kPi / 2), {255, 850}, 5},
         {"turned clip, where the side was", clip(1, kPi / 2), {305, 850}, 55},
+        {"turned clip, inside where it lies now", clip(1, kPi / 2), {200, 770}, 1},
+        {"turned clip, inside where it lay before", clip(1, kPi / 2), {120, 850}, 30},
         {"round clip, beside its rim", clip(2, 0), {500, 895}, 5},
-        {"round clip, at its centre", clip(2, 0), {500, 850}, 40},
+        {"round clip, at its centre", clip(2, 0), {500, 850}, 1},
+        {"round clip, in the corner of its square", clip(2, 0), {537, 887}, 12},
         {"group record", [](itemList_t& d) { return addGroupRecord(d, 1, 50, 50); }, {50, 50}, std::nullopt},
     };
     for (const DistanceCase& c : cases) {
@@ -199,6 +204,39 @@ TEST_F(PickTest, TheTopmostWinsATieWhateverTheListOrder)
         EXPECT_EQ(pickItem(d, {100, 100}, at(1.0)), topFirst ? a : b);
         // A nearer item beats a higher one.
         EXPECT_EQ(pickItem(d, {101, 99}, at(1.0)), b);
+    }
+}
+
+// A picture hides what lies under it: a click inside picks it, unless an item drawn over it is
+// as near. Through the index as without.
+TEST_F(PickTest, APictureIsPickedInsideAndWhatLiesOverItStillWins)
+{
+    buildPixelDesign(design, 800, 800);
+    itemRec_t* below = addPoints(design, kind::kRectangle, {{150, 120}, {250, 120}, {250, 220}, {150, 220}}, 1);
+    itemRec_t* picture = addClip(design, 100, 100, 300, 200, 2);
+    itemRec_t* over = addLine(design, 50, 150, 350, 150, 3);
+    itemRec_t* text = addText(design, 120, 190, 290, 190, 4);
+    render::CanvasView view;
+    render::PaintPipeline pipeline(design, view, kScreen96);
+    const struct
+    {
+        const char* what;
+        QPoint point;
+        itemRec_t* expected;
+    } cases[] = {
+        {"inside, far from everything", {280, 110}, picture},
+        {"on the line drawn over it", {200, 151}, over},
+        {"inside the text over it", {200, 185}, text},
+        {"on the edge of a shape under it", {200, 121}, picture},
+        {"on the edge of that shape outside the picture", {200, 221}, below},
+        {"beside the picture", {320, 110}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(pickItem(design, c.point, at(1.0)), c.expected);
+        PickContext indexed = at(1.0);
+        indexed.index = &pipeline.index();
+        EXPECT_EQ(pickItem(design, c.point, indexed), c.expected);
     }
 }
 

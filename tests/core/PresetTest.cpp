@@ -1,6 +1,8 @@
 #include "output/PageSetup.h"
 #include "output/Presets.h"
 
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 using namespace quillmark::settings;
@@ -35,9 +37,22 @@ TEST(Presets, ListsHaveTheirLengthsAndCaptions)
     EXPECT_EQ(presetCaptions(5, 2)[1], "37 x 18 labels, A4 paper");
     EXPECT_EQ(presetCaptions(5, 3)[8], "3 x 1 1/2 labels, letter-size paper");
     EXPECT_EQ(presetCaptions(4, 2)[6], QString::fromUtf16(u"85 \u00d7 54 business cards, 8 per page"));
-    EXPECT_EQ(presetCaptions(3, 2)[2], "A6 postcards, 2 per A4 page, vertical");
+    EXPECT_EQ(presetCaptions(3, 2)[2], "A6 greeting cards, 2 per A4 page, vertical, folded at the top");
+    EXPECT_EQ(presetCaptions(3, 3)[3], "5 1/2 x 4 1/4 greeting cards, 2 per page, horizontal, folded at the side");
     EXPECT_EQ(presetCaptions(1, 3)[4], "Envelope #10 4 1/8 x 9 1/2");
     EXPECT_EQ(presetCaptions(11, 3)[1], "Tent Cards 11 x 3 1/2");
+}
+
+// Entries that differ only in how the card folds must say so: a list names each entry once.
+TEST(Presets, NoListNamesTwoEntriesAlike)
+{
+    for (std::int32_t type = 1; type <= designType::kCount; ++type) {
+        for (std::int32_t u = 1; u <= 3; ++u) {
+            const QStringList captions = presetCaptions(type, u);
+            EXPECT_EQ(QSet<QString>(captions.begin(), captions.end()).size(), captions.size())
+                << type << "/" << u << ": " << captions.join(u'|').toStdString();
+        }
+    }
 }
 
 TEST(Presets, EveryPresetMatchesItselfInEitherStartingOrientation)

@@ -8,6 +8,7 @@
 #include "app/TProcs.h"
 #include "document/DesignFile.h"
 #include "document/itemRec.h"
+#include "settings/Codes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -299,6 +300,34 @@ TEST_F(CloseTest, ModifiedFileAsksAndEachAnswerDoesWhatItSays)
     }
     ASSERT_TRUE(waitUntil([this] { return form->sandboxes().isEmpty(); }));
     EXPECT_EQ(fileBytes(path("other.qlmk")), other);
+}
+
+// The question names the design's type in its title, as the main window does.
+TEST_F(CloseTest, TheSaveQuestionIsTitledWithTheDesignsType)
+{
+    start();
+    const struct
+    {
+        std::int32_t type;
+        const char* title;
+    } cases[] = {
+        {settings::designType::kBusinessCards, "Quillmark Business Cards"},
+        {settings::designType::kLabels, "Quillmark Labels"},
+        {-settings::designType::kBusinessCards, "Quillmark Business Cards"},   // read without its sign
+        {0, "Quillmark Greeting Cards"},   // not a type: the program's title
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        form->newDesign();
+        TSandbox* w = form->activeSandbox();
+        ASSERT_NE(w, nullptr);
+        w->design().header()->header.pageSetupType = c.type;
+        touchDesign(*w);
+        MessageAnswers answers{Button::No};
+        closeWindow(w);
+        ASSERT_EQ(answers.shown().size(), 1u);
+        EXPECT_EQ(answers.shown()[0].title, QString::fromLatin1(c.title));
+    }
 }
 
 TEST_F(CloseTest, UntitledDesignSuggestsItsTitleAndACancelledSaveKeepsItOpen)

@@ -189,18 +189,35 @@ TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
         previous = QString::fromLatin1(c.filter);
     }
 
-    const QImage preview(40, 30, QImage::Format_RGB32);
-    params.expndx = 4;
-    QStringList offered;
+    // The preview offers the same types, starting with the one remembered: a picture type saves
+    // the picture shown, PDF the design's items.
+    QStringList exportOffers;
     answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
-        offered = dialog->nameFilters();
-        EXPECT_EQ(dialog->selectedNameFilter(), QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
-        chooseType(dialog, QStringLiteral("PNG Images (*.png)"));
-        chooseFile(dialog, dir.filePath(QStringLiteral("preview")));
+        exportOffers = dialog->nameFilters();
+        dialog->reject();
     });
-    EXPECT_TRUE(output::ui::exportPicture(nullptr, preview, params));
-    EXPECT_FALSE(offered.join(u' ').contains(QStringLiteral("pdf"), Qt::CaseInsensitive)) << offered.join(u',').toStdString();
-    EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("preview.png"))).startsWith("\x89PNG"));
+    EXPECT_FALSE(output::ui::exportDesign(nullptr, design, params));
+    const QImage preview(40, 30, QImage::Format_RGB32);
+    const struct { const char* filter; const char* written; const char* starts; } previewCases[] = {
+        {"PNG Images (*.png)", "preview.png", "\x89PNG"},
+        {"PDF Documents (*.pdf)", "preview.pdf", "%PDF-"},
+    };
+    for (const auto& c : previewCases) {
+        SCOPED_TRACE(c.written);
+        QStringList offered;
+        QString startFilter;
+        answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+            offered = dialog->nameFilters();
+            startFilter = dialog->selectedNameFilter();
+            chooseType(dialog, QString::fromLatin1(c.filter));
+            chooseFile(dialog, dir.filePath(QStringLiteral("preview")));
+        });
+        EXPECT_TRUE(output::ui::exportPreview(nullptr, preview, design, params));
+        EXPECT_EQ(offered, exportOffers);
+        EXPECT_EQ(startFilter, previous);
+        EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(c.written))).startsWith(c.starts));
+        previous = QString::fromLatin1(c.filter);
+    }
 }
 
 TEST(OutputCommands, ExportNeverWritesOverADesign)
@@ -231,7 +248,7 @@ TEST(OutputCommands, ExportNeverWritesOverADesign)
                 (ok ? ok : message->button(QMessageBox::No))->click();
             });
         });
-        EXPECT_FALSE(c.previewPicture ? output::ui::exportPicture(nullptr, preview, params)
+        EXPECT_FALSE(c.previewPicture ? output::ui::exportPreview(nullptr, preview, design, params)
                                       : output::ui::exportDesign(nullptr, design, params));
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].startsWith(QString::fromLatin1(c.says))) << said[0].toStdString();

@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace quillmark::test {
@@ -338,16 +339,19 @@ TEST_F(PanelsTest, ItemPagesTurnLinesAndTextsRespikeStarsAndCopyCustomPatterns)
     EXPECT_EQ(live(kind::kStar).at(0)->points.size(), 12u);
 }
 
-TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndNeverNarrows)
+// Each panel gets the room it asks for, and a page shown again gets the width it had before:
+// a wide page between does not leave the column wide.
+TEST_F(PanelsTest, LeftColumnIsWideEnoughForEveryPanelAndTakesEachPagesWidth)
 {
-    int width = 0;
-    for (const int page : {20, 98, 100, 20}) {
+    std::map<int, int> widths;
+    for (const int page : {20, 98, 100, 20, 98}) {
         form->switchPage(page, false, true);
         QApplication::processEvents();
         ASSERT_NE(panel(), nullptr) << page;
         EXPECT_GE(panel()->width(), panel()->sizeHint().width()) << page;
-        EXPECT_GE(panel()->width(), width) << page;
-        width = panel()->width();
+        if (const auto seen = widths.find(page); seen != widths.end())
+            EXPECT_EQ(panel()->width(), seen->second) << page;
+        widths[page] = panel()->width();
     }
 }
 

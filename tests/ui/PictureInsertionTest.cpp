@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTimer>
@@ -89,7 +90,7 @@ void choose(panels::SampleList* list, int index)
 
 } // namespace
 
-TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
+TEST(PictureCommand, TheDialogOpensOnEveryTypeInTheFolderChosenLast)
 {
     settings::TParams params;
     params.picidr = QStringLiteral("/pictures");
@@ -115,13 +116,24 @@ TEST(PictureCommand, TheDialogOpensOnTheTypeAndFolderChosenLast)
     app::FileDialogRequest request = app::pictureDialogRequest(params, QStringLiteral("/a/Tree.GIF"));
     EXPECT_EQ(request.title, QStringLiteral("Open"));
     EXPECT_EQ(request.fileName, QStringLiteral("/a/Tree.GIF"));
-    ASSERT_EQ(request.filters.size(), 9);
-    EXPECT_EQ(request.filters[0], QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
-    EXPECT_EQ(request.filters[6], QStringLiteral("Quillmark Files (*.qlmk)"));
-    EXPECT_EQ(request.filters[7], QStringLiteral("PNG Image Files (*.png)"));
-    EXPECT_EQ(request.filters[8], QStringLiteral("SVG Images (*.svg *.svgz)"));
-    EXPECT_EQ(request.selectedFilter, 1);
+    // It opens on every type the program reads, whatever type was chosen last; that type still
+    // gives the default extension.
+    ASSERT_EQ(request.filters.size(), 10);
+    EXPECT_EQ(request.filters[0], QStringLiteral("All Pictures and Designs (*.jpg *.jpeg *.gif *.bmp *.ico *.emf "
+                                                 "*.wmf *.qlmk *.png *.svg *.svgz)"));
+    EXPECT_EQ(request.filters[1], QStringLiteral("JPEG Image Files (*.jpg *.jpeg)"));
+    EXPECT_EQ(request.filters[7], QStringLiteral("Quillmark Files (*.qlmk)"));
+    EXPECT_EQ(request.filters[8], QStringLiteral("PNG Image Files (*.png)"));
+    EXPECT_EQ(request.filters[9], QStringLiteral("SVG Images (*.svg *.svgz)"));
+    EXPECT_EQ(request.selectedFilter, 0);
     EXPECT_EQ(request.defaultSuffix, QStringLiteral("gif"));
+    // Every file the clip editor reads is shown by the first filter.
+    for (const char* name : {"a.jpg", "a.JPEG", "a.gif", "a.bmp", "a.ico", "a.emf", "a.wmf", "a.png", "a.svg", "a.svgz"}) {
+        bool shown = false;
+        for (const QString& pattern : request.filters[0].section(u'(', 1).chopped(1).split(u' '))
+            shown = shown || QRegularExpression::fromWildcard(pattern, Qt::CaseInsensitive).match(QString::fromLatin1(name)).hasMatch();
+        EXPECT_TRUE(shown && app::isPictureFile(QString::fromLatin1(name))) << name;
+    }
 
     // What drops and the shell's open requests take as pictures for the clip editor.
     for (const char* path : {"/g/logo.svg", "/h/badge.SVGZ", "/e/scan.png", "/a/Tree.GIF"})

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -279,6 +280,37 @@ TEST_F(PreviewTest, AShortStoredSelectionLeavesTheCardsItDoesNotReachPrintedAndO
     // The Preview button opens the preview of that window.
     ASSERT_TRUE(previewPanel());
     EXPECT_TRUE(host("TFormX")->isVisible());
+}
+
+// Esc is Cancel in every hosted dialog, with the focus in a box of the dialog or not: the window
+// hides and its action does not run.
+TEST_F(PreviewTest, EscCancelsTheHostedDialogs)
+{
+    businessCards();
+    const struct
+    {
+        const char* entry;
+        const char* host;
+        int code;
+    } cases[] = {
+        {"pageSetupCurrent", "TFormX", 54},
+        {"filePrint", "TFormY", 66},
+        {"filePrintPreview", "TFormY", 67},
+        {"exportPdfOptions", "TFormY", 68},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        app::HostWindow* window = host(c.host);
+        QSignalSpy hidden(window, &app::HostWindow::hostHidden);
+        action(c.entry)->trigger();
+        ASSERT_TRUE(waitUntil([&] { return window->isVisible() && window->code() == c.code; }));
+        if (auto* box = window->panel()->findChild<QLineEdit*>())
+            box->setFocus();
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !window->isVisible(); }));
+        ASSERT_EQ(hidden.size(), 1);
+        EXPECT_EQ(hidden.front().at(1).toBool(), false);
+    }
 }
 
 TEST_F(PreviewTest, AFoldedGreetingCardShowsOneColumnOfCardsTwoCellsWide)

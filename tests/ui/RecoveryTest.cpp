@@ -6,9 +6,12 @@
 #include "document/NewDesign.h"
 #include "document/RecoveryStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStatusBar>
 
 namespace quillmark::test {
 
@@ -101,6 +104,66 @@ TEST_F(RecoveryTest, TheCopyGoesWithASaveACloseTheSwitchOrANormalEnd)
         c.end(w);
         EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }));
         stop();
+    }
+}
+
+// Where the copies cannot be written, the window says so once, and the copy is taken as soon as
+// it can be: whether the folder could not be made at the start or a write failed later.
+TEST_F(RecoveryTest, CopiesThatCannotBeWrittenAreSaidOnceAndTriedAgain)
+{
+    const QString blocked = path(QStringLiteral("blocked"));
+    // A file where a folder must be.
+    const auto block = [](const QString& where) {
+        QDir(where).removeRecursively();
+        QFile file(where);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "no folder at the start" : "a write failing later");
+        environment.recoveryFolder = blocked + QStringLiteral("/recovery");
+        if (atStart)
+            block(blocked);
+        writeDesignFile(path(QStringLiteral("card.qlmk")), 1);
+        store.setValue(settings::storeKey::kSettings, QStringLiteral("recovery"), 1);
+        start();
+        form->openRequest(path(QStringLiteral("card.qlmk")));
+        TSandbox* w = form->activeSandbox();
+        QString runFolder;
+        if (!atStart) {
+            touchDesign(*w);
+            const QString copy = copied(*w);
+            ASSERT_FALSE(copy.isEmpty());
+            runFolder = QFileInfo(copy).absolutePath();
+            ASSERT_TRUE(runFolder.startsWith(blocked + QLatin1Char('/'))) << runFolder.toStdString();
+            block(runFolder);
+        }
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            SCOPED_TRACE(attempt);
+            touchDesign(*w);
+            form->recovery().writeNow(*w);
+            // A failed write comes back from the store's worker: the copy is not on disk.
+            EXPECT_TRUE(waitUntil([&] { return form->recovery().copyPath(*w).isEmpty(); }));
+            const QString said = form->statusBar()->currentMessage();
+            if (attempt == 0)
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Recovery copies cannot be written"))) << said.toStdString();
+            else
+                EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            form->statusBar()->clearMessage();
+        }
+        // Mended: the next try takes the copy of the same state, without another edit.
+        if (atStart) {
+            QFile::remove(blocked);
+        } else {
+            QFile::remove(runFolder);
+            QDir().mkpath(runFolder);
+        }
+        form->recovery().writeNow(*w);
+        const QString copy = form->recovery().copyPath(*w);
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_TRUE(waitUntil([&] { return QFile::exists(copy); }));
+        stop();
+        QDir(blocked).removeRecursively();
+        QFile::remove(blocked);
     }
 }
 

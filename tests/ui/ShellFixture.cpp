@@ -34,7 +34,7 @@ void spin(int ms) { QTest::qWait(ms); }
 MessageAnswers::MessageAnswers(std::initializer_list<QMessageBox::StandardButton> replies) : m_replies(replies)
 {
     shell::setMessageResponder([this](QMessageBox& box) {
-        m_shown.push_back({box.text(), box.icon(), box.standardButtons()});
+        m_shown.push_back({box.text(), box.icon(), box.standardButtons(), box.windowTitle()});
         if (m_replies.empty()) {
             ADD_FAILURE() << "unexpected message: " << box.text().toStdString();
             return QMessageBox::Cancel;

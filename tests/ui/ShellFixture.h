@@ -61,6 +61,7 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        QString title;
     };
     const std::vector<Shown>& shown() const { return m_shown; }
     QStringList texts() const;

@@ -13,12 +13,17 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -357,6 +362,57 @@ TEST_F(ShellTest, TheBarcodeButtonChoosesTheBarcodeToolAndItsPanel)
     EXPECT_TRUE(a->state().checked);
     ASSERT_NE(form->hostedPanel(), nullptr);
     EXPECT_NE(form->hostedPanel()->findChild<QWidget*>(QStringLiteral("Symbology")), nullptr);
+}
+
+// The left column is as wide as the page it shows: a wide page does not hold it wide after it,
+// and while it shows, the user may still narrow it.
+TEST_F(ShellTest, TheLeftColumnTakesTheWidthOfThePageShown)
+{
+    start();
+    QWidget* column = form->findChild<QWidget*>(QStringLiteral("Panel3"))->parentWidget();
+    auto* splitter = form->findChild<QSplitter*>(QStringLiteral("Splitter2"));
+    ASSERT_NE(splitter, nullptr);
+    const int total = splitter->sizes().value(0) + splitter->sizes().value(1);
+    const int pointerWidth = column->width();
+    form->switchPage(code(editing::PageCode::BarcodeTool), false, true);
+    QApplication::processEvents();
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    EXPECT_GE(column->width(), form->hostedPanel()->sizeHint().width());
+    EXPECT_GT(column->width(), pointerWidth);
+    splitter->setSizes({pointerWidth, total - pointerWidth});
+    EXPECT_EQ(column->width(), pointerWidth);
+    form->switchPage(code(editing::PageCode::Pointer), false, true);
+    QApplication::processEvents();
+    EXPECT_EQ(column->width(), pointerWidth);
+}
+
+// The fields of the QR code's contact card show a whole e-mail address.
+TEST_F(ShellTest, TheQrComposeFieldsShowAWholeAddress)
+{
+    start();
+    form->switchPage(code(editing::PageCode::BarcodeTool), false, true);
+    ASSERT_NE(form->hostedPanel(), nullptr);
+    auto* compose = form->hostedPanel()->findChild<QPushButton*>(QStringLiteral("Compose"));
+    ASSERT_NE(compose, nullptr);
+    const QString address = QStringLiteral("firstname.lastname@example.com");
+    int shown = 0, needed = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (auto* email = dialog->findChild<QLineEdit*>(QStringLiteral("ContactEmail"))) {
+            email->setText(address);
+            shown = email->width();
+            needed = email->fontMetrics().horizontalAdvance(address) + 8;   // with the frame and margins
+        }
+        dialog->reject();
+    });
+    poll.start(20);
+    compose->click();
+    EXPECT_GE(shown, needed);
+    EXPECT_GT(needed, 8);
 }
 
 // The hint texts speak of "the button with the hand picture": the pointer's picture is a hand,

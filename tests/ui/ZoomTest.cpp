@@ -136,6 +136,8 @@ TEST_F(ShellTest, FrontAndBackFollowTheSideShownAlsoAfterUndo)
         EXPECT_EQ(action("zoomFront")->isChecked(), !back);
         EXPECT_EQ(action("zoomBack")->isChecked(), back);
         EXPECT_EQ(side->pressedLook(), back);
+        // The canvas looks alike on both sides: the title names the back.
+        EXPECT_EQ(w->windowTitle().endsWith(QStringLiteral(" - Back[*]")), back) << w->windowTitle().toStdString();
     };
     shows(document::Side::Front);
 
@@ -161,6 +163,32 @@ TEST_F(ShellTest, FrontAndBackFollowTheSideShownAlsoAfterUndo)
     // Choosing the side shown again leaves it checked.
     action("zoomFront")->trigger();
     shows(document::Side::Front);
+}
+
+// An undo leaves nothing selected: the left column no longer shows the page of what was
+// selected, with its buttons still set as they were, on either side.
+TEST_F(ShellTest, AfterAnUndoTheLeftColumnShowsNoPageOfSelectedItems)
+{
+    start();
+    TSandbox* w = form->activeSandbox();
+    for (const document::Side s : {document::Side::Front, document::Side::Back}) {
+        SCOPED_TRACE(s == document::Side::Back ? "back" : "front");
+        action(s == document::Side::Back ? "zoomBack" : "zoomFront")->trigger();
+        addShape(w->design(), document::kind::kRectangle, {{20, 20}, {80, 20}, {80, 60}, {20, 60}});
+        w->editor().designChanged();
+        w->applyEdit(w->editor().selectAll());
+        w->applyEdit(w->editor().setLineColor(255, false));
+        form->switchPage(code(editing::PageCode::SelectedRectangle), false, true);
+        ASSERT_TRUE(action("editUndo")->isEnabled());
+        action("editUndo")->trigger();
+        EXPECT_EQ(w->design().firstSelected(), nullptr);
+        EXPECT_EQ(form->currentPage(), code(editing::PageCode::Pointer));
+        EXPECT_EQ(w->editor().shownSide(), s);
+        // A tool's page stays: the tool goes on.
+        form->switchPage(code(editing::PageCode::LineTool), false, true);
+        action("editRedo")->trigger();
+        EXPECT_EQ(form->currentPage(), code(editing::PageCode::LineTool));
+    }
 }
 
 // The switch took its room from the slider: the strip is no wider than it was, and it stays

@@ -305,14 +305,19 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
     return path && exportDesignTo(parent, design, *path, pdfChoice(params), series, sides);
 }
 
-bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params)
+bool exportPreview(QWidget* parent, const QImage& picture, const document::itemList_t& design, settings::TParams& params,
+                   SheetSeries* series, const SidesChoice& sides)
 {
-    if (picture.isNull())
+    if (picture.isNull() || !design.header())
         return false;
-    // A PDF is drawn from the design, not from a picture: it is not offered here.
-    const std::optional<QString> path = askExportPath(parent, params, false);
+    const std::optional<QString> path = askExportPath(parent, params, true);
     if (!path)
         return false;
+    // A PDF holds the items themselves, not the preview's screen picture: it is drawn from the
+    // design as Export draws it.
+    if (exportFormatFor(*path) == ExportFormat::Pdf)
+        return goOnWithoutRefusedPictures(parent, design, QObject::tr("Export"))
+            && exportDesignTo(parent, design, *path, pdfChoice(params), series, sides);
     if (const std::optional<ExportError> error = savePicture(picture, *path)) {
         QMessageBox::critical(parent, QObject::tr("Export"),
                               QObject::tr("%1 was not written: %2.").arg(QDir::toNativeSeparators(error->path), error->message));

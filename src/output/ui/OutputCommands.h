@@ -57,9 +57,11 @@ bool exportDesign(QWidget* parent, const document::itemList_t& design, settings:
 // (output::refuseDesignTarget).
 std::optional<QString> askExportPath(QWidget* parent, settings::TParams& params, bool pdfOffered);
 
-// Saves a picture already drawn (the print preview's) through the same dialog, which offers the
-// picture types only; errors are shown in a message box. True when written.
-bool exportPicture(QWidget* parent, const QImage& picture, settings::TParams& params);
+// The print preview's Export: the same dialog with the same types. A picture type saves the
+// picture shown; PDF writes the design (with `series` and `sides`) as exportDesign does, since a
+// PDF holds the items, not a screen picture. Errors are shown in a message box. True when written.
+bool exportPreview(QWidget* parent, const QImage& picture, const document::itemList_t& design, settings::TParams& params,
+                   SheetSeries* series = nullptr, const SidesChoice& sides = {});
 
 // A print shop's PDF of `page` (output::printShopDesign, whose `boxes` it takes) to `path`, with
 // progress and error messages; pictures that cannot be drawn are named first. True when written.

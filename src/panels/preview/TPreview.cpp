@@ -227,9 +227,13 @@ void TPreview::updatePager()
 
 bool TPreview::exportPreview()
 {
-    if (m_picture.isNull() || !m_shell.designById(m_windowId))
+    const document::itemList_t* design = m_shell.designById(m_windowId);
+    if (m_picture.isNull() || !design)
         return false;
-    return output::ui::exportPicture(this, m_picture, m_shell.params());
+    std::unique_ptr<output::SheetSeries> run;
+    if (!m_shell.printRun(m_windowId, run))
+        return false;
+    return output::ui::exportPreview(this, m_picture, *design, m_shell.params(), run.get(), m_shell.printSides(m_windowId));
 }
 
 } // namespace quillmark::panels
