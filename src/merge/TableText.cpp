@@ -85,6 +85,17 @@ std::optional<DataFileType> detectDataFile(const QString& path, QString& problem
     return DataFileType::Text;
 }
 
+QStringList workbookSheets(const QString& path)
+{
+    QString problem;
+    const std::optional<DataFileType> type = detectDataFile(path, problem);
+    if (type != DataFileType::Xlsx && type != DataFileType::Ods)
+        return {};
+    std::unique_ptr<Workbook> workbook =
+        Workbook::open(path, type == DataFileType::Ods ? Workbook::Kind::Ods : Workbook::Kind::Xlsx, problem);
+    return workbook ? workbook->sheetNames() : QStringList();
+}
+
 std::optional<QString> copyAsCsv(const QString& path, DataFileType type, const QString& sheet, bool firstRowNames,
                                  QIODevice& out, TableCopy& copy)
 {

@@ -18,6 +18,10 @@ enum class DataFileType { Text, Xlsx, Ods, VCard };
 // (a workbook of the old binary format, an archive that is no workbook, one its bounds refuse).
 std::optional<DataFileType> detectDataFile(const QString& path, QString& problem);
 
+// The sheets of a workbook in order, read without reading their rows (an .ods file's content is
+// read through for its tables' names); empty for a file that is not a workbook.
+QStringList workbookSheets(const QString& path);
+
 // What copying a workbook's sheet or an address book gave besides its rows.
 struct TableCopy
 {
