@@ -440,6 +440,8 @@ TEST(Workbook, HostileFilesAreRefusedWithinABoundedMemory)
     } cases[] = {
         {"bomb.xlsx", xlsx({{QStringLiteral("S"), "<row><c t=\"inlineStr\"><is><t>" + QByteArray(100 << 20, 'x') + "</t></is></c></row>"}}, {}),
          "bomb.xlsx: Sheet \"S\": The entry xl/worksheets/sheet1.xml expands"},
+        {"lying.xlsx", xlsx({{QStringLiteral("S"), manyColumns.left(3 << 20) + "</row>"}}, {}),
+         "lying.xlsx: Sheet \"S\": The entry xl/worksheets/sheet1.xml holds more than the 1000 bytes it declares"},
         {"entries.xlsx", entryBomb, "entries.xlsx: The archive lists 5000 entries"},
         {"laughs.xlsx", laughs,
          "laughs.xlsx: The entry xl/sharedStrings.xml is not well-formed XML (line 1: it declares a document type"},
@@ -470,7 +472,23 @@ TEST(Workbook, HostileFilesAreRefusedWithinABoundedMemory)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        if (QByteArray(c.name) == "old.xls") {
+        if (QByteArray(c.name) == "lying.xlsx") {
+            writeZip(path, c.entries);
+            // Both headers of the sheet say it holds 1,000 bytes; it holds megabytes.
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            QByteArray zipped = f.readAll();
+            const QByteArray name = "xl/worksheets/sheet1.xml";
+            const char small[4] = {char(0xE8), char(0x03), 0, 0};
+            for (qsizetype at = zipped.indexOf(name); at >= 0; at = zipped.indexOf(name, at + 1)) {
+                if (at >= 30 && zipped.mid(at - 30, 4) == "PK\x03\x04")
+                    zipped.replace(at - 30 + 22, 4, small, 4);
+                else if (at >= 46 && zipped.mid(at - 46, 4) == "PK\x01\x02")
+                    zipped.replace(at - 46 + 24, 4, small, 4);
+            }
+            f.seek(0);
+            f.write(zipped);
+        } else if (QByteArray(c.name) == "old.xls") {
             QFile f(path);
             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
             f.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0'));
