@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config
   qt6-base-dev qt6-base-dev-tools
-  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev libqpdf-dev liblcms2-dev
+  libjpeg62-turbo-dev libgif-dev libpng-dev zlib1g-dev librsvg2-dev libzint-dev libqpdf-dev liblcms2-dev libzip-dev
   librsvg2-bin
   libjpeg-turbo-progs
   libgtest-dev

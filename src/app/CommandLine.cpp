@@ -245,7 +245,7 @@ const std::vector<Mode>& modes()
          {"--dpi-sheet", "--pdf", "--pdf-picture-limit", "--merge", "--merge-options", "--side", "--bleed", "--pdfx",
           "--profile"},
          {"--skip-bad-pictures", "--for-print-shop"}, 1,
-         "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA.csv] "
+         "--export OUT FILE.qlmk [--dpi-sheet N] [--pdf vector|picture] [--pdf-picture-limit MP] [--merge DATA[:SHEET]] "
          "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
          "[--side front|back|both] [--for-print-shop [--bleed MM]] [--pdfx 4 [--profile FILE.icc]] [--skip-bad-pictures]",
          [](const Arguments& a) { return exportMode(a.value("--export"), a.positional, a.values, a.switches); }},
@@ -254,7 +254,7 @@ const std::vector<Mode>& modes()
           "--side"},
          {"--skip-bad-pictures"}, 0,
          "--print FILE.qlmk [--printer NAME] [--copies N] [--cards SELECTION] [--dpi-sheet N] [--pdf vector|picture] "
-         "[--pdf-picture-limit MP] [--merge DATA.csv] "
+         "[--pdf-picture-limit MP] [--merge DATA[:SHEET]] "
          "[--merge-options first=N,last=N,copies=N,start=N,number=N,copies-field=NAME,skip-bad] "
          "[--side front|back|both] [--skip-bad-pictures]",
          [](const Arguments& a) { return printMode(a.value("--print"), a.positional, a.values, a.switches); }},

@@ -7,6 +7,7 @@
 #include "document/MergeRecord.h"
 #include "editing/DesignEditor.h"
 #include "merge/RecordCheck.h"
+#include "merge/TableText.h"
 #include "output/Export.h"
 #include "output/SheetLayout.h"
 #include "shell/Accessible.h"
@@ -22,6 +23,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -113,6 +115,7 @@ bool MergeCommands::loadSource(TSandbox& window, State& state, const QString& ab
         options.firstRowNames = settings->firstRowNames;
         if (settings->delimiter >= 1 && settings->delimiter <= 3)
             options.delimiter = static_cast<merge::Delimiter>(settings->delimiter);
+        options.sheet = settings->sheet;
     }
     merge::SourceError error;
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -187,16 +190,36 @@ void MergeCommands::chooseDataFile()
     QFileDialog dialog(&m_form, QStringLiteral("Choose Data File"), start);
     dialog.setObjectName(QStringLiteral("mergeDataDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({QStringLiteral("Data files (*.csv *.tsv *.tab *.txt)"), QStringLiteral("All files (*)")});
+    dialog.setNameFilters({QStringLiteral("Data files (*.csv *.tsv *.tab *.txt *.xlsx *.ods *.vcf)"),
+                           QStringLiteral("All files (*)")});
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     const QString path = QFileInfo(dialog.selectedFiles().constFirst()).absoluteFilePath();
     State& state = *stateOf(*window, false);
     state.record = 0;
     document::MergeSettings settings = document::designMerge(window->design()).value_or(document::MergeSettings{});
-    // A new file is read afresh: its own delimiter, its own first row.
+    // A new file is read afresh: its own delimiter, its own first row, the sheet chosen now.
     settings.delimiter = 0;
     settings.firstRowNames = true;
+    settings.sheet.clear();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList sheets = merge::workbookSheets(path);
+    QApplication::restoreOverrideCursor();
+    if (sheets.size() > 1) {
+        QInputDialog picker(&m_form);
+        picker.setObjectName(QStringLiteral("mergeSheetDialog"));
+        picker.setWindowTitle(QStringLiteral("Choose Sheet"));
+        picker.setLabelText(QStringLiteral("The workbook %1 has several sheets. Merge from:").arg(QFileInfo(path).fileName()));
+        picker.setComboBoxItems(sheets);
+        picker.setComboBoxEditable(false);
+        if (auto* list = picker.findChild<QComboBox*>())
+            shell::nameControl(list, QStringLiteral("mergeSheet"), QStringLiteral("Sheet"));
+        picker.setAccessibleName(QStringLiteral("Choose Sheet"));
+        picker.setAccessibleDescription(picker.objectName());
+        if (picker.exec() != QDialog::Accepted)
+            return;
+        settings.sheet = picker.textValue();
+    }
     // A design never saved keeps the whole path until it is saved somewhere.
     settings.dataPath = document::storedDataPath(path, designFolder(*window), settings.absolutePath);
     const QFileInfo chosen(path);

@@ -287,8 +287,18 @@ std::optional<int> planMerge(const document::itemList_t& design, const QString& 
     const std::optional<document::MergeSettings> kept = document::designMerge(design);
     document::MergeSettings settings = kept.value_or(document::MergeSettings{});
     QString dataPath = value(values, "--merge");
-    if (dataPath.isNull() && kept && !kept->dataPath.isEmpty())
+    QString sheet = settings.sheet;
+    if (!dataPath.isNull()) {
+        // "book.xlsx:Addresses" names a sheet, unless a file of that whole name exists.
+        sheet.clear();
+        const qsizetype colon = dataPath.lastIndexOf(u':');
+        if (colon > 0 && !QFileInfo::exists(dataPath)) {
+            sheet = dataPath.mid(colon + 1);
+            dataPath.truncate(colon);
+        }
+    } else if (kept && !kept->dataPath.isEmpty()) {
         dataPath = document::absoluteDataPath(kept->dataPath, QFileInfo(designPath).absolutePath());
+    }
     QString error;
     bool skipBad = false;
     if (!mergeOptions(value(values, "--merge-options"), settings, skipBad, error))
@@ -310,6 +320,7 @@ std::optional<int> planMerge(const document::itemList_t& design, const QString& 
         }
         merge::SourceOptions options;
         options.firstRowNames = settings.firstRowNames;
+        options.sheet = sheet;
         if (settings.delimiter >= 1 && settings.delimiter <= 3)
             options.delimiter = static_cast<merge::Delimiter>(settings.delimiter);
         merge::SourceError sourceError;

@@ -17,6 +17,10 @@ namespace {
 
 constexpr std::int32_t kMergeVersion = 1;
 constexpr std::size_t kHeadBytes = sizeof(mergeBlock_t::pathHead);
+// The first reserved byte holds the bytes of a workbook's sheet name, stored after the field's
+// name; 0: none. Older readers leave the reserved bytes alone, and write zero when they write.
+std::uint8_t& sheetNameLength(mergeBlock_t& b) { return b.reserved440[0]; }
+std::uint8_t sheetNameLength(const mergeBlock_t& b) { return b.reserved440[0]; }
 static_assert(kHeadBytes + sizeof(mergeBlock_t::pathTail) == kMaxMergePathBytes);
 
 bool isMergeRecord(const itemRec_t& r)
@@ -50,12 +54,15 @@ QString numbersProblem(std::int32_t first, std::int32_t last, std::int32_t copie
 QString mergeSettingsProblem(const MergeSettings& s)
 {
     const qsizetype field = s.copiesField.toUtf8().size();
+    const qsizetype sheet = s.sheet.toUtf8().size();
     if (field > kMaxCopiesFieldBytes)
         return QStringLiteral("The name of the field of copies is longer than %1 bytes.").arg(kMaxCopiesFieldBytes);
-    if (s.dataPath.toUtf8().size() + field > kMaxMergePathBytes)
+    if (sheet > kMaxSheetNameBytes)
+        return QStringLiteral("The name of the sheet is longer than %1 bytes.").arg(kMaxSheetNameBytes);
+    if (s.dataPath.toUtf8().size() + field + sheet > kMaxMergePathBytes)
         return QStringLiteral("The data file's path is longer than %1 bytes; a design cannot keep it. Move the data "
                               "file nearer to the design.")
-            .arg(kMaxMergePathBytes - field);
+            .arg(kMaxMergePathBytes - field - sheet);
     return numbersProblem(s.firstRecord, s.lastRecord, s.copies, s.startLabel, s.firstNumber, s.delimiter);
 }
 
@@ -69,8 +76,8 @@ std::optional<MergeSettings> readMergeRecord(const itemRec_t& record)
     if (!isMergeRecord(record))
         return std::nullopt;
     const mergeBlock_t& b = record.merge;
-    if (b.mergeVersion < kMergeVersion || b.pathLength + b.copiesFieldLength > kMaxMergePathBytes
-        || b.copiesFieldLength > kMaxCopiesFieldBytes)
+    if (b.mergeVersion < kMergeVersion || b.pathLength + b.copiesFieldLength + sheetNameLength(b) > kMaxMergePathBytes
+        || b.copiesFieldLength > kMaxCopiesFieldBytes || sheetNameLength(b) > kMaxSheetNameBytes)
         return std::nullopt;
     if (!numbersProblem(b.firstRecord, b.lastRecord, b.copies, b.startLabel, b.firstNumber, b.delimiter).isEmpty())
         return std::nullopt;
@@ -79,6 +86,7 @@ std::optional<MergeSettings> readMergeRecord(const itemRec_t& record)
     MergeSettings s;
     s.dataPath = QString::fromUtf8(text.left(b.pathLength));
     s.copiesField = QString::fromUtf8(text.mid(b.pathLength, b.copiesFieldLength));
+    s.sheet = QString::fromUtf8(text.mid(b.pathLength + b.copiesFieldLength, sheetNameLength(b)));
     s.absolutePath = (b.pathFlags & 1) != 0;
     s.dataBytes = std::max<std::int64_t>(0, b.dataBytes);
     s.dataModifiedMs = b.dataModifiedMs;
@@ -116,11 +124,14 @@ bool setDesignMerge(itemList_t& design, const MergeSettings& s)
     b.dataModifiedMs = s.dataModifiedMs;
     // The field's name follows the path's bytes, where a reader that knows only the path never
     // looks; a design without one is written as before.
+    // The sheet's name follows the field's, with its length in a byte older readers leave alone.
     const QByteArray path = s.dataPath.toUtf8();
     const QByteArray field = s.copiesField.toUtf8();
+    const QByteArray sheet = s.sheet.toUtf8();
     b.pathLength = static_cast<std::uint8_t>(path.size());
     b.copiesFieldLength = static_cast<std::uint8_t>(field.size());
-    const QByteArray text = path + field;
+    sheetNameLength(b) = static_cast<std::uint8_t>(sheet.size());
+    const QByteArray text = path + field + sheet;
     const std::size_t head = std::min<std::size_t>(std::size_t(text.size()), kHeadBytes);
     std::memcpy(b.pathHead, text.constData(), head);
     std::memcpy(b.pathTail, text.constData() + head, std::size_t(text.size()) - head);

@@ -29,6 +29,7 @@ struct MergeSettings
     std::int32_t firstNumber = 1;       // what ${#} is on the first label printed
     QString copiesField;                // a field that gives each record its labels; empty: none
     bool absolutePath = false;          // the user asked to keep the data file's whole path
+    QString sheet;                      // a workbook's sheet; empty: its first
     // The data file as it was when the design was last saved, so that a design opened again can
     // say that its data changed since; 0: not known.
     std::int64_t dataBytes = 0;
@@ -39,6 +40,7 @@ struct MergeSettings
 // What the record can hold and what makes sense to print.
 inline constexpr int kMaxMergePathBytes = 255;             // UTF-8, with the field of copies
 inline constexpr int kMaxCopiesFieldBytes = 64;            // UTF-8
+inline constexpr int kMaxSheetNameBytes = 96;              // UTF-8, with the path and the field
 inline constexpr std::int32_t kMaxMergeCopies = 1000;
 inline constexpr std::int32_t kMaxStartLabel = 100000;
 inline constexpr std::int32_t kMaxFirstNumber = 999999999;

@@ -131,22 +131,38 @@ std::unique_ptr<MergeSource> MergeSource::open(const QString& path, const Source
 {
     auto source = std::unique_ptr<MergeSource>(new MergeSource);
     source->m_path = path;
+    source->m_readPath = path;
     source->m_options = options;
     const QFileInfo info(path);
     if (info.isDir()) {
         error = source->errorFor(QStringLiteral("This is a folder, not a data file."));
         return nullptr;
     }
-    QFile file(path);
+    source->m_size = info.size();
+    source->m_modified = info.lastModified();
+    QString problem;
+    const std::optional<DataFileType> type = detectDataFile(path, problem);
+    if (!type) {
+        error = source->errorFor(problem);
+        return nullptr;
+    }
+    source->m_type = *type;
+    if (*type != DataFileType::Text) {
+        if (!source->copyRecords(error))
+            return nullptr;
+    } else if (!options.sheet.isEmpty()) {
+        error = source->errorFor(QStringLiteral("It is a text file, which has no sheet \"%1\".").arg(options.sheet));
+        return nullptr;
+    }
+    const SourceOptions& read = source->m_options;
+    QFile file(source->m_readPath);
     if (!file.open(QIODevice::ReadOnly)) {
         error = source->errorFor(file.errorString() + QLatin1Char('.'));
         return nullptr;
     }
-    source->m_size = file.size();
-    source->m_modified = info.lastModified();
 
-    if (options.delimiter) {
-        source->m_delimiter = *options.delimiter;
+    if (read.delimiter) {
+        source->m_delimiter = *read.delimiter;
     } else {
         const QByteArray sample = file.read(kSampleBytes);
         source->m_delimiter = detectDelimiter(sample, file.atEnd(), path);
@@ -156,11 +172,12 @@ std::unique_ptr<MergeSource> MergeSource::open(const QString& path, const Source
         }
     }
 
+    const std::int64_t total = file.size();
     CsvReader reader(file, source->m_delimiter);
     std::int64_t count = 0, line = 0, offset = 0;
     std::int64_t widest = 0;
     std::int64_t expected = -1;
-    if (options.firstRowNames) {
+    if (read.firstRowNames) {
         CsvRecord header;
         if (reader.next(header)) {
             std::vector<int> renamed;
@@ -183,7 +200,7 @@ std::unique_ptr<MergeSource> MergeSource::open(const QString& path, const Source
     while (!reader.problem()) {
         if (progress && reader.offset() >= nextReport) {
             nextReport = reader.offset() + kProgressEvery;
-            if (!progress(reader.offset(), source->m_size)) {
+            if (!progress(reader.offset(), total)) {
                 error = source->errorFor(QStringLiteral("Reading the file was cancelled."));
                 error.cancelled = true;
                 return nullptr;
@@ -204,11 +221,13 @@ std::unique_ptr<MergeSource> MergeSource::open(const QString& path, const Source
         error = source->errorFor(reader.problem()->text());
         return nullptr;
     }
-    if (!options.firstRowNames)
+    if (!read.firstRowNames)
         for (std::int64_t i = 1; i <= widest; ++i)
             source->m_names << QStringLiteral("Field %1").arg(i);
     if (source->m_names.isEmpty()) {
-        error = source->errorFor(QStringLiteral("The file holds no fields: it is empty."));
+        error = source->errorFor(source->m_type == DataFileType::Text || source->m_type == DataFileType::VCard
+                                     ? QStringLiteral("The file holds no fields: it is empty.")
+                                     : QStringLiteral("Sheet \"%1\" holds no fields: it is empty.").arg(source->m_sheet));
         return nullptr;
     }
     const auto ragged = [](const Ragged& r, const QString& rest) {
@@ -222,8 +241,37 @@ std::unique_ptr<MergeSource> MergeSource::open(const QString& path, const Source
         source->m_warnings << ragged(longer, QStringLiteral("more fields than the first row; the ones beyond it are not "
                                                             "used."));
     if (progress)
-        progress(source->m_size, source->m_size);
+        progress(total, total);
     return source;
+}
+
+bool MergeSource::copyRecords(SourceError& error)
+{
+    m_copy = std::make_unique<QTemporaryFile>();
+    if (!m_copy->open()) {
+        error = errorFor(QStringLiteral("A copy of its records cannot be made: %1.").arg(m_copy->errorString()));
+        return false;
+    }
+    TableCopy copy;
+    if (const std::optional<QString> problem = copyAsCsv(m_path, m_type, m_options.sheet, m_options.firstRowNames,
+                                                         *m_copy, copy)) {
+        error = errorFor(*problem);
+        return false;
+    }
+    if (!m_copy->flush()) {
+        error = errorFor(QStringLiteral("A copy of its records cannot be made: %1.").arg(m_copy->errorString()));
+        return false;
+    }
+    m_readPath = m_copy->fileName();
+    m_sheets = copy.sheets;
+    m_sheet = copy.sheet;
+    m_warnings << copy.warnings;
+    // The copy is comma-separated whatever was asked for a text file; an address book names its
+    // fields in the copy's first row.
+    m_options.delimiter = Delimiter::Comma;
+    if (m_type == DataFileType::VCard)
+        m_options.firstRowNames = true;
+    return true;
 }
 
 bool MergeSource::changedOnDisk() const
@@ -243,7 +291,7 @@ std::unique_ptr<RecordCursor> MergeSource::cursor(std::int64_t index, SourceErro
         error = errorFor(QStringLiteral("The file changed after it was read; choose it again."));
         return nullptr;
     }
-    auto file = std::make_unique<QFile>(m_path);
+    auto file = std::make_unique<QFile>(m_readPath);
     if (!file->open(QIODevice::ReadOnly)) {
         error = errorFor(file->errorString() + QLatin1Char('.'));
         return nullptr;

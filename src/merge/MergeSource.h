@@ -1,12 +1,14 @@
 #pragma once
 
 #include "merge/CsvReader.h"
+#include "merge/TableText.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 
 #include <cstdint>
 #include <functional>
@@ -22,6 +24,7 @@ struct SourceOptions
 {
     std::optional<Delimiter> delimiter;
     bool firstRowNames = true;
+    QString sheet;              // a workbook's sheet; empty: the first
     friend bool operator==(const SourceOptions&, const SourceOptions&) = default;
 };
 
@@ -80,6 +83,11 @@ private:
 // every 1024th record's place is kept, so that any record is found again by reading at most 1024
 // from a kept place. Nothing else of the file is kept: a million records cost a thousand places.
 //
+// A workbook's sheet (.xlsx, .ods) or an address book (.vcf), told by its content, is read
+// through once as it is opened and its records copied as comma-separated text to a temporary
+// file that lives as long as the source: a compressed sheet cannot be entered at a record, and
+// the copy can. Its records are then read from the copy in the same way.
+//
 // The records are read from the file whenever they are asked for. When the file changes on
 // disk afterwards (its size or time), reading says so instead of reading something else.
 class MergeSource
@@ -97,6 +105,10 @@ public:
     // What was made of rows that did not fit the names (ragged rows, names renamed), as
     // sentences for the user; empty when the file is regular.
     const QStringList& warnings() const { return m_warnings; }
+    DataFileType type() const { return m_type; }
+    // A workbook's sheets, in order, and the one read; empty for other files.
+    const QStringList& sheetNames() const { return m_sheets; }
+    const QString& sheet() const { return m_sheet; }
 
     // Reading from record `index` (from 0) on; null with `error` set when the file cannot be read
     // or has changed.
@@ -116,9 +128,16 @@ private:
         std::int64_t line;
     };
     SourceError errorFor(const QString& message) const;
+    // Copies a workbook's sheet or an address book's cards to m_copy, and reads from there.
+    bool copyRecords(SourceError& error);
     void fitToNames(std::vector<QString>& fields) const;
 
     QString m_path;
+    QString m_readPath;                // m_path, or the copy of a workbook's or address book's records
+    std::unique_ptr<QTemporaryFile> m_copy;
+    DataFileType m_type = DataFileType::Text;
+    QStringList m_sheets;
+    QString m_sheet;
     SourceOptions m_options;
     Delimiter m_delimiter = Delimiter::Comma;
     QStringList m_names;

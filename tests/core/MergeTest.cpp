@@ -287,6 +287,7 @@ TEST(MergeRecordTest, KeptInTheFileAndNotWrittenWithoutAMerge)
     s.startLabel = 6;
     s.firstNumber = 100;
     s.copiesField = QStringLiteral("Stück");
+    s.sheet = QStringLiteral("Adressen Ü");
     s.absolutePath = true;
     s.dataBytes = 123456789012;
     s.dataModifiedMs = 1700000000123;
@@ -315,6 +316,8 @@ TEST(MergeRecordTest, KeptInTheFileAndNotWrittenWithoutAMerge)
     s.dataPath = QString(300, QChar(u'x'));
     EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
     s.dataPath = QString(250, QChar(u'x'));
+    EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
+    s.dataPath = QString(240, QChar(u'x'));   // fits with the field's name, not with the sheet's too
     EXPECT_FALSE(document::mergeSettingsProblem(s).isEmpty());
     EXPECT_FALSE(document::setDesignMerge(design, s));
     EXPECT_FALSE(document::designMerge(design));

@@ -1,6 +1,7 @@
 // A merged design in the window: opened again it shows its first record and the record bar, and
 // says when its data file is missing or changed; the records whose codes are refused are named
-// before anything is printed; Insert > Field goes in where a click of the text tool put the caret.
+// before anything is printed; a workbook of several sheets asks which; Insert > Field goes in where
+// a click of the text tool put the caret.
 #include "ShellFixture.h"
 
 #include "app/MergeCommands.h"
@@ -14,8 +15,12 @@
 #include "render/text/TextLayout.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
 #include <QFile>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMenu>
 #include <QTest>
@@ -189,6 +194,56 @@ TEST_F(MergeWindowTest, RecordsWhoseCodesAreRefusedAreNamedBeforePrinting)
 }
 
 // A click of the text tool puts the caret; Insert > Field puts the field there.
+// Runs `answer` on the next modal dialog of type T that opens, from inside its event loop.
+template <typename T>
+void answerNextDialog(std::function<void(T*)> answer)
+{
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(20);
+}
+
+// A workbook of two sheets asks which to merge from; the one chosen is kept with the design
+// and its records are shown.
+TEST_F(MergeWindowTest, AWorkbookOfSeveralSheetsAsksForOne)
+{
+    writeMergedDesign();
+    TSandbox* window = form->activeSandbox();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUILLMARK_TEST_DATA "/merge/people.ods"), path("people.ods")));
+    QStringList offered;
+    QString described;
+    answerNextDialog<QFileDialog>([&](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->objectName(), "mergeDataDialog");
+        dialog->setDirectory(dir.path());
+        dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("people.ods"));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        answerNextDialog<QInputDialog>([&](QInputDialog* picker) {
+            EXPECT_EQ(picker->objectName(), "mergeSheetDialog");
+            offered = picker->comboBoxItems();
+            if (auto* list = picker->findChild<QComboBox*>())
+                described = list->accessibleDescription();
+            picker->setTextValue(QStringLiteral("Addresses"));
+            picker->accept();
+        });
+    });
+    form->merging().chooseDataFile();
+    EXPECT_EQ(offered, (QStringList{QStringLiteral("Cover"), QStringLiteral("Addresses")}));
+    EXPECT_EQ(described, "mergeSheet");
+    const std::optional<document::MergeSettings> kept = document::designMerge(window->design());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->sheet, "Addresses");
+    EXPECT_EQ(kept->dataPath, path("people.ods"));   // a design never saved keeps the whole path
+    ASSERT_TRUE(waitUntil([&] { return barText("mergeRecord") == QLatin1String("1 / 5"); })) << barText("mergeRecord").toStdString();
+    EXPECT_EQ(shownText(*window), QStringLiteral("Zoë Ångström"));
+}
+
 TEST_F(MergeWindowTest, InsertFieldRightAfterAClickOfTheTextTool)
 {
     start();
