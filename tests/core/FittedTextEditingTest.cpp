@@ -1,6 +1,7 @@
 // Editing a text that keeps within a width. The side handle of its box, driven through the design
 // editor as the canvas drives it: it sits on the far side of the box, a drag along the baseline
-// sets the fit width, and one undo takes the drag back.
+// sets the fit width, and one undo takes the drag back. The caret while typing: on the line the
+// fit draws, where the next character goes.
 #include "EditingFixtures.h"
 
 #include "document/History.h"
@@ -11,6 +12,7 @@
 #include "editing/ItemOutline.h"
 #include "editing/Selection.h"
 #include "editing/TextTyping.h"
+#include "render/text/TextFit.h"
 #include "render/text/TextLayout.h"
 
 #include <gtest/gtest.h>
@@ -148,6 +150,63 @@ TEST_F(FittedTextEditingTest, TheEndHandleOfAFittedTextStillMovesItsEnd)
     const itemRec_t* after = liveText();
     EXPECT_NE(after->item.textAngle, 0) << "the end handle turns the text about its start";
     EXPECT_EQ(document::textFit(*after)->widthUnits, 300);
+}
+
+TEST_F(FittedTextEditingTest, TheCaretOfAFittedTextSitsOnTheDrawnLineAfterTheCharactersBeforeIt)
+{
+    // Level texts at (100, 300), 12 points, one of them 12 characters too long for its width.
+    const struct
+    {
+        const char* name;
+        document::FitMode mode;
+        std::int32_t width;
+        std::u16string typed;
+        Caret caret;
+        std::int32_t drawnLine;           // where the caret goes among the drawn lines, from 1
+        std::size_t charactersBefore;     // of that line, before the caret
+    } cases[] = {
+        {"wrapped, at the end", document::FitMode::Wrap, 120, u"Long street name here", {1, 22}, 0, 0},
+        {"wrapped, at the start of the second line", document::FitMode::Wrap, 120, u"Long street name here", {1, 0}, 2, 0},
+        {"wrapped, within the second line", document::FitMode::Wrap, 120, u"Long street name here", {1, 0}, 2, 2},
+        {"shrunk, second line", document::FitMode::Shrink, 100, u"Short\rA much longer line", {2, 8}, 2, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        design.clear();
+        itemRec_t* text = quillmark::testing::addText(design, 100, 300, 200, 300, 1);
+        ASSERT_TRUE(document::setTextFit(*text, document::TextFit{c.mode, c.width, 4, 0}));
+        document::setText(text, u"");
+        TextTyping typing(*text, kScreen96);
+        typing.type(c.typed);
+
+        render::text::FittedText fitted;
+        const std::unique_ptr<itemRec_t> copy = render::text::fittedCopy(*text, kScreen96, &fitted);
+        ASSERT_TRUE(copy);
+        ASSERT_GE(fitted.lines.size(), 2u);
+        // The caret of a case given by drawn line: the own line's column of that drawn position.
+        const std::int32_t drawnLine = c.drawnLine == 0 ? std::int32_t(fitted.lines.size()) : c.drawnLine;
+        const render::text::FittedLine& line = fitted.lines[std::size_t(drawnLine - 1)];
+        const std::size_t before = c.drawnLine == 0 ? line.text.size() : c.charactersBefore;
+        Caret caret = c.caret;
+        if (c.mode == document::FitMode::Wrap) {
+            const std::size_t at = c.typed.find(line.text);
+            ASSERT_NE(at, std::u16string::npos);
+            caret = {1, std::int32_t(at + before) + 1};
+        }
+        typing.placeCaret(caret);
+
+        const double x = copy->item.x1 + line.offset
+                         + render::text::designWidth(*copy, copy->item.fontSize, std::u16string_view(line.text).substr(0, before), kScreen96);
+        const double baseline =
+            copy->item.y1 - double(fitted.lines.size() - std::size_t(drawnLine)) * render::text::lineSpacing(*copy, kScreen96);
+        const render::text::FontMetrics m = render::text::fontMetrics(
+            render::text::itemFont(*copy, copy->item.fontSize, kScreen96, render::text::FontUse::Measuring));
+        const auto [bottom, top] = typing.caretSegment();
+        EXPECT_NEAR(bottom.x(), x, 1.5);
+        EXPECT_NEAR(top.x(), x, 1.5);
+        EXPECT_NEAR(bottom.y(), baseline + m.descent, 1.5);
+        EXPECT_NEAR(top.y(), baseline - m.ascent, 1.5) << "the caret is as tall as the drawn size";
+    }
 }
 
 } // namespace
