@@ -417,7 +417,8 @@ bool dragEndPoint(itemRec_t& r, bool end, const DragInput& in)
 
 // --- the fit width of a text ----------------------------------------------------------------
 
-// Narrower than this a fitted text could hold no character; the handle stops there.
+// The handle stops at this width: a box dragged to nothing would leave no text to see and its
+// side handle on top of its end handle.
 constexpr std::int32_t kSmallestFitWidth = 8;
 
 // The far side of a fitted text's box follows the pointer along the baseline: the width grows

@@ -97,10 +97,11 @@ TEST_F(FittedTextEditingTest, TheSideHandleSitsHalfwayUpTheFarSideOfTheFitBoxAnd
         const QPoint end = *handleAt(HandleRole::Second);
         EXPECT_NEAR(box[1].x() - box[0].x(), 300, 1) << "the box is as wide as the fit";
         EXPECT_EQ(side->x(), end.x());
-        if (sizePt == 36)
+        if (sizePt == 36) {
             EXPECT_NEAR(side->y(), (box[1].y() + box[2].y()) / 2, 1);
-        else
+        } else {
             EXPECT_EQ(end.y() - side->y(), 2 * kHandleHalfSize + 2);
+        }
         // The handle is drawn where it is laid out: its inside shows the handle's yellow.
         EXPECT_EQ(editor.view().bitmap().pixel(*side + QPoint(1, 1)) & 0xFFFFFF, 0xFFFF00u);
     }
