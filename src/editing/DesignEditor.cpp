@@ -762,7 +762,7 @@ void DesignEditor::drawSelectionMarks(QImage& canvas)
 {
     eraseAllHandles(canvas, m_patches);
     drawTextBoxes(canvas);
-    drawSelectionHandles(canvas, m_patches, m_design, m_pipeline.mapping());
+    drawSelectionHandles(canvas, m_patches, m_design, m_pipeline.mapping(), m_metrics);
 }
 
 void DesignEditor::drawTextBoxes(QImage& canvas)

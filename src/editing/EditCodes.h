@@ -87,6 +87,8 @@ enum class HandleRole : std::int32_t {
     SideSecond = 206,
     SideFirst = 207,
     SideFourth = 208,
+    // The far side of a fitted text's box, at mid-height: sets the width the text keeps within.
+    FitWidth = 209,
     GroupRotationDot = 500,
 };
 

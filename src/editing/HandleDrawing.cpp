@@ -77,13 +77,13 @@ void drawHandles(QImage& canvas, HandlePatches& patches, const itemRec_t& item, 
 }
 
 void drawItemHandles(QImage& canvas, HandlePatches& patches, const itemRec_t& item, const render::CanvasMapping& mapping,
-                     bool soleSelection)
+                     bool soleSelection, const document::ScreenMetrics& metrics)
 {
-    drawHandles(canvas, patches, item, handleLayout(item, mapping, soleSelection));
+    drawHandles(canvas, patches, item, handleLayout(item, mapping, soleSelection, metrics));
 }
 
 void drawSelectionHandles(QImage& canvas, HandlePatches& patches, const document::itemList_t& list,
-                          const render::CanvasMapping& mapping)
+                          const render::CanvasMapping& mapping, const document::ScreenMetrics& metrics)
 {
     if (canvas.isNull())
         return;
@@ -92,7 +92,7 @@ void drawSelectionHandles(QImage& canvas, HandlePatches& patches, const document
     for (const bool groups : {false, true})
         for (const itemRec_t& r : list)
             if (isSelectedItem(r) && (r.item.kind == document::kind::kGroup) == groups)
-                painter.draw(patches, r, handleLayout(r, mapping, sole));
+                painter.draw(patches, r, handleLayout(r, mapping, sole, metrics));
 }
 
 void eraseHandles(QImage& canvas, HandlePatches& patches, const itemRec_t& item)

@@ -26,10 +26,12 @@ void drawHandles(QImage& canvas, HandlePatches& patches, const document::itemRec
                  const std::vector<HandleMark>& layout);
 // Lays out and draws one item's handles.
 void drawItemHandles(QImage& canvas, HandlePatches& patches, const document::itemRec_t& item,
-                     const render::CanvasMapping& mapping, bool soleSelection);
+                     const render::CanvasMapping& mapping, bool soleSelection,
+                     const document::ScreenMetrics& metrics = document::screenMetrics());
 // The handles of every selected item: items first, group records after them.
 void drawSelectionHandles(QImage& canvas, HandlePatches& patches, const document::itemList_t& list,
-                          const render::CanvasMapping& mapping);
+                          const render::CanvasMapping& mapping,
+                          const document::ScreenMetrics& metrics = document::screenMetrics());
 
 void eraseHandles(QImage& canvas, HandlePatches& patches, const document::itemRec_t& item);
 void eraseAllHandles(QImage& canvas, HandlePatches& patches);

@@ -2,12 +2,15 @@
 
 #include "document/Geometry.h"
 #include "document/itemList.h"
+#include "document/TextFit.h"
+#include "editing/FontCellCache.h"
 #include "editing/HandlePatches.h"
 #include "editing/ItemOutline.h"
 #include "editing/SaveUnder.h"
 #include "editing/Selection.h"
 #include "render/ItemIndex.h"
 #include "render/Outline.h"
+#include "render/text/TextLayout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +65,8 @@ public:
     {
         m_marks.push_back({role, glyph, onImage(m_mapping.toCanvas(canvas.x(), canvas.y())), {}});
     }
+    void addOnImage(HandleRole role, QPoint image) { m_marks.push_back({role, HandleGlyph::Square, onImage(image), {}}); }
+    const render::CanvasMapping& mapping() const { return m_mapping; }
     void addVertices(const std::vector<pointRec_t>& points, std::size_t from)
     {
         for (std::size_t i = from; i < points.size(); ++i)
@@ -104,6 +109,25 @@ void layOutLineOrText(Layout& out, const itemRec_t& item, bool rotatable)
     out.add(HandleRole::Third, middle);
     if (rotatable)
         out.addCentreAndRotation(std::nullopt, middle, render::pointDirection(start, end) - kPi / 2);
+}
+
+// The fit-width handle: halfway up the far side of the fit box, image pixels. A box too low for
+// two handles on that side keeps it a handle's size away from the end handle.
+void layOutFitWidth(Layout& out, const itemRec_t& text, const document::ScreenMetrics& metrics)
+{
+    if (!document::textFit(text))
+        return;
+    FontCellCache fonts;
+    const std::array<QPointF, 4> box = textBoxCorners(text, out.mapping(), metrics, fonts);
+    const QPointF side = box[2] - box[1];
+    const double height = std::hypot(side.x(), side.y());
+    if (!std::isfinite(height))
+        return;
+    const double up = render::text::textAngleRadians(text) + kPi / 2;
+    const double rise = std::max(height / 2, 2.0 * kHandleHalfSize + 2);
+    const QPointF at = box[1] + QPointF(std::cos(up) * rise, -std::sin(up) * rise);
+    const auto pixel = [](double v) { return static_cast<std::int32_t>(std::clamp(std::round(v), -double(kFarAway), double(kFarAway))); };
+    out.addOnImage(HandleRole::FitWidth, {pixel(at.x()), pixel(at.y())});
 }
 
 void layOutPointShape(Layout& out, const itemRec_t& item)
@@ -276,13 +300,17 @@ QRect markArea(const HandleMark& mark)
     return mark.glyph == HandleGlyph::Line ? rotationLineArea(mark.from, mark.at) : handleArea(mark.at);
 }
 
-std::vector<HandleMark> handleLayout(const itemRec_t& item, const render::CanvasMapping& mapping, bool soleSelection)
+std::vector<HandleMark> handleLayout(const itemRec_t& item, const render::CanvasMapping& mapping, bool soleSelection,
+                                     const document::ScreenMetrics& metrics)
 {
     Layout out(mapping, soleSelection);
     const document::itemBlock_t& b = item.item;
     switch (b.kind) {
     case kind::kLine: layOutLineOrText(out, item, b.directionLock < 0); break;
-    case kind::kText: layOutLineOrText(out, item, b.textDirection < 0); break;
+    case kind::kText:
+        layOutLineOrText(out, item, b.textDirection < 0);
+        layOutFitWidth(out, item, metrics);
+        break;
     case kind::kTriangle:
     case kind::kSquare:
     case kind::kRectangle:
@@ -328,7 +356,7 @@ HandleRole actingRole(const itemRec_t& item, HandleRole role)
 bool isGrabbable(HandleRole role)
 {
     const std::int32_t c = code(role);
-    return vertexNumber(role) > 0 || (c >= 1 && c <= 5) || c == 7 || (c >= 101 && c <= 108) || (c >= 205 && c <= 208)
+    return vertexNumber(role) > 0 || (c >= 1 && c <= 5) || c == 7 || (c >= 101 && c <= 108) || (c >= 205 && c <= 209)
         || c == 500;
 }
 
@@ -348,7 +376,8 @@ CursorShape handleCursor(const itemRec_t& item, HandleRole role, bool soleSelect
         case HandleRole::ClipRight:
         case HandleRole::ClipLeft:
         case HandleRole::SideSecond:
-        case HandleRole::SideFourth: return CursorShape::SizeWE;
+        case HandleRole::SideFourth:
+        case HandleRole::FitWidth: return CursorShape::SizeWE;
         default: break;
         }
     }

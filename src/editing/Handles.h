@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "document/Geometry.h"
 #include "document/itemRec.h"
 #include "editing/EditCodes.h"
 #include "render/Units.h"
@@ -57,8 +58,12 @@ QRect markArea(const HandleMark& mark);
 // point (7), the rotation dot (5) and its line (6) are laid out only when the item is the one
 // selected item; a group record always shows its pivot and its rotation dot (500). Vertex
 // handles sit on the live positions; centre points are computed from the reference positions.
+// A text with a fit adds its fit-width handle (209) after its own three, on the far side of its
+// fit box (textBoxCorners) at mid-height, and never closer to the baseline's end than a handle's
+// size, so that the end handle stays free to grab; the box is measured with `metrics`.
 std::vector<HandleMark> handleLayout(const document::itemRec_t& item, const render::CanvasMapping& mapping,
-                                     bool soleSelection);
+                                     bool soleSelection,
+                                     const document::ScreenMetrics& metrics = document::screenMetrics());
 
 // What grabbing a handle of an item starts.
 EditState dragState(const document::itemRec_t& item, HandleRole role);

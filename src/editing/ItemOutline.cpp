@@ -3,6 +3,7 @@
 #include "editing/FontCellCache.h"
 #include "render/FlatDrawing.h"
 #include "render/Outline.h"
+#include "render/text/TextFit.h"
 #include "render/text/TextLayout.h"
 
 #include <algorithm>
@@ -147,6 +148,9 @@ std::array<QPoint, 4> clipCorners(const itemRec_t& clip)
 std::array<QPointF, 4> textBoxCorners(const itemRec_t& text, const render::CanvasMapping& mapping,
                                       const document::ScreenMetrics& metrics, FontCellCache& fonts)
 {
+    // A fitted text is drawn as its fitted copy: its box is that copy's, which is never fitted again.
+    if (const std::unique_ptr<itemRec_t> fitted = render::text::fittedCopy(text, metrics))
+        return textBoxCorners(*fitted, mapping, metrics, fonts);
     const render::text::FontMetrics m = fonts.cell(text, render::text::zoomedPointSize(text, mapping.lengthScale()), metrics);
     const double lines = std::max(document::textLineCount(&text), 1);
     const double height = lines * m.ascent + (lines - 1) * (double(m.descent) + m.externalLeading);

@@ -66,7 +66,9 @@ std::array<QPoint, 4> clipCorners(const document::itemRec_t& clip);
 // The text's box through a mapping: it spans the baseline and rises, turned with the text, by
 // n · ascent + (n − 1) · (descent + external leading) of the item's font at fontSize times the
 // mapping's length scale, n being the number of lines (at least 1). Corners: start, end, and
-// the two above them. With an identity mapping, in canvas units.
+// the two above them. With an identity mapping, in canvas units. A text with a fit has the box
+// of its lines as the fit lays them out: as wide as the fit width, its size and lines the fitted
+// ones, its first line where the text's own first line lies.
 std::array<QPointF, 4> textBoxCorners(const document::itemRec_t& text, const render::CanvasMapping& mapping,
                                       const document::ScreenMetrics& metrics, FontCellCache& fonts);
 

@@ -4,9 +4,11 @@
 
 #include "document/itemRec.h"
 #include "render/Outline.h"
+#include "render/text/TextFit.h"
 #include "render/text/TextFont.h"
 #include "render/text/TextLayout.h"
 
+#include <QChar>
 #include <Qt>
 
 #include <algorithm>
@@ -77,6 +79,43 @@ QPoint baselineOf(QPoint p, QPoint step, std::int32_t lines, std::int32_t n)
         return static_cast<std::int32_t>(std::clamp<std::int64_t>(v + k * d, INT32_MIN, INT32_MAX));
     };
     return {moved(p.x(), step.x()), moved(p.y(), step.y())};
+}
+
+// Where a caret among the text's own lines is drawn when a fit laid the text out: the drawn line
+// (from 1) and what of the text stands before the caret on it. A shrunk text draws each of its
+// lines once; a wrapped one draws each line as pieces in order, the spaces it broke at left out.
+// A caret in what the fit left out (lines past the most it may have) goes to the end of the last
+// drawn line.
+struct DrawnCaret
+{
+    std::int32_t line = 1;
+    std::u16string_view before;
+};
+
+DrawnCaret drawnCaret(const Lines& own, const std::vector<text::FittedLine>& drawn, document::FitMode mode, Caret caret)
+{
+    if (drawn.empty())
+        return {};
+    DrawnCaret out{static_cast<std::int32_t>(drawn.size()), drawn.back().text};
+    std::size_t k = 0;
+    for (std::int32_t p = 1; p <= own.count() && k < drawn.size(); ++p) {
+        const std::u16string_view line = own.line(p);
+        const std::size_t at = static_cast<std::size_t>(caret.column - 1);
+        std::size_t pos = 0;
+        do {
+            if (p == caret.line && pos <= at)
+                out = {static_cast<std::int32_t>(k + 1), line.substr(pos, at - pos)};
+            pos = std::min(line.size(), pos + drawn[k].text.size());
+            ++k;
+            if (mode != document::FitMode::Wrap)
+                break;
+            while (pos < line.size() && QChar(line[pos]).isSpace())
+                ++pos;
+        } while (pos < line.size() && k < drawn.size());
+        if (p == caret.line)
+            break;
+    }
+    return out;
 }
 
 } // namespace
@@ -252,16 +291,32 @@ void fitTextToItsLines(itemRec_t& text, const document::ScreenMetrics& metrics)
 
 std::pair<QPoint, QPoint> TextTyping::caretSegment(const render::CanvasMapping& mapping) const
 {
-    const itemRec_t& r = *m_text;
+    text::FittedText fitted;
+    if (const std::unique_ptr<itemRec_t> copy = text::fittedCopy(*m_text, m_metrics, &fitted)) {
+        // The caret goes where the fit draws the character typed next: on the drawn copy.
+        const DrawnCaret at = drawnCaret(Lines(*m_text), fitted.lines, document::textFit(*m_text)->mode, m_caret);
+        return caretOn(*copy, at.line, at.before, mapping);
+    }
+    const Lines lines(*m_text);
+    return caretOn(*m_text, m_caret.line, lines.line(m_caret.line).substr(0, m_caret.column - 1), mapping);
+}
+
+std::pair<QPoint, QPoint> TextTyping::caretOn(const itemRec_t& r, std::int32_t lineNumber, std::u16string_view before,
+                                             const render::CanvasMapping& mapping) const
+{
     const Lines lines(r);
     const text::TextContext context{mapping, m_metrics, false};
     const double angle = text::textAngleRadians(r);
     const QPoint step = text::lineStep(angle, text::lineSpacing(r, m_metrics), context.zoom());
-    const QPoint start = baselineOf(mapping.toCanvas(r.item.x1, r.item.y1), step, lines.count(), m_caret.line);
+    const QPoint start = baselineOf(mapping.toCanvas(r.item.x1, r.item.y1), step, lines.count(), lineNumber);
 
-    const std::u16string_view line = lines.line(m_caret.line);
+    const std::u16string_view line = lines.line(lineNumber);
     const text::LineGeometry g = text::lineGeometry(r, line, start, context);
-    const std::int32_t advance = text::measureText(g.font, line.substr(0, m_caret.column - 1));
+    // A laid-out copy draws its lines at their design widths: the caret measures the same way,
+    // and stays within the width the line may take (a cut line's rest is not drawn).
+    const double advance = document::isLaidOutCopy(r)
+        ? std::min(context.zoom() * text::designWidth(r, r.item.fontSize, before, m_metrics), double(g.boxLength))
+        : double(text::measureText(g.font, before));
     const QPoint at = along(g.start, advance, angle);
     return {along(at, g.fontMetrics.descent, angle - kPi / 2), along(at, g.fontMetrics.ascent, angle + kPi / 2)};
 }

@@ -63,7 +63,8 @@ public:
     TypingChange key(int qtKey);
 
     // The caret as a segment from the bottom of the character cell to its top, in the pixels
-    // of `mapping` (canvas units with the identity mapping).
+    // of `mapping` (canvas units with the identity mapping). A text with a fit shows it on the
+    // line its fit draws, at that line's size, where the next character typed will be drawn.
     std::pair<QPoint, QPoint> caretSegment(const render::CanvasMapping& mapping = {}) const;
     // The caret position nearest to a point of the canvas (canvas units), or none when the point
     // lies outside the text's box.
@@ -77,6 +78,9 @@ public:
 
 private:
     void storeText(std::u16string&& text, Caret caret);
+    // The caret on line `lineNumber` of `drawn` (the text or the copy its fit lays out), after `before`.
+    std::pair<QPoint, QPoint> caretOn(const document::itemRec_t& drawn, std::int32_t lineNumber,
+                                      std::u16string_view before, const render::CanvasMapping& mapping) const;
 
     document::itemRec_t* m_text;
     document::ScreenMetrics m_metrics;

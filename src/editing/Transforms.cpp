@@ -1,12 +1,14 @@
 #include "editing/Transforms.h"
 
 #include "document/BarcodeRecord.h"
+#include "document/TextFit.h"
 #include "editing/Arrange.h"
 #include "editing/ClipOrientation.h"
 #include "editing/Handles.h"
 #include "editing/ItemOutline.h"
 #include "editing/ShapeGeometry.h"
 #include "render/Outline.h"
+#include "render/text/TextLayout.h"
 
 #include <QPointF>
 
@@ -411,6 +413,44 @@ bool dragEndPoint(itemRec_t& r, bool end, const DragInput& in)
     setSecond(b, end ? to : fixed);
     if (b.kind == kind::kText && preset < 0)
         b.textAngle = tenthsOfDegree(directionOf(QPoint(b.x1, b.y1), QPoint(b.x2, b.y2)));
+    return true;
+}
+
+// --- the fit width of a text ----------------------------------------------------------------
+
+// The handle stops at this width: a box dragged to nothing would leave no text to see and its
+// side handle on top of its end handle.
+constexpr std::int32_t kSmallestFitWidth = 8;
+
+// The far side of a fitted text's box follows the pointer along the baseline: the width grows
+// by the pointer's way in the baseline's direction, from the width the drag found. The start
+// stays, and the baseline is made as long as the new width, as typing keeps it.
+bool dragFitWidth(itemRec_t& r, const DragInput& in)
+{
+    std::optional<document::TextFit> fit = document::textFit(r);
+    if (!fit)
+        return false;
+    itemBlock_t& b = r.item;
+    const QPoint s = startOf(b), e = startEndOf(b);
+    const double theta = render::text::textAngleRadians(r);
+    // The width the drag found: the one whose rounded end is the baseline's end, as a fitted
+    // text's end is placed; its length alone may be off by most of a unit on a turned text.
+    double was = distanceOf(s, e);
+    for (const double w : {std::round(was), std::floor(was), std::ceil(was), std::floor(was) - 1, std::ceil(was) + 1})
+        if (rounded(along(s, w, theta)) == e) {
+            was = w;
+            break;
+        }
+    const QPoint d = displacement(in.anchor, in.pointer);
+    const double way = d.x() * std::cos(theta) - d.y() * std::sin(theta);
+    const double width = std::clamp(std::round(was + way), double(kSmallestFitWidth), double(document::kMaxFitWidthUnits));
+    if (!std::isfinite(width))
+        return false;
+    fit->widthUnits = static_cast<std::int32_t>(width);
+    if (!document::setTextFit(r, fit))
+        return false;
+    setFirst(b, startOf(b));
+    setSecond(b, rounded(along(s, width, theta)));
     return true;
 }
 
@@ -1054,6 +1094,8 @@ bool applyHandleDrag(itemRec_t& r, HandleRole grabbed, const DragInput& in)
         changed = moveItem(r, in);
     else if (role == HandleRole::RotationDot)
         changed = rotateItem(r, in);
+    else if (k == kind::kText && role == HandleRole::FitWidth)
+        changed = dragFitWidth(r, in);
     else if (isLineOrText(k))
         changed = (role == HandleRole::First || role == HandleRole::Second) && dragEndPoint(r, role == HandleRole::Second, in);
     else if (k == kind::kCircle)

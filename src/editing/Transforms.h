@@ -52,7 +52,10 @@ struct DragInput
 // handle as drawn or as it acts (actingRole): circles and ellipses are mapped here. Returns false
 // when nothing changed: the geometry would degenerate (an ellipse axis shorter than 2, a pie
 // centre whose chord cannot be kept, a line end that cannot keep its preset direction), or the
-// handle means nothing for this record (a vertex it does not have, a turned item's side point).
+// handle means nothing for this record (a vertex it does not have, a turned item's side point,
+// the fit-width handle of a text without a fit). The fit-width handle moves the far side of a
+// fitted text's box along its baseline: the start stays, the width (not below a few units) and
+// the baseline follow.
 bool applyHandleDrag(document::itemRec_t& record, HandleRole role, const DragInput& input);
 
 // After the release (and the last applyHandleDrag): stars, pies, arcs and ellipses rebuilt from
