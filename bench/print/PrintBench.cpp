@@ -15,7 +15,7 @@
 #include "output/Presets.h"
 #include "output/SheetLayout.h"
 #include "output/SheetRenderer.h"
-#include "output/ui/SheetPrinter.h"
+#include "printing/SheetPrinter.h"
 #include "render/StandardEffects.h"
 #include "settings/Codes.h"
 #include "settings/PageSetupRecord.h"
@@ -137,7 +137,7 @@ void preparePrinter(QPrinter& printer, const QString& path, const itemList_t& de
     printer.setOutputFileName(path);
     printer.setResolution(kDpi);
     printer.setFullPage(false);
-    output::ui::choosePaper(printer, design, kScreen);
+    printing::choosePaper(printer, design, kScreen);
 }
 
 } // namespace
@@ -180,7 +180,7 @@ int main(int argc, char** argv)
             QPrinter printer(QPrinter::HighResolution);
             preparePrinter(printer, dir.filePath(QStringLiteral("ahead.pdf")), design);
             const Pauses p = measure([&](const output::SheetProgress& progress) {
-                output::ui::printSheet(printer, design, QString(), &render::standardEffects(), progress, kScreen);
+                printing::printSheet(printer, design, QString(), &render::standardEffects(), progress, kScreen);
             });
             ahead.push_back(p.longestMs);
         }

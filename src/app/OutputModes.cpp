@@ -16,7 +16,7 @@
 #include "output/SheetLayout.h"
 #include "output/SheetMarks.h"
 #include "output/SheetSeries.h"
-#include "output/ui/SheetPrinter.h"
+#include "printing/SheetPrinter.h"
 #include "render/StandardEffects.h"
 #include "render/clip/ClipPicture.h"
 #include "settings/QSettingsStore.h"
@@ -554,7 +554,7 @@ int printMode(const QString& designPath, const QStringList& positional, const st
 {
     if (!positional.isEmpty())
         return fail(QStringLiteral("--print takes one design; unexpected \"%1\"").arg(positional.constFirst()), 2);
-    output::ui::PrintRequest request(outputEffects());
+    printing::PrintRequest request(outputEffects());
     request.printer = value(values, "--printer");
     const bool toFile = request.printer.trimmed().endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive);
     if (toFile)
@@ -602,7 +602,7 @@ int printMode(const QString& designPath, const QStringList& positional, const st
     settings::TParams params;
     settings::loadSettings(params, store);
     request.calibration = &params.calibration;
-    if (const auto e = output::ui::printWithoutDialog(design, request))
+    if (const auto e = printing::printWithoutDialog(design, request))
         return fail(e->message);
     reportMerge(merged);
     return 0;

@@ -12,7 +12,7 @@
 #include "output/SheetLayout.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
-#include "output/ui/OutputCommands.h"
+#include "printing/OutputCommands.h"
 #include "shell/HostCodes.h"
 
 #include <QFileInfo>
@@ -51,7 +51,7 @@ void PrintCommands::printNow(TSandbox& window)
     if (!m_form.merging().planRun(window, window.printSelection(), run))
         return;
     const bool printed =
-        output::ui::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
+        printing::printDesign(&m_form, window.design(), window.title(), window.printSelection(),
                                 m_form.params().calibration, output::pdfChoice(m_form.params()), run.get(),
                                 window.printSides());
     if (printed && run)
@@ -135,7 +135,7 @@ bool PrintCommands::printRun(std::int32_t windowId, std::unique_ptr<output::Shee
 void PrintCommands::calibrate(std::int32_t windowId)
 {
     const TSandbox* window = m_form.windows().byId(windowId);
-    output::ui::calibratePrinters(&m_form, window ? &window->design() : nullptr, m_form.params());
+    printing::calibratePrinters(&m_form, window ? &window->design() : nullptr, m_form.params());
 }
 
 void PrintCommands::exportActive()
@@ -146,7 +146,7 @@ void PrintCommands::exportActive()
     std::unique_ptr<merge::MergeRun> run;
     if (!m_form.merging().planRun(*active, QString(), run))
         return;
-    if (output::ui::exportDesign(&m_form, active->design(), m_form.params(), run.get(), active->printSides()) && run)
+    if (printing::exportDesign(&m_form, active->design(), m_form.params(), run.get(), active->printSides()) && run)
         m_form.merging().reportRun(*run);
 }
 
@@ -199,7 +199,7 @@ void PrintCommands::exportForPrintShop()
         pdfx.version = output::PdfXVersion::X4;
         pdfx.profilePath = params.pressprofile;
     }
-    if (output::ui::exportPrintShopPdf(&m_form, page, boxes, *chosen, QFileInfo(*chosen).fileName(),
+    if (printing::exportPrintShopPdf(&m_form, page, boxes, *chosen, QFileInfo(*chosen).fileName(),
                                        output::pdfChoice(params), run.get(), dialog.sides(), pdfx)
         && run)
         m_form.merging().reportRun(*run);

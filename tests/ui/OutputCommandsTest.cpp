@@ -6,9 +6,9 @@
 #include "document/itemList.h"
 #include "output/PageSetup.h"
 #include "output/Presets.h"
-#include "output/ui/CalibrationDialog.h"
-#include "output/ui/OutputCommands.h"
-#include "output/ui/SheetPrinter.h"
+#include "printing/CalibrationDialog.h"
+#include "printing/OutputCommands.h"
+#include "printing/SheetPrinter.h"
 #include "settings/PrinterCalibration.h"
 #include "settings/Codes.h"
 #include "settings/TParams.h"
@@ -118,7 +118,7 @@ TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
         startFilter = dialog->selectedNameFilter();
         chooseFile(dialog, target);
     });
-    EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+    EXPECT_TRUE(printing::exportDesign(nullptr, design, params));
     EXPECT_EQ(startFolder, QDir(dir.path()).absolutePath());
     EXPECT_EQ(startFilter, QStringLiteral("Bitmaps (*.bmp)"));
     EXPECT_TRUE(readAll(target).startsWith("BM"));
@@ -139,7 +139,7 @@ TEST(OutputCommands, ExportDialogRemembersTheFolderAndAsksBeforeReplacing)
             message->button(QMessageBox::No)->click();
         });
     });
-    EXPECT_FALSE(output::ui::exportDesign(nullptr, design, params));
+    EXPECT_FALSE(printing::exportDesign(nullptr, design, params));
     EXPECT_EQ(question, QStringLiteral("Replace the existing file?"));
     EXPECT_EQ(readAll(target), QByteArray("kept"));
 }
@@ -182,7 +182,7 @@ TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
             chooseType(dialog, QString::fromLatin1(c.filter));
             chooseFile(dialog, dir.filePath(QString::fromLatin1(c.name)));
         });
-        EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+        EXPECT_TRUE(printing::exportDesign(nullptr, design, params));
         EXPECT_EQ(startFilter, previous);
         EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(c.written))).startsWith(c.starts));
         EXPECT_EQ(params.expndx, c.remembered);
@@ -196,7 +196,7 @@ TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
         exportOffers = dialog->nameFilters();
         dialog->reject();
     });
-    EXPECT_FALSE(output::ui::exportDesign(nullptr, design, params));
+    EXPECT_FALSE(printing::exportDesign(nullptr, design, params));
     const QImage preview(40, 30, QImage::Format_RGB32);
     const struct { const char* filter; const char* written; const char* starts; } previewCases[] = {
         {"PNG Images (*.png)", "preview.png", "\x89PNG"},
@@ -212,7 +212,7 @@ TEST(OutputCommands, ANameWithoutAnExtensionTakesTheChosenTypeWhichIsRemembered)
             chooseType(dialog, QString::fromLatin1(c.filter));
             chooseFile(dialog, dir.filePath(QStringLiteral("preview")));
         });
-        EXPECT_TRUE(output::ui::exportPreview(nullptr, preview, design, params));
+        EXPECT_TRUE(printing::exportPreview(nullptr, preview, design, params));
         EXPECT_EQ(offered, exportOffers);
         EXPECT_EQ(startFilter, previous);
         EXPECT_TRUE(readAll(dir.filePath(QString::fromLatin1(c.written))).startsWith(c.starts));
@@ -248,8 +248,8 @@ TEST(OutputCommands, ExportNeverWritesOverADesign)
                 (ok ? ok : message->button(QMessageBox::No))->click();
             });
         });
-        EXPECT_FALSE(c.previewPicture ? output::ui::exportPreview(nullptr, preview, design, params)
-                                      : output::ui::exportDesign(nullptr, design, params));
+        EXPECT_FALSE(c.previewPicture ? printing::exportPreview(nullptr, preview, design, params)
+                                      : printing::exportDesign(nullptr, design, params));
         ASSERT_EQ(said.size(), 1);
         EXPECT_TRUE(said[0].startsWith(QString::fromLatin1(c.says))) << said[0].toStdString();
     }
@@ -268,14 +268,14 @@ TEST(OutputCommands, APrintOutlivesTheDesignItWasStartedFrom)
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("sheet.pdf")));
     printer.setResolution(150);
-    output::ui::choosePaper(printer, *design, kScreen);
+    printing::choosePaper(printer, *design, kScreen);
     int calls = 0;
     const auto closeTheWindow = [&](std::int32_t, std::int32_t) {
         ++calls;
         design.reset();
         return true;
     };
-    EXPECT_EQ(output::ui::printSheet(printer, *design, QString(), nullptr, closeTheWindow, kScreen), std::nullopt);
+    EXPECT_EQ(printing::printSheet(printer, *design, QString(), nullptr, closeTheWindow, kScreen), std::nullopt);
     EXPECT_GT(calls, 1);
     EXPECT_TRUE(readAll(dir.filePath(QStringLiteral("sheet.pdf"))).startsWith("%PDF-"));
 }
@@ -286,7 +286,7 @@ TEST(OutputCommands, ExportToPdfRunsWithItsProgress)
     document::itemList_t design;
     buildLetterDesign(design);
     const QString target = dir.filePath(QStringLiteral("sheet.pdf"));
-    EXPECT_TRUE(output::ui::exportDesignTo(nullptr, design, target));
+    EXPECT_TRUE(printing::exportDesignTo(nullptr, design, target));
     EXPECT_TRUE(readAll(target).startsWith("%PDF-"));
 }
 
@@ -304,7 +304,7 @@ TEST(OutputCommands, PdfIsWrittenAsThePdfOptionsSay)
         params.pdfkind = kind;
         const QString target = dir.filePath(QStringLiteral("export%1.pdf").arg(kind));
         answerNextDialog<QFileDialog>([&](QFileDialog* dialog) { chooseFile(dialog, target); });
-        EXPECT_TRUE(output::ui::exportDesign(nullptr, design, params));
+        EXPECT_TRUE(printing::exportDesign(nullptr, design, params));
         EXPECT_EQ(readAll(target).contains("/Subtype /Image"), kind == 2);
     }
 
@@ -316,7 +316,7 @@ TEST(OutputCommands, PdfIsWrittenAsThePdfOptionsSay)
         // done() takes the printer as it is; accept() would read the dialog's own boxes first.
         dialog->done(QDialog::Accepted);
     });
-    EXPECT_TRUE(output::ui::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), settings::PrinterCalibration{},
+    EXPECT_TRUE(printing::printDesign(nullptr, design, QStringLiteral("Letter"), QString(), settings::PrinterCalibration{},
                                         output::PdfChoice{}));
     const QByteArray pdf = readAll(printed);
     EXPECT_TRUE(pdf.startsWith("%PDF-"));
@@ -343,14 +343,14 @@ TEST(OutputCommands, CalibrationMovesPrintsByThePrintersOwnOffset)
             printer->setCurrentIndex(printer->findText(QStringLiteral("Office")));
             const auto [x, y] = boxes(dialog);
             EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(1.0, 1.0));
-            printer->setCurrentIndex(printer->findText(output::ui::kPrintToFile));
+            printer->setCurrentIndex(printer->findText(printing::kPrintToFile));
             EXPECT_EQ(std::pair(x->value(), y->value()), std::pair(0.0, 0.0));
             x->setValue(2);
             y->setValue(-1);
             dialog->done(ok ? QDialog::Accepted : QDialog::Rejected);
         });
-        EXPECT_EQ(output::ui::calibratePrinters(nullptr, nullptr, params), ok);
-        EXPECT_EQ(params.calibration.offsetFor(output::ui::kPrintToFile).xMm, ok ? 2 : 0);
+        EXPECT_EQ(printing::calibratePrinters(nullptr, nullptr, params), ok);
+        EXPECT_EQ(params.calibration.offsetFor(printing::kPrintToFile).xMm, ok ? 2 : 0);
         EXPECT_EQ(params.calibration.offsetFor(QStringLiteral("Office")).xMm, 1);
     }
 
@@ -376,7 +376,7 @@ TEST(OutputCommands, CalibrationMovesPrintsByThePrintersOwnOffset)
             dialog->printer()->setResolution(150);
             dialog->done(QDialog::Accepted);
         });
-        EXPECT_TRUE(output::ui::printDesign(nullptr, design, name, QString(), calibration, output::PdfChoice{kind}));
+        EXPECT_TRUE(printing::printDesign(nullptr, design, name, QString(), calibration, output::PdfChoice{kind}));
         QProcess::execute(QStringLiteral("pdftoppm"), {"-r", "150", "-singlefile", path, path});
         const QImage page = QImage(path + ".ppm").convertToFormat(QImage::Format_RGB32);
         for (int x = 0; x < page.width(); ++x)

@@ -4,7 +4,7 @@
 #include "document/itemList.h"
 #include "output/Preview.h"
 #include "output/SheetSeries.h"
-#include "output/ui/OutputCommands.h"
+#include "printing/OutputCommands.h"
 #include "panels/PanelFactories.h"
 #include "panels/ShellServices.h"
 #include "panels/preview/CardPicture.h"
@@ -233,7 +233,7 @@ bool TPreview::exportPreview()
     std::unique_ptr<output::SheetSeries> run;
     if (!m_shell.printRun(m_windowId, run))
         return false;
-    return output::ui::exportPreview(this, m_picture, *design, m_shell.params(), run.get(), m_shell.printSides(m_windowId));
+    return printing::exportPreview(this, m_picture, *design, m_shell.params(), run.get(), m_shell.printSides(m_windowId));
 }
 
 } // namespace quillmark::panels

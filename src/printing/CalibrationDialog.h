@@ -13,7 +13,7 @@ namespace quillmark::document {
 class itemList_t;
 }
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
 
 // "Printer Calibration": a printer, how far its prints are moved right and down, and "Print a
 // test sheet" to measure that on plain paper. Edits go to a copy of the offsets, which OK hands
@@ -48,4 +48,4 @@ private:
     QLabel* helpText = nullptr;
 };
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing

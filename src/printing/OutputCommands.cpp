@@ -1,12 +1,12 @@
-#include "output/ui/OutputCommands.h"
+#include "printing/OutputCommands.h"
 
 #include "output/Preflight.h"
 
 #include "document/itemList.h"
 #include "output/Export.h"
 #include "output/SheetSeries.h"
-#include "output/ui/CalibrationDialog.h"
-#include "output/ui/SheetPrinter.h"
+#include "printing/CalibrationDialog.h"
+#include "printing/SheetPrinter.h"
 #include "render/StandardEffects.h"
 #include "render/clip/ClipPicture.h"
 #include "settings/PrinterCalibration.h"
@@ -26,7 +26,9 @@
 #include <optional>
 #include <vector>
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
+
+using namespace output;
 
 namespace {
 
@@ -335,4 +337,4 @@ bool calibratePrinters(QWidget* parent, const document::itemList_t* design, sett
     return true;
 }
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing

@@ -1,7 +1,7 @@
-#include "output/ui/CalibrationDialog.h"
+#include "printing/CalibrationDialog.h"
 
 #include "document/itemList.h"
-#include "output/ui/SheetPrinter.h"
+#include "printing/SheetPrinter.h"
 #include "shell/Accessible.h"
 
 #include <QComboBox>
@@ -16,7 +16,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
+
+using namespace output;
 
 using shell::nameControl;
 
@@ -137,8 +139,8 @@ void CalibrationDialog::printTestSheet()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const settings::PrinterOffset offset = m_calibration.offsetFor(printerKey(printer));
-    if (const std::optional<PrintError> error = output::ui::printTestSheet(printer, m_design, QPointF(offset.xMm, offset.yMm)))
+    if (const std::optional<PrintError> error = printing::printTestSheet(printer, m_design, QPointF(offset.xMm, offset.yMm)))
         QMessageBox::critical(this, windowTitle(), QStringLiteral("The test sheet was not printed: %1.").arg(error->message));
 }
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing

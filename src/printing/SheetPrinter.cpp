@@ -1,4 +1,4 @@
-#include "output/ui/SheetPrinter.h"
+#include "printing/SheetPrinter.h"
 
 #include "document/itemList.h"
 #include "output/Export.h"
@@ -16,7 +16,9 @@
 #include <memory>
 #include <vector>
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
+
+using namespace output;
 
 namespace {
 
@@ -286,4 +288,4 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
     return std::nullopt;
 }
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing

@@ -18,7 +18,15 @@ class PrinterCalibration;
 struct TParams;
 }
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
+
+// The core's output types these commands take.
+using output::PdfChoice;
+using output::PdfPageBoxes;
+using output::PdfXOptions;
+using output::SheetSeries;
+using output::SidesChoice;
+using output::TurnEdge;
 
 // The Print command of a document window, once the print selection is known (a multi-card
 // design asks for it first: see output::isMultiCardLayout). Shows the print dialog, of which
@@ -74,4 +82,4 @@ bool exportPrintShopPdf(QWidget* parent, const document::itemList_t& page, const
 bool exportDesignTo(QWidget* parent, const document::itemList_t& design, const QString& path,
                     const PdfChoice& pdf = {}, SheetSeries* series = nullptr, const SidesChoice& sides = {});
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing

@@ -28,7 +28,14 @@ namespace quillmark::settings {
 class PrinterCalibration;
 }
 
-namespace quillmark::output::ui {
+namespace quillmark::printing {
+
+// The core's output types these commands take.
+using output::PdfChoice;
+using output::SheetProgress;
+using output::SheetSeries;
+using output::SidesChoice;
+using output::TurnEdge;
 
 // Why a print did not happen; `cancelled` when the user stopped it (nothing to report).
 struct PrintError
@@ -103,4 +110,4 @@ std::optional<PrintError> printWithoutDialog(const document::itemList_t& design,
 // The printers the system offers, for messages.
 QStringList printerNames();
 
-} // namespace quillmark::output::ui
+} // namespace quillmark::printing
