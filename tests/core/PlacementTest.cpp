@@ -17,6 +17,7 @@
 #include <limits>
 #include <map>
 #include <numbers>
+#include <tuple>
 #include <vector>
 
 namespace quillmark::editing {
@@ -117,6 +118,13 @@ TEST_F(PlacementTest, EveryKindMovesAndStretchesByItsBoxInOneStep)
         {"turned clip",
          [](PlacementTest& t) { quillmark::testing::addClip(t.design, 100, 100, 220, 180, 1, 1, std::numbers::pi / 6); },
          true, false},
+        {"barcode",
+         [](PlacementTest& t) {
+             document::itemRec_t* code = t.design.append(kind::kBarcode);
+             std::tie(code->item.x1, code->item.y1, code->item.x2, code->item.y2) = std::tuple(100, 100, 220, 160);
+             code->setStackOrder(1);
+         },
+         false, false},
         {"group",
          [](PlacementTest& t) {
              quillmark::testing::addPoints(t.design, kind::kRectangle, {{100, 100}, {160, 100}, {160, 140}, {100, 140}}, 1);
