@@ -403,6 +403,19 @@ TEST(Workbook, HostileFilesAreRefusedWithinABoundedMemory)
 {
     QTemporaryDir dir;
     constexpr std::int64_t kBoundKb = 64 * 1024;
+    // The address sanitizer keeps freed memory aside for a while: its peak is its own, not the
+    // reader's, and only the refusals are checked there.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool kMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    constexpr bool kMeasured = false;
+#else
+    constexpr bool kMeasured = true;
+#endif
+#else
+    constexpr bool kMeasured = true;
+#endif
     QByteArray manyColumns = "<row r=\"1\">";
     for (int i = 0; i < 1000000; ++i)
         manyColumns += "<c><v>" + QByteArray::number(i) + "</v></c>";
@@ -502,6 +515,7 @@ TEST(Workbook, HostileFilesAreRefusedWithinABoundedMemory)
         const std::int64_t peak = statusKb("VmHWM:");
         EXPECT_EQ(source, nullptr);
         EXPECT_TRUE(error.text().startsWith(QString::fromUtf8(c.message))) << error.text().toStdString();
-        EXPECT_LT(peak - before, kBoundKb) << "peak " << peak << " kB, before " << before << " kB";
+        if (kMeasured)
+            EXPECT_LT(peak - before, kBoundKb) << "peak " << peak << " kB, before " << before << " kB";
     }
 }
