@@ -179,10 +179,12 @@ TEST_F(TextFitTest, LaidOutGlyphsStayWithinTheWidthInEveryScript)
         EXPECT_GE(f.sizePt, std::min(12, c.smallest));
         EXPECT_EQ(f.sizePt < 12, c.smaller) << f.sizePt;
         EXPECT_EQ(f.cut, c.cut);
-        if (c.lines)
+        if (c.lines) {
             EXPECT_EQ(f.lines.size(), c.lines);
-        if (c.text.empty())
+        }
+        if (c.text.empty()) {
             EXPECT_TRUE(f.lines.empty());
+        }
 
         std::u16string joined;
         for (const FittedLine& line : f.lines) {
@@ -200,14 +202,17 @@ TEST_F(TextFitTest, LaidOutGlyphsStayWithinTheWidthInEveryScript)
         std::erase(unbroken, u' ');
         std::erase(unbroken, document::kTextSeparator);
         std::erase(joined, u' ');
-        if (c.cut)
+        if (c.cut) {
             EXPECT_TRUE(unbroken.starts_with(joined));
-        else
+        } else {
             EXPECT_EQ(joined, unbroken);
-        if (c.justification == 2 && !f.lines.empty())
+        }
+        if (c.justification == 2 && !f.lines.empty()) {
             EXPECT_NEAR(f.lines[0].offset, (c.width - f.lines[0].width) / 2, 1e-6);
-        if (c.justification == 3 && !f.lines.empty())
+        }
+        if (c.justification == 3 && !f.lines.empty()) {
             EXPECT_NEAR(f.lines[0].offset + f.lines[0].width, c.width, 1e-6);
+        }
     }
 }
 

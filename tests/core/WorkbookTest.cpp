@@ -515,7 +515,8 @@ TEST(Workbook, HostileFilesAreRefusedWithinABoundedMemory)
         const std::int64_t peak = statusKb("VmHWM:");
         EXPECT_EQ(source, nullptr);
         EXPECT_TRUE(error.text().startsWith(QString::fromUtf8(c.message))) << error.text().toStdString();
-        if (kMeasured)
+        if (kMeasured) {
             EXPECT_LT(peak - before, kBoundKb) << "peak " << peak << " kB, before " << before << " kB";
+        }
     }
 }
