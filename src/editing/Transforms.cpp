@@ -993,11 +993,10 @@ void moveBarcodeRigidly(itemRec_t& barcode, const Motion& m)
     document::setBarcodeTurns(barcode, barcode.barcode.quarterTurnsStart + quarters);
 }
 
-// Every vertex and control point from its reference position. A mirrored pie or arc exchanges
-// its rim points, so that it still sweeps counter-clockwise from the first to the second.
-void movePointsRigidly(itemRec_t& r, const Motion& m)
+// Every vertex and control point mapped from where it was when the change began.
+template <typename Map>
+void mapPoints(std::vector<pointRec_t>& points, const Map& m)
 {
-    std::vector<pointRec_t>& points = r.points;
     for (pointRec_t& p : points) {
         place(p, m.map(reference(p)));
         const QPoint in1 = m.map(QPoint(p.startInX, p.startInY)), out = m.map(QPoint(p.startOutX, p.startOutY));
@@ -1006,6 +1005,14 @@ void movePointsRigidly(itemRec_t& r, const Motion& m)
         p.outX = out.x();
         p.outY = out.y();
     }
+}
+
+// Every vertex and control point from its reference position. A mirrored pie or arc exchanges
+// its rim points, so that it still sweeps counter-clockwise from the first to the second.
+void movePointsRigidly(itemRec_t& r, const Motion& m)
+{
+    std::vector<pointRec_t>& points = r.points;
+    mapPoints(points, m);
     const std::int32_t k = r.item.kind;
     if (m.reflects() && (k == kind::kPie || k == kind::kArc) && points.size() >= 3)
         std::swap(points[1], points[2]);
@@ -1359,17 +1366,6 @@ bool stretchesEvenly(const itemRec_t& r)
     }
 }
 
-void stretchPoints(itemRec_t& r, const Stretch& m)
-{
-    for (pointRec_t& p : r.points) {
-        place(p, m.map(reference(p)));
-        const QPoint in1 = m.map(QPoint(p.startInX, p.startInY)), out = m.map(QPoint(p.startOutX, p.startOutY));
-        p.inX = in1.x();
-        p.inY = in1.y();
-        p.outX = out.x();
-        p.outY = out.y();
-    }
-}
 
 // A clip's frame stretched; its picture's scales follow it as after a corner drag. A round or
 // turned clip keeps its shape about its mapped centre.
@@ -1419,7 +1415,7 @@ std::vector<itemRec_t*> stretchRecords(std::span<itemRec_t* const> records, cons
         itemBlock_t& b = r->item;
         HandleRole finish = HandleRole::Center;
         if (kind::isPointDefined(k)) {
-            stretchPoints(*r, m);
+            mapPoints(r->points, m);
         } else if (text) {
             setFirst(b, m.map(startOf(b)));
             setSecond(b, m.map(startEndOf(b)));

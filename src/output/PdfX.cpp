@@ -480,20 +480,13 @@ public:
     // the caller finishes the file; run() takes them as they are when it comes to them.
     void startPictures()
     {
-        walkPages();
-        std::vector<std::pair<QPDFObjectHandle, Ink>> images = std::move(m_images);
-        m_units.clear();
-        m_claimed.clear();
-        m_resourcesSeen.clear();
-        m_masksSeen.clear();
-        m_masks.clear();
-        m_spaceDicts.clear();
-        m_groups.clear();
-        m_images.clear();
-        m_shadings.clear();
+        // The pages walked by a converter of its own: run() walks the finished file afresh.
+        PdfXConverter scout(m_pdf, m_colours.transform());
+        scout.walkPages();
+        const std::vector<std::pair<QPDFObjectHandle, Ink>> images = std::move(scout.m_images);
         std::vector<std::pair<long long, QPDFObjectHandle>> large;
-        for (auto& [image, ink] : images) {
-            QPDFObjectHandle dict = image.getDict();
+        for (const auto& [image, ink] : images) {
+            QPDFObjectHandle dict = QPDFObjectHandle(image).getDict();
             const long long pixels = dict.getKey("/Width").isInteger() && dict.getKey("/Height").isInteger()
                                          ? dict.getKey("/Width").getIntValue() * dict.getKey("/Height").getIntValue()
                                          : 0;
