@@ -3,6 +3,7 @@
 #include "shell/Accessible.h"
 
 #include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -68,10 +69,22 @@ PositionStrip::PositionStrip(QWidget* parent) : QWidget(parent)
     showPlacement(std::nullopt, 2);
 }
 
+bool PositionStrip::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        // After the field has taken its value (editingFinished comes from the same key).
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            QMetaObject::invokeMethod(this, &PositionStrip::entered, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 QDoubleSpinBox* PositionStrip::addField(const QString& name, const QString& caption, const QString& description)
 {
     auto* label = new QLabel(caption, this);
     auto* box = new QDoubleSpinBox(this);
+    box->installEventFilter(this);
     shell::nameControl(box, name);
     box->setAccessibleName(caption);
     // The description names the control (as every named control's does); what it means is

@@ -35,6 +35,11 @@ public:
 signals:
     void placementTyped(editing::PlacementField field, double value);
     void angleTyped(double degrees);
+    // Enter was pressed in a field: the keys may go back to the design (Undo, arrows, Delete).
+    void entered();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QDoubleSpinBox* addField(const QString& name, const QString& caption, const QString& description);

@@ -204,6 +204,11 @@ void TForm1::buildLeftColumn(QWidget* central)
             active->applyEdit(active->editor().placeSelection(field, value));
         showSelectionState();
     });
+    // Like Enter in the canvas's own panels: the next keys are the design's again.
+    connect(m_position, &PositionStrip::entered, this, [this] {
+        if (TSandbox* active = activeSandbox())
+            active->canvas()->setFocus();
+    });
     connect(m_position, &PositionStrip::angleTyped, this, [this](double degrees) {
         if (TSandbox* active = activeSandbox())
             active->applyEdit(active->editor().setSelectionAngle(degrees));

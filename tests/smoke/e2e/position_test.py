@@ -28,6 +28,7 @@ class Test(EditingTest):
         self.start_program()
         self.check('with an item selected the zoom slider is on the screen inside the window', self.zoom_in_view)
         self.check('X = 10 mm and Width = 40 mm typed for a rectangle are in the saved file', self.typed)
+        self.check('Ctrl+Z right after typing undoes the typed width', self.undone)
         self.still_running()
 
     def zoom_in_view(self):
@@ -46,6 +47,23 @@ class Test(EditingTest):
         self.app.key('ctrl+a')
         self.app.type_text(text)
         self.app.key('Return')
+
+    def saved_rectangle(self):
+        """The rectangle's left edge and width in millimetres, and a pixel in millimetres."""
+        records = self.save_and_read()
+        header = bytes.fromhex(next(r for r in records if r['kind'] == HEADER_KIND)['block'])
+        scale_x = struct.unpack_from('<d', header, 128)[0]
+        rects = [r for r in records if r['recordClass'] == 0 and r['kind'] == RECT_KIND
+                 and bytes.fromhex(r['block'])[66] == 0]
+        assert len(rects) == 1, f'{len(rects)} rectangles saved'
+        xs = [p[0] for p in rects[0]['points']]
+        return min(xs) / scale_x, (max(xs) - min(xs)) / scale_x, 1 / scale_x
+
+    def undone(self):
+        self.app.key('ctrl+z')
+        left, width, pixel = self.saved_rectangle()
+        assert abs(left - 10) <= pixel, f'the rectangle starts {left:.2f} mm from the card\'s edge, not 10'
+        assert abs(width - (RECT[2] - RECT[0]) * pixel) <= pixel, f'the rectangle is still {width:.2f} mm wide'
 
     def typed(self):
         self.type_into('positionX', '10')
